@@ -1,0 +1,30 @@
+#pragma once
+// Entry points of the shared records' JSON: one value to a text, one whole text to a value.
+
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "shared/common_kox/json/codec.h"
+
+namespace common_kox::json {
+
+/// Writes `value` in the given style. Writing cannot fail; a non-finite float becomes null.
+template <class T>
+std::string to_json(const T& value, Style style = Style::Compact) {
+  Writer w(style);
+  Codec<T>::write(w, value);
+  return w.take();
+}
+
+/// Reads the whole `text` as one `T`; only white space may follow the value.
+template <class T>
+tl::expected<T, Error> from_json(std::string_view text) {
+  Reader r(text);
+  T value{};
+  if (!Codec<T>::read(r, value) || !r.finish()) return tl::unexpected(r.error());
+  return value;
+}
+
+}  // namespace common_kox::json
