@@ -26,3 +26,22 @@ function(orvel_bench name)
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# orvel_glob_module(NAME DIR [EXTRA_DIRS ...] [DEPS ...] [TEST_DEPS ...]): a module whose sources
+# are the .cpp files of DIR and EXTRA_DIRS (not their subfolders), with one test program made of
+# the tests/*.cpp files beside them, when there are any.
+function(orvel_glob_module name dir)
+  cmake_parse_arguments(M "" "" "EXTRA_DIRS;DEPS;TEST_DEPS" ${ARGN})
+  set(sources)
+  set(tests)
+  foreach(d ${dir} ${M_EXTRA_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
+    file(GLOB t CONFIGURE_DEPENDS ${d}/tests/*.cpp)
+    list(APPEND sources ${s})
+    list(APPEND tests ${t})
+  endforeach()
+  orvel_module(${name} SOURCES ${sources} DEPS ${M_DEPS})
+  if(tests)
+    orvel_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${M_TEST_DEPS})
+  endif()
+endfunction()

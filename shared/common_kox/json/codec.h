@@ -620,3 +620,18 @@ struct Codec<T> {
 };
 
 }  // namespace common_kox::json
+
+namespace common_kox::json {
+
+/// The name of the variant an enum value holds ("Xreal", "Remote").
+template <DataEnum T>
+std::string_view variant_name(const T& value) {
+  return Codec<T>::names()[value.index()];
+}
+
+template <UnitEnum E>
+std::string_view variant_name(E value) {
+  return Codec<E>::names[static_cast<std::size_t>(value)];
+}
+
+}  // namespace common_kox::json

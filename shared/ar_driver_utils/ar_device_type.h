@@ -1,0 +1,58 @@
+#pragma once
+// The source of head tracking for one run of the AR space: a family of glasses, an OpenXR
+// runtime, a virtual device without glasses, or a remote pose source.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "shared/common_kox/json/schema.h"
+
+namespace ar_driver_utils {
+
+namespace ar_device {
+#define ORVELXR_UNIT_DEVICE(Name)                                        \
+  struct Name {                                                          \
+    static auto json_variant() { return common_kox::json::unit(#Name); } \
+    bool operator==(const Name&) const = default;                        \
+  };
+ORVELXR_UNIT_DEVICE(Virtual)
+ORVELXR_UNIT_DEVICE(Xreal)
+ORVELXR_UNIT_DEVICE(XrealOne)
+ORVELXR_UNIT_DEVICE(Rokid)
+ORVELXR_UNIT_DEVICE(Nreal)
+ORVELXR_UNIT_DEVICE(RayNeo)
+ORVELXR_UNIT_DEVICE(InAir)
+ORVELXR_UNIT_DEVICE(Viture)
+ORVELXR_UNIT_DEVICE(VitureBle)
+ORVELXR_UNIT_DEVICE(OpenXR)
+#undef ORVELXR_UNIT_DEVICE
+
+/// A remote pose source at `address` ("host:port").
+struct Remote {
+  std::string address;
+  static auto json_variant() { return common_kox::json::newtype("Remote", &Remote::address); }
+  bool operator==(const Remote&) const = default;
+};
+}  // namespace ar_device
+
+/// The kind of glasses (or other head-tracking source); variants in their declaration order.
+struct ArDeviceType
+    : std::variant<ar_device::Virtual, ar_device::Xreal, ar_device::XrealOne, ar_device::Rokid,
+                   ar_device::Nreal, ar_device::RayNeo, ar_device::InAir, ar_device::Viture,
+                   ar_device::VitureBle, ar_device::OpenXR, ar_device::Remote> {
+  using variant::variant;
+  static constexpr std::string_view json_name = "ArDeviceType";
+
+  template <class Kind>
+  bool is() const {
+    return std::holds_alternative<Kind>(*this);
+  }
+};
+
+/// The kind a text names: its JSON form, else one of the bare lower-case names ("xreal",
+/// "viture_ble", "remote" ...) compared after lower-casing; none for anything else.
+std::optional<ArDeviceType> parse_ar_device_type(std::string_view text);
+
+}  // namespace ar_driver_utils
