@@ -9,8 +9,8 @@ namespace common_kox::json {
 namespace {
 
 // Lays out the digits of a float the way readers of these files expect: plain decimals for
-// moderate exponents, scientific notation without "+" or leading zeros otherwise, and ".0" after
-// an integral value. `max_plain` is the widest plain integral part (13 for 32-bit, 16 for 64-bit).
+// moderate exponents, scientific notation without leading zeros otherwise, and ".0" after an
+// integral value. `max_plain` is the widest plain integral part (13 for 32-bit, 16 for 64-bit).
 template <class F>
 void append_float_impl(std::string& out, F value, int max_plain) {
   char buf[64];
@@ -50,7 +50,9 @@ void append_float_impl(std::string& out, F value, int max_plain) {
       out.push_back('.');
       out.append(digits, 1);
     }
+    // The exponent always carries its sign ("1e+20", "2.5e-10").
     out.push_back('e');
+    if (kk - 1 >= 0) out.push_back('+');
     out += std::to_string(kk - 1);
   }
 }

@@ -49,7 +49,7 @@ class Writer {
   bool after_key_ = false;
 };
 
-/// Appends the shortest round-trip form of a float ("1.0", "0.1", "1e-7", "1.5e300").
+/// Appends the shortest round-trip form of a float ("1.0", "0.1", "1e-7", "1.5e+300").
 void append_float(std::string& out, float value);
 void append_float(std::string& out, double value);
 

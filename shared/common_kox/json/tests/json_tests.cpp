@@ -108,14 +108,14 @@ TEST(JsonFloats, ShortestFormThatReadsBackAtItsWidth) {
       {1e-7, true, "1e-7"},
       {123456789.0, true, "123456790.0"},
       {1e12, true, "1000000000000.0"},
-      {1e13, true, "1e13"},
-      {std::numeric_limits<float>::max(), true, "3.4028235e38"},
+      {1e13, true, "1e+13"},
+      {std::numeric_limits<float>::max(), true, "3.4028235e+38"},
       {-0.0, true, "-0.0"},
       {0.025, false, "0.025"},
       {0.1, false, "0.1"},
-      {1e16, false, "1e16"},
+      {1e16, false, "1e+16"},
       {1e15, false, "1000000000000000.0"},
-      {1.5e300, false, "1.5e300"},
+      {1.5e300, false, "1.5e+300"},
       {0.001234, false, "0.001234"},
       {1e-5, false, "0.00001"},
       {1e-6, false, "1e-6"},
@@ -144,7 +144,7 @@ TEST(JsonFloats, ReadingAcceptsAnyNumberWithinTheWidth) {
   EXPECT_EQ(*json::from_json<float>("-2e1"), -20.0f);
   EXPECT_EQ(*json::from_json<double>("18446744073709551616"), 18446744073709551616.0);
   EXPECT_EQ(read_error<float>("1e39"),
-            "invalid value: floating point `1e39`, expected f32 at line 1 column 4");
+            "invalid value: floating point `1e+39`, expected f32 at line 1 column 4");
   EXPECT_EQ(read_error<double>("1e400"), "number out of range at line 1 column 5");
 }
 
