@@ -18,6 +18,16 @@ std::string to_json(const T& value, Style style = Style::Compact) {
   return w.take();
 }
 
+/// Writes `value` for a file that must read back: a non-finite float is an error.
+template <class T>
+tl::expected<std::string, Error> to_json_checked(const T& value, Style style) {
+  Writer w(style);
+  w.refuse_non_finite();
+  Codec<T>::write(w, value);
+  if (w.failed()) return tl::unexpected(Error{"a number that is not finite cannot be written"});
+  return w.take();
+}
+
 /// Reads the whole `text` as one `T`; only white space may follow the value.
 template <class T>
 tl::expected<T, Error> from_json(std::string_view text) {

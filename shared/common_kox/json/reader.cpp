@@ -44,7 +44,7 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   std::size_t len;
   std::uint32_t min;
-  std::uint32_t cp;
+  std::uint32_t cp = 0;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
     len = 2, min = 0x80, cp = b0 & 0x1F;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
@@ -308,7 +308,7 @@ bool Reader::parse_string(std::string_view& out) {
           }
           return true;
         };
-        std::uint32_t cp;
+        std::uint32_t cp = 0;
         if (!read_hex4(cp)) return false;
         if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -316,7 +316,7 @@ bool Reader::parse_string(std::string_view& out) {
             return fail("unexpected end of hex escape");
           }
           pos_ += 2;
-          std::uint32_t low;
+          std::uint32_t low = 0;
           if (!read_hex4(low)) return false;
           if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);

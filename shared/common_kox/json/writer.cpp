@@ -160,14 +160,19 @@ void Writer::signed_integer(std::int64_t value) {
   out_.append(buf, r.ptr);
 }
 
+void Writer::non_finite() {
+  if (refuse_non_finite_) failed_ = true;
+  null();
+}
+
 void Writer::number(float value) {
-  if (!std::isfinite(value)) return null();
+  if (!std::isfinite(value)) return non_finite();
   before_value();
   append_float(out_, value);
 }
 
 void Writer::number(double value) {
-  if (!std::isfinite(value)) return null();
+  if (!std::isfinite(value)) return non_finite();
   before_value();
   append_float(out_, value);
 }

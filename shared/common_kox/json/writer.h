@@ -17,6 +17,11 @@ class Writer {
  public:
   explicit Writer(Style style = Style::Compact) : style_(style) {}
 
+  /// Makes a non-finite float an error instead of null, for texts that must read back (files).
+  void refuse_non_finite() { refuse_non_finite_ = true; }
+  /// Set when a refused value was met; the text is then incomplete and must not be used.
+  bool failed() const { return failed_; }
+
   void begin_object();
   void key(std::string_view name);
   void end_object();
@@ -42,7 +47,11 @@ class Writer {
   void close(char bracket);
   void newline_and_indent();
 
+  void non_finite();
+
   Style style_;
+  bool refuse_non_finite_ = false;
+  bool failed_ = false;
   std::string out_;
   // One entry per open container: whether it holds a value yet.
   std::vector<bool> has_value_;

@@ -139,6 +139,14 @@ TEST(JsonFloats, NonFiniteIsWrittenAsNullAndDoesNotReadBack) {
   EXPECT_EQ(read_error<float>("null"), "invalid type: null, expected f32 at line 1 column 4");
 }
 
+TEST(JsonFloats, CheckedWritingRefusesNonFinite) {
+  sample::Inner inner{std::nanf(""), std::nullopt};
+  EXPECT_EQ(json::to_json_checked(inner, json::Style::Compact).error().text,
+            "a number that is not finite cannot be written");
+  inner.ratio = 2.0f;
+  EXPECT_EQ(*json::to_json_checked(inner, json::Style::Compact), R"({"ratio":2.0,"label":null})");
+}
+
 TEST(JsonFloats, ReadingAcceptsAnyNumberWithinTheWidth) {
   EXPECT_EQ(*json::from_json<float>("1"), 1.0f);
   EXPECT_EQ(*json::from_json<float>("-2e1"), -20.0f);

@@ -1,0 +1,213 @@
+#pragma once
+// A settings value together with the file that keeps it: loaded when made (the default written
+// first when there is no file), then read, changed, saved, reloaded and reverted.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+#include <tl/expected.hpp>
+
+#include "shared/common_kox/logging/logging.h"
+#include "shared/persistent_store/fatal.h"
+#include "shared/persistent_store/format.h"
+#include "shared/persistent_store/storage.h"
+
+namespace persistent_store {
+
+using Result = tl::expected<void, StoreError>;
+
+namespace persistent_detail {
+inline auto& log() {
+  static auto logger = common_kox::logging::logger("persistent_store::persistent");
+  return logger;
+}
+}  // namespace persistent_detail
+
+/// A file-backed value. Loaded while it holds a value; revertible when it keeps a default.
+template <class T>
+class Persistent {
+ public:
+  /// Opens the resource: writes the default when no file is there, else reads the file (when
+  /// `loaded`). With `revert_on_errors` an undecodable file is replaced by the default.
+  static tl::expected<Persistent, StoreError> create(std::string name, StorageFormat format,
+                                                     Storage storage, bool loaded, T default_value,
+                                                     bool revertible, bool revert_on_errors) {
+    if (revert_on_errors && !revertible) {
+      fatal("revert to default on deserialization errors is set for a non-revertible persistent "
+            "resource");
+    }
+    Persistent p(std::move(name), format, std::move(storage), revert_on_errors);
+    auto& log = persistent_detail::log();
+    const auto path = p.storage_.text();
+    FolderLock lock(p.storage_.path, true);
+    if (!p.storage_.occupied()) {
+      if (auto made = p.storage_.initialize(); !made) {
+        log->error("failed to create the parent directory for {} at {}: {}", p.name_, path,
+                   made.error().text);
+        return tl::unexpected(made.error());
+      }
+      if (auto written = p.storage_.write(p.name_, p.format_, default_value); !written) {
+        p.log_failure(written.error(), "failed to save default {} to {}");
+        return tl::unexpected(written.error());
+      }
+      log->info("saved default {} to {}", p.name_, path);
+      if (loaded) p.value_ = default_value;
+      if (revertible) p.default_ = std::move(default_value);
+      return p;
+    }
+    if (revertible) p.default_ = std::move(default_value);
+    if (!loaded) return p;
+    auto value = p.storage_.template read<T>(p.name_, p.format_);
+    if (value) {
+      log->info("loaded {} from {}", p.name_, path);
+      p.value_ = std::move(*value);
+      return p;
+    }
+    if (value.error().kind == StoreError::Kind::Filesystem) {
+      log->error("failed to load {} from {}: {}", p.name_, path, value.error().text);
+      return tl::unexpected(value.error());
+    }
+    log->error("failed to load {} from {} due to a deserialization error", p.name_, path);
+    if (!revert_on_errors) return tl::unexpected(value.error());
+    log->info("attempting to revert {} to default in {} automatically", p.name_, path);
+    if (!p.write_default() || !p.revert_to_default_in_memory()) {
+      return tl::unexpected(value.error());
+    }
+    return p;
+  }
+
+  const std::string& name() const { return name_; }
+  StorageFormat format() const { return format_; }
+  const Storage& storage() const { return storage_; }
+  bool is_loaded() const { return value_.has_value(); }
+  bool is_revertible() const { return default_.has_value(); }
+
+  const T& get() const {
+    if (!value_) fatal(fmt::format("tried to get unloaded {}", name_));
+    return *value_;
+  }
+
+  /// Write access; nothing is saved until `persist`.
+  T& get_mut() {
+    if (!value_) fatal(fmt::format("tried to get unloaded {} mutably", name_));
+    return *value_;
+  }
+
+  /// Changes the value in place and saves it; a failed save keeps the change in memory.
+  template <class Modifier>
+  Result update(Modifier&& modify) {
+    if (!value_) fatal(fmt::format("tried to update unloaded {}", name_));
+    modify(*value_);
+    return persist();
+  }
+
+  Result persist() {
+    if (!value_) fatal(fmt::format("tried to save unloaded {}", name_));
+    FolderLock lock(storage_.path, true);
+    return save_value();
+  }
+
+  /// Reads the file again; a failure keeps the value.
+  Result reload() {
+    FolderLock lock(storage_.path, false);
+    return reload_unlocked();
+  }
+
+  /// Reads the file again, changes the value and saves it, with no other writer in between;
+  /// when the reload fails the value in memory is changed and saved.
+  template <class Modifier>
+  Result reload_and_update(Modifier&& modify) {
+    FolderLock lock(storage_.path, true);
+    (void)reload_unlocked();
+    if (!value_) fatal(fmt::format("tried to update unloaded {}", name_));
+    modify(*value_);
+    return save_value();
+  }
+
+  /// Writes the default to the file and, when loaded, into memory.
+  Result revert_to_default() {
+    if (!default_) fatal(fmt::format("tried to revert non-revertible {}", name_));
+    FolderLock lock(storage_.path, true);
+    if (auto written = write_default(); !written) return written;
+    if (!value_) return {};
+    return revert_to_default_in_memory();
+  }
+
+  /// Resets the value to the default; the file is not touched.
+  Result revert_to_default_in_memory() {
+    if (!default_) fatal(fmt::format("tried to revert non-revertible {}", name_));
+    value_ = *default_;
+    persistent_detail::log()->info("reverted {} to default in memory", name_);
+    return {};
+  }
+
+ private:
+  Persistent(std::string name, StorageFormat format, Storage storage, bool revert_on_errors)
+      : name_(std::move(name)),
+        format_(format),
+        storage_(std::move(storage)),
+        revert_on_errors_(revert_on_errors) {}
+
+  // `what` has the name and path placeholders; a filesystem error adds its text.
+  void log_failure(const StoreError& error, std::string_view what) const {
+    auto& log = persistent_detail::log();
+    if (error.kind == StoreError::Kind::Filesystem) {
+      log->error("{}: {}", fmt::format(fmt::runtime(what), name_, storage_.text()), error.text);
+    } else {
+      log->error("{} due to a serialization error",
+                 fmt::format(fmt::runtime(what), name_, storage_.text()));
+    }
+  }
+
+  Result save_value() {
+    auto written = storage_.write(name_, format_, *value_);
+    if (!written) {
+      log_failure(written.error(), "failed to save new {} to {}");
+      return written;
+    }
+    persistent_detail::log()->info("saved new {} to {}", name_, storage_.text());
+    return {};
+  }
+
+  Result write_default() {
+    auto written = storage_.write(name_, format_, *default_);
+    if (!written) {
+      log_failure(written.error(), "failed to revert {} to default in {}");
+      return written;
+    }
+    persistent_detail::log()->info("reverted {} to default in {}", name_, storage_.text());
+    return {};
+  }
+
+  Result reload_unlocked() {
+    auto& log = persistent_detail::log();
+    auto value = storage_.template read<T>(name_, format_);
+    if (value) {
+      value_ = std::move(*value);
+      log->info("reloaded {} from {}", name_, storage_.text());
+      return {};
+    }
+    if (value.error().kind == StoreError::Kind::Filesystem) {
+      log->error("failed to reload {} from {}: {}", name_, storage_.text(), value.error().text);
+      return tl::unexpected(value.error());
+    }
+    log->error("failed to reload {} from {} due to a deserialization error", name_,
+               storage_.text());
+    if (!revert_on_errors_) return tl::unexpected(value.error());
+    log->info("attempting to revert {} to default in {} automatically", name_, storage_.text());
+    if (!write_default()) return tl::unexpected(value.error());
+    if (value_) (void)revert_to_default_in_memory();
+    return {};
+  }
+
+  std::string name_;
+  StorageFormat format_;
+  Storage storage_;
+  bool revert_on_errors_;
+  std::optional<T> value_;
+  std::optional<T> default_;
+};
+
+}  // namespace persistent_store

@@ -1,0 +1,245 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "shared/common_kox/logging/logging.h"
+#include "shared/persistent_store/persistent_store.h"
+
+namespace fs = std::filesystem;
+namespace json = common_kox::json;
+using persistent_store::init_persistent;
+using persistent_store::Persistent;
+using persistent_store::PersistentBuilder;
+using persistent_store::StorageFormat;
+using persistent_store::StoreError;
+
+namespace {
+
+struct Settings {
+  std::string label = "default";
+  float speed = 1.0f;
+  bool flag = false;
+  static auto json_schema() {
+    return json::record("Settings", json::field("label", &Settings::label),
+                        json::field("speed", &Settings::speed),
+                        json::field("flag", &Settings::flag, false));
+  }
+  bool operator==(const Settings&) const = default;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+class PersistentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("orvelxr-persistent-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    log_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    common_kox::logging::sinks().add_sink(log_);
+  }
+  void TearDown() override {
+    common_kox::logging::sinks().remove_sink(log_);
+    fs::remove_all(dir_);
+  }
+  std::vector<std::string> log_lines() { return log_->last_formatted(); }
+  bool logged(std::string_view text) {
+    for (const auto& line : log_lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  fs::path file() const { return dir_ / "storage" / "prefs.json"; }
+  Persistent<Settings> open() { return init_persistent(dir_ / "storage", "prefs", Settings{}); }
+
+  fs::path dir_;
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
+};
+
+constexpr std::string_view kDefaultText =
+    "{\n  \"label\": \"default\",\n  \"speed\": 1.0,\n  \"flag\": false\n}";
+
+TEST_F(PersistentTest, MissingFileIsCreatedWithTheDefaultInPrettyForm) {
+  auto p = open();
+  EXPECT_EQ(p.get(), Settings{});
+  EXPECT_EQ(read_file(file()), kDefaultText);
+  EXPECT_TRUE(logged("saved default prefs to " + file().string()));
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PersistentTest, GoodFileIsLoadedInEitherLayout) {
+  fs::create_directories(file().parent_path());
+  write_file(file(), R"({"label":"mine","speed":2,"unknown":[1]})" "\n  ");
+  auto p = open();
+  EXPECT_EQ(p.get(), (Settings{"mine", 2.0f, false}));
+  EXPECT_TRUE(logged("loaded prefs from"));
+  EXPECT_EQ(read_file(file()), R"({"label":"mine","speed":2,"unknown":[1]})" "\n  ");
+}
+
+TEST_F(PersistentTest, UndecodableFileIsKeptAsBadAndReplacedByTheDefault) {
+  struct Case {
+    std::string text;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {R"({"label":"x"})", "missing field `speed` at line 1 column 13"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"{\"label\":\"\xff\"}", "invalid utf-8 sequence of 1 bytes from index 10"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(file().parent_path());
+    fs::path bad = file();
+    bad += ".bad";
+    write_file(bad, "older");
+    write_file(file(), c.text);
+    ::testing::internal::CaptureStdout();
+    auto p = open();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Failed to load persistent data: " + c.failure +
+                       "\nKept unreadable Persistent file as: " + bad.string() + "\n");
+    EXPECT_EQ(p.get(), Settings{});
+    EXPECT_EQ(read_file(file()), kDefaultText);
+    EXPECT_EQ(read_file(bad), c.text);
+  }
+  EXPECT_TRUE(logged("failed to load prefs from " + file().string() +
+                     " due to a deserialization error"));
+  EXPECT_TRUE(logged("failed to parse prefs as pretty JSON"));
+  EXPECT_TRUE(logged("failed to decode prefs as UTF-8"));
+}
+
+TEST_F(PersistentTest, FolderWhereTheFileShouldBeStopsTheProgram) {
+  fs::create_directories(file());
+  EXPECT_DEATH(open(), "failed to initialize persistent data: Is a directory");
+  EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(PersistentTest, UpdatePersistReloadRevert) {
+  auto p = open();
+  ASSERT_TRUE(p.update([](Settings& s) { s.label = "changed"; }));
+  EXPECT_EQ(read_file(file()), "{\n  \"label\": \"changed\",\n  \"speed\": 1.0,\n  \"flag\": false\n}");
+  EXPECT_TRUE(logged("saved new prefs to"));
+
+  // Another writer changed the file: reload sees it.
+  write_file(file(), R"({"label":"other","speed":3.5})");
+  ASSERT_TRUE(p.reload());
+  EXPECT_EQ(p.get().label, "other");
+
+  // A broken file: reload fails and keeps the value and the file.
+  write_file(file(), "{");
+  auto broken = p.reload();
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().kind, StoreError::Kind::JsonDeserialization);
+  EXPECT_EQ(p.get().label, "other");
+  EXPECT_EQ(read_file(file()), "{");
+
+  // A missing file: the filesystem error is returned.
+  fs::remove(file());
+  auto missing = p.reload();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, StoreError::Kind::Filesystem);
+  EXPECT_TRUE(logged("failed to reload prefs from " + file().string() + ": No such file or directory"));
+
+  p.get_mut().speed = 9.0f;
+  ASSERT_TRUE(p.revert_to_default());
+  EXPECT_EQ(p.get(), Settings{});
+  EXPECT_EQ(read_file(file()), kDefaultText);
+}
+
+TEST_F(PersistentTest, NonFiniteValueIsRefusedAndLeavesTheFileUntouched) {
+  auto p = open();
+  auto failed = p.update([](Settings& s) { s.speed = std::nanf(""); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, StoreError::Kind::JsonSerialization);
+  EXPECT_TRUE(std::isnan(p.get().speed));  // the change stays in memory
+  EXPECT_EQ(read_file(file()), kDefaultText);
+  EXPECT_TRUE(logged("failed to save new prefs to " + file().string() + " due to a serialization error"));
+}
+
+TEST_F(PersistentTest, SaveIntoARemovedFolderFailsWithAFilesystemError) {
+  auto p = open();
+  fs::remove_all(dir_);
+  auto failed = p.persist();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, StoreError::Kind::Filesystem);
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(PersistentTest, ReloadAndUpdateAppliesTheChangeToTheFileContent) {
+  auto p = open();
+  write_file(file(), R"({"label":"from the other program","speed":1})");
+  ASSERT_TRUE(p.reload_and_update([](Settings& s) { s.flag = true; }));
+  EXPECT_EQ(p.get(), (Settings{"from the other program", 1.0f, true}));
+  EXPECT_EQ(*json::from_json<Settings>(read_file(file())), p.get());
+}
+
+TEST_F(PersistentTest, BuilderRules) {
+  fs::create_directories(dir_);
+  const auto path = dir_ / "raw.json";
+  write_file(path, "broken");
+  auto reverting = PersistentBuilder<Settings>()
+                       .name("raw")
+                       .format(StorageFormat::Json)
+                       .path(path)
+                       .default_value(Settings{})
+                       .revertible(true)
+                       .revert_to_default_on_deserialization_errors(true)
+                       .build();
+  ASSERT_TRUE(reverting);
+  EXPECT_EQ(reverting->get(), Settings{});
+  EXPECT_EQ(read_file(path), R"({"label":"default","speed":1.0,"flag":false})");
+  EXPECT_TRUE(logged("attempting to revert raw to default in"));
+
+  auto unloaded = PersistentBuilder<Settings>()
+                      .name("lazy")
+                      .format(StorageFormat::Json)
+                      .path(dir_ / "lazy.json")
+                      .default_value(Settings{})
+                      .loaded(false)
+                      .revertible(true)
+                      .build();
+  ASSERT_TRUE(unloaded);
+  EXPECT_TRUE(fs::exists(dir_ / "lazy.json"));
+  EXPECT_DEATH((void)unloaded->get(), "tried to get unloaded lazy");
+  ASSERT_TRUE(unloaded->revert_to_default());
+  EXPECT_FALSE(unloaded->is_loaded());
+
+  EXPECT_DEATH(PersistentBuilder<Settings>().name("x").format(StorageFormat::Json).build(),
+               "persistent resource path is not set");
+  EXPECT_DEATH(PersistentBuilder<Settings>()
+                   .name("x")
+                   .format(StorageFormat::Json)
+                   .path(dir_ / "x.json")
+                   .default_value(Settings{})
+                   .revert_to_default_on_deserialization_errors(true)
+                   .build(),
+               "revert to default on deserialization errors is set for a non-revertible");
+  EXPECT_FALSE(fs::exists(dir_ / "x.json"));
+}
+
+}  // namespace
