@@ -553,7 +553,14 @@ void write_variant(Writer& w, const Alt& alt) {
 template <UnitEnum E>
 struct Codec<E> {
   static constexpr auto names = json_names(E{});
-  static void write(Writer& w, E v) { w.string(names[static_cast<std::size_t>(v)]); }
+  static void write(Writer& w, E v) {
+    const auto index = static_cast<std::size_t>(v);
+    if (index >= names.size()) {  // a value cast from a number that names no variant
+      w.fail();
+      return w.null();
+    }
+    w.string(names[index]);
+  }
   static bool read(Reader& r, E& out) {
     std::size_t index = 0;
     bool object = false;

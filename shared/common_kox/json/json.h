@@ -18,13 +18,18 @@ std::string to_json(const T& value, Style style = Style::Compact) {
   return w.take();
 }
 
-/// Writes `value` for a file that must read back: a non-finite float is an error.
+/// Writes `value` for a text that must read back: a non-finite float, a text that is not UTF-8
+/// or an enum value without a name is an error.
 template <class T>
 tl::expected<std::string, Error> to_json_checked(const T& value, Style style) {
   Writer w(style);
   w.refuse_non_finite();
   Codec<T>::write(w, value);
-  if (w.failed()) return tl::unexpected(Error{"a number that is not finite cannot be written"});
+  if (w.failed()) {
+    return tl::unexpected(
+        Error{"a number that is not finite, a text that is not UTF-8 or an unnamed enum value "
+              "cannot be written"});
+  }
   return w.take();
 }
 

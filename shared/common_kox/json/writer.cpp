@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 namespace common_kox::json {
@@ -22,11 +21,16 @@ void append_float_impl(std::string& out, F value, int max_plain) {
     sci.remove_prefix(1);
   }
   auto e_pos = sci.find('e');
-  std::string digits;
+  char digit_buf[32];
+  std::size_t digit_count = 0;
   for (char c : sci.substr(0, e_pos)) {
-    if (c != '.') digits.push_back(c);
+    if (c != '.') digit_buf[digit_count++] = c;
   }
-  int sci_exponent = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+  const std::string_view digits(digit_buf, digit_count);
+  int sci_exponent = 0;
+  std::string_view exp_text = sci.substr(e_pos + 1);
+  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), sci_exponent);
 
   const int length = static_cast<int>(digits.size());
   const int k = sci_exponent - (length - 1);  // value = digits * 10^k
@@ -37,9 +41,9 @@ void append_float_impl(std::string& out, F value, int max_plain) {
     out.append(static_cast<std::size_t>(k), '0');
     out += ".0";
   } else if (kk > 0 && kk <= max_plain) {
-    out.append(digits, 0, static_cast<std::size_t>(kk));
+    out += digits.substr(0, static_cast<std::size_t>(kk));
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(kk));
+    out += digits.substr(static_cast<std::size_t>(kk));
   } else if (kk > -5 && kk <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-kk), '0');
@@ -48,16 +52,41 @@ void append_float_impl(std::string& out, F value, int max_plain) {
     out.push_back(digits[0]);
     if (length > 1) {
       out.push_back('.');
-      out.append(digits, 1);
+      out += digits.substr(1);
     }
     // The exponent always carries its sign ("1e+20", "2.5e-10").
     out.push_back('e');
     if (kk - 1 >= 0) out.push_back('+');
-    out += std::to_string(kk - 1);
+    char exp_buf[8];
+    auto r = std::to_chars(exp_buf, exp_buf + sizeof exp_buf, kk - 1);
+    out.append(exp_buf, r.ptr);
   }
 }
 
 constexpr char kHex[] = "0123456789abcdef";
+
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                    : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    std::uint32_t cp = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    const std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -125,6 +154,7 @@ void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
 void Writer::key(std::string_view name) {
+  if (refuse_non_finite_ && !is_utf8(name)) failed_ = true;
   before_value();
   append_quoted(out_, name);
   out_ += style_ == Style::Pretty ? ": " : ":";
@@ -142,9 +172,13 @@ void Writer::boolean(bool value) {
 }
 
 void Writer::string(std::string_view value) {
+  // A file whose text is not UTF-8 is refused as a whole when read back.
+  if (refuse_non_finite_ && !is_utf8(value)) failed_ = true;
   before_value();
   append_quoted(out_, value);
 }
+
+void Writer::fail() { failed_ = true; }
 
 void Writer::unsigned_integer(std::uint64_t value) {
   before_value();

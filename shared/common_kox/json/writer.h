@@ -17,8 +17,11 @@ class Writer {
  public:
   explicit Writer(Style style = Style::Compact) : style_(style) {}
 
-  /// Makes a non-finite float an error instead of null, for texts that must read back (files).
+  /// Makes what would not read back an error: a non-finite float (else null) or a text that is
+  /// not UTF-8. For texts that must read back, such as files.
   void refuse_non_finite() { refuse_non_finite_ = true; }
+  /// Marks the text as unusable (a value that has no JSON form was met).
+  void fail();
   /// Set when a refused value was met; the text is then incomplete and must not be used.
   bool failed() const { return failed_; }
 

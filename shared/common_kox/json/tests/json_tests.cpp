@@ -141,9 +141,15 @@ TEST(JsonFloats, NonFiniteIsWrittenAsNullAndDoesNotReadBack) {
 
 TEST(JsonFloats, CheckedWritingRefusesNonFinite) {
   sample::Inner inner{std::nanf(""), std::nullopt};
-  EXPECT_EQ(json::to_json_checked(inner, json::Style::Compact).error().text,
-            "a number that is not finite cannot be written");
+  const std::string refused =
+      "a number that is not finite, a text that is not UTF-8 or an unnamed enum value cannot be "
+      "written";
+  EXPECT_EQ(json::to_json_checked(inner, json::Style::Compact).error().text, refused);
   inner.ratio = 2.0f;
+  inner.label = "\xff";
+  EXPECT_EQ(json::to_json_checked(inner, json::Style::Compact).error().text, refused);
+  EXPECT_FALSE(json::to_json_checked(static_cast<sample::Colour>(7), json::Style::Compact));
+  inner.label = std::nullopt;
   EXPECT_EQ(*json::to_json_checked(inner, json::Style::Compact), R"({"ratio":2.0,"label":null})");
 }
 
