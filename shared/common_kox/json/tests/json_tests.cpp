@@ -373,3 +373,21 @@ TEST(JsonContainers, PairsArraysAndMaps) {
 }
 
 }  // namespace
+
+#include "shared/common_kox/json/debug_text.h"
+
+namespace {
+
+TEST(JsonDebugText, RecordsAndEnumsShowTheirDeclaredShape) {
+  EXPECT_EQ(json::debug_text(full_sample()),
+            R"(Sample { id: 7, name: "a\"b\n", colour: Blue, inner: Inner { ratio: 0.1, )"
+            R"(label: None }, values: [1, -2], weight: 2.0 })");
+  EXPECT_EQ(json::debug_text(Message{sample::Ping{}}), "Ping");
+  EXPECT_EQ(json::debug_text(Message{sample::Say{"x"}}), R"(Say("x"))");
+  EXPECT_EQ(json::debug_text(Message{sample::Move{1.0f, std::nanf("")}}), "Move(1.0, NaN)");
+  EXPECT_EQ(json::debug_text(Message{sample::Tune{0.5, 3}}), "Tune { gain: 0.5, level: 3 }");
+  EXPECT_EQ(json::debug_text(std::optional<std::pair<int, std::string>>({1, "a"})),
+            R"(Some((1, "a")))");
+}
+
+}  // namespace
