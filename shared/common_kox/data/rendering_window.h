@@ -102,6 +102,9 @@ struct RenderingWindow {
   bool operator==(const RenderingWindow&) const = default;
 
   DisplayFinder to_display_finder() const { return {id, name}; }
+  /// Whether the display that contains the desktop point is the display whose id this record
+  /// holds; false when no display contains it. Asks the system on every call.
+  bool is_matches(std::int32_t px, std::int32_t py) const;
   /// Compact JSON text of the record.
   std::string encode_to_json() const;
   /// The record in `text`, or none when the text holds no valid record.

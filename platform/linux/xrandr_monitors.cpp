@@ -1,0 +1,478 @@
+#include "platform/linux/xrandr_monitors.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/linux/xrandr_layout.h"
+
+// Last: Xlib defines macros (None, Status, Bool) that other headers must not see.
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform::xrandr {
+namespace {
+
+// Xlib's error handler is process-wide: our X work is serialised while it is replaced.
+std::mutex& x_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+int g_trapped_error = 0;
+
+int trap_error(Display*, XErrorEvent* event) {
+  if (g_trapped_error == 0) g_trapped_error = event->error_code;
+  return 0;
+}
+
+/// Turns X errors into a value, instead of Xlib's default of exiting. Used under our X lock.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    g_trapped_error = 0;
+    previous_ = XSetErrorHandler(trap_error);
+  }
+  ~ErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  /// The first X error since the last call, 0 when none.
+  int take() {
+    XSync(display_, False);
+    return std::exchange(g_trapped_error, 0);
+  }
+
+ private:
+  Display* display_;
+  XErrorHandler previous_ = nullptr;
+};
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct ResourcesFree {
+  void operator()(XRRScreenResources* r) const { XRRFreeScreenResources(r); }
+};
+using ResourcesPtr = std::unique_ptr<XRRScreenResources, ResourcesFree>;
+
+/// One connection to the server for one call, opened, used and closed under our X lock (Xlib
+/// is not initialised for threads), with X errors trapped.
+class XSession {
+ public:
+  static tl::expected<std::unique_ptr<XSession>, MonitorError> open(const std::string& name) {
+    std::unique_ptr<XSession> session(new XSession);
+    session->display_.reset(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
+    Display* display = session->display_.get();
+    if (display == nullptr) {
+      return tl::unexpected(MonitorError{fmt::format("cannot open the X display \"{}\"",
+                                                     name.empty() ? XDisplayName(nullptr) : name)});
+    }
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base) ||
+        !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+      return tl::unexpected(MonitorError{"the X server has no RandR 1.3"});
+    }
+    session->trap_.emplace(display);
+    return session;
+  }
+
+  Display* display() const { return display_.get(); }
+  ErrorTrap& trap() { return *trap_; }
+
+ private:
+  XSession() : lock_(x_mutex()) {}
+  // Destroyed in reverse: the trap goes first, then the connection, then the lock.
+  std::unique_lock<std::mutex> lock_;
+  DisplayPtr display_;
+  std::optional<ErrorTrap> trap_;
+};
+
+struct ActiveOutput {
+  RROutput id = None;
+  std::uint32_t index = 0;  // among all the screen's outputs
+  std::string name;
+  std::string edid_name;
+  std::string provider;
+  RRCrtc crtc = None;
+};
+
+struct ActiveCrtc {
+  RRCrtc id = None;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  RRMode mode = None;
+  Rotation rotation = RR_Rotate_0;
+  std::vector<RROutput> outputs;
+};
+
+/// What the server says about the screen at one moment.
+struct Snapshot {
+  ResourcesPtr resources;
+  std::vector<ActiveOutput> outputs;  // connected and driving a CRTC, in the server's order
+  std::map<RRCrtc, ActiveCrtc> crtcs;
+  std::map<RRMode, float> refresh_rates;
+  RROutput primary = None;
+  double scale_factor = 1.0;
+  int width = 0, height = 0, mm_width = 0, mm_height = 0;
+  ScreenLimits limits;
+};
+
+std::string read_edid_name(Display* display, RROutput output, Atom edid_atom) {
+  if (edid_atom == None) return {};
+  unsigned char* data = nullptr;
+  Atom actual_type = None;
+  int actual_format = 0;
+  unsigned long items = 0, bytes_after = 0;
+  // 32 longs of 4 bytes: the 128-byte base block holds the name.
+  if (XRRGetOutputProperty(display, output, edid_atom, 0, 32, False, False, AnyPropertyType,
+                           &actual_type, &actual_format, &items, &bytes_after, &data) != Success) {
+    return {};
+  }
+  std::string name;
+  if (data != nullptr && actual_format == 8) {
+    name = edid_monitor_name(std::span<const std::uint8_t>(data, items));
+  }
+  if (data != nullptr) XFree(data);
+  return name;
+}
+
+std::map<RROutput, std::string> provider_names(Display* display, Window root) {
+  std::map<RROutput, std::string> names;
+  XRRProviderResources* providers = XRRGetProviderResources(display, root);
+  if (providers == nullptr) return names;
+  for (int p = 0; p < providers->nproviders; ++p) {
+    XRRProviderInfo* info = XRRGetProviderInfo(display, nullptr, providers->providers[p]);
+    if (info == nullptr) continue;
+    for (int o = 0; o < info->noutputs; ++o) names.emplace(info->outputs[o], info->name);
+    XRRFreeProviderInfo(info);
+  }
+  XRRFreeProviderResources(providers);
+  return names;
+}
+
+double read_scale_factor(Display* display) {
+  const char* resources = XResourceManagerString(display);
+  if (resources == nullptr) return 1.0;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (database == nullptr) return 1.0;
+  char* type = nullptr;
+  XrmValue value{};
+  std::optional<std::string_view> dpi;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+    dpi = std::string_view(value.addr);
+  }
+  const double scale = scale_from_dpi(dpi);
+  XrmDestroyDatabase(database);
+  return scale;
+}
+
+// Reads the screen within an XSession. A display whose data cannot be read (it went
+// away meanwhile) is left out.
+tl::expected<Snapshot, MonitorError> read_snapshot(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  Snapshot s;
+  s.resources.reset(XRRGetScreenResourcesCurrent(display, root));
+  if (!s.resources) return tl::unexpected(MonitorError{"cannot read the RandR screen resources"});
+  const XRRScreenResources& res = *s.resources;
+
+  for (int m = 0; m < res.nmode; ++m) {
+    const XRRModeInfo& mode = res.modes[m];
+    s.refresh_rates[mode.id] = mode_refresh_rate(mode.dotClock, mode.hTotal, mode.vTotal,
+                                                 (mode.modeFlags & RR_Interlace) != 0,
+                                                 (mode.modeFlags & RR_DoubleScan) != 0);
+  }
+
+  const Atom edid_atom = XInternAtom(display, RR_PROPERTY_RANDR_EDID, True);
+  const auto providers = provider_names(display, root);
+  for (int i = 0; i < res.noutput; ++i) {
+    XRROutputInfo* info = XRRGetOutputInfo(display, s.resources.get(), res.outputs[i]);
+    if (info == nullptr) continue;
+    if (info->connection == RR_Connected && info->crtc != None) {
+      ActiveOutput out;
+      out.id = res.outputs[i];
+      out.index = static_cast<std::uint32_t>(i);
+      out.name.assign(info->name, static_cast<std::size_t>(info->nameLen));
+      out.crtc = info->crtc;
+      out.edid_name = read_edid_name(display, out.id, edid_atom);
+      auto provider = providers.find(out.id);
+      out.provider = provider != providers.end() ? provider->second : ServerVendor(display);
+      s.outputs.push_back(std::move(out));
+    }
+    XRRFreeOutputInfo(info);
+  }
+
+  for (auto it = s.outputs.begin(); it != s.outputs.end();) {
+    if (s.crtcs.count(it->crtc) == 0) {
+      XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, s.resources.get(), it->crtc);
+      if (crtc != nullptr && crtc->mode != None) {
+        s.crtcs[it->crtc] = ActiveCrtc{
+            it->crtc,       crtc->x,
+            crtc->y,        crtc->width,
+            crtc->height,   crtc->mode,
+            crtc->rotation, std::vector<RROutput>(crtc->outputs, crtc->outputs + crtc->noutput)};
+      }
+      if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
+    }
+    it = s.crtcs.count(it->crtc) != 0 ? std::next(it) : s.outputs.erase(it);
+  }
+
+  s.primary = XRRGetOutputPrimary(display, root);
+  s.scale_factor = read_scale_factor(display);
+  const int screen = DefaultScreen(display);
+  s.width = DisplayWidth(display, screen);
+  s.height = DisplayHeight(display, screen);
+  s.mm_width = DisplayWidthMM(display, screen);
+  s.mm_height = DisplayHeightMM(display, screen);
+  int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+  if (XRRGetScreenSizeRange(display, root, &min_w, &min_h, &max_w, &max_h)) {
+    s.limits = {static_cast<std::uint32_t>(min_w), static_cast<std::uint32_t>(min_h),
+                static_cast<std::uint32_t>(max_w), static_cast<std::uint32_t>(max_h)};
+  } else {
+    s.limits = {static_cast<std::uint32_t>(s.width), static_cast<std::uint32_t>(s.height),
+                static_cast<std::uint32_t>(s.width), static_cast<std::uint32_t>(s.height)};
+  }
+  return s;
+}
+
+std::vector<MonitorInfo> monitors_of(const Snapshot& s) {
+  // When the server names no primary output, X toolkits take the first display as primary.
+  const bool primary_listed = std::any_of(s.outputs.begin(), s.outputs.end(),
+                                          [&](const ActiveOutput& o) { return o.id == s.primary; });
+  std::vector<MonitorInfo> monitors;
+  for (const auto& out : s.outputs) {
+    const ActiveCrtc& crtc = s.crtcs.at(out.crtc);
+    auto refresh = s.refresh_rates.find(crtc.mode);
+    MonitorInfo m;
+    m.id = out.id;
+    m.device_name = out.name;
+    m.friendly_name = out.edid_name;
+    m.rect = {crtc.x, crtc.y, crtc.width, crtc.height};
+    m.rotation = rotation_degrees(crtc.rotation);
+    m.scale_factor = s.scale_factor;
+    m.refresh_rate = refresh != s.refresh_rates.end() ? refresh->second : 0.0f;
+    m.is_primary = primary_listed ? out.id == s.primary : monitors.empty();
+    monitors.push_back(std::move(m));
+  }
+  return monitors;
+}
+
+int physical_size(int pixels, int current_pixels, int current_mm) {
+  if (current_pixels > 0 && current_mm > 0) {
+    return static_cast<int>(static_cast<double>(pixels) * current_mm / current_pixels + 0.5);
+  }
+  return static_cast<int>(pixels * 25.4 / 96.0 + 0.5);
+}
+
+DisplayChangeError change_error(DisplayChangeError::Kind kind, int code, std::string message) {
+  return {kind, code, std::move(message)};
+}
+
+/// Applies staged positions to the screen within an XSession.
+class Applier {
+ public:
+  Applier(Display* display, ErrorTrap& trap, Snapshot& snapshot)
+      : display_(display),
+        root_(DefaultRootWindow(display)),
+        trap_(trap),
+        s_(snapshot),
+        width_(snapshot.width),
+        height_(snapshot.height) {
+    // Errors of the reading (say, a server without providers) are no failure of the change.
+    trap_.take();
+  }
+
+  tl::expected<void, DisplayChangeError> apply(
+      const std::map<std::string, std::pair<std::int32_t, std::int32_t>>& staged) {
+    std::vector<CrtcPlacement> placements;
+    for (const auto& [id, crtc] : s_.crtcs) {
+      placements.push_back({id, crtc.x, crtc.y, crtc.width, crtc.height});
+    }
+    for (const auto& [name, position] : staged) {
+      auto out = std::find_if(s_.outputs.begin(), s_.outputs.end(),
+                              [&](const ActiveOutput& o) { return o.name == name; });
+      if (out == s_.outputs.end()) {
+        return tl::unexpected(change_error(DisplayChangeError::Kind::NoCurrentMode,
+                                           display_change_code::kFailed,
+                                           fmt::format("display {} is no longer attached", name)));
+      }
+      for (auto& p : placements) {
+        if (p.crtc == out->crtc) std::tie(p.x, p.y) = position;
+      }
+    }
+    auto plan = plan_layout(std::move(placements), s_.limits, width_, height_);
+    if (!plan) return tl::unexpected(plan.error());
+
+    const int final_w = static_cast<int>(plan->screen_width);
+    const int final_h = static_cast<int>(plan->screen_height);
+    if (!resize(std::max(width_, final_w), std::max(height_, final_h))) {
+      return fail("the X server refused to resize the screen");
+    }
+    for (const auto& p : plan->crtcs) {
+      const ActiveCrtc& crtc = s_.crtcs.at(p.crtc);
+      if (p.x == crtc.x && p.y == crtc.y) continue;
+      moved_.push_back(p.crtc);
+      if (!set_crtc(crtc, p.x, p.y)) {
+        return fail(fmt::format("the X server refused to move CRTC {}", p.crtc));
+      }
+    }
+    if (!resize(final_w, final_h)) return fail("the X server refused to resize the screen");
+    return {};
+  }
+
+ private:
+  bool resize(int w, int h) {
+    if (w == width_ && h == height_) return true;
+    XRRSetScreenSize(display_, root_, w, h, physical_size(w, s_.width, s_.mm_width),
+                     physical_size(h, s_.height, s_.mm_height));
+    if (trap_.take() != 0) return false;
+    width_ = w;
+    height_ = h;
+    return true;
+  }
+
+  bool set_crtc(const ActiveCrtc& crtc, int x, int y) {
+    std::vector<RROutput> outputs = crtc.outputs;
+    const Status status =
+        XRRSetCrtcConfig(display_, s_.resources.get(), crtc.id, CurrentTime, x, y, crtc.mode,
+                         crtc.rotation, outputs.data(), static_cast<int>(outputs.size()));
+    return trap_.take() == 0 && status == RRSetConfigSuccess;
+  }
+
+  // Puts back what was changed before a refusal, so the desktop keeps its old arrangement.
+  tl::unexpected<DisplayChangeError> fail(std::string message) {
+    bool restored = resize(std::max(width_, s_.width), std::max(height_, s_.height));
+    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+      const ActiveCrtc& crtc = s_.crtcs.at(*it);
+      restored = set_crtc(crtc, crtc.x, crtc.y) && restored;
+    }
+    restored = resize(s_.width, s_.height) && restored;
+    if (!restored) message += " (and the previous arrangement could not be fully restored)";
+    return tl::unexpected(change_error(DisplayChangeError::Kind::Rejected,
+                                       display_change_code::kFailed, std::move(message)));
+  }
+
+  Display* display_;
+  Window root_;
+  ErrorTrap& trap_;
+  Snapshot& s_;
+  int width_;
+  int height_;
+  std::vector<RRCrtc> moved_;
+};
+
+class XrandrConfigurator final : public DisplayConfigurator {
+ public:
+  explicit XrandrConfigurator(std::string display_name) : display_name_(std::move(display_name)) {}
+
+  tl::expected<std::vector<DisplayDevice>, MonitorError> attached_devices() override {
+    auto session = XSession::open(display_name_);
+    if (!session) return tl::unexpected(session.error());
+    auto snapshot = read_snapshot((*session)->display());
+    if (!snapshot) return tl::unexpected(snapshot.error());
+    std::vector<DisplayDevice> devices;
+    for (const auto& out : snapshot->outputs) {
+      devices.push_back(
+          {out.index, out.name, out.edid_name.empty() ? out.provider : out.edid_name});
+    }
+    return devices;
+  }
+
+  tl::expected<void, DisplayChangeError> stage_position(const std::string& device, std::int32_t x,
+                                                        std::int32_t y) override {
+    auto session = XSession::open(display_name_);
+    if (!session) {
+      return tl::unexpected(change_error(DisplayChangeError::Kind::NoCurrentMode,
+                                         display_change_code::kFailed, session.error().message));
+    }
+    auto snapshot = read_snapshot((*session)->display());
+    const bool attached =
+        snapshot && std::any_of(snapshot->outputs.begin(), snapshot->outputs.end(),
+                                [&](const ActiveOutput& o) { return o.name == device; });
+    if (!attached) {
+      return tl::unexpected(change_error(DisplayChangeError::Kind::NoCurrentMode,
+                                         display_change_code::kFailed,
+                                         fmt::format("no current mode for display {}", device)));
+    }
+    staged_[device] = {x, y};
+    return {};
+  }
+
+  tl::expected<void, DisplayChangeError> apply_staged() override {
+    auto staged = std::exchange(staged_, {});
+    auto session = XSession::open(display_name_);
+    if (!session) {
+      return tl::unexpected(change_error(DisplayChangeError::Kind::Rejected,
+                                         display_change_code::kFailed, session.error().message));
+    }
+    Display* display = (*session)->display();
+    // Nobody else changes the screen between our reading and our last change.
+    XGrabServer(display);
+    auto result = [&]() -> tl::expected<void, DisplayChangeError> {
+      auto snapshot = read_snapshot(display);
+      if (!snapshot) {
+        return tl::unexpected(change_error(DisplayChangeError::Kind::Rejected,
+                                           display_change_code::kFailed, snapshot.error().message));
+      }
+      return Applier(display, (*session)->trap(), *snapshot).apply(staged);
+    }();
+    XUngrabServer(display);
+    return result;
+  }
+
+  void discard_staged() override { staged_.clear(); }
+
+ private:
+  std::string display_name_;
+  std::map<std::string, std::pair<std::int32_t, std::int32_t>> staged_;
+};
+
+class XrandrFacility final : public MonitorFacility {
+ public:
+  explicit XrandrFacility(std::string display_name) : display_name_(std::move(display_name)) {}
+
+  tl::expected<std::vector<MonitorInfo>, MonitorError> monitors() override {
+    auto session = XSession::open(display_name_);
+    if (!session) return tl::unexpected(session.error());
+    auto snapshot = read_snapshot((*session)->display());
+    if (!snapshot) return tl::unexpected(snapshot.error());
+    return monitors_of(*snapshot);
+  }
+
+  tl::expected<std::optional<MonitorInfo>, MonitorError> monitor_at(std::int32_t x,
+                                                                    std::int32_t y) override {
+    auto all = monitors();
+    if (!all) return tl::unexpected(all.error());
+    for (auto& m : *all) {
+      if (m.rect.contains(x, y)) return std::move(m);
+    }
+    return std::nullopt;
+  }
+
+  std::unique_ptr<DisplayConfigurator> display_configurator() override {
+    return std::make_unique<XrandrConfigurator>(display_name_);
+  }
+
+ private:
+  std::string display_name_;
+};
+
+}  // namespace
+
+std::shared_ptr<MonitorFacility> make_monitor_facility(std::string display_name) {
+  return std::make_shared<XrandrFacility>(std::move(display_name));
+}
+
+}  // namespace platform::xrandr

@@ -1,0 +1,135 @@
+#include "platform/monitors.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/fake/fake_monitors.h"
+
+namespace platform {
+namespace {
+
+using Positions = FakeMonitorFacility::Positions;
+
+TEST(DesktopRect, ContainsIsHalfOpenAndSafeAtTheLimits) {
+  const DesktopRect rect{-1920, 0, 1920, 1080};
+  EXPECT_TRUE(rect.contains(-1920, 0));
+  EXPECT_TRUE(rect.contains(-1, 1079));
+  EXPECT_FALSE(rect.contains(0, 0));  // the right edge belongs to the neighbour
+  EXPECT_FALSE(rect.contains(-1921, 0));
+  EXPECT_FALSE(rect.contains(-1, 1080));
+  const DesktopRect far{INT32_MAX - 10, 0, 4000000000u, 10};
+  EXPECT_TRUE(far.contains(INT32_MAX, 0));
+  EXPECT_FALSE(far.contains(INT32_MIN, 0));
+}
+
+TEST(FakeMonitorFacility, ListsAndFindsTheScriptedDisplays) {
+  auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
+  auto monitors = fake->monitors();
+  ASSERT_TRUE(monitors);
+  ASSERT_EQ(monitors->size(), 2u);
+  EXPECT_EQ((*monitors)[0].device_name, "FAKE-1");
+
+  auto at = fake->monitor_at(1920, 5);
+  ASSERT_TRUE(at);
+  ASSERT_TRUE(at->has_value());
+  EXPECT_EQ((*at)->device_name, "FAKE-2");
+  at = fake->monitor_at(3840, 0);
+  ASSERT_TRUE(at);
+  EXPECT_FALSE(at->has_value());
+
+  fake->fail_listing("no server");
+  EXPECT_EQ(fake->monitors().error().message, "no server");
+  EXPECT_FALSE(fake->monitor_at(0, 0));
+}
+
+TEST(FakeMonitorFacility, AppliesStagedPositionsInOneStep) {
+  auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
+  auto configurator = fake->display_configurator();
+  auto devices = configurator->attached_devices();
+  ASSERT_TRUE(devices);
+  EXPECT_EQ(*devices, (std::vector<DisplayDevice>{{0, "FAKE-1", "Fake Monitor 1"},
+                                                  {1, "FAKE-2", "Fake Monitor 2"}}));
+
+  ASSERT_TRUE(configurator->stage_position("FAKE-2", -1920, 0));
+  EXPECT_EQ(fake->staged(), (Positions{{"FAKE-2", {-1920, 0}}}));
+  EXPECT_EQ((*fake->monitors())[1].rect.x, 1920);  // not moved before the apply
+
+  ASSERT_TRUE(configurator->apply_staged());
+  EXPECT_EQ(fake->applied(), (std::vector<Positions>{{{"FAKE-2", {-1920, 0}}}}));
+  EXPECT_TRUE(fake->staged().empty());
+  EXPECT_EQ((*fake->monitors())[1].rect, (DesktopRect{-1920, 0, 1920, 1080}));
+}
+
+TEST(FakeMonitorFacility, StagingFailuresAndDroppedSessionsLeaveNothingStaged) {
+  auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
+  fake->fail_current_mode("FAKE-1");
+  fake->reject_stage("FAKE-2", display_change_code::kBadMode);
+  {
+    auto configurator = fake->display_configurator();
+    auto unknown = configurator->stage_position("fake-1", 0, 0);  // names compare exactly
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+    auto no_mode = configurator->stage_position("FAKE-1", 0, 0);
+    ASSERT_FALSE(no_mode);
+    EXPECT_EQ(no_mode.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+    auto refused = configurator->stage_position("FAKE-2", 0, 0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, DisplayChangeError::Kind::Rejected);
+    EXPECT_EQ(refused.error().code, display_change_code::kBadMode);
+  }
+  auto other = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
+  {
+    auto configurator = other->display_configurator();
+    ASSERT_TRUE(configurator->stage_position("FAKE-1", 5, 5));
+    configurator->discard_staged();
+    EXPECT_TRUE(other->staged().empty());
+    ASSERT_TRUE(configurator->stage_position("FAKE-1", 7, 7));
+  }
+  EXPECT_TRUE(other->staged().empty());  // the session ended unapplied
+  EXPECT_TRUE(other->applied().empty());
+}
+
+TEST(FakeMonitorFacility, AFailedApplyMovesNothing) {
+  auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
+  fake->fail_apply(display_change_code::kNotUpdated);
+  auto configurator = fake->display_configurator();
+  ASSERT_TRUE(configurator->stage_position("FAKE-1", 100, 0));
+  auto applied = configurator->apply_staged();
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().code, display_change_code::kNotUpdated);
+  EXPECT_EQ(fake->apply_attempts(), 1);
+  EXPECT_TRUE(fake->applied().empty());
+  EXPECT_TRUE(fake->staged().empty());
+  EXPECT_EQ((*fake->monitors())[0].rect.x, 0);
+}
+
+TEST(MonitorFacilityAccess, AnInjectedFacilityServesTheProcessForItsScope) {
+  auto fake = std::make_shared<FakeMonitorFacility>();
+  fake->set_monitors({MonitorInfo{7, "ONLY", "", {0, 0, 800, 600}, 0.0f, 1.0, 60.0f, true}});
+  {
+    ScopedMonitorFacility scope(fake);
+    EXPECT_EQ(monitor_facility(), fake);
+    auto inner = std::make_shared<FakeMonitorFacility>();
+    {
+      ScopedMonitorFacility nested(inner);
+      EXPECT_EQ(monitor_facility(), inner);
+    }
+    EXPECT_EQ(monitor_facility(), fake);
+  }
+  EXPECT_NE(monitor_facility(), fake);
+}
+
+TEST(MonitorFacilityAccess, TheFakeModeServesTheStandardFakeDisplays) {
+  setenv("ORVELXR_PLATFORM", "fake", 1);
+  auto facility = monitor_facility();
+  unsetenv("ORVELXR_PLATFORM");
+  auto monitors = facility->monitors();
+  ASSERT_TRUE(monitors);
+  EXPECT_EQ(*monitors, FakeMonitorFacility::standard_monitors());
+  EXPECT_NE(monitor_facility(), facility);  // without the variable, the XRandR backend
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,127 @@
+#include "platform/linux/xrandr_monitors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/tests/xvfb_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform::xrandr {
+namespace {
+
+class XrandrMonitors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = testing::XvfbServer::start();
+    ASSERT_TRUE(server_) << "Xvfb did not start";
+    facility_ = make_monitor_facility(server_->display());
+  }
+
+  // What xrdb would do: the resources that new connections read.
+  void set_resources(const char* text) {
+    Display* display = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(display, nullptr);
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text),
+                    static_cast<int>(std::strlen(text)));
+    XCloseDisplay(display);
+  }
+
+  std::unique_ptr<testing::XvfbServer> server_;
+  std::shared_ptr<MonitorFacility> facility_;
+};
+
+TEST_F(XrandrMonitors, ListsTheScreenOfTheServer) {
+  auto monitors = facility_->monitors();
+  ASSERT_TRUE(monitors) << monitors.error().message;
+  ASSERT_EQ(monitors->size(), 1u);
+  const MonitorInfo& m = (*monitors)[0];
+  EXPECT_EQ(m.device_name, "screen");  // Xvfb's one output
+  EXPECT_EQ(m.friendly_name, "");      // it has no EDID
+  EXPECT_EQ(m.rect, (DesktopRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(m.rotation, 0.0f);
+  EXPECT_EQ(m.scale_factor, 1.0);
+  EXPECT_GE(m.refresh_rate, 0.0f);
+  EXPECT_TRUE(m.is_primary);  // the server names none, so the first display is primary
+  EXPECT_NE(m.id, 0u);
+
+  auto again = facility_->monitors();
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)[0].id, m.id);  // stable while attached
+}
+
+TEST_F(XrandrMonitors, TheScaleFollowsXftDpi) {
+  set_resources("Xft.antialias:\t1\nXft.dpi:\t144\n");
+  auto monitors = facility_->monitors();
+  ASSERT_TRUE(monitors);
+  EXPECT_EQ((*monitors)[0].scale_factor, 1.5);
+}
+
+TEST_F(XrandrMonitors, FindsTheDisplayAtAPointWithoutFallingBack) {
+  for (auto [x, y] : {std::pair{0, 0}, {1919, 1079}, {960, 540}}) {
+    auto at = facility_->monitor_at(x, y);
+    ASSERT_TRUE(at) << at.error().message;
+    ASSERT_TRUE(at->has_value()) << x << "," << y;
+    EXPECT_EQ((*at)->device_name, "screen");
+  }
+  for (auto [x, y] : {std::pair{1920, 0}, {0, 1080}, {-1, 0}, {INT32_MIN, INT32_MAX}}) {
+    auto at = facility_->monitor_at(x, y);
+    ASSERT_TRUE(at);
+    EXPECT_FALSE(at->has_value()) << x << "," << y;
+  }
+}
+
+TEST_F(XrandrMonitors, TheConfiguratorListsStagesAndApplies) {
+  auto configurator = facility_->display_configurator();
+  auto devices = configurator->attached_devices();
+  ASSERT_TRUE(devices) << devices.error().message;
+  ASSERT_EQ(devices->size(), 1u);
+  EXPECT_EQ((*devices)[0].name, "screen");
+  EXPECT_EQ((*devices)[0].index, 0u);
+  EXPECT_FALSE((*devices)[0].description.empty());
+
+  auto unknown = configurator->stage_position("HDMI-9", 0, 0);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+  auto wrong_case = configurator->stage_position("Screen", 0, 0);
+  ASSERT_FALSE(wrong_case);
+
+  ASSERT_TRUE(configurator->stage_position("screen", 0, 0));
+  auto applied = configurator->apply_staged();
+  EXPECT_TRUE(applied) << applied.error().message;
+}
+
+TEST_F(XrandrMonitors, AnArrangementBeyondTheScreenLimitChangesNothing) {
+  // Xvfb cannot grow its screen past the size it started with.
+  auto configurator = facility_->display_configurator();
+  ASSERT_TRUE(configurator->stage_position("screen", 100, 50));
+  auto applied = configurator->apply_staged();
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().code, display_change_code::kBadMode);
+  auto monitors = facility_->monitors();
+  ASSERT_TRUE(monitors);
+  EXPECT_EQ((*monitors)[0].rect, (DesktopRect{0, 0, 1920, 1080}));
+  // The failed apply cleared the stage: applying again changes nothing and succeeds.
+  EXPECT_TRUE(configurator->apply_staged());
+}
+
+TEST(XrandrWithoutServer, ReportsThatTheDisplayCannotBeOpened) {
+  auto facility = make_monitor_facility(":4093");
+  auto monitors = facility->monitors();
+  ASSERT_FALSE(monitors);
+  EXPECT_NE(monitors.error().message.find(":4093"), std::string::npos);
+  EXPECT_FALSE(facility->monitor_at(0, 0));
+  auto configurator = facility->display_configurator();
+  EXPECT_FALSE(configurator->attached_devices());
+  auto staged = configurator->stage_position("screen", 0, 0);
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+  EXPECT_FALSE(configurator->apply_staged());
+}
+
+}  // namespace
+}  // namespace platform::xrandr

@@ -1,0 +1,192 @@
+#include "shared/common_kox/data/common_monitor_handler.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "platform/monitors.h"
+#include "shared/common_kox/logging/logging.h"
+
+namespace common_kox::data {
+namespace {
+
+constexpr std::string_view kLogTarget = "common_kox::data::common_monitor_handler";
+
+auto log() {
+  return logging::logger(kLogTarget);
+}
+
+RenderingWindow to_rendering_window(const platform::MonitorInfo& monitor) {
+  RenderingWindow window;
+  window.id = display_id(monitor.id);
+  window.name = monitor.device_name;
+  window.friendly_name = monitor.friendly_name.empty()
+                             ? fmt::format("Unknown Display {}", window.id)
+                             : monitor.friendly_name;
+  window.x = monitor.rect.x;
+  window.y = monitor.rect.y;
+  window.width = monitor.rect.width;
+  window.height = monitor.rect.height;
+  window.scale_factor = monitor.scale_factor;
+  window.window_type =
+      rendering_window_type::Display{monitor.rotation, monitor.refresh_rate, monitor.is_primary};
+  window.properties = RenderingWindowProperties{true, Resolution::R1080p, Fps::F60};
+  window.pipewire_node_id = std::nullopt;
+  return window;
+}
+
+std::int32_t round_to_i32(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(value);  // halves away from zero
+  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+// A text in the debug form of the progress lines: quoted, with escapes.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string debug_form(const DisplayPositions& positions) {
+  std::string out = "{";
+  for (const auto& [finder, position] : positions) {
+    if (out.size() > 1) out += ", ";
+    out += fmt::format("DisplayFinder {{ id: {}, name: {} }}: ({}, {})", finder.id,
+                       quoted(finder.name), position.first, position.second);
+  }
+  return out + "}";
+}
+
+void print(std::ostream& out, std::string_view line) {
+  out << line << '\n';
+}
+
+}  // namespace
+
+std::vector<RenderingWindow> CommonMonitorHandler::get_rendering_windows() {
+  auto monitors = platform::monitor_facility()->monitors();
+  if (!monitors) {
+    log()->warn("Failed to enumerate the displays: {}", monitors.error().message);
+    return {};
+  }
+  std::vector<RenderingWindow> windows;
+  windows.reserve(monitors->size());
+  for (const auto& monitor : *monitors) windows.push_back(to_rendering_window(monitor));
+  return windows;
+}
+
+std::optional<RenderingWindow> CommonMonitorHandler::get_rendering_window_from_index(
+    std::uint32_t index) {
+  auto windows = get_rendering_windows();
+  if (index >= windows.size()) return std::nullopt;
+  return std::move(windows[index]);
+}
+
+std::optional<RenderingWindow> CommonMonitorHandler::get_rendering_window_from_position(
+    std::int32_t x, std::int32_t y) {
+  auto monitor = platform::monitor_facility()->monitor_at(x, y);
+  if (!monitor) {
+    log()->warn("Failed to find the display at ({}, {}): {}", x, y, monitor.error().message);
+    return std::nullopt;
+  }
+  if (!*monitor) return std::nullopt;
+  return to_rendering_window(**monitor);
+}
+
+std::optional<RenderingWindow> CommonMonitorHandler::get_rendering_window_from_handle(
+    const MonitorLookupKey& monitor) {
+  const auto [x, y] = logical_position(monitor);
+  return get_rendering_window_from_position(x, y);
+}
+
+std::pair<std::int32_t, std::int32_t> logical_position(const MonitorLookupKey& monitor) {
+  // NaN is not above zero either way round: it passes through and the result becomes 0.
+  const double scale = monitor.scale_factor <= 0.0 ? 1.0 : monitor.scale_factor;
+  return {round_to_i32(monitor.physical_position.first / scale),
+          round_to_i32(monitor.physical_position.second / scale)};
+}
+
+bool apply_display_positions(const DisplayPositions& positions, std::ostream& out) {
+  auto configurator = platform::monitor_facility()->display_configurator();
+  auto listed = configurator->attached_devices();
+  if (!listed) log()->warn("Failed to enumerate the display devices: {}", listed.error().message);
+  const auto devices = listed ? std::move(*listed) : std::vector<platform::DisplayDevice>{};
+
+  for (const auto& device : devices) {
+    print(out, fmt::format("{}: {} - {}", device.index, device.name, device.description));
+  }
+  print(out, fmt::format("Found {} active display devices", devices.size()));
+  print(out, fmt::format("Requested display positions: {}", debug_form(positions)));
+
+  bool ok = true;
+  for (const auto& device : devices) {
+    print(out, fmt::format("Device Name: '{}'", device.name));
+    if (device.name.empty()) continue;
+    for (const auto& [finder, position] : positions) {
+      if (finder.name != device.name) continue;
+      const auto [x, y] = position;
+      auto staged = configurator->stage_position(device.name, x, y);
+      if (staged) {
+        print(out, fmt::format("Successfully set position for display {} to ({}, {})", device.name,
+                               x, y));
+      } else if (staged.error().kind == platform::DisplayChangeError::Kind::NoCurrentMode) {
+        print(out, fmt::format("Failed to get current settings for display {}", device.name));
+        ok = false;
+      } else {
+        print(out, fmt::format("Failed to set position for display {}: DISP_CHANGE({})",
+                               device.name, staged.error().code));
+        log()->warn("Staging display {} failed: {}", device.name, staged.error().message);
+        ok = false;
+      }
+    }
+  }
+
+  if (!ok) {
+    // Nothing half-staged may wait for the next change to apply it.
+    configurator->discard_staged();
+    return false;
+  }
+  auto applied = configurator->apply_staged();
+  if (!applied) {
+    print(out,
+          fmt::format("Failed to apply display changes: DISP_CHANGE({})", applied.error().code));
+    log()->warn("Applying the display positions failed: {}", applied.error().message);
+    return false;
+  }
+  print(out, "Successfully applied all display position changes");
+  return true;
+}
+
+}  // namespace common_kox::data

@@ -1,0 +1,192 @@
+#include "shared/common_kox/storage_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace common_kox::storage_manager {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Sets (or unsets, with none) an environment variable for one scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvVar() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orvel_storage_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(BaseStorageDirectory, FollowsTheXdgConfigFolder) {
+  struct Case {
+    std::optional<std::string> xdg_config_home;
+    std::optional<std::string> home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/srv/cfg", "/home/ada", "/srv/cfg/orvel_xr/storage"},
+      {"/srv/cfg/", "/home/ada", "/srv/cfg/orvel_xr/storage"},
+      {std::nullopt, "/home/ada", "/home/ada/.config/orvel_xr/storage"},
+      {"", "/home/ada/", "/home/ada/.config/orvel_xr/storage"},
+      {"relative/cfg", "/home/ada", "/home/ada/.config/orvel_xr/storage"},  // ignored
+      {"/home/jos\xC3\xA9/.cfg", "/x", "/home/jos\xC3\xA9/.cfg/orvel_xr/storage"},
+      {"/", "/x", "/orvel_xr/storage"},
+  };
+  for (const auto& c : cases) {
+    EnvVar config("XDG_CONFIG_HOME", c.xdg_config_home);
+    EnvVar home("HOME", c.home);
+    auto folder = base_storage_directory();
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(*folder, c.expected) << c.xdg_config_home.value_or("(unset)");
+    EXPECT_EQ(base_storage_directory(), folder);  // every call gives the same text
+  }
+}
+
+TEST(BaseStorageDirectory, WithoutHomeTakesTheUsersHomeFromThePasswordDatabase) {
+  const passwd* entry = getpwuid(getuid());
+  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') {
+    GTEST_SKIP() << "this user has no home in the password database";
+  }
+  const std::string expected = (fs::path(entry->pw_dir) / ".config/orvel_xr/storage").string();
+  for (std::optional<std::string> home : {std::optional<std::string>{}, {""}, {"relative"}}) {
+    EnvVar config("XDG_CONFIG_HOME", std::nullopt);
+    EnvVar unset_home("HOME", home);
+    auto folder = base_storage_directory();
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(fs::path(*folder).lexically_normal(), fs::path(expected).lexically_normal());
+  }
+}
+
+TEST(BaseStorageDirectory, DoesNotCreateTheFolder) {
+  TempFolder temp;
+  EnvVar config("XDG_CONFIG_HOME", temp.path().string());
+  auto folder = base_storage_directory();
+  ASSERT_TRUE(folder);
+  EXPECT_FALSE(fs::exists(*folder));
+  EXPECT_FALSE(fs::exists(temp.path() / "orvel_xr"));
+}
+
+TEST(UiSocketName, IsTheSocketInTheRuntimeFolder) {
+  EnvVar runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+  EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
+  EnvVar slash("XDG_RUNTIME_DIR", "/run/user/1000/");
+  EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
+}
+
+TEST(UiSocketName, WithoutARuntimeFolderMakesAPrivateOneUnderTheTempFolder) {
+  TempFolder temp;
+  EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
+  EnvVar tmpdir("TMPDIR", temp.path().string());
+  const fs::path folder = temp.path() / fmt::format("orvelxr-{}", getuid());
+
+  auto name = ui_socket_name();
+  ASSERT_TRUE(name) << name.error().message;
+  EXPECT_EQ(*name, (folder / "orvelxr.sock").string());
+  struct stat info {};
+  ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(ui_socket_name(), name);  // the existing private folder is taken again
+}
+
+TEST(UiSocketName, RefusesAFallbackFolderThatIsNotPrivate) {
+  EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string folder_name = fmt::format("orvelxr-{}", getuid());
+  struct Case {
+    const char* what;
+    void (*prepare)(const fs::path& folder, const fs::path& temp);
+  };
+  const Case cases[] = {
+      {"readable by others",
+       [](const fs::path& folder, const fs::path&) {
+         fs::create_directory(folder);
+         chmod(folder.c_str(), 0755);
+       }},
+      {"a file",
+       [](const fs::path& folder, const fs::path&) {
+         std::FILE* f = std::fopen(folder.c_str(), "w");
+         std::fclose(f);
+       }},
+      {"a link to a private folder",
+       [](const fs::path& folder, const fs::path& temp) {
+         fs::create_directory(temp / "elsewhere");
+         chmod((temp / "elsewhere").c_str(), 0700);
+         fs::create_directory_symlink(temp / "elsewhere", folder);
+       }},
+  };
+  for (const auto& c : cases) {
+    TempFolder temp;
+    EnvVar tmpdir("TMPDIR", temp.path().string());
+    c.prepare(temp.path() / folder_name, temp.path());
+    auto name = ui_socket_name();
+    ASSERT_FALSE(name) << c.what;
+    EXPECT_EQ(name.error().kind, StorageError::Kind::UnsafeFolder) << c.what;
+  }
+}
+
+TEST(UiSocketName, RefusesAFallbackFolderOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
+  TempFolder temp;
+  EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
+  EnvVar tmpdir("TMPDIR", temp.path().string());
+  const fs::path folder = temp.path() / fmt::format("orvelxr-{}", getuid());
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0700);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  auto name = ui_socket_name();
+  ASSERT_FALSE(name);
+  EXPECT_EQ(name.error().kind, StorageError::Kind::UnsafeFolder);
+}
+
+TEST(UiSocketName, RefusesAPathTooLongForASocketAddress) {
+  EnvVar runtime("XDG_RUNTIME_DIR", "/" + std::string(95, 'r'));  // 96 + 13 = 109 bytes
+  auto name = ui_socket_name();
+  ASSERT_FALSE(name);
+  EXPECT_EQ(name.error().kind, StorageError::Kind::TooLong);
+  EnvVar fits("XDG_RUNTIME_DIR", "/" + std::string(93, 'r'));  // 94 + 13 = 107 bytes
+  EXPECT_TRUE(ui_socket_name());
+}
+
+}  // namespace
+}  // namespace common_kox::storage_manager
