@@ -1,5 +1,7 @@
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 
+#include <cstdint>
+
 namespace ar_driver_utils::data {
 namespace {
 
@@ -77,6 +79,15 @@ std::string glass_state_resource_name(std::string_view glasses_name) {
     } else {
       out.push_back(static_cast<char>(c));
     }
+  }
+  // A file name has at most 255 bytes: a longer name keeps its start and a hash of the whole.
+  constexpr std::size_t kMaxName = 200;
+  if (out.size() > kMaxName) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : out) hash = (hash ^ c) * 1099511628211ull;
+    out.resize(kMaxName - 17);
+    out.push_back('~');
+    for (int shift = 60; shift >= 0; shift -= 4) out.push_back(kHex[(hash >> shift) & 0xF]);
   }
   return out;
 }

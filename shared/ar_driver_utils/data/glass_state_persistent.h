@@ -2,12 +2,14 @@
 // The tuning a user keeps for one pair of glasses: axis sensitivities, inversions and
 // remapping, the pauses of head tracking, and a few flags. One file per glasses name.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "shared/common_kox/json/schema.h"
+#include "shared/persistent_store/persistent.h"
 
 namespace ar_driver_utils::data {
 
@@ -81,9 +83,15 @@ struct GlassStatePersistent {
 
 /// "glasses_state_" + the glasses name with each blank as "_". So that a name from a device
 /// stays a plain file name inside the storage folder, "/", "\", every ".." run, control
-/// characters and "%" itself are written as %XX; every other name is left as it is.
+/// characters and "%" itself are written as %XX; every other name is left as it is. A name too
+/// long for a file name keeps its first bytes and a hash of the whole.
 std::string glass_state_resource_name(std::string_view glasses_name);
 /// The resource name followed by ".json".
 std::string glass_state_file_name(std::string_view glasses_name);
+
+/// Opens the tuning of the named glasses in `folder` (default: the default state for that name),
+/// and gives a record without a name the glasses' name, saving it.
+persistent_store::Persistent<GlassStatePersistent> load_glass_state(
+    std::string_view glasses_name, const std::filesystem::path& folder);
 
 }  // namespace ar_driver_utils::data

@@ -10,6 +10,7 @@
 #include "shared/common_kox/data/placement.h"
 #include "shared/common_kox/data/rendering_window.h"
 #include "shared/common_kox/json/schema.h"
+#include "shared/persistent_store/persistent.h"
 
 namespace common_kox::data {
 
@@ -52,6 +53,10 @@ struct RiRididDisplaySetup {
   void remove_setup(std::string_view name);
   /// The screens of the named setup in list order; empty when no setup has that name.
   std::vector<RenderingWindow> rendering_windows(std::string_view name) const;
+
+  /// The saved display setups of the storage folder ("ar_space_display_setups.json"), opened
+  /// with no setups as the default. Stops the program when the folder cannot be named.
+  static persistent_store::Persistent<RiRididDisplaySetup> load_persistent();
 };
 
 }  // namespace common_kox::data
