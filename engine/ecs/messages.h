@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace engine::ecs {
 
@@ -50,7 +50,7 @@ class Messages {
  private:
   friend class MessageRange<T>;
   struct Buffer {
-    std::vector<T> items;
+    std::deque<T> items;  // appending keeps references to earlier messages valid
     std::uint64_t first_id = 0;
   };
 
@@ -64,8 +64,8 @@ class Messages {
   std::uint64_t next_id_ = 0;
 };
 
-/// The messages one read returned. Indexed by id, so messages written while it is iterated are
-/// not seen by it (the next read sees them) and do not disturb it.
+/// The messages one read returned. Messages written while it is iterated are not seen by it (the
+/// next read sees them) and leave the messages it handed out in place.
 template <class T>
 class MessageRange {
  public:

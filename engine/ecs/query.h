@@ -3,8 +3,8 @@
 //
 // Terms: `T` yields T& and counts as a change of T for every entity it yields (ask for `const T`
 // to only read); `Maybe<T>` yields T* (null when absent); the filters `With<T>`, `Without<T>`,
-// `Added<T>` and `Changed<T>` yield nothing. Added and Changed compare with the tick at which the
-// running system (or observer) last ran. The smallest required storage drives the iteration.
+// `Added<T>` and `Changed<T>` yield nothing. Added and Changed pass what happened since the running
+// system (or observer) last ran. The smallest required storage drives the iteration.
 //
 // While a query exists, structural changes of the world (spawning components, inserting new ones,
 // removing, despawning) are held back and applied when the last live query ends, so iterating never
@@ -24,14 +24,19 @@ namespace engine::ecs {
 
 class World;
 
+/// Filter: the entity has a T.
 template <class T>
 struct With {};
+/// Filter: the entity has no T.
 template <class T>
 struct Without {};
+/// Filter: the entity's T was added since the running system last ran.
 template <class T>
 struct Added {};
+/// Filter: the entity's T was added or written since the running system last ran.
 template <class T>
 struct Changed {};
+/// Term: a pointer to the entity's T, null when it has none.
 template <class T>
 struct Maybe {};
 
@@ -98,21 +103,42 @@ class Query {
   using Indices = std::array<std::uint32_t, N>;
   using TermList = std::tuple<Terms...>;
 
+  // Raw arrays of one term's storage. The loop reads them from its own copy, so the compiler can
+  // keep them in registers instead of reloading them through the storages after every write.
+  struct TermView {
+    const std::uint32_t* sparse = nullptr;
+    std::uint32_t sparse_size = 0;
+    const Entity* entities = nullptr;  // dense order, for the lined-up case
+    std::uint32_t size = 0;
+    const Tick* added = nullptr;
+    Tick* changed = nullptr;
+    void* data = nullptr;
+    bool driver = false;
+  };
+  struct Scan {
+    std::array<TermView, N> views{};
+    const Entity* entities = nullptr;
+    std::uint32_t size = 0;
+    Tick now = 0;
+    Tick since_age = 0;  // newer means younger than this: the age of the system's last run
+  };
+
  public:
   /// (entity, then one item per fetching term in the order written).
   using Item = typename detail::TupleCat<std::tuple<Entity>,
                                          typename detail::QueryTerm<Terms>::Items...>::type;
 
-  Query(World* world, std::array<StorageBase*, N> storages, Tick last_run, Tick now)
-      : world_(world), storages_(storages), last_run_(last_run), now_(now) {
-    pick_driver(std::make_index_sequence<N>{});
+  Query(World* world, std::array<StorageBase*, N> storages, Tick now, Tick since_age)
+      : world_(world) {
+    scan_.now = now;
+    scan_.since_age = since_age;
+    prepare(storages, std::make_index_sequence<N>{});
   }
   ~Query() {
     if (world_) detail::release_query_lock(*world_);
   }
   Query(Query&& other) noexcept
-      : world_(std::exchange(other.world_, nullptr)), storages_(other.storages_),
-        driver_(other.driver_), last_run_(other.last_run_), now_(other.now_) {}
+      : world_(std::exchange(other.world_, nullptr)), driver_(other.driver_), scan_(other.scan_) {}
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
   Query& operator=(Query&&) = delete;
@@ -123,36 +149,32 @@ class Query {
    public:
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
-    iterator(const Query* q, std::uint32_t end) : q_(q), end_(end) {
-      if (q_->driver_) entities_ = q_->driver_->entities();
-      settle();
-    }
-    Item operator*() const { return q_->fetch(entities_[i_], i_, idx_); }
+    explicit iterator(const Scan& scan) : scan_(scan) { settle(); }
+    Item operator*() const { return fetch(scan_, scan_.entities[i_], idx_); }
     iterator& operator++() {
       ++i_;
       settle();
       return *this;
     }
-    friend bool operator==(const iterator& it, sentinel) { return it.i_ >= it.end_; }
+    friend bool operator==(const iterator& it, sentinel) { return it.i_ >= it.scan_.size; }
 
    private:
     void settle() {
-      while (i_ < end_ && !q_->match(entities_[i_], i_, idx_)) ++i_;
+      while (i_ < scan_.size && !match(scan_, scan_.entities[i_], i_, idx_)) ++i_;
     }
-    const Query* q_;
-    const Entity* entities_ = nullptr;
+    Scan scan_;
     std::uint32_t i_ = 0;
-    std::uint32_t end_;
     Indices idx_{};
   };
 
-  iterator begin() const { return iterator(this, driver_ ? driver_->size() : 0); }
+  iterator begin() const { return iterator(scan_); }
   sentinel end() const { return {}; }
 
   /// Number of matching entities (counts nothing as changed).
   std::size_t count() const {
     std::size_t n = 0;
-    for (iterator it = begin(); !(it == end()); ++it) ++n;
+    Indices idx{};
+    for (std::uint32_t i = 0; i < scan_.size; ++i) n += match(scan_, scan_.entities[i], i, idx);
     return n;
   }
   bool empty() const { return begin() == end(); }
@@ -169,26 +191,21 @@ class Query {
 
   /// The items of one entity when it matches.
   std::optional<Item> get(Entity e) const {
-    if (!driver_ || !driver_->contains(e)) return std::nullopt;
     Indices idx{};
-    const auto i = driver_->index_of(e);
-    if (!match(e, i, idx)) return std::nullopt;
-    return fetch(e, i, idx);
+    if (!find(e, idx)) return std::nullopt;
+    return fetch(scan_, e, idx);
   }
   bool contains(Entity e) const {
-    if (!driver_ || !driver_->contains(e)) return false;
     Indices idx{};
-    return match(e, driver_->index_of(e), idx);
+    return find(e, idx);
   }
 
  private:
   template <std::size_t K>
   using Term = detail::QueryTerm<std::tuple_element_t<K, TermList>>;
-  template <std::size_t K>
-  using Storage = SparseSet<typename Term<K>::Component>;
 
   template <std::size_t... K>
-  void pick_driver(std::index_sequence<K...>) {
+  void prepare(const std::array<StorageBase*, N>& storages, std::index_sequence<K...>) {
     bool missing = false;
     auto consider = [&](StorageBase* s, bool required) {
       if (!required) return;
@@ -198,65 +215,100 @@ class Query {
         driver_ = s;
       }
     };
-    (consider(storages_[K], detail::is_required<std::tuple_element_t<K, TermList>>), ...);
-    if (missing) driver_ = nullptr;  // a required component that no entity has: nothing matches
+    (consider(storages[K], detail::is_required<std::tuple_element_t<K, TermList>>), ...);
+    if (missing) {
+      driver_ = nullptr;  // a required component that no entity has: nothing matches
+      return;
+    }
+    (view_of<K>(storages[K]), ...);
+    scan_.entities = driver_->entities();
+    scan_.size = driver_->size();
   }
 
   template <std::size_t K>
-  bool match_term(Entity e, std::uint32_t i, std::uint32_t& idx) const {
-    StorageBase* s = storages_[K];
+  void view_of(StorageBase* s) {
+    if (!s) return;
+    TermView& v = scan_.views[K];
+    v.sparse = s->sparse_data();
+    v.sparse_size = s->sparse_size();
+    v.entities = s->entities();
+    v.size = s->size();
+    v.added = s->added_data();
+    v.changed = s->changed_data();
+    v.data = static_cast<SparseSet<typename Term<K>::Component>*>(s)->data();
+    v.driver = s == driver_;
+  }
+
+  bool find(Entity e, Indices& idx) const {
+    if (!driver_ || !driver_->contains(e)) return false;
+    return match(scan_, e, driver_->index_of(e), idx);
+  }
+
+  template <std::size_t K>
+  static bool match_term(const Scan& scan, Entity e, std::uint32_t i, std::uint32_t& idx) {
+    const TermView& v = scan.views[K];
+    if (v.driver || (i < v.size && v.entities[i].index == e.index)) {
+      // Storages filled together line up; taking the position from the loop rather than from the
+      // sparse array lets the processor fetch the component before the index check resolves.
+      idx = i;
+    } else {
+      idx = e.index < v.sparse_size ? v.sparse[e.index] : StorageBase::npos;
+    }
     constexpr auto kind = Term<K>::kind;
     if constexpr (kind == detail::TermKind::Without) {
-      return !s || s->index_of(e) == StorageBase::npos;
+      return idx == StorageBase::npos;
     } else if constexpr (kind == detail::TermKind::Maybe) {
-      idx = !s ? StorageBase::npos : (s == driver_ ? i : s->index_of(e));
       return true;
     } else {
-      idx = s == driver_ ? i : s->index_of(e);
       if (idx == StorageBase::npos) return false;
-      if constexpr (kind == detail::TermKind::Added) return s->added_tick(idx) > last_run_;
-      if constexpr (kind == detail::TermKind::Changed) return s->changed_tick(idx) > last_run_;
+      if constexpr (kind == detail::TermKind::Added) {
+        return tick_age(v.added[idx], scan.now) < scan.since_age;
+      }
+      if constexpr (kind == detail::TermKind::Changed) {
+        return tick_age(v.changed[idx], scan.now) < scan.since_age;
+      }
       return true;
     }
   }
 
-  bool match(Entity e, std::uint32_t i, Indices& idx) const {
-    return match_all(e, i, idx, std::make_index_sequence<N>{});
+  static bool match(const Scan& scan, Entity e, std::uint32_t i, Indices& idx) {
+    return match_all(scan, e, i, idx, std::make_index_sequence<N>{});
   }
   template <std::size_t... K>
-  bool match_all(Entity e, std::uint32_t i, Indices& idx, std::index_sequence<K...>) const {
-    return (match_term<K>(e, i, idx[K]) && ...);
+  static bool match_all(const Scan& scan, Entity e, std::uint32_t i, Indices& idx,
+                        std::index_sequence<K...>) {
+    return (match_term<K>(scan, e, i, idx[K]) && ...);
   }
 
   template <std::size_t K>
-  typename Term<K>::Items fetch_term(std::uint32_t idx) const {
+  static typename Term<K>::Items fetch_term(const Scan& scan, std::uint32_t idx) {
+    using Items = typename Term<K>::Items;
     constexpr auto kind = Term<K>::kind;
-    auto* s = static_cast<Storage<K>*>(storages_[K]);
+    const TermView& v = scan.views[K];
+    auto* data = static_cast<typename Term<K>::Component*>(v.data);
     if constexpr (kind == detail::TermKind::Fetch) {
-      if constexpr (Term<K>::writes) s->mark_changed(idx, now_);
-      return typename Term<K>::Items(s->at(idx));
+      if constexpr (Term<K>::writes) v.changed[idx] = scan.now;
+      return Items(data[idx]);
     } else if constexpr (kind == detail::TermKind::Maybe) {
-      if (idx == StorageBase::npos) return typename Term<K>::Items(nullptr);
-      if constexpr (Term<K>::writes) s->mark_changed(idx, now_);
-      return typename Term<K>::Items(&s->at(idx));
+      if (idx == StorageBase::npos) return Items(nullptr);
+      if constexpr (Term<K>::writes) v.changed[idx] = scan.now;
+      return Items(&data[idx]);
     } else {
       return {};
     }
   }
 
-  Item fetch(Entity e, std::uint32_t, const Indices& idx) const {
-    return fetch_all(e, idx, std::make_index_sequence<N>{});
+  static Item fetch(const Scan& scan, Entity e, const Indices& idx) {
+    return fetch_all(scan, e, idx, std::make_index_sequence<N>{});
   }
   template <std::size_t... K>
-  Item fetch_all(Entity e, const Indices& idx, std::index_sequence<K...>) const {
-    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(idx[K])...);
+  static Item fetch_all(const Scan& scan, Entity e, const Indices& idx, std::index_sequence<K...>) {
+    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, idx[K])...);
   }
 
   World* world_;
-  std::array<StorageBase*, N> storages_;
   StorageBase* driver_ = nullptr;
-  Tick last_run_;
-  Tick now_;
+  Scan scan_;
 };
 
 }  // namespace engine::ecs

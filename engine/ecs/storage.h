@@ -10,8 +10,15 @@
 
 namespace engine::ecs {
 
-/// A moment of the world's change clock. 64 bits, so it never wraps in the life of a process.
-using Tick = std::uint64_t;
+/// A moment of the world's change clock, as stored beside each component: the low 32 bits of the
+/// world's 64-bit clock. Ticks are compared by age (now − tick, wrapping), and the world keeps every
+/// stored age below max_tick_age + tick_clamp_interval < 2^32, so wrapping never confuses them.
+using Tick = std::uint32_t;
+inline constexpr Tick max_tick_age = Tick{1} << 31;
+inline constexpr Tick tick_clamp_interval = Tick{1} << 30;
+
+/// Age of `tick` seen from `now`.
+constexpr Tick tick_age(Tick tick, Tick now) { return static_cast<Tick>(now - tick); }
 
 /// What every component storage shares: the entity index, and the added and changed ticks.
 class StorageBase {
@@ -32,12 +39,27 @@ class StorageBase {
   std::uint32_t size() const { return static_cast<std::uint32_t>(dense_.size()); }
   const Entity* entities() const { return dense_.data(); }
 
+  // Raw arrays for the query loop, valid until the next structural change.
+  const std::uint32_t* sparse_data() const { return sparse_.data(); }
+  std::uint32_t sparse_size() const { return static_cast<std::uint32_t>(sparse_.size()); }
+  const Tick* added_data() const { return added_.data(); }
+  Tick* changed_data() { return changed_.data(); }
+
   Tick added_tick(std::uint32_t i) const { return added_[i]; }
   Tick changed_tick(std::uint32_t i) const { return changed_[i]; }
   void mark_changed(std::uint32_t i, Tick now) { changed_[i] = now; }
 
   /// Removes the entity's component if it has one; true when it did.
   virtual bool remove(Entity e) = 0;
+
+  /// Makes ticks older than max_tick_age exactly that old, so their age never wraps.
+  void clamp_ticks(Tick now) {
+    for (auto* ticks : {&added_, &changed_}) {
+      for (Tick& t : *ticks) {
+        if (tick_age(t, now) > max_tick_age) t = static_cast<Tick>(now - max_tick_age);
+      }
+    }
+  }
 
  protected:
   // Appends the bookkeeping of a new component at the end of the dense array.
@@ -74,6 +96,7 @@ class StorageBase {
 template <class T>
 class SparseSet final : public StorageBase {
  public:
+  T* data() { return data_.data(); }
   T& at(std::uint32_t i) { return data_[i]; }
   const T& at(std::uint32_t i) const { return data_[i]; }
 

@@ -3,8 +3,12 @@
 // hierarchy, triggers with their observers, and the change clock that systems compare against.
 //
 // Systems and observers run inside a SystemState (World::run_system): it gives them their own
-// command queue (applied when they return: the sync point), their own locals and the tick at which
-// they last ran, which Added/Changed filters and resource_changed compare with.
+// command queue (applied when they return: the sync point), their own locals and the moment they
+// last ran, which Added/Changed filters and resource_changed compare with.
+//
+// A world belongs to one thread (the app's main thread); other threads reach it through channels
+// held in resources. Pointers from get/get_mut and references from queries stay valid until the
+// next structural change (spawning components, inserting new ones, removing, despawning).
 
 #include <cstdint>
 #include <memory>
@@ -46,14 +50,14 @@ class SystemState {
   SystemState& operator=(const SystemState&) = delete;
 
   const std::string& name() const { return name_; }
-  /// The change tick at the end of the last run; 0 before the first.
-  Tick last_run() const { return last_run_; }
+  /// The world's change clock at the end of the last run; 0 before the first.
+  std::uint64_t last_run() const { return last_run_; }
 
  private:
   friend class World;
   std::string name_;
   bool observer_ = false;
-  Tick last_run_ = 0;
+  std::uint64_t last_run_ = 0;
   std::unordered_map<TypeKey, std::shared_ptr<void>> locals_;
   CommandQueue commands_;
 };
@@ -91,7 +95,8 @@ class World {
   // ---- components ----
 
   /// Inserts or replaces components; a dead entity is left alone (logged). A `Parent` component is
-  /// applied with set_parent.
+  /// applied with set_parent. While a query lives, this and the other structural changes below wait
+  /// until the last query ends.
   template <class... Cs>
   void insert(Entity e, Cs&&... components) {
     if (query_locks_ > 0) {
@@ -143,7 +148,7 @@ class World {
     if (!s || !is_alive(e)) return nullptr;
     const auto i = s->index_of(e);
     if (i == StorageBase::npos) return nullptr;
-    s->mark_changed(i, change_tick_);
+    s->mark_changed(i, now());
     return &s->at(i);
   }
   /// Whether the component was added / changed since the running system last ran.
@@ -151,13 +156,13 @@ class World {
   bool is_added(Entity e) const {
     const auto* s = storage<T>();
     if (!s || !is_alive(e) || s->index_of(e) == StorageBase::npos) return false;
-    return s->added_tick(s->index_of(e)) > current_->last_run_;
+    return tick_age(s->added_tick(s->index_of(e)), now()) < since_age();
   }
   template <class T>
   bool is_changed(Entity e) const {
     const auto* s = storage<T>();
     if (!s || !is_alive(e) || s->index_of(e) == StorageBase::npos) return false;
-    return s->changed_tick(s->index_of(e)) > current_->last_run_;
+    return tick_age(s->changed_tick(s->index_of(e)), now()) < since_age();
   }
 
   // ---- hierarchy ----
@@ -171,12 +176,13 @@ class World {
 
   // ---- queries ----
 
+  /// The entities matching Terms, seen by the running system (see query.h).
   template <class... Terms>
   Query<Terms...> query() {
     ++query_locks_;
     return Query<Terms...>(
         this, {find_storage(type_key<typename detail::QueryTerm<Terms>::Component>())...},
-        current_->last_run_, change_tick_);
+        now(), since_age());
   }
 
   // ---- resources ----
@@ -188,13 +194,13 @@ class World {
     auto& slot = it->second;
     if (inserted) {
       slot.value = std::make_shared<R>(std::move(value));
-      slot.added = change_tick_;
+      slot.added = now();
     } else if constexpr (std::is_move_assignable_v<R>) {
       *static_cast<R*>(slot.value.get()) = std::move(value);
     } else {
       slot.value = std::make_shared<R>(std::move(value));
     }
-    slot.changed = change_tick_;
+    slot.changed = now();
     return *static_cast<R*>(slot.value.get());
   }
   /// Inserts a default-made resource unless one exists.
@@ -220,7 +226,7 @@ class World {
   R* get_resource_mut() {
     auto it = resources_.find(type_key<R>());
     if (it == resources_.end()) return nullptr;
-    it->second.changed = change_tick_;
+    it->second.changed = now();
     return static_cast<R*>(it->second.value.get());
   }
   /// A resource that must exist; a missing one is a programming fault and ends the process.
@@ -239,18 +245,18 @@ class World {
   template <class R>
   void set_resource_changed() {
     if (auto it = resources_.find(type_key<R>()); it != resources_.end()) {
-      it->second.changed = change_tick_;
+      it->second.changed = now();
     }
   }
   template <class R>
   bool resource_added() const {
     auto it = resources_.find(type_key<R>());
-    return it != resources_.end() && it->second.added > current_->last_run_;
+    return it != resources_.end() && tick_age(it->second.added, now()) < since_age();
   }
   template <class R>
   bool resource_changed() const {
     auto it = resources_.find(type_key<R>());
-    return it != resources_.end() && it->second.changed > current_->last_run_;
+    return it != resources_.end() && tick_age(it->second.changed, now()) < since_age();
   }
 
   // ---- messages ----
@@ -344,8 +350,10 @@ class World {
     return *static_cast<T*>(slot.get());
   }
 
-  /// The current change tick; moves on once for every system or observer run.
-  Tick change_tick() const { return change_tick_; }
+  /// The change clock; moves on at the start and at the end of every system or observer run.
+  std::uint64_t change_tick() const { return clock_; }
+  /// Moves the clock on as `runs` system runs would (for tests of very long runs).
+  void advance_change_tick(std::uint64_t runs);
   /// Makes later Added/Changed checks outside systems compare with now.
   void clear_trackers();
 
@@ -391,7 +399,7 @@ class World {
     if constexpr (std::is_same_v<T, Parent>) {
       (void)set_parent(e, component.get());
     } else {
-      storage_or_make<T>().insert(e, std::forward<C>(component), change_tick_);
+      storage_or_make<T>().insert(e, std::forward<C>(component), now());
     }
   }
 
@@ -425,6 +433,15 @@ class World {
                                  std::optional<Entity> watched);
   void forget_entity_observers(Entity e);
 
+  Tick now() const { return static_cast<Tick>(clock_); }
+  // The age of the running system's last run: what is younger happened since. A system that never
+  // ran, or not for longer than any stored age, sees everything as new.
+  Tick since_age() const {
+    const std::uint64_t age = clock_ - current_->last_run_;
+    return current_->last_run_ == 0 || age > UINT32_MAX ? Tick{UINT32_MAX} : static_cast<Tick>(age);
+  }
+  void tick();
+  void clamp_ticks();
   SystemState* enter(SystemState& state);
   void leave(SystemState& state, SystemState* outer);
   void release_query_lock();
@@ -446,8 +463,8 @@ class World {
   std::uint64_t next_observer_id_ = 1;
   int dispatch_depth_ = 0;
 
-  // Starts at 1 so that what exists before any system ran is newer than "never ran" (0).
-  Tick change_tick_ = 1;
+  std::uint64_t clock_ = 1;
+  std::uint64_t last_clamp_ = 0;
   SystemState root_{"world"};
   SystemState* current_ = &root_;
 

@@ -1,0 +1,480 @@
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/ecs/ecs.h"
+
+namespace engine::ecs {
+namespace {
+
+struct Pos {
+  int x = 0;
+};
+struct Vel {
+  int dx = 0;
+};
+struct Tag {};
+
+template <class Q>
+std::set<Entity> entities_of(Q&& q) {
+  std::set<Entity> out;
+  for (auto&& item : q) out.insert(std::get<0>(item));
+  return out;
+}
+
+// ---- entities and queries ----
+
+TEST(EcsEntities, StaleIdNeverReachesTheEntityThatReusesItsSlot) {
+  World w;
+  const Entity old = w.spawn(Pos{1});
+  w.despawn(old);
+  const Entity fresh = w.spawn(Pos{2});
+  ASSERT_EQ(fresh.index, old.index);
+  EXPECT_NE(fresh, old);
+  EXPECT_FALSE(w.is_alive(old));
+  EXPECT_EQ(w.get<Pos>(old), nullptr);
+
+  w.insert(old, Vel{5});
+  w.remove<Pos>(old);
+  w.despawn(old);  // already dead: harmless
+  EXPECT_TRUE(w.is_alive(fresh));
+  EXPECT_EQ(w.get<Pos>(fresh)->x, 2);
+  EXPECT_FALSE(w.has<Vel>(fresh));
+  EXPECT_EQ(w.entity_count(), 1u);
+}
+
+TEST(EcsQuery, TermsAndFiltersSelectTheRightEntities) {
+  World w;
+  const Entity pv = w.spawn(Pos{1}, Vel{1});
+  const Entity p = w.spawn(Pos{2});
+  const Entity v = w.spawn(Vel{3});
+  const Entity pvt = w.spawn(Pos{4}, Vel{4}, Tag{});
+
+  EXPECT_EQ(entities_of(w.query<Pos>()), (std::set{pv, p, pvt}));
+  EXPECT_EQ(entities_of(w.query<const Pos, const Vel>()), (std::set{pv, pvt}));
+  EXPECT_EQ(entities_of(w.query<Pos, Without<Vel>>()), (std::set{p}));
+  EXPECT_EQ(entities_of(w.query<Vel, With<Tag>>()), (std::set{pvt}));
+  EXPECT_EQ(entities_of(w.query<Vel, Without<Pos>>()), (std::set{v}));
+  struct NeverUsed {};
+  EXPECT_EQ((w.query<Pos, With<NeverUsed>>().count()), 0u);
+
+  int with_vel = 0;
+  for (auto [e, pos, vel] : w.query<const Pos, Maybe<const Vel>>()) {
+    if (vel) {
+      ++with_vel;
+      EXPECT_EQ(vel->dx, pos.x);
+    }
+  }
+  EXPECT_EQ(with_vel, 2);
+
+  EXPECT_FALSE(w.query<Pos>().single().has_value());
+  auto only = w.query<const Pos, With<Tag>>().single();
+  ASSERT_TRUE(only.has_value());
+  EXPECT_EQ(std::get<1>(*only).x, 4);
+  EXPECT_TRUE((w.query<Pos, Without<Vel>>().get(p).has_value()));
+  EXPECT_FALSE((w.query<Pos, Without<Vel>>().get(pv).has_value()));
+}
+
+TEST(EcsQuery, WritesThroughYieldedReferences) {
+  World w;
+  for (int i = 0; i < 5; ++i) w.spawn(Pos{i}, Vel{10});
+  for (auto [e, pos, vel] : w.query<Pos, const Vel>()) pos.x += vel.dx;
+  int sum = 0;
+  for (auto [e, pos] : w.query<const Pos>()) sum += pos.x;
+  EXPECT_EQ(sum, 0 + 1 + 2 + 3 + 4 + 50);
+}
+
+TEST(EcsQuery, StructuralChangesWhileIteratingWaitForTheLoopToEnd) {
+  World w;
+  std::vector<Entity> spawned;
+  for (int i = 0; i < 100; ++i) spawned.push_back(w.spawn(Pos{i}));
+  int seen = 0;
+  for (auto [e, pos] : w.query<const Pos>()) {
+    ++seen;
+    w.despawn(e);
+    w.spawn(Pos{-1}, Vel{});  // would grow the storage being iterated
+    EXPECT_TRUE(w.is_alive(e));
+  }
+  EXPECT_EQ(seen, 100);
+  EXPECT_TRUE(std::none_of(spawned.begin(), spawned.end(), [&](Entity e) { return w.is_alive(e); }));
+  EXPECT_EQ((w.query<Pos, With<Vel>>().count()), 100u);
+}
+
+// ---- change detection ----
+
+TEST(EcsChangeDetection, SystemsSeeChangesSinceTheirOwnLastRun) {
+  World w;
+  const Entity a = w.spawn(Pos{0});
+  SystemState writer("writer"), reader("reader");
+  std::vector<std::size_t> changed, added;
+  auto read = [&](World& world) {
+    changed.push_back(world.query<const Pos, Changed<Pos>>().count());
+    added.push_back(world.query<const Pos, Added<Pos>>().count());
+  };
+
+  w.run_system(reader, read);  // first run: everything is new
+  w.run_system(reader, read);  // nothing happened since
+  w.run_system(writer, [&](World& world) { world.get_mut<Pos>(a)->x = 1; });
+  w.run_system(reader, read);  // sees the write once
+  w.run_system(reader, read);
+  w.run_system(writer, [&](World& world) {
+    for (auto [e, pos] : world.query<const Pos>()) (void)pos;  // const access is no change
+    (void)world.get<Pos>(a);
+  });
+  w.run_system(reader, read);
+  w.run_system(writer, [&](World& world) {
+    for (auto [e, pos] : world.query<Pos>()) (void)pos;  // mutable access is
+  });
+  w.run_system(reader, read);
+
+  EXPECT_EQ(changed, (std::vector<std::size_t>{1, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(added, (std::vector<std::size_t>{1, 0, 0, 0, 0, 0}));
+}
+
+TEST(EcsChangeDetection, SystemDoesNotSeeItsOwnWritesButSeesItsCommands) {
+  World w;
+  const Entity a = w.spawn(Pos{0});
+  SystemState sys("sys");
+  std::vector<std::size_t> changed;
+  auto body = [&](World& world) {
+    changed.push_back(world.query<const Pos, Changed<Pos>>().count());
+    world.get_mut<Pos>(a)->x++;
+  };
+  w.run_system(sys, body);
+  w.run_system(sys, body);
+  w.run_system(sys, [&](World& world) { world.commands().entity(a).insert(Pos{9}); });
+  w.run_system(sys, body);
+  EXPECT_EQ(changed, (std::vector<std::size_t>{1, 0, 1}));
+}
+
+TEST(EcsChangeDetection, ResourcesChangeThroughWriteAccessOrWhenMarked) {
+  struct Settings {
+    int level = 0;
+  };
+  World w;
+  w.insert_resource(Settings{});
+  SystemState reader("reader"), writer("writer");
+  std::vector<bool> seen;
+  auto read = [&](World& world) { seen.push_back(world.resource_changed<Settings>()); };
+  w.run_system(reader, read);
+  w.run_system(writer, [](World& world) { (void)world.resource<Settings>().level; });
+  w.run_system(reader, read);
+  w.run_system(writer, [](World& world) { world.resource_mut<Settings>().level = 3; });
+  w.run_system(reader, read);
+  w.run_system(writer, [](World& world) { world.set_resource_changed<Settings>(); });
+  w.run_system(reader, read);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, true}));
+  EXPECT_EQ(w.resource<Settings>().level, 3);
+}
+
+TEST(EcsChangeDetection, SurvivesTheChangeClockWrappingAround) {
+  World w;
+  const Entity a = w.spawn(Pos{0});
+  SystemState reader("reader"), writer("writer"), idle("idle");
+  std::vector<std::size_t> seen;
+  auto read = [&](World& world) { seen.push_back(world.query<const Pos, Changed<Pos>>().count()); };
+  w.run_system(idle, read);
+  w.run_system(reader, read);
+  // Far past 2^32 ticks, with the reader running now and then: the old change stays old.
+  for (int i = 0; i < 6; ++i) {
+    w.advance_change_tick(std::uint64_t{1} << 30);
+    w.run_system(reader, read);
+  }
+  w.run_system(writer, [&](World& world) { world.get_mut<Pos>(a)->x = 1; });
+  w.run_system(reader, read);
+  w.run_system(reader, read);
+  w.run_system(idle, read);  // away for longer than any age: it sees the change
+  EXPECT_EQ(seen, (std::vector<std::size_t>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1}));
+}
+
+TEST(EcsChangeDetectionDeathTest, MissingRequiredResourceEndsTheProcess) {
+  struct Absent {};
+  World w;
+  EXPECT_DEATH((void)w.resource<Absent>(), "required resource");
+}
+
+// ---- commands ----
+
+TEST(EcsCommands, AppliedInOrderWhenTheSystemReturns) {
+  World w;
+  SystemState sys("sys");
+  Entity spawned;
+  w.run_system(sys, [&](World& world) {
+    auto cmd = world.commands();
+    spawned = cmd.spawn(Pos{1}).insert(Vel{2}).id();
+    cmd.entity(spawned).remove<Vel>().insert(Vel{3});
+    cmd.insert_resource(Pos{7});
+    EXPECT_TRUE(world.is_alive(spawned));  // the id exists at once
+    EXPECT_EQ(world.query<Pos>().count(), 0u);  // the components wait for the sync point
+    EXPECT_FALSE(world.has_resource<Pos>());
+  });
+  EXPECT_EQ(w.get<Pos>(spawned)->x, 1);
+  EXPECT_EQ(w.get<Vel>(spawned)->dx, 3);
+  EXPECT_EQ(w.resource<Pos>().x, 7);
+}
+
+TEST(EcsCommands, OnDeadEntitiesAreHarmless) {
+  World w;
+  const Entity e = w.spawn(Pos{});
+  SystemState sys("sys");
+  w.run_system(sys, [&](World& world) {
+    world.commands().entity(e).despawn();
+    world.commands().entity(e).despawn().insert(Vel{}).set_parent(world.spawn_empty());
+  });
+  EXPECT_FALSE(w.is_alive(e));
+  EXPECT_EQ(w.query<Vel>().count(), 0u);
+}
+
+TEST(EcsLocals, EachSystemKeepsItsOwn) {
+  World w;
+  SystemState a("a"), b("b");
+  auto count = [](World& world) { ++world.local<int>(); };
+  for (int i = 0; i < 3; ++i) w.run_system(a, count);
+  w.run_system(b, count);
+  int in_a = 0, in_b = 0;
+  w.run_system(a, [&](World& world) { in_a = world.local<int>(); });
+  w.run_system(b, [&](World& world) { in_b = world.local<int>(); });
+  EXPECT_EQ(in_a, 3);
+  EXPECT_EQ(in_b, 1);
+}
+
+// ---- hierarchy ----
+
+TEST(EcsHierarchy, DespawnTakesTheWholeSubtreeAndDetachesIt) {
+  World w;
+  const Entity root = w.spawn(Tag{});
+  const Entity panel = w.spawn(Pos{}, Parent(root));
+  const Entity bar = w.spawn(Pos{}, Parent(panel));
+  const Entity icon = w.spawn(Pos{}, Parent(bar));
+  const Entity sibling = w.spawn(Pos{}, Parent(root));
+  ASSERT_EQ(std::vector<Entity>(w.children_of(root).begin(), w.children_of(root).end()),
+            (std::vector{panel, sibling}));
+
+  w.despawn(panel);
+  EXPECT_FALSE(w.is_alive(panel));
+  EXPECT_FALSE(w.is_alive(bar));
+  EXPECT_FALSE(w.is_alive(icon));
+  EXPECT_TRUE(w.is_alive(sibling));
+  EXPECT_EQ(std::vector<Entity>(w.children_of(root).begin(), w.children_of(root).end()),
+            (std::vector{sibling}));
+  EXPECT_EQ(w.entity_count(), 2u);
+
+  w.despawn_descendants(root);
+  EXPECT_TRUE(w.is_alive(root));
+  EXPECT_FALSE(w.is_alive(sibling));
+  EXPECT_FALSE(w.has<Children>(root));
+}
+
+TEST(EcsHierarchy, ReparentingMovesTheChildAndRefusesCycles) {
+  World w;
+  const Entity a = w.spawn();
+  const Entity b = w.spawn();
+  const Entity c = w.spawn();
+  ASSERT_TRUE(w.set_parent(b, a));
+  ASSERT_TRUE(w.set_parent(c, b));
+
+  struct Case {
+    Entity child, parent;
+    EcsError::Kind kind;
+  };
+  const Entity dead = w.spawn();
+  w.despawn(dead);
+  for (const Case& k : {Case{a, c, EcsError::Kind::Cycle}, Case{a, a, EcsError::Kind::SelfParent},
+                        Case{dead, a, EcsError::Kind::DeadEntity},
+                        Case{a, dead, EcsError::Kind::DeadEntity}}) {
+    auto done = w.set_parent(k.child, k.parent);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind, k.kind) << done.error().text;
+  }
+
+  ASSERT_TRUE(w.set_parent(c, a));
+  EXPECT_EQ(w.parent_of(c), a);
+  EXPECT_FALSE(w.has<Children>(b));  // its last child left
+  EXPECT_EQ(w.children_of(a).size(), 2u);
+  w.remove<Parent>(c);
+  EXPECT_FALSE(w.parent_of(c).has_value());
+  EXPECT_EQ(w.children_of(a).size(), 1u);
+}
+
+// ---- messages ----
+
+struct Ping {
+  int n = 0;
+};
+
+std::vector<int> drain(World& w, SystemState& reader) {
+  std::vector<int> out;
+  w.run_system(reader, [&](World& world) {
+    for (const Ping& p : world.read_messages<Ping>()) out.push_back(p.n);
+  });
+  return out;
+}
+
+TEST(EcsMessages, EachReaderSeesEachMessageOnceWithinTwoUpdates) {
+  World w;
+  w.add_message<Ping>();
+  SystemState fast("fast"), slow("slow"), late("late");
+  w.write_message(Ping{1});
+  w.update_messages();
+  w.write_message(Ping{2});
+  EXPECT_EQ(drain(w, fast), (std::vector{1, 2}));
+  EXPECT_EQ(drain(w, fast), (std::vector<int>{}));
+  w.update_messages();  // 1 is dropped, 2 is kept one more update
+  w.write_message(Ping{3});
+  EXPECT_EQ(drain(w, slow), (std::vector{2, 3}));
+  EXPECT_EQ(drain(w, fast), (std::vector{3}));
+  w.update_messages();
+  w.update_messages();
+  EXPECT_EQ(drain(w, late), (std::vector<int>{}));  // everything aged out
+  EXPECT_TRUE(w.messages<Ping>()->empty());
+}
+
+TEST(EcsMessages, WrittenWhileReadingAreSeenByTheNextRead) {
+  World w;
+  SystemState reader("reader");
+  w.write_message(Ping{1});  // writing registers the type
+  std::vector<int> first;
+  w.run_system(reader, [&](World& world) {
+    for (const Ping& p : world.read_messages<Ping>()) {
+      first.push_back(p.n);
+      for (int i = 0; i < 50; ++i) world.write_message(Ping{p.n + 1});  // forces reallocation
+    }
+  });
+  EXPECT_EQ(first, (std::vector{1}));
+  EXPECT_EQ(drain(w, reader).size(), 50u);
+}
+
+// ---- triggers and observers ----
+
+struct Open {
+  int id = 0;
+};
+struct Opened {};
+struct Press {
+  static constexpr bool bubbles = true;
+};
+
+TEST(EcsTriggers, ObserversRunAtOnceInTheOrderAdded) {
+  World w;
+  std::vector<std::string> log;
+  w.add_observer([&](Trigger<Open> t, World&) { log.push_back("first " + std::to_string(t->id)); });
+  w.add_observer([&](Trigger<Open> t) { log.push_back("second " + std::to_string(t->id)); });
+  w.trigger(Open{7});
+  log.push_back("after");
+  EXPECT_EQ(log, (std::vector<std::string>{"first 7", "second 7", "after"}));
+}
+
+TEST(EcsTriggers, NestedTriggerRunsAfterTheRaisingObserverAndItsCommands) {
+  World w;
+  std::vector<std::string> log;
+  w.add_observer([&](Trigger<Open>, World& world) {
+    world.commands().spawn(Tag{});
+    world.trigger(Opened{});
+    log.push_back("open A done");
+  });
+  w.add_observer([&](Trigger<Open>, World&) { log.push_back("open B"); });
+  w.add_observer([&](Trigger<Opened>, World& world) {
+    log.push_back("opened sees " + std::to_string(world.query<Tag>().count()) + " tag");
+  });
+  w.trigger(Open{});
+  EXPECT_EQ(log, (std::vector<std::string>{"open A done", "opened sees 1 tag", "open B"}));
+}
+
+TEST(EcsTriggers, QueuedTriggersRunInQueueOrderAtTheSyncPoint) {
+  World w;
+  std::vector<std::string> log;
+  w.add_observer([&](Trigger<Open> t, World& world) {
+    log.push_back("open " + std::to_string(t->id));
+    world.trigger(Opened{});
+  });
+  w.add_observer([&](Trigger<Opened>, World&) { log.push_back("opened"); });
+  SystemState sys("sys");
+  w.run_system(sys, [&](World& world) {
+    world.commands().trigger(Open{1}).trigger(Open{2});
+    log.push_back("system done");
+  });
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"system done", "open 1", "opened", "open 2", "opened"}));
+}
+
+TEST(EcsTriggers, TargetedTriggerBubblesUpUntilStoppedThenReachesGlobalObservers) {
+  World w;
+  const Entity root = w.spawn();
+  const Entity bar = w.spawn(Parent(root));
+  const Entity button = w.spawn(Parent(bar));
+  std::vector<std::string> log;
+  auto note = [&](const char* who) {
+    return [&log, who](Trigger<Press> t, World&) {
+      log.push_back(fmt::format("{} at {} from {}", who, t.target(), t.original_target()));
+    };
+  };
+  w.observe(button, note("button"));
+  w.observe(root, note("root"));
+  w.add_observer(note("global"));
+  w.trigger_targets(Press{}, button);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     fmt::format("button at {} from {}", button, button),
+                     fmt::format("root at {} from {}", root, button),
+                     fmt::format("global at {} from {}", button, button)}));
+
+  log.clear();
+  w.observe(bar, [&](Trigger<Press> t, World&) {
+    log.push_back("bar stops");
+    t.propagate(false);
+  });
+  w.trigger_targets(Press{}, button);
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "bar stops");
+
+  log.clear();
+  w.observe(bar, [&](Trigger<Open>, World&) { log.push_back("bar open"); });
+  w.trigger_targets(Open{}, button);  // Open does not bubble
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(EcsTriggers, EntityObserversGoWithTheirEntity) {
+  World w;
+  const Entity e = w.spawn();
+  int runs = 0;
+  w.observe(e, [&](Trigger<Open>, World&) { ++runs; });
+  w.despawn(e);
+  const Entity reused = w.spawn();
+  ASSERT_EQ(reused.index, e.index);
+  w.trigger_targets(Open{}, reused);
+  w.trigger_targets(Open{}, e);
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(EcsTriggers, ObserverRemovedDuringDispatchDoesNotRun) {
+  World w;
+  std::vector<int> log;
+  ObserverId second;
+  w.add_observer([&](Trigger<Open>, World& world) {
+    log.push_back(1);
+    world.remove_observer(second);
+    world.add_observer([&](Trigger<Open>, World&) { log.push_back(3); });
+  });
+  second = w.add_observer([&](Trigger<Open>, World&) { log.push_back(2); });
+  w.trigger(Open{});
+  EXPECT_EQ(log, (std::vector{1}));
+  w.trigger(Open{});
+  EXPECT_EQ(log, (std::vector{1, 1, 3}));
+}
+
+TEST(EcsTriggers, EndlessRaisingIsCutOffInsteadOfOverflowingTheStack) {
+  World w;
+  int runs = 0;
+  w.add_observer([&](Trigger<Open>, World& world) {
+    ++runs;
+    world.commands().trigger(Open{});
+  });
+  w.trigger(Open{});
+  EXPECT_GT(runs, 1);
+  EXPECT_LE(runs, 200);
+}
+
+}  // namespace
+}  // namespace engine::ecs

@@ -1,0 +1,266 @@
+#include "engine/gui/gui.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <imgui.h>
+#include <backends/imgui_impl_vulkan.h>
+
+#include "engine/ecs/log.h"
+#include "engine/input/button_input.h"
+#include "engine/input/input_plugin.h"
+#include "engine/input/mouse.h"
+#include "engine/render/camera.h"
+#include "engine/render/overlay.h"
+#include "engine/render/render_plugin.h"
+#include "engine/time/time.h"
+#include "engine/window/events.h"
+#include "engine/window/window.h"
+
+namespace engine::gui {
+
+struct GuiContext::Shared {
+  ImGuiContext* context = nullptr;
+  std::optional<ecs::Entity> camera;
+  glm::vec2 screen{1280.0f, 720.0f};
+  bool frame_open = false;
+  bool has_draw_data = false;
+  // The Vulkan backend, made for the first target format it is drawn into.
+  bool backend = false;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkDevice device = VK_NULL_HANDLE;
+  VkDescriptorPool pool = VK_NULL_HANDLE;
+
+  ~Shared() {
+    if (context) ImGui::DestroyContext(context);
+  }
+  void shutdown_backend() {
+    if (!backend) return;
+    ImGui::SetCurrentContext(context);
+    ImGui_ImplVulkan_Shutdown();
+    vkDestroyDescriptorPool(device, pool, nullptr);
+    backend = false;
+    pool = VK_NULL_HANDLE;
+  }
+};
+
+ImGuiContext* GuiContext::imgui() const { return shared_->context; }
+std::optional<ecs::Entity> GuiContext::camera() const { return shared_->camera; }
+glm::vec2 GuiContext::screen_size() const { return shared_->screen; }
+
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() { return ecs::module_logger("engine::gui"); }
+
+using input::KeyCode;
+
+// ImGui's navigation keys, indexed in io.KeysDown by our key codes.
+constexpr std::pair<ImGuiKey_, KeyCode::Code> key_map[] = {
+    {ImGuiKey_Tab, KeyCode::Tab},           {ImGuiKey_LeftArrow, KeyCode::ArrowLeft},
+    {ImGuiKey_RightArrow, KeyCode::ArrowRight}, {ImGuiKey_UpArrow, KeyCode::ArrowUp},
+    {ImGuiKey_DownArrow, KeyCode::ArrowDown}, {ImGuiKey_PageUp, KeyCode::PageUp},
+    {ImGuiKey_PageDown, KeyCode::PageDown}, {ImGuiKey_Home, KeyCode::Home},
+    {ImGuiKey_End, KeyCode::End},           {ImGuiKey_Insert, KeyCode::Insert},
+    {ImGuiKey_Delete, KeyCode::Delete},     {ImGuiKey_Backspace, KeyCode::Backspace},
+    {ImGuiKey_Space, KeyCode::Space},       {ImGuiKey_Enter, KeyCode::Enter},
+    {ImGuiKey_Escape, KeyCode::Escape},     {ImGuiKey_KeyPadEnter, KeyCode::NumpadEnter},
+    {ImGuiKey_A, KeyCode::KeyA},            {ImGuiKey_C, KeyCode::KeyC},
+    {ImGuiKey_V, KeyCode::KeyV},            {ImGuiKey_X, KeyCode::KeyX},
+    {ImGuiKey_Y, KeyCode::KeyY},            {ImGuiKey_Z, KeyCode::KeyZ},
+};
+
+GuiContext::Shared& shared(ecs::World& world) { return *world.resource<GuiContext>().shared(); }
+
+std::optional<ecs::Entity> gui_camera(ecs::World& world) {
+  for (auto [e, cam] : world.query<const render::Camera, ecs::With<GuiCamera>>()) {
+    if (cam.is_active) return e;
+  }
+  return std::nullopt;
+}
+
+// Fills GuiInput from the keyboard, the mouse and the window the GUI camera draws into.
+void gather_gui_input(ecs::World& world) {
+  auto* in = world.get_resource<GuiInput>();
+  if (!in || !in->from_engine) return;
+  const auto camera = gui_camera(world);
+  const auto* cam = camera ? world.get<render::Camera>(*camera) : nullptr;
+  const auto window = cam ? render::target_window(world, cam->target) : std::nullopt;
+  const auto* win = window ? world.get<window::Window>(*window) : nullptr;
+  if (!win) return;
+  GuiInput next;
+  if (win->physical_cursor_position) next.mouse_position = glm::vec2(*win->physical_cursor_position);
+  if (const auto* mouse = world.get_resource<input::ButtonInput<input::MouseButton>>()) {
+    const input::MouseButton::Kind kinds[] = {input::MouseButton::Left, input::MouseButton::Right,
+                                              input::MouseButton::Middle, input::MouseButton::Back,
+                                              input::MouseButton::Forward};
+    for (std::size_t i = 0; i < 5; ++i) next.mouse_down[i] = mouse->pressed(kinds[i]);
+  }
+  if (const auto* scroll = world.get_resource<input::AccumulatedMouseScroll>()) {
+    next.wheel = scroll->unit == input::MouseScrollUnit::Pixel
+                     ? scroll->delta / input::pixels_per_line
+                     : scroll->delta;
+  }
+  if (const auto* keys = world.get_resource<input::ButtonInput<KeyCode>>()) {
+    next.keys_down = keys->get_pressed();
+  }
+  for (const auto& c : world.read_messages<window::ReceivedCharacter>()) {
+    if (c.window == *window) next.text.push_back(c.character);
+  }
+  world.insert_resource(std::move(next));
+}
+
+// Opens the GUI frame: screen, time and input into ImGui, then NewFrame.
+void begin_gui_frame(ecs::World& world) {
+  auto& s = shared(world);
+  ImGui::SetCurrentContext(s.context);
+  s.camera = gui_camera(world);
+  if (s.camera) {
+    if (const auto size = world.get<render::Camera>(*s.camera)->target_size) {
+      s.screen = glm::vec2(*size);
+    }
+  }
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(s.screen.x, s.screen.y);
+  float dt = 1.0f / 60.0f;
+  if (const auto* t = world.get_resource<time::Time>(); t && t->delta_secs() > 0.0f) {
+    dt = t->delta_secs();
+  }
+  io.DeltaTime = std::max(dt, 1e-4f);
+  if (const auto* in = world.get_resource<GuiInput>()) {
+    io.MousePos = in->mouse_position ? ImVec2(in->mouse_position->x, in->mouse_position->y)
+                                     : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (std::size_t i = 0; i < 5; ++i) io.MouseDown[i] = in->mouse_down[i];
+    io.MouseWheel = in->wheel.y;
+    io.MouseWheelH = in->wheel.x;
+    std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+    const auto held = [&](std::initializer_list<KeyCode::Code> codes) {
+      return std::any_of(in->keys_down.begin(), in->keys_down.end(), [&](const KeyCode& k) {
+        return std::find(codes.begin(), codes.end(), k.code()) != codes.end();
+      });
+    };
+    for (const KeyCode& k : in->keys_down) {
+      if (k.code() != KeyCode::Unidentified) io.KeysDown[k.code()] = true;
+    }
+    io.KeyCtrl = held({KeyCode::ControlLeft, KeyCode::ControlRight});
+    io.KeyShift = held({KeyCode::ShiftLeft, KeyCode::ShiftRight});
+    io.KeyAlt = held({KeyCode::AltLeft, KeyCode::AltRight});
+    io.KeySuper = held({KeyCode::SuperLeft, KeyCode::SuperRight});
+    for (char32_t c : in->text) {
+      // Debian's ImGui keeps 16-bit characters: the rest cannot be typed into it.
+      if (c <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(c));
+    }
+  }
+  ImGui::NewFrame();
+  s.frame_open = true;
+}
+
+// Closes the GUI frame and tells the rest of the app what the GUI took.
+void end_gui_frame(ecs::World& world) {
+  auto& s = shared(world);
+  if (!s.frame_open) return;
+  ImGui::SetCurrentContext(s.context);
+  ImGui::Render();
+  s.frame_open = false;
+  s.has_draw_data = true;
+  const ImGuiIO& io = ImGui::GetIO();
+  const GuiWantsInput wants{io.WantCaptureMouse, io.WantCaptureKeyboard};
+  const auto* old = world.get_resource<GuiWantsInput>();
+  if (!old || old->mouse != wants.mouse || old->keyboard != wants.keyboard) {
+    world.insert_resource(wants);
+  }
+}
+
+// Makes the Vulkan backend for the GUI camera's target format (once; again if it changes).
+void prepare_gui_gpu(ecs::World& world) {
+  const auto* device = world.get_resource<render::RenderDevice>();
+  auto shared_ptr = world.resource<GuiContext>().shared();
+  auto& s = *shared_ptr;
+  if (!device || !device->renderer || !s.camera) return;
+  render::Renderer& r = *device->renderer;
+  const auto format = r.target_format(world, *s.camera);
+  if (!format || (s.backend && s.format == *format)) return;
+  ImGui::SetCurrentContext(s.context);
+  s.shutdown_backend();
+  render::Gpu& gpu = r.gpu();
+  const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 16}};
+  VkDescriptorPoolCreateInfo pool{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+  pool.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+  pool.maxSets = 16;
+  pool.poolSizeCount = 1;
+  pool.pPoolSizes = sizes;
+  if (vkCreateDescriptorPool(gpu.device(), &pool, nullptr, &s.pool) != VK_SUCCESS) {
+    logger()->error("no descriptor pool for the GUI");
+    return;
+  }
+  ImGui_ImplVulkan_InitInfo info{};
+  info.Instance = gpu.instance();
+  info.PhysicalDevice = gpu.physical_device();
+  info.Device = gpu.device();
+  info.QueueFamily = gpu.queue_family();
+  info.Queue = gpu.queue();
+  info.DescriptorPool = s.pool;
+  info.Subpass = 0;
+  // One set of GUI buffers per frame in flight: a set is reused only after its frame finished.
+  info.MinImageCount = render::Renderer::frames_in_flight;
+  info.ImageCount = render::Renderer::frames_in_flight;
+  info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
+  if (!ImGui_ImplVulkan_Init(&info, r.render_pass_for(*format))) {
+    logger()->error("the GUI's Vulkan backend did not start");
+    vkDestroyDescriptorPool(gpu.device(), s.pool, nullptr);
+    s.pool = VK_NULL_HANDLE;
+    return;
+  }
+  s.backend = true;
+  s.format = *format;
+  s.device = gpu.device();
+  auto fonts = gpu.submit_and_wait([](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
+  ImGui_ImplVulkan_DestroyFontUploadObjects();
+  if (!fonts) logger()->error("GUI fonts were not uploaded: {}", fonts.error().text);
+  r.on_shutdown([shared_ptr] { shared_ptr->shutdown_backend(); });
+}
+
+}  // namespace
+
+void GuiPlugin::build(app::App& app) {
+  auto s = std::make_shared<GuiContext::Shared>();
+  s->context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(s->context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // window places are the app's business, not a file in the cwd
+  io.LogFilename = nullptr;
+  for (const auto& [imgui, ours] : key_map) io.KeyMap[imgui] = ours;
+  if (!font_path.empty() && std::filesystem::exists(font_path)) {
+    io.Fonts->AddFontFromFileTTF(font_path.c_str(), font_size);
+  } else {
+    io.Fonts->AddFontDefault();
+  }
+  io.Fonts->Build();  // also without a GPU, so that the GUI runs in a headless app
+  ImGui::StyleColorsDark();
+
+  app.insert_resource(GuiContext(s));
+  app.init_resource<GuiInput>();
+  app.init_resource<GuiWantsInput>();
+  app.init_resource<render::PassHooks>();
+  app.world().resource_mut<render::PassHooks>().hooks.push_back(
+      [s](ecs::World&, const render::PassContext& ctx) {
+        if (!s->backend || !s->has_draw_data || s->camera != ctx.camera ||
+            s->format != ctx.format) {
+          return;
+        }
+        ImGui::SetCurrentContext(s->context);
+        ImDrawData* data = ImGui::GetDrawData();
+        if (data && data->CmdListsCount > 0) ImGui_ImplVulkan_RenderDrawData(data, ctx.cmd);
+        s->has_draw_data = false;
+      });
+  app.add_frame_schedule_after(app::PostUpdate, GuiPass);
+  app.add_systems(app::PreUpdate, app::system(gather_gui_input)
+                                      .named("gather_gui_input")
+                                      .after(input::input_system_name));
+  app.add_systems(GuiPass, app::system(begin_gui_frame).named("begin_gui_frame"));
+  app.add_systems(app::Last, app::system(end_gui_frame).named("end_gui_frame"));
+  // Runs only in apps with a renderer (the Render schedule is part of their frame).
+  app.add_systems(render::Render,
+                  app::system(prepare_gui_gpu).named("prepare_gui_gpu").before("render"));
+}
+
+}  // namespace engine::gui

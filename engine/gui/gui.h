@@ -1,0 +1,77 @@
+#pragma once
+// The immediate-mode GUI: Dear ImGui drawn by the render layer over a camera's target (a window's
+// camera gives the GUI its own window). Systems in the GuiPass schedule (between PostUpdate and
+// Last) call ImGui directly; the frame is closed in Last and recorded into the camera's pass.
+//
+//   app.add_plugins(GuiPlugin{});
+//   commands.spawn(Camera{...}, GuiCamera{}, ...);
+//   app.add_systems(GuiPass, [](World&) { ImGui::Begin("Settings"); ...; ImGui::End(); });
+//
+// Input comes from GuiInput: filled from the engine's input when the GUI camera targets a
+// window, or by a test. GuiWantsInput tells other systems when the GUI owns the mouse or keys.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/app/app.h"
+#include "engine/ecs/entity.h"
+#include "engine/input/key_code.h"
+
+struct ImGuiContext;
+
+namespace engine::gui {
+
+/// Runs every frame between PostUpdate and Last with the primary GUI context current.
+inline constexpr app::ScheduleLabel GuiPass{"GuiPass"};
+
+/// Marks the camera over whose target the primary GUI draws (the first one found).
+struct GuiCamera {};
+
+/// What the GUI sees of the user this frame; positions in target pixels.
+struct GuiInput {
+  std::optional<glm::vec2> mouse_position;
+  std::array<bool, 5> mouse_down{};  // left, right, middle, back, forward
+  glm::vec2 wheel{0.0f};             // lines; positive y scrolls up
+  std::vector<input::KeyCode> keys_down;
+  std::u32string text;  // typed this frame
+  /// Fill from the engine's keyboard, mouse and window (off: a test or another owner feeds it).
+  bool from_engine = true;
+};
+
+/// Whether the GUI takes the pointer or the keyboard this frame.
+struct GuiWantsInput {
+  bool mouse = false;
+  bool keyboard = false;
+};
+
+/// The primary GUI context (a resource).
+class GuiContext {
+ public:
+  struct Shared;
+  explicit GuiContext(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  ImGuiContext* imgui() const;
+  /// The camera drawn over this frame; none while there is no GuiCamera.
+  std::optional<ecs::Entity> camera() const;
+  /// The GUI's screen in pixels (the camera target's size).
+  glm::vec2 screen_size() const;
+  const std::shared_ptr<Shared>& shared() const { return shared_; }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+/// Dear ImGui with its fonts; `font_path` empty keeps ImGui's own font.
+class GuiPlugin : public app::Plugin {
+ public:
+  void build(app::App& app) override;
+
+  std::string font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  float font_size = 16.0f;
+};
+
+}  // namespace engine::gui

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "engine/gui/gui.h"
+#include "engine/render/camera.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/transform/transform.h"
+
+namespace engine::gui {
+namespace {
+
+using transform::GlobalTransform;
+using transform::Transform;
+
+// An app whose GUI draws over a camera into a 240 × 160 image; headless unless asked.
+struct GuiApp {
+  explicit GuiApp(bool gpu) {
+    render::GpuSettings s;
+    s.headless = !gpu;
+    s.validation = gpu;
+    app.add_plugins(transform::TransformPlugin{}, render::RenderPlugin{s}, GuiPlugin{});
+    target = render::add_target_image(app, 240, 160);
+    render::Camera cam;
+    cam.target = render::RenderTarget::image(target);
+    cam.clear_color = render::ClearColorConfig::custom(render::Color::rgba(0, 0, 1));
+    app.world().spawn(cam, GuiCamera{}, Transform{}, GlobalTransform{});
+    app.world().resource_mut<GuiInput>().from_engine = false;
+  }
+  void input(std::optional<glm::vec2> mouse, bool down) {
+    auto& in = app.world().resource_mut<GuiInput>();
+    in.mouse_position = mouse;
+    in.mouse_down[0] = down;
+  }
+  app::App app;
+  assets::Handle<render::Image> target;
+};
+
+// A fixed window with one button at a known place; counts the clicks the GUI reports.
+struct Clicks {
+  int count = 0;
+};
+void settings_window(ecs::World& world) {
+  ImGui::SetNextWindowPos(ImVec2(20, 20));
+  ImGui::SetNextWindowSize(ImVec2(160, 100));
+  ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+  ImGui::SetCursorPos(ImVec2(10, 40));
+  if (ImGui::Button("Apply", ImVec2(80, 30))) world.resource_mut<Clicks>().count++;
+  ImGui::End();
+}
+
+TEST(Gui, ButtonClicksArriveThroughGuiInputWithoutAGpu) {
+  GuiApp gui(false);
+  gui.app.init_resource<Clicks>();
+  gui.app.add_systems(GuiPass, settings_window);
+  const glm::vec2 on_button(20 + 10 + 40, 20 + 40 + 15);
+
+  gui.input(on_button, false);
+  gui.app.update();
+  EXPECT_EQ(gui.app.world().resource<GuiContext>().screen_size(), glm::vec2(240, 160));
+  gui.input(on_button, true);
+  gui.app.update();
+  EXPECT_TRUE(gui.app.world().resource<GuiWantsInput>().mouse);  // over its window
+  EXPECT_EQ(gui.app.world().resource<Clicks>().count, 0);  // a click is a press and a release
+  gui.input(on_button, false);
+  gui.app.update();
+  EXPECT_EQ(gui.app.world().resource<Clicks>().count, 1);
+
+  // Pressed on the button, released away from it: no click. Outside, the GUI leaves the mouse.
+  gui.input(on_button, true);
+  gui.app.update();
+  gui.input(glm::vec2(230, 150), true);
+  gui.app.update();
+  gui.input(glm::vec2(230, 150), false);
+  gui.app.update();
+  EXPECT_EQ(gui.app.world().resource<Clicks>().count, 1);
+  gui.app.update();
+  EXPECT_FALSE(gui.app.world().resource<GuiWantsInput>().mouse);
+}
+
+TEST(Gui, WindowIsDrawnOverTheCameraTarget) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  GuiApp gui(true);
+  ASSERT_TRUE(gui.app.world().has_resource<render::RenderDevice>());
+  gui.app.init_resource<Clicks>();
+  gui.app.add_systems(GuiPass, settings_window);
+  ASSERT_TRUE(render::update_until_drawn(gui.app));
+  gui.app.update();  // the backend is made in the first frame that has the target
+  const auto img = render::read_image(gui.app, gui.target);
+  ASSERT_TRUE(img) << img.error().text;
+
+  using P = std::array<std::uint8_t, 4>;
+  EXPECT_EQ(img->pixel(5, 5), (P{0, 0, 255, 255}));  // outside the window
+  // The window body: ImGui's dark background, nearly opaque over the blue.
+  const P body = img->pixel(150, 110);
+  EXPECT_LT(body[0], 40);
+  EXPECT_LT(body[2], 60);
+  // The title bar differs from the body, and the button has its own colour.
+  const P title = img->pixel(150, 28);
+  EXPECT_NE(title, body);
+  const P button = img->pixel(35, 80);
+  EXPECT_NE(button, body);
+  EXPECT_GT(button[2], button[0]);  // ImGui's buttons are blue
+  // The button's label is drawn: light pixels inside the button.
+  int light = 0;
+  for (std::uint32_t y = 60; y < 90; ++y) {
+    for (std::uint32_t x = 30; x < 110; ++x) {
+      if (img->pixel(x, y)[0] > 180 && img->pixel(x, y)[1] > 180) ++light;
+    }
+  }
+  EXPECT_GT(light, 15);
+  auto renderer = gui.app.world().resource<render::RenderDevice>().renderer;
+  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+}
+
+}  // namespace
+}  // namespace engine::gui

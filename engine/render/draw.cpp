@@ -1,0 +1,293 @@
+// Recording one camera's pass: its meshes (opaque first, then blended ones far to near), the
+// frame's gizmo lines, the overlay rectangles given for it, and the pass hooks.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/render/gizmos.h"
+#include "engine/render/overlay.h"
+#include "engine/render/renderer_state.h"
+#include "engine/render/shaders_gen.h"
+#include "engine/transform/transform.h"
+
+namespace engine::render {
+namespace {
+
+struct ViewUniform {
+  glm::mat4 view_proj;
+  glm::mat4 view;
+  glm::mat4 projection;
+  glm::vec4 camera_position;
+  glm::vec2 viewport_size;
+  glm::vec2 pad;
+};
+
+struct OverlayVertex {
+  glm::vec2 position;
+  glm::vec2 uv;
+  glm::vec4 color;
+  glm::vec4 border_color;
+  glm::vec2 local;
+  glm::vec2 half_size;
+  glm::vec4 radii;
+  glm::vec2 params;
+};
+static_assert(sizeof(OverlayVertex) == 88);
+static_assert(sizeof(Gizmos::Vertex) == 28);
+
+struct Sorted {
+  const DrawRequest* request;
+  const GpuMesh* mesh;
+  VkPipeline pipeline;
+  bool blend;
+  float depth;  // view-space z: more negative is farther
+};
+
+VkRect2D clip_rect(const std::optional<glm::vec4>& clip, VkExtent2D extent) {
+  if (!clip) return {{0, 0}, extent};
+  const float x0 = std::clamp((*clip)[0], 0.0f, static_cast<float>(extent.width));
+  const float y0 = std::clamp((*clip)[1], 0.0f, static_cast<float>(extent.height));
+  const float x1 = std::clamp((*clip)[2], x0, static_cast<float>(extent.width));
+  const float y1 = std::clamp((*clip)[3], y0, static_cast<float>(extent.height));
+  return {{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
+          {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
+}
+
+}  // namespace
+
+void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const TargetView& target,
+                                  const std::vector<DrawRequest>& draws) {
+  const Camera& cam = *world.get<Camera>(e);
+  const glm::mat4 camera_world = world.get<transform::GlobalTransform>(e)->matrix;
+  const auto* projection_component = world.get<Projection>(e);
+  const Projection projection = projection_component ? *projection_component : Projection{};
+  VkCommandBuffer cmd = frame().cmd;
+  VkDevice d = gpu->device();
+
+  const bool clear = cam.clear_color.mode != ClearColorConfig::Mode::None;
+  Color clear_color = ClearColor{}.color;
+  if (cam.clear_color.mode == ClearColorConfig::Mode::Custom) {
+    clear_color = cam.clear_color.color;
+  } else if (const auto* c = world.get_resource<ClearColor>()) {
+    clear_color = c->color;
+  }
+  // A swapchain image holds nothing worth keeping before its first pass of the frame.
+  const bool fresh_swapchain =
+      target.first_use && target.resting == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+  const VkImageLayout initial =
+      clear || fresh_swapchain ? VK_IMAGE_LAYOUT_UNDEFINED : target.resting;
+  VkRenderPass pass = render_pass(target.format, clear, initial, target.resting);
+  VkRenderPass compatible = compatible_pass(target.format);
+  VkFramebuffer fb = pass ? framebuffer(target, compatible) : VK_NULL_HANDLE;
+  if (!fb) return;
+
+  VkClearValue clears[2];
+  clears[0].color = {{clear_color.r, clear_color.g, clear_color.b, clear_color.a}};
+  clears[1].depthStencil = {1.0f, 0};
+  VkRenderPassBeginInfo begin{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  begin.renderPass = pass;
+  begin.framebuffer = fb;
+  begin.renderArea = {{0, 0}, target.extent};
+  begin.clearValueCount = 2;
+  begin.pClearValues = clears;
+  vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
+  const VkViewport viewport{0, 0, static_cast<float>(target.extent.width),
+                            static_cast<float>(target.extent.height), 0.0f, 1.0f};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  const VkRect2D full{{0, 0}, target.extent};
+  vkCmdSetScissor(cmd, 0, 1, &full);
+
+  const glm::vec2 size(target.extent.width, target.extent.height);
+  ViewUniform view{};
+  view.view = glm::inverse(camera_world);
+  view.projection = projection.matrix(size);
+  view.view_proj = view.projection * view.view;
+  view.camera_position = camera_world[3];
+  view.viewport_size = size;
+  const VkDeviceSize ubo_align = gpu->properties().limits.minUniformBufferOffsetAlignment;
+  auto view_slice = frame().arena.allocate(*gpu, sizeof(ViewUniform), ubo_align);
+  VkDescriptorSet view_set = allocate_set(view_set_layout);
+  if (view_slice && view_set) {
+    std::memcpy(view_slice->data, &view, sizeof(view));
+    VkDescriptorBufferInfo info{view_slice->buffer, view_slice->offset, sizeof(ViewUniform)};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = view_set;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    w.pBufferInfo = &info;
+    vkUpdateDescriptorSets(d, 1, &w, 0, nullptr);
+  }
+
+  const auto* registry = world.get_resource<MaterialRegistry>();
+  if (world.has<Camera3d>(e) && view_set && registry) {
+    std::vector<Sorted> sorted;
+    sorted.reserve(draws.size());
+    for (const auto& r : draws) {
+      const GpuMesh* m = mesh(r.mesh.value);
+      if (!m || r.material_type >= registry->types.size()) continue;
+      const auto& type = registry->types[r.material_type];
+      PipelineDesc desc;
+      desc.vertex = type.shader.vertex.empty() ? std::span<const std::uint32_t>(shaders::mesh_vert)
+                                               : type.shader.vertex;
+      desc.fragment = type.shader.fragment;
+      desc.topology = m->topology;
+      desc.blend = r.material.alpha_mode == AlphaMode::Blend;
+      desc.depth_test = r.material.depth_test;
+      desc.depth_write = r.material.depth_write && !desc.blend;
+      desc.cull = r.material.double_sided || m->topology == VK_PRIMITIVE_TOPOLOGY_LINE_LIST
+                      ? VK_CULL_MODE_NONE
+                      : VK_CULL_MODE_BACK_BIT;
+      desc.render_pass = compatible;
+      desc.pipeline_layout = mesh_layout(type.texture_count);
+      VkPipeline p = pipelines->get(desc);
+      if (!p) continue;  // still compiling: drawn from the frame it is ready
+      const float depth = (view.view * r.model[3]).z;
+      sorted.push_back({&r, m, p, desc.blend, depth});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+      if (a.blend != b.blend) return !a.blend;
+      if (a.blend) return a.depth < b.depth;
+      return a.pipeline < b.pipeline;
+    });
+    VkPipeline bound = VK_NULL_HANDLE;
+    for (const auto& s : sorted) {
+      const auto& type = registry->types[s.request->material_type];
+      VkPipelineLayout layout = mesh_layout(type.texture_count);
+      VkDescriptorSet set = allocate_set(material_set_layout(type.texture_count));
+      const auto& uniform = s.request->material.uniform;
+      auto slice = frame().arena.allocate(*gpu, std::max<std::size_t>(uniform.size(), 16),
+                                          ubo_align);
+      if (!set || !slice) continue;
+      std::memset(slice->data, 0, std::max<std::size_t>(uniform.size(), 16));
+      if (!uniform.empty()) std::memcpy(slice->data, uniform.data(), uniform.size());
+      VkDescriptorBufferInfo buffer{slice->buffer, slice->offset,
+                                    std::max<VkDeviceSize>(uniform.size(), 16)};
+      std::vector<VkDescriptorImageInfo> textures(type.texture_count);
+      std::vector<VkWriteDescriptorSet> writes(1 + type.texture_count,
+                                               {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET});
+      writes[0].dstSet = set;
+      writes[0].dstBinding = 0;
+      writes[0].descriptorCount = 1;
+      writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+      writes[0].pBufferInfo = &buffer;
+      for (std::uint32_t i = 0; i < type.texture_count; ++i) {
+        const auto& ids = s.request->material.textures;
+        const GpuTexture& t = texture(i < ids.size() ? ids[i].value : 0);
+        textures[i] = {sampler(t.sampler), t.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        writes[i + 1].dstSet = set;
+        writes[i + 1].dstBinding = i + 1;
+        writes[i + 1].descriptorCount = 1;
+        writes[i + 1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        writes[i + 1].pImageInfo = &textures[i];
+      }
+      vkUpdateDescriptorSets(d, static_cast<std::uint32_t>(writes.size()), writes.data(), 0,
+                             nullptr);
+      if (s.pipeline != bound) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
+        bound = s.pipeline;
+      }
+      VkDescriptorSet sets[2] = {view_set, set};
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 2, sets, 0,
+                              nullptr);
+      vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                         0, sizeof(glm::mat4), &s.request->model);
+      VkDeviceSize zero = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &s.mesh->vertices.buffer, &zero);
+      if (s.mesh->indexed) {
+        vkCmdBindIndexBuffer(cmd, s.mesh->indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+        vkCmdDrawIndexed(cmd, s.mesh->count, 1, 0, 0, 0);
+      } else {
+        vkCmdDraw(cmd, s.mesh->count, 1, 0, 0);
+      }
+    }
+
+    const auto* gizmos = world.get_resource<Gizmos>();
+    if (gizmos && !gizmos->vertices().empty()) {
+      VkPipeline p = pipelines->get(gizmo_pipeline(compatible));
+      const auto& v = gizmos->vertices();
+      auto slice = frame().arena.allocate(*gpu, v.size() * sizeof(Gizmos::Vertex), 16);
+      if (p && slice) {
+        std::memcpy(slice->data, v.data(), v.size() * sizeof(Gizmos::Vertex));
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, gizmo_layout, 0, 1,
+                                &view_set, 0, nullptr);
+        vkCmdBindVertexBuffers(cmd, 0, 1, &slice->buffer, &slice->offset);
+        vkCmdDraw(cmd, static_cast<std::uint32_t>(v.size()), 1, 0, 0);
+      }
+    }
+  }
+
+  const std::vector<OverlayQuad>* overlay = nullptr;
+  if (const auto* lists = world.get_resource<OverlayDrawLists>()) {
+    if (auto it = lists->by_camera.find(e); it != lists->by_camera.end()) overlay = &it->second;
+  }
+  if (overlay && !overlay->empty()) {
+    const auto& quads = *overlay;
+    VkPipeline p = pipelines->get(overlay_pipeline(compatible));
+    auto slice = frame().arena.allocate(*gpu, quads.size() * 6 * sizeof(OverlayVertex), 16);
+    if (p && slice) {
+      auto* out = reinterpret_cast<OverlayVertex*>(slice->data);
+      for (const auto& q : quads) {
+        const glm::vec2 half = (q.max - q.min) * 0.5f;
+        const glm::vec2 center = q.min + half;
+        const float mode = static_cast<float>(q.mode);
+        const auto corner = [&](float fx, float fy) {
+          const glm::vec2 pos(fx ? q.max.x : q.min.x, fy ? q.max.y : q.min.y);
+          const glm::vec2 uv(fx ? q.uv[2] : q.uv[0], fy ? q.uv[3] : q.uv[1]);
+          return OverlayVertex{pos, uv, q.color.to_vec4(), q.border_color.to_vec4(),
+                               pos - center, half, q.radii, {q.border_width, mode}};
+        };
+        const OverlayVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), dd = corner(0, 1);
+        *out++ = a;
+        *out++ = b;
+        *out++ = c;
+        *out++ = a;
+        *out++ = c;
+        *out++ = dd;
+      }
+      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+      vkCmdBindVertexBuffers(cmd, 0, 1, &slice->buffer, &slice->offset);
+      vkCmdPushConstants(cmd, overlay_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(glm::vec2),
+                         &size);
+      std::size_t first = 0;
+      while (first < quads.size()) {
+        const auto image_of = [](const OverlayQuad& q) {
+          return q.mode == OverlayMode::Solid ? 0 : q.image.value;
+        };
+        std::size_t last = first + 1;
+        while (last < quads.size() && image_of(quads[last]) == image_of(quads[first]) &&
+               quads[last].clip == quads[first].clip) {
+          ++last;
+        }
+        VkDescriptorSet set = allocate_set(overlay_set_layout);
+        if (set) {
+          const GpuTexture& t = texture(image_of(quads[first]));
+          VkDescriptorImageInfo info{sampler(t.sampler), t.image.view,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+          VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+          w.dstSet = set;
+          w.descriptorCount = 1;
+          w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+          w.pImageInfo = &info;
+          vkUpdateDescriptorSets(d, 1, &w, 0, nullptr);
+          const VkRect2D scissor = clip_rect(quads[first].clip, target.extent);
+          vkCmdSetScissor(cmd, 0, 1, &scissor);
+          vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, overlay_layout, 0, 1, &set,
+                                  0, nullptr);
+          vkCmdDraw(cmd, static_cast<std::uint32_t>((last - first) * 6), 1,
+                    static_cast<std::uint32_t>(first * 6), 0);
+        }
+        first = last;
+      }
+      vkCmdSetScissor(cmd, 0, 1, &full);
+    }
+  }
+
+  if (const auto* hooks = world.get_resource<PassHooks>()) {
+    const PassContext ctx{cmd, e, compatible, target.format, target.extent};
+    for (const auto& hook : hooks->hooks) hook(world, ctx);
+  }
+  vkCmdEndRenderPass(cmd);
+}
+
+}  // namespace engine::render

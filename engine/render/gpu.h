@@ -1,0 +1,86 @@
+#pragma once
+// The GPU device: Vulkan instance (with the validation layer when asked), the physical device
+// chosen by power preference, one graphics queue, and the small helpers every GPU object needs
+// (memory types, one-shot command submission). Messages of the validation layer are logged and
+// counted, so tests fail on any of them.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+#include <vulkan/vulkan.h>
+
+#include "engine/render/error.h"
+
+namespace engine::render {
+
+/// Which GPU to prefer when several are present.
+enum class PowerPreference { HighPerformance, LowPower };
+
+/// How the GPU device is made.
+struct GpuSettings {
+  PowerPreference power_preference = PowerPreference::HighPerformance;
+  /// Turns on the Khronos validation layer; creation fails when the layer is missing.
+  bool validation = false;
+  /// Instance extensions a window system needs for its surfaces (VK_KHR_surface, ...).
+  std::vector<std::string> instance_extensions;
+  /// No device at all: the app runs its other systems without rendering.
+  bool headless = false;
+};
+
+/// One Vulkan device with its graphics queue.
+class Gpu {
+ public:
+  static tl::expected<std::unique_ptr<Gpu>, RenderError> create(const GpuSettings& settings);
+  ~Gpu();
+  Gpu(const Gpu&) = delete;
+  Gpu& operator=(const Gpu&) = delete;
+
+  VkInstance instance() const { return instance_; }
+  VkPhysicalDevice physical_device() const { return physical_; }
+  VkDevice device() const { return device_; }
+  VkQueue queue() const { return queue_; }
+  std::uint32_t queue_family() const { return queue_family_; }
+  const VkPhysicalDeviceProperties& properties() const { return properties_; }
+  /// Whether the device can present to window surfaces.
+  bool has_swapchain() const { return has_swapchain_; }
+
+  /// A memory type among `type_bits` with all of `wanted`; UINT32_MAX when there is none.
+  std::uint32_t memory_type(std::uint32_t type_bits, VkMemoryPropertyFlags wanted) const;
+  /// Records `record` into a fresh command buffer, submits it and waits for it.
+  tl::expected<void, RenderError> submit_and_wait(
+      const std::function<void(VkCommandBuffer)>& record);
+
+  /// Validation messages of warning or error severity seen so far.
+  std::size_t validation_message_count() const { return validation_count_.load(); }
+  std::vector<std::string> validation_messages() const;
+
+ private:
+  Gpu() = default;
+  friend struct GpuBuilder;
+  static VKAPI_ATTR VkBool32 VKAPI_CALL on_message(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                   VkDebugUtilsMessageTypeFlagsEXT types,
+                                                   const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                                   void* user);
+
+  VkInstance instance_ = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
+  VkPhysicalDevice physical_ = VK_NULL_HANDLE;
+  VkDevice device_ = VK_NULL_HANDLE;
+  VkQueue queue_ = VK_NULL_HANDLE;
+  std::uint32_t queue_family_ = 0;
+  VkCommandPool once_pool_ = VK_NULL_HANDLE;
+  VkPhysicalDeviceProperties properties_{};
+  VkPhysicalDeviceMemoryProperties memory_{};
+  bool has_swapchain_ = false;
+  std::atomic<std::size_t> validation_count_{0};
+  mutable std::mutex messages_mutex_;
+  std::vector<std::string> messages_;
+};
+
+}  // namespace engine::render

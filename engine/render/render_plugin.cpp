@@ -1,0 +1,116 @@
+#include "engine/render/render_plugin.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/ecs/log.h"
+#include "engine/mesh/mesh_plugin.h"
+#include "engine/render/camera.h"
+#include "engine/render/gizmos.h"
+#include "engine/render/material.h"
+#include "engine/render/overlay.h"
+#include "engine/render/pipelines.h"
+#include "engine/render/window_surfaces.h"
+#include "engine/window/surface.h"
+#include "engine/window/window.h"
+#include "engine/window/window_plugin.h"
+
+namespace engine::render {
+namespace {
+
+// Turns validation on for a whole process (a developer chasing a GPU fault).
+constexpr const char* validation_env = "ORVELXR_VULKAN_VALIDATION";
+
+// Counts what the pipeline cache still compiles into PipelineStatus.
+void update_pipeline_status(ecs::World& world) {
+  const auto* device = world.get_resource<RenderDevice>();
+  if (!device || !device->renderer) return;
+  auto& cache = device->renderer->pipelines();
+  PipelineStatus now{cache.waiting(), cache.compiled()};
+  const auto* old = world.get_resource<PipelineStatus>();
+  if (!old || old->waiting != now.waiting || old->compiled != now.compiled) {
+    world.insert_resource(now);
+  }
+}
+
+// Window targets through engine/window, when the app has a window backend and no test put its
+// own WindowSurfaces in place.
+void provide_window_surfaces(app::App& app) {
+  ecs::World& world = app.world();
+  if (world.has_resource<WindowSurfaces>() || !world.has_resource<window::WindowBackendResource>()) {
+    return;
+  }
+  WindowSurfaces s;
+  s.instance_extensions = window::vulkan_instance_extensions(world);
+  s.create_surface = [](ecs::World& w, VkInstance instance,
+                        ecs::Entity e) -> tl::expected<VkSurfaceKHR, std::string> {
+    auto surface = window::create_vulkan_surface(w, e, instance);
+    if (!surface) return tl::unexpected(surface.error().text);
+    return *surface;
+  };
+  s.framebuffer_size = [](const ecs::World& w, ecs::Entity e) -> std::optional<VkExtent2D> {
+    const auto size = window::framebuffer_size(w, e);
+    if (!size) return std::nullopt;
+    return VkExtent2D{size->x, size->y};
+  };
+  s.primary_window = [](ecs::World& w) -> std::optional<ecs::Entity> {
+    for (auto [e] : w.query<ecs::With<window::PrimaryWindow>>()) return e;
+    return std::nullopt;
+  };
+  world.insert_resource(std::move(s));
+}
+
+// Gizmos and overlay rectangles last one frame; emptied here (not by the renderer) so that a
+// headless app does not pile them up.
+void clear_frame_drawings(ecs::World& world) {
+  if (auto* g = world.get_resource<Gizmos>(); g && !g->vertices().empty()) {
+    world.resource_mut<Gizmos>().clear();
+  }
+  if (auto* o = world.get_resource<OverlayDrawLists>(); o && !o->by_camera.empty()) {
+    world.resource_mut<OverlayDrawLists>().by_camera.clear();
+  }
+}
+
+}  // namespace
+
+void RenderPlugin::build(app::App& app) {
+  app.add_plugins(mesh::MeshPlugin{});
+  assets::init_asset<Image>(app);
+  app.init_resource<ClearColor>();
+  app.init_resource<Gizmos>();
+  app.init_resource<OverlayDrawLists>();
+  app.init_resource<PassHooks>();
+  app.init_resource<PipelineStatus>();
+  app.add_plugins(MaterialPlugin<StandardMaterial>{});
+  app.add_systems(app::First, app::system(clear_frame_drawings).named("clear_frame_drawings"));
+  app.add_systems(app::PostUpdate,
+                  app::system(update_camera_targets).named("update_camera_targets"));
+
+  provide_window_surfaces(app);
+  GpuSettings s = settings;
+  if (const char* v = std::getenv(validation_env); v && std::string_view(v) == "1") {
+    s.validation = true;
+  }
+  if (const auto* surfaces = app.world().get_resource<WindowSurfaces>()) {
+    for (const auto& e : surfaces->instance_extensions) s.instance_extensions.push_back(e);
+  }
+  auto renderer = Renderer::create(s);
+  if (!renderer) {
+    ecs::module_logger("engine::render")
+        ->warn("rendering is off: {}", renderer.error().text);
+    return;
+  }
+  app.insert_resource(RenderDevice{std::shared_ptr<Renderer>(std::move(*renderer))});
+  app.add_frame_schedule_after(app::Last, Render);
+  app.add_systems(Render, app::system(render_system).named("render"),
+                  app::system(update_pipeline_status).named("update_pipeline_status"));
+}
+
+void render_system(ecs::World& world) {
+  const auto* device = world.get_resource<RenderDevice>();
+  if (!device || !device->renderer) return;
+  std::shared_ptr<Renderer> renderer = device->renderer;
+  renderer->render_frame(world);
+}
+
+}  // namespace engine::render

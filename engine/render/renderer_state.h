@@ -1,0 +1,165 @@
+#pragma once
+// Internals of the Renderer shared by its source files (frame loop, GPU assets, drawing).
+// Not for other modules.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <spdlog/logger.h>
+
+#include "engine/ecs/messages.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/camera.h"
+#include "engine/render/gpu_objects.h"
+#include "engine/render/material.h"
+#include "engine/render/pipelines.h"
+#include "engine/render/renderer.h"
+#include "engine/window/events.h"
+
+namespace engine::render {
+
+VkFormat vk_format(ImageFormat format);
+
+struct GpuMesh {
+  GpuBuffer vertices;
+  GpuBuffer indices;
+  std::uint32_t count = 0;  // indices, or vertices when there are none
+  bool indexed = false;
+  VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+};
+
+struct GpuTexture {
+  GpuImage image;
+  ImageFormat format = ImageFormat::Rgba8;
+  ImageSampler sampler;
+  bool render_target = false;
+};
+
+struct Frame {
+  VkCommandBuffer cmd = VK_NULL_HANDLE;
+  VkFence fence = VK_NULL_HANDLE;
+  FrameArena arena;
+  DeletionQueue deletions;
+  std::vector<VkDescriptorPool> pools;
+  std::size_t pool_in_use = 0;
+};
+
+struct Swapchain {
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  VkFormat format = VK_FORMAT_B8G8R8A8_UNORM;
+  VkExtent2D extent{0, 0};
+  std::vector<VkImage> images;
+  std::vector<VkImageView> views;
+  std::vector<VkSemaphore> rendered;  // one per image: presentation waits on it
+  std::array<VkSemaphore, Renderer::frames_in_flight> acquired{};
+  std::uint32_t image_index = 0;
+  bool acquired_this_frame = false;
+  bool stale = true;  // recreate before the next use
+  bool presented_once = false;
+  std::uint32_t last_presented = 0;
+};
+
+/// A camera target resolved for this frame.
+struct TargetView {
+  VkImage image = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkExtent2D extent{0, 0};
+  VkImageLayout resting = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  std::uint64_t key = 0;  // names the depth buffer of this target
+  bool first_use = true;  // no camera drew into it yet this frame
+};
+
+struct Framebuffer {
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  VkImageView depth = VK_NULL_HANDLE;
+  VkExtent2D extent{0, 0};
+};
+
+struct Renderer::State {
+  std::unique_ptr<Gpu> gpu;
+  std::unique_ptr<PipelineCache> pipelines;
+  std::shared_ptr<spdlog::logger> log;
+
+  std::array<Frame, frames_in_flight> frames;
+  std::uint32_t frame_index = 0;
+  std::uint64_t frame_count = 0;
+  VkCommandPool pool = VK_NULL_HANDLE;
+
+  // Render passes by (format, clear, initial layout, final layout); pipelines are made against
+  // the clearing pass of a format, which every pass of that format is compatible with.
+  std::map<std::tuple<VkFormat, bool, VkImageLayout, VkImageLayout>, VkRenderPass> passes;
+  VkDescriptorSetLayout view_set_layout = VK_NULL_HANDLE;
+  VkDescriptorSetLayout overlay_set_layout = VK_NULL_HANDLE;
+  std::map<std::uint32_t, VkDescriptorSetLayout> material_set_layouts;  // by texture count
+  std::map<std::uint32_t, VkPipelineLayout> mesh_layouts;              // by texture count
+  VkPipelineLayout gizmo_layout = VK_NULL_HANDLE;
+  VkPipelineLayout overlay_layout = VK_NULL_HANDLE;
+  std::vector<std::pair<ImageSampler, VkSampler>> samplers;
+  GpuTexture white;
+
+  std::unordered_map<std::uint64_t, GpuMesh> meshes;
+  std::unordered_map<std::uint64_t, GpuTexture> images;
+  std::unordered_set<std::uint64_t> dirty_meshes;
+  std::unordered_set<std::uint64_t> dirty_images;
+  std::unordered_set<std::uint64_t> refused;  // logged once, skipped until modified
+  ecs::MessageCursor<assets::AssetEvent<mesh::Mesh>> mesh_events;
+  ecs::MessageCursor<assets::AssetEvent<Image>> image_events;
+
+  std::unordered_map<std::uint64_t, GpuImage> depths;  // by TargetView::key
+  std::unordered_map<VkImageView, Framebuffer> framebuffers;
+  std::unordered_map<ecs::Entity, Swapchain> swapchains;
+  std::vector<std::function<void()>> shutdown;
+  ecs::MessageCursor<window::WindowClosed> closed_windows;
+
+  ~State();
+
+  // ---- set-up (renderer.cpp) ----
+  tl::expected<void, RenderError> init();
+  VkRenderPass render_pass(VkFormat format, bool clear, VkImageLayout initial, VkImageLayout final);
+  VkRenderPass compatible_pass(VkFormat format);
+  PipelineDesc overlay_pipeline(VkRenderPass pass) const;
+  PipelineDesc gizmo_pipeline(VkRenderPass pass) const;
+  VkDescriptorSetLayout material_set_layout(std::uint32_t textures);
+  VkPipelineLayout mesh_layout(std::uint32_t textures);
+  VkSampler sampler(const ImageSampler& s);
+  VkDescriptorSet allocate_set(VkDescriptorSetLayout layout);
+  Frame& frame() { return frames[frame_index]; }
+  /// Defers destruction of a GPU object until the current frame's slot comes round again.
+  template <class F>
+  void defer(F&& fn) {
+    frame().deletions.push(std::forward<F>(fn));
+  }
+
+  // ---- GPU assets (gpu_assets.cpp) ----
+  void track_asset_events(ecs::World& world);
+  /// Uploads what is dirty or missing among the used assets, recording into the frame.
+  void upload_assets(ecs::World& world, const std::unordered_set<std::uint64_t>& used_meshes,
+                     const std::unordered_set<std::uint64_t>& used_images);
+  const GpuMesh* mesh(std::uint64_t id) const;
+  const GpuTexture& texture(std::uint64_t id) const;  // white when missing
+  tl::expected<ImageData, RenderError> read_back(VkImage image, VkExtent2D extent,
+                                                 VkFormat format, VkImageLayout resting);
+
+  // ---- targets (targets.cpp) ----
+  std::optional<TargetView> resolve_target(ecs::World& world, const Camera& camera,
+                                           ecs::Entity camera_entity);
+  VkFramebuffer framebuffer(const TargetView& target, VkRenderPass pass);
+  void destroy_swapchain(Swapchain& sc);
+  /// Drops the swapchains of windows that closed (or whose entity went).
+  void forget_closed_windows(ecs::World& world);
+  /// Presents every swapchain image acquired this frame.
+  void present();
+
+  // ---- drawing (draw.cpp) ----
+  void draw_camera(ecs::World& world, ecs::Entity camera, const TargetView& target,
+                   const std::vector<DrawRequest>& draws);
+};
+
+}  // namespace engine::render

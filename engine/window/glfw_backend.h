@@ -1,0 +1,59 @@
+#pragma once
+// GlfwWindowBackend: windows and monitors of the X display through GLFW 3.3. GLFW is one per
+// process, so at most one of these exists at a time; all calls come from the app's thread.
+
+#include <map>
+#include <memory>
+
+#include "engine/window/backend.h"
+
+struct GLFWwindow;
+struct GLFWcursor;
+
+namespace engine::window {
+
+class GlfwWindowBackend : public WindowBackend {
+ public:
+  /// Opens the display; fails without one, or while another GlfwWindowBackend lives.
+  static tl::expected<std::shared_ptr<GlfwWindowBackend>, WindowError> create();
+  ~GlfwWindowBackend() override;
+  GlfwWindowBackend(const GlfwWindowBackend&) = delete;
+  GlfwWindowBackend& operator=(const GlfwWindowBackend&) = delete;
+
+  std::string name() const override { return "glfw"; }
+  std::vector<MonitorInfo> monitors() override;
+  tl::expected<BackendWindowId, WindowError> create_window(const WindowSpec& spec) override;
+  void update_window(BackendWindowId id, const WindowSpec& spec, std::uint32_t changes) override;
+  void destroy_window(BackendWindowId id) override;
+  std::vector<BackendEvent> poll_events() override;
+  std::optional<glm::uvec2> framebuffer_size(BackendWindowId id) const override;
+  std::vector<std::string> vulkan_instance_extensions() const override;
+  tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(BackendWindowId id,
+                                                                VkInstance instance) override;
+  void* native_handle(BackendWindowId id) const override;
+
+  /// One GLFW window with what its callbacks need.
+  struct Entry {
+    GlfwWindowBackend* backend = nullptr;
+    BackendWindowId id = 0;
+    GLFWwindow* handle = nullptr;
+    CursorGrabMode grab = CursorGrabMode::None;
+    std::optional<glm::dvec2> last_cursor;
+  };
+  /// Where the callbacks leave what happened.
+  void push(BackendEvent event) { events_.push_back(std::move(event)); }
+
+ private:
+  GlfwWindowBackend() = default;
+  Entry* find(BackendWindowId id) const;
+  void apply_placement(Entry& entry, const WindowSpec& spec, bool mode_changed);
+  void apply_cursor(Entry& entry, const WindowSpec& spec);
+  GLFWcursor* cursor_for(SystemCursorIcon icon);
+
+  std::map<BackendWindowId, std::unique_ptr<Entry>> windows_;
+  std::map<SystemCursorIcon, GLFWcursor*> cursors_;
+  std::vector<BackendEvent> events_;
+  BackendWindowId next_window_ = 1;
+};
+
+}  // namespace engine::window

@@ -1,0 +1,136 @@
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/input/input_plugin.h"
+#include "engine/window/glfw_backend.h"
+#include "engine/window/glfw_keys.h"
+#include "engine/window/surface.h"
+#include "engine/window/tests/xvfb_server.h"
+#include "engine/window/window_plugin.h"
+
+namespace engine::window {
+namespace {
+
+using ecs::Entity;
+using input::KeyCode;
+
+// Runs frames until `done` holds (the X server answers asynchronously), at most ~5 s.
+template <class F>
+bool update_until(app::App& app, F&& done) {
+  for (int i = 0; i < 500; ++i) {
+    app.update();
+    if (done()) return true;
+    glfwWaitEventsTimeout(0.01);
+  }
+  return false;
+}
+
+TEST(GlfwBackend, WindowOnAChosenMonitorGoesBorderlessFullScreen) {
+  auto xvfb = testing::XvfbServer::start("1920x1080x24");
+  ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  auto made = GlfwWindowBackend::create();
+  ASSERT_TRUE(made) << made.error().text;
+  std::shared_ptr<WindowBackend> backend = *made;
+  EXPECT_EQ(GlfwWindowBackend::create().error().kind, WindowError::Kind::BackendInUse);
+
+  WindowPlugin plugin;
+  plugin.backend = [backend] { return backend; };
+  plugin.primary_window = Window{};
+  plugin.primary_window->title = "windowed test";
+  plugin.primary_window->resolution = WindowResolution(640.0f, 480.0f);
+  plugin.primary_window->position = WindowPosition::centered(MonitorSelection::at_index(0));
+  plugin.primary_window->decorations = false;
+  app::App app;
+  app.add_plugins(input::InputPlugin{}, std::move(plugin));
+  app.update();
+
+  auto monitor = app.world().query<const Monitor, ecs::With<PrimaryMonitor>>().single();
+  ASSERT_TRUE(monitor);
+  const auto [monitor_entity, m] = *monitor;
+  EXPECT_EQ(m.physical_width, 1920u);
+  EXPECT_EQ(m.physical_height, 1080u);
+  EXPECT_EQ(m.physical_position, glm::ivec2(0, 0));
+
+  auto window = app.world().query<const Window, ecs::With<PrimaryWindow>>().single();
+  ASSERT_TRUE(window);
+  const Entity win = std::get<0>(*window);
+  auto* handle = static_cast<GLFWwindow*>(native_window_handle(app.world(), win));
+  ASSERT_NE(handle, nullptr);
+  int x = -1;
+  int y = -1;
+  glfwGetWindowPos(handle, &x, &y);
+  EXPECT_EQ(glm::ivec2(x, y), glm::ivec2((1920 - 640) / 2, (1080 - 480) / 2));
+  EXPECT_EQ(framebuffer_size(app.world(), win), glm::uvec2(640, 480));
+  EXPECT_FALSE(vulkan_instance_extensions(app.world()).empty());
+
+  app.world().get_mut<Window>(win)->mode =
+      WindowMode::borderless_fullscreen(MonitorSelection::of(monitor_entity));
+  ASSERT_TRUE(update_until(app, [&] {
+    const Window& w = *app.world().get<Window>(win);
+    return w.resolution.physical_width() == 1920 && w.resolution.physical_height() == 1080;
+  }));
+  EXPECT_NE(glfwGetWindowMonitor(handle), nullptr);
+  EXPECT_EQ(framebuffer_size(app.world(), win), glm::uvec2(1920, 1080));
+  glfwGetWindowPos(handle, &x, &y);
+  EXPECT_EQ(glm::ivec2(x, y), glm::ivec2(0, 0));
+
+  // Back to a window, then closed by despawning: the platform window goes with it.
+  app.world().get_mut<Window>(win)->mode = WindowMode::windowed();
+  app.world().get_mut<Window>(win)->resolution.set_physical_resolution(800, 600);
+  ASSERT_TRUE(update_until(app, [&] { return framebuffer_size(app.world(), win) == glm::uvec2(800, 600); }));
+  EXPECT_EQ(glfwGetWindowMonitor(handle), nullptr);
+  app.world().despawn(win);
+  app.update();
+  EXPECT_TRUE(app.should_exit().has_value()) << "the primary window closed";
+}
+
+TEST(GlfwBackend, WithoutADisplayTheAppRunsWindowless) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  auto made = GlfwWindowBackend::create();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().kind, WindowError::Kind::NoDisplay);
+  app::App app;
+  app.add_plugins(input::InputPlugin{}, WindowPlugin{});
+  app.update();
+  app.update();
+  EXPECT_EQ(app.world().resource<WindowBackendResource>().backend->name(), "fake");
+  EXPECT_FALSE(app.should_exit().has_value()) << "a window that never opened did not close";
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(GlfwKeys, TranslateToTheEngineVocabulary) {
+  struct Case {
+    int glfw;
+    int scancode;
+    KeyCode key;
+  };
+  const Case cases[] = {
+      {GLFW_KEY_A, 38, KeyCode::KeyA},
+      {GLFW_KEY_Z, 52, KeyCode::KeyZ},
+      {GLFW_KEY_0, 19, KeyCode::Digit0},
+      {GLFW_KEY_9, 18, KeyCode::Digit9},
+      {GLFW_KEY_F1, 67, KeyCode::F1},
+      {GLFW_KEY_F25, 0, KeyCode::F25},
+      {GLFW_KEY_KP_7, 79, KeyCode::Numpad7},
+      {GLFW_KEY_LEFT_SUPER, 133, KeyCode::SuperLeft},
+      {GLFW_KEY_RIGHT_CONTROL, 105, KeyCode::ControlRight},
+      {GLFW_KEY_GRAVE_ACCENT, 49, KeyCode::Backquote},
+      {GLFW_KEY_ESCAPE, 9, KeyCode::Escape},
+      {GLFW_KEY_UNKNOWN, 191, KeyCode::unidentified(input::NativeKeyCode::xkb(191))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::key_from_glfw(c.glfw, c.scancode), c.key) << "GLFW key " << c.glfw;
+  }
+  EXPECT_EQ(detail::button_from_glfw(GLFW_MOUSE_BUTTON_MIDDLE), input::MouseButton::Middle);
+  EXPECT_EQ(detail::button_from_glfw(GLFW_MOUSE_BUTTON_4), input::MouseButton::Back);
+  EXPECT_EQ(detail::button_from_glfw(GLFW_MOUSE_BUTTON_8), input::MouseButton::other(7));
+}
+
+}  // namespace
+}  // namespace engine::window

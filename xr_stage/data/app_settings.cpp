@@ -1,0 +1,163 @@
+#include "xr_stage/data/app_settings.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+
+namespace xr_stage::data {
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; false (and `i` unchanged) for an invalid one.
+bool decode(std::string_view s, std::size_t& i, char32_t& out) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = b0 < 0x80           ? 1
+                    : (b0 >> 5) == 0x6  ? 2
+                    : (b0 >> 4) == 0xE  ? 3
+                    : (b0 >> 3) == 0x1E ? 4
+                                        : 0;
+  if (len == 0 || i + len > s.size()) return false;
+  char32_t c = len == 1 ? b0 : b0 & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return false;
+    c = (c << 6) | (b & 0x3F);
+  }
+  constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  out = c;
+  i += len;
+  return true;
+}
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The Unicode case tables of the C.UTF-8 locale, made once; null when the system lacks it.
+locale_t unicode_ctype() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+bool is_cased(char32_t c, locale_t l) {
+  return l && (iswupper_l(static_cast<wint_t>(c), l) || iswlower_l(static_cast<wint_t>(c), l));
+}
+
+}  // namespace
+
+std::vector<WebAppDefinition> default_web_apps() {
+  return {
+      {"youtube", "YouTube", "https://www.youtube.com", "\u25B6", {0.90f, 0.15f, 0.15f}},
+      {"twitch", "Twitch", "https://www.twitch.tv", "\u25B2", {0.57f, 0.27f, 0.95f}},
+      {"google", "Google", "https://www.google.com", "G", {0.26f, 0.52f, 0.96f}},
+      {"maps", "Maps", "https://www.google.com/maps", "\U0001F4CD", {0.20f, 0.66f, 0.33f}},
+      {"chatgpt", "ChatGPT", "https://chatgpt.com", "\u2726", {0.10f, 0.65f, 0.60f}},
+      {"claude", "Claude", "https://claude.ai", "\u2733", {0.80f, 0.42f, 0.29f}},
+      {"github", "GitHub", "https://github.com", "\u2318", {0.20f, 0.20f, 0.25f}},
+      {"notion", "Notion", "https://www.notion.so", "N", {0.95f, 0.95f, 0.95f}},
+      {"figma", "Figma", "https://www.figma.com", "\u2756", {0.95f, 0.30f, 0.12f}},
+      {"x", "X", "https://x.com", "\U0001D54F", {0.15f, 0.15f, 0.15f}},
+      {"discord", "Discord", "https://discord.com/app", "\U0001F3AE", {0.35f, 0.40f, 0.95f}},
+      {"reddit", "Reddit", "https://www.reddit.com", "\u25CF", {1.00f, 0.35f, 0.00f}},
+  };
+}
+
+void upsert_web_app(AppSettings& settings, WebAppDefinition app,
+                    const std::optional<std::string>& edited_id) {
+  auto& apps = settings.web_apps;
+  if (edited_id) {
+    auto it = std::find_if(apps.begin(), apps.end(),
+                           [&](const WebAppDefinition& a) { return a.id == *edited_id; });
+    if (it != apps.end()) {
+      *it = std::move(app);
+      return;
+    }
+  }
+  apps.insert(apps.begin(), std::move(app));
+}
+
+void reset_web_apps(AppSettings& settings) {
+  settings.web_apps = default_web_apps();
+}
+
+std::string lower_case_name(std::string_view name) {
+  const locale_t l = unicode_ctype();
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  char32_t previous = 0;
+  while (i < name.size()) {
+    char32_t c = 0;
+    if (!decode(name, i, c)) {
+      const char byte = name[i++];
+      out += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+      previous = 0;
+      continue;
+    }
+    if (c == U'\u0130') {
+      // Capital I with dot above keeps its dot: "i" and a combining dot.
+      out += "i\u0307";
+    } else if (c == U'\u03A3') {
+      // A capital sigma that ends a word becomes the final form.
+      std::size_t next_at = i;
+      char32_t next = 0;
+      const bool next_cased =
+          next_at < name.size() && decode(name, next_at, next) && is_cased(next, l);
+      encode(is_cased(previous, l) && !next_cased ? U'\u03C2' : U'\u03C3', out);
+    } else if (l) {
+      encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)), out);
+    } else {
+      encode(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c, out);
+    }
+    previous = c;
+  }
+  return out;
+}
+
+bool is_app_visible(const AppSettings& settings, std::string_view app_name) {
+  return !settings.hidden_apps.contains(lower_case_name(app_name));
+}
+
+void set_app_visible(AppSettings& settings, std::string_view app_name, bool visible) {
+  auto name = lower_case_name(app_name);
+  if (visible) {
+    settings.hidden_apps.erase(name);
+  } else {
+    settings.hidden_apps.insert(std::move(name));
+  }
+}
+
+void hide_all_apps(AppSettings& settings, std::span<const std::string> catalog) {
+  for (const auto& app : catalog) settings.hidden_apps.insert(lower_case_name(app));
+}
+
+void show_all_apps(AppSettings& settings) {
+  settings.hidden_apps.clear();
+}
+
+std::size_t visible_app_count(const AppSettings& settings, std::span<const std::string> catalog) {
+  return static_cast<std::size_t>(
+      std::count_if(catalog.begin(), catalog.end(),
+                    [&](const std::string& app) { return is_app_visible(settings, app); }));
+}
+
+bool app_matches_search(std::string_view app_name, std::string_view search) {
+  return lower_case_name(app_name).find(lower_case_name(search)) != std::string::npos;
+}
+
+}  // namespace xr_stage::data

@@ -1,0 +1,61 @@
+#include "xr_stage/data/input_controller.h"
+
+namespace xr_stage::data {
+
+using engine::input::KeyCode;
+
+std::array<InputControllerAction, kInputControllerActionCount> all_input_controller_actions() {
+  std::array<InputControllerAction, kInputControllerActionCount> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<InputControllerAction>(i);
+  return out;
+}
+
+std::vector<KeyCode> default_bindings(InputControllerAction action) {
+  switch (action) {
+    case InputControllerAction::Forward:
+      return {KeyCode::KeyW};
+    case InputControllerAction::Back:
+      return {KeyCode::KeyS};
+    case InputControllerAction::Left:
+      return {KeyCode::KeyA};
+    case InputControllerAction::Right:
+      return {KeyCode::KeyD};
+    case InputControllerAction::Up:
+      return {KeyCode::KeyE};
+    case InputControllerAction::Down:
+      return {KeyCode::KeyQ};
+    case InputControllerAction::Run:
+      return {KeyCode::ShiftLeft};
+    case InputControllerAction::Recenter:
+      return {KeyCode::KeyR};
+    case InputControllerAction::StartCalibration:
+      return {KeyCode::Space};
+    case InputControllerAction::CurvatureIncrease:
+      return {KeyCode::KeyC};
+    case InputControllerAction::CurvatureDecrease:
+      return {KeyCode::KeyV};
+    case InputControllerAction::SyncDisplaysPositions:
+      return {KeyCode::KeyP};
+    case InputControllerAction::ToggleMenu:
+      return {KeyCode::ControlLeft, KeyCode::KeyM};
+    case InputControllerAction::ToggleAppsDrawer:
+      return {KeyCode::ControlLeft, KeyCode::KeyN};
+  }
+  return {};
+}
+
+KeyBindings default_key_bindings() {
+  KeyBindings out;
+  for (auto action : all_input_controller_actions()) out.emplace(action, default_bindings(action));
+  return out;
+}
+
+bool InputController::add_missing_default_bindings() {
+  bool added = false;
+  for (auto action : all_input_controller_actions()) {
+    added |= key_bindings.try_emplace(action, default_bindings(action)).second;
+  }
+  return added;
+}
+
+}  // namespace xr_stage::data
