@@ -108,8 +108,6 @@ class Query {
   struct TermView {
     const std::uint32_t* sparse = nullptr;
     std::uint32_t sparse_size = 0;
-    const Entity* entities = nullptr;  // dense order, for the lined-up case
-    std::uint32_t size = 0;
     const Tick* added = nullptr;
     Tick* changed = nullptr;
     void* data = nullptr;
@@ -231,8 +229,6 @@ class Query {
     TermView& v = scan_.views[K];
     v.sparse = s->sparse_data();
     v.sparse_size = s->sparse_size();
-    v.entities = s->entities();
-    v.size = s->size();
     v.added = s->added_data();
     v.changed = s->changed_data();
     v.data = static_cast<SparseSet<typename Term<K>::Component>*>(s)->data();
@@ -247,13 +243,7 @@ class Query {
   template <std::size_t K>
   static bool match_term(const Scan& scan, Entity e, std::uint32_t i, std::uint32_t& idx) {
     const TermView& v = scan.views[K];
-    if (v.driver || (i < v.size && v.entities[i].index == e.index)) {
-      // Storages filled together line up; taking the position from the loop rather than from the
-      // sparse array lets the processor fetch the component before the index check resolves.
-      idx = i;
-    } else {
-      idx = e.index < v.sparse_size ? v.sparse[e.index] : StorageBase::npos;
-    }
+    idx = v.driver ? i : (e.index < v.sparse_size ? v.sparse[e.index] : StorageBase::npos);
     constexpr auto kind = Term<K>::kind;
     if constexpr (kind == detail::TermKind::Without) {
       return idx == StorageBase::npos;

@@ -63,7 +63,8 @@ std::optional<render::Ray3d> camera_ray(ecs::World& world, ecs::Entity camera,
 
 void mesh_picking_backend(ecs::World& world) {
   const auto* meshes = world.get_resource<assets::Assets<mesh::Mesh>>();
-  if (!meshes) return;
+  const auto* settings = world.get_resource<PickingSettings>();
+  if (!meshes || (settings && !settings->is_enabled)) return;
   std::vector<Candidate> candidates;
   for (auto [e, shown, place] : world.query<const mesh::Mesh3d, const transform::GlobalTransform>()) {
     if (const auto* p = world.get<Pickable>(e); p && *p == Pickable::ignore()) continue;

@@ -187,10 +187,16 @@ struct Dispatcher {
 
 // Rebuilds the hover map from this frame's hits and triggers the pointer events.
 void pointer_events(ecs::World& world) {
+  const bool enabled = world.resource<PickingSettings>().is_enabled;
   std::vector<PointerHits> hits;
-  for (const auto& h : world.read_messages<PointerHits>()) hits.push_back(h);
   std::vector<PointerInput> inputs;
-  for (const auto& i : world.read_messages<PointerInput>()) inputs.push_back(i);
+  // Read either way, so that nothing of a disabled stretch is replayed later.
+  for (const auto& h : world.read_messages<PointerHits>()) {
+    if (enabled) hits.push_back(h);
+  }
+  for (const auto& i : world.read_messages<PointerInput>()) {
+    if (enabled) inputs.push_back(i);
+  }
 
   struct Known {
     PointerId id;
@@ -250,6 +256,7 @@ void PickingPlugin::build(app::App& app) {
       .add_message<input::MouseButtonInput>()
       .add_message<input::MouseWheel>()
       .init_resource<HoverMap>()
+      .init_resource<PickingSettings>()
       .init_resource<PickingState>();
   app.world().spawn(PointerId::mouse(), PointerLocation{});
   app.add_systems(app::PreUpdate,

@@ -29,6 +29,13 @@ struct Pickable {
   friend constexpr bool operator==(Pickable, Pickable) = default;
 };
 
+/// Switches picking as a whole (a resource): while off, for instance while an immediate-mode GUI
+/// owns the pointer, nothing is hovered and no pointer events are sent; what was hovered gets
+/// Out when it goes off.
+struct PickingSettings {
+  bool is_enabled = true;
+};
+
 /// What one backend found under one pointer this frame, nearest first.
 struct PointerHits {
   PointerId pointer;

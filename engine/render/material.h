@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -110,28 +111,33 @@ struct MaterialRegistry {
   std::vector<Type> types;
 };
 
-/// Registers the material type M: its assets and its draws.
+/// Registers the material type M (its assets and its draws) once; what MaterialPlugin does.
+template <Material M>
+void register_material(app::App& app) {
+  if (app.world().has_resource<assets::Assets<M>>()) return;
+  assets::init_asset<mesh::Mesh>(app);
+  assets::init_asset<M>(app);
+  auto& registry = app.world().init_resource<MaterialRegistry>();
+  registry.types.push_back(MaterialRegistry::Type{
+      ecs::type_name<M>(), M::shader(), M::texture_count,
+      [](ecs::World& world, std::size_t self, std::vector<DrawRequest>& out) {
+        const auto* materials = world.get_resource<assets::Assets<M>>();
+        if (!materials) return;
+        for (auto [e, m, mat, gt] :
+             world.query<const mesh::Mesh3d, const MeshMaterial3d<M>,
+                         const transform::GlobalTransform>()) {
+          const M* material = materials->get(mat.handle);
+          if (!material || !m.handle || !is_visible(world, e)) continue;
+          out.push_back(DrawRequest{e, m.handle.id(), gt.matrix, material->describe(), self});
+        }
+      }});
+}
+
+/// Registers the material type M.
 template <Material M>
 class MaterialPlugin : public app::Plugin {
  public:
-  void build(app::App& app) override {
-    app.add_plugins(mesh::MeshPlugin{});
-    assets::init_asset<M>(app);
-    auto& registry = app.world().init_resource<MaterialRegistry>();
-    registry.types.push_back(MaterialRegistry::Type{
-        name(), M::shader(), M::texture_count,
-        [](ecs::World& world, std::size_t self, std::vector<DrawRequest>& out) {
-          const auto* materials = world.get_resource<assets::Assets<M>>();
-          if (!materials) return;
-          for (auto [e, m, mat, gt] :
-               world.query<const mesh::Mesh3d, const MeshMaterial3d<M>,
-                           const transform::GlobalTransform>()) {
-            const M* material = materials->get(mat.handle);
-            if (!material || !m.handle || !is_visible(world, e)) continue;
-            out.push_back(DrawRequest{e, m.handle.id(), gt.matrix, material->describe(), self});
-          }
-        }});
-  }
+  void build(app::App& app) override { register_material<M>(app); }
 };
 
 }  // namespace engine::render

@@ -42,6 +42,7 @@ void provide_window_surfaces(app::App& app) {
   }
   WindowSurfaces s;
   s.instance_extensions = window::vulkan_instance_extensions(world);
+  s.owner = world.resource<window::WindowBackendResource>().backend;
   s.create_surface = [](ecs::World& w, VkInstance instance,
                         ecs::Entity e) -> tl::expected<VkSurfaceKHR, std::string> {
     auto surface = window::create_vulkan_surface(w, e, instance);
@@ -74,14 +75,15 @@ void clear_frame_drawings(ecs::World& world) {
 }  // namespace
 
 void RenderPlugin::build(app::App& app) {
-  app.add_plugins(mesh::MeshPlugin{});
+  // Registered directly, not as plugins of their own: the app's plugin list stays the group's.
+  assets::init_asset<mesh::Mesh>(app);
   assets::init_asset<Image>(app);
   app.init_resource<ClearColor>();
   app.init_resource<Gizmos>();
   app.init_resource<OverlayDrawLists>();
   app.init_resource<PassHooks>();
   app.init_resource<PipelineStatus>();
-  app.add_plugins(MaterialPlugin<StandardMaterial>{});
+  register_material<StandardMaterial>(app);
   app.add_systems(app::First, app::system(clear_frame_drawings).named("clear_frame_drawings"));
   app.add_systems(app::PostUpdate,
                   app::system(update_camera_targets).named("update_camera_targets"));

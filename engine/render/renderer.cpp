@@ -358,6 +358,7 @@ VkDescriptorSet Renderer::State::allocate_set(VkDescriptorSetLayout layout) {
 Gpu& Renderer::gpu() { return *state_->gpu; }
 PipelineCache& Renderer::pipelines() { return *state_->pipelines; }
 std::uint64_t Renderer::frame_count() const { return state_->frame_count; }
+const FrameTimings& Renderer::last_frame_timings() const { return state_->timings; }
 void Renderer::on_shutdown(std::function<void()> fn) { state_->shutdown.push_back(std::move(fn)); }
 VkRenderPass Renderer::render_pass_for(VkFormat format) { return state_->compatible_pass(format); }
 
@@ -398,10 +399,15 @@ tl::expected<ImageData, RenderError> Renderer::read_window(ecs::Entity window) {
 // ---- one frame ----
 
 void Renderer::render_frame(ecs::World& world) {
+  using Clock = std::chrono::steady_clock;
   State& s = *state_;
   VkDevice d = s.gpu->device();
   Frame& f = s.frame();
+  auto t0 = Clock::now();
   vkWaitForFences(d, 1, &f.fence, VK_TRUE, UINT64_MAX);
+  auto t1 = Clock::now();
+  s.timings.wait = t1 - t0;
+  std::chrono::nanoseconds upload_time{0};
   f.deletions.run();
   f.arena.reset(d);
   for (auto p : f.pools) vkResetDescriptorPool(d, p, 0);
@@ -445,7 +451,9 @@ void Renderer::render_frame(ecs::World& world) {
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(f.cmd, &begin);
+  const auto upload_start = Clock::now();
   s.upload_assets(world, used_meshes, used_images);
+  upload_time = Clock::now() - upload_start;
 
   std::unordered_map<std::uint64_t, bool> target_used;
   for (const auto& job : jobs) {
@@ -457,6 +465,9 @@ void Renderer::render_frame(ecs::World& world) {
     s.draw_camera(world, job.entity, *target, draws);
   }
   vkEndCommandBuffer(f.cmd);
+  const auto t2 = Clock::now();
+  s.timings.upload = upload_time;
+  s.timings.draw = (t2 - t1) - upload_time;
 
   std::vector<VkSemaphore> waits, signals;
   std::vector<VkPipelineStageFlags> stages;
@@ -479,6 +490,7 @@ void Renderer::render_frame(ecs::World& world) {
     s.log->error("vkQueueSubmit failed: {}", vk_result_name(r));
   }
   s.present();
+  s.timings.submit = Clock::now() - t2;
 
   s.frame_index = (s.frame_index + 1) % frames_in_flight;
   ++s.frame_count;

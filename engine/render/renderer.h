@@ -4,6 +4,7 @@
 // keeps it in the RenderDevice resource and calls it once a frame; other GPU users (the GUI)
 // reach the device and the render passes through it.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,14 @@
 namespace engine::render {
 
 class PipelineCache;
+
+/// Where the CPU time of the last frame went.
+struct FrameTimings {
+  std::chrono::nanoseconds wait{0};    // for the GPU to finish the frame that used the same slot
+  std::chrono::nanoseconds upload{0};  // staging changed meshes and images, recording the copies
+  std::chrono::nanoseconds draw{0};    // gathering draws and recording the camera passes
+  std::chrono::nanoseconds submit{0};  // queue submission and presentation
+};
 
 /// The renderer of one app.
 class Renderer {
@@ -50,6 +59,7 @@ class Renderer {
   void on_shutdown(std::function<void()> fn);
   /// Frames submitted so far.
   std::uint64_t frame_count() const;
+  const FrameTimings& last_frame_timings() const;
 
   struct State;
 

@@ -90,6 +90,7 @@ struct Renderer::State {
   std::array<Frame, frames_in_flight> frames;
   std::uint32_t frame_index = 0;
   std::uint64_t frame_count = 0;
+  FrameTimings timings;
   VkCommandPool pool = VK_NULL_HANDLE;
 
   // Render passes by (format, clear, initial layout, final layout); pipelines are made against
@@ -117,6 +118,7 @@ struct Renderer::State {
   std::unordered_map<ecs::Entity, Swapchain> swapchains;
   std::vector<std::function<void()>> shutdown;
   ecs::MessageCursor<window::WindowClosed> closed_windows;
+  std::shared_ptr<const void> window_system;  // outlives the surfaces (see WindowSurfaces)
 
   ~State();
 

@@ -49,6 +49,7 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
       return std::nullopt;
     }
     sc.surface = *surface;
+    window_system = surfaces->owner;
     VkBool32 supported = VK_FALSE;
     vkGetPhysicalDeviceSurfaceSupportKHR(gpu->physical_device(), gpu->queue_family(), sc.surface,
                                          &supported);

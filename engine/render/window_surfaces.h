@@ -4,6 +4,7 @@
 // makes swapchains for the windows that cameras target.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct WindowSurfaces {
       create_surface;
   /// The window's drawable size in pixels; none while it has no drawable area or is gone.
   std::function<std::optional<VkExtent2D>(const ecs::World&, ecs::Entity)> framebuffer_size;
+  /// Kept by the render layer while it has surfaces, so the window system outlives them.
+  std::shared_ptr<const void> owner;
   /// The primary window, when there is one.
   std::function<std::optional<ecs::Entity>(ecs::World&)> primary_window;
 };

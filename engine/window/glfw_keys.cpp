@@ -71,7 +71,7 @@ KeyCode key_from_glfw(int key, int scancode) {
     default:
       break;
   }
-  // X keycodes are 8..255; anything else is not a code we can keep.
+  // GLFW passes the X keycode as the scancode; a negative one carries nothing.
   const auto native = scancode > 0 ? static_cast<std::uint32_t>(scancode) : 0u;
   return KeyCode::unidentified(input::NativeKeyCode::xkb(native));
 }

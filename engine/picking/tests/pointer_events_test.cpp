@@ -210,6 +210,18 @@ TEST(PointerEvents, StoppedPropagationAndHiddenMeshes) {
   EXPECT_EQ(s.frame(), Kinds{"Out"});
 }
 
+TEST(PointerEvents, DisabledPickingLeavesAndIgnoresInput) {
+  Scene s;
+  s.quad(glm::mat4(1.0f));
+  s.ray_pointer_at(kStraight);
+  s.frame();
+  s.world().resource_mut<PickingSettings>().is_enabled = false;
+  s.input(pointer_action::Press{PointerButton::Primary});
+  EXPECT_EQ(s.frame(), Kinds{"Out"});
+  s.world().resource_mut<PickingSettings>().is_enabled = true;
+  EXPECT_EQ(s.frame(), Kinds{"Over"}) << "the press of the disabled frame is not replayed";
+}
+
 TEST(PointerEvents, DespawnedHoveredEntityGetsNothingMore) {
   Scene s;
   const Entity panel = s.quad(glm::mat4(1.0f));

@@ -104,6 +104,19 @@ TEST(GlfwBackend, WithoutADisplayTheAppRunsWindowless) {
   if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
+TEST(DefaultBackend, FakePlatformGivesOneScriptedMonitor) {
+  setenv("ORVELXR_PLATFORM", "fake", 1);
+  app::App app;
+  app.add_plugins(input::InputPlugin{}, WindowPlugin{});
+  app.update();
+  unsetenv("ORVELXR_PLATFORM");
+  auto monitor = app.world().query<const Monitor, ecs::With<PrimaryMonitor>>().single();
+  ASSERT_TRUE(monitor);
+  EXPECT_EQ(std::get<1>(*monitor).name, "FAKE-1");
+  EXPECT_EQ(std::get<1>(*monitor).physical_width, 1920u);
+  EXPECT_EQ(app.world().query<const BackendWindow>().count(), 1u) << "the primary window opened";
+}
+
 TEST(GlfwKeys, TranslateToTheEngineVocabulary) {
   struct Case {
     int glfw;
