@@ -12,22 +12,16 @@
 namespace ar_driver_utils {
 
 namespace ar_device {
-#define ORVELXR_UNIT_DEVICE(Name)                                        \
-  struct Name {                                                          \
-    static auto json_variant() { return common_kox::json::unit(#Name); } \
-    bool operator==(const Name&) const = default;                        \
-  };
-ORVELXR_UNIT_DEVICE(Virtual)
-ORVELXR_UNIT_DEVICE(Xreal)
-ORVELXR_UNIT_DEVICE(XrealOne)
-ORVELXR_UNIT_DEVICE(Rokid)
-ORVELXR_UNIT_DEVICE(Nreal)
-ORVELXR_UNIT_DEVICE(RayNeo)
-ORVELXR_UNIT_DEVICE(InAir)
-ORVELXR_UNIT_DEVICE(Viture)
-ORVELXR_UNIT_DEVICE(VitureBle)
-ORVELXR_UNIT_DEVICE(OpenXR)
-#undef ORVELXR_UNIT_DEVICE
+ORVELXR_JSON_UNIT_VARIANT(Virtual)
+ORVELXR_JSON_UNIT_VARIANT(Xreal)
+ORVELXR_JSON_UNIT_VARIANT(XrealOne)
+ORVELXR_JSON_UNIT_VARIANT(Rokid)
+ORVELXR_JSON_UNIT_VARIANT(Nreal)
+ORVELXR_JSON_UNIT_VARIANT(RayNeo)
+ORVELXR_JSON_UNIT_VARIANT(InAir)
+ORVELXR_JSON_UNIT_VARIANT(Viture)
+ORVELXR_JSON_UNIT_VARIANT(VitureBle)
+ORVELXR_JSON_UNIT_VARIANT(OpenXR)
 
 /// A remote pose source at `address` ("host:port").
 struct Remote {
@@ -39,16 +33,12 @@ struct Remote {
 
 /// The kind of glasses (or other head-tracking source); variants in their declaration order.
 struct ArDeviceType
-    : std::variant<ar_device::Virtual, ar_device::Xreal, ar_device::XrealOne, ar_device::Rokid,
-                   ar_device::Nreal, ar_device::RayNeo, ar_device::InAir, ar_device::Viture,
-                   ar_device::VitureBle, ar_device::OpenXR, ar_device::Remote> {
-  using variant::variant;
+    : common_kox::json::VariantEnum<ar_device::Virtual, ar_device::Xreal, ar_device::XrealOne,
+                                    ar_device::Rokid, ar_device::Nreal, ar_device::RayNeo,
+                                    ar_device::InAir, ar_device::Viture, ar_device::VitureBle,
+                                    ar_device::OpenXR, ar_device::Remote> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "ArDeviceType";
-
-  template <class Kind>
-  bool is() const {
-    return std::holds_alternative<Kind>(*this);
-  }
 };
 
 /// The kind a text names: its JSON form, else one of the bare lower-case names ("xreal",

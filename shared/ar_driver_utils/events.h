@@ -17,25 +17,13 @@
 
 namespace ar_driver_utils {
 
-#define ORVELXR_UNIT_VARIANT(Name)                                       \
-  struct Name {                                                          \
-    static auto json_variant() { return common_kox::json::unit(#Name); } \
-    bool operator==(const Name&) const = default;                        \
-  };
-#define ORVELXR_NEWTYPE_VARIANT(Name, Type, member)                                        \
-  struct Name {                                                                            \
-    Type member{};                                                                         \
-    static auto json_variant() { return common_kox::json::newtype(#Name, &Name::member); } \
-    bool operator==(const Name&) const = default;                                          \
-  };
-
 namespace fusion_command {
-ORVELXR_UNIT_VARIANT(StartCalibration)
-ORVELXR_UNIT_VARIANT(StopCalibration)
-ORVELXR_UNIT_VARIANT(ResetCalibration)
+ORVELXR_JSON_UNIT_VARIANT(StartCalibration)
+ORVELXR_JSON_UNIT_VARIANT(StopCalibration)
+ORVELXR_JSON_UNIT_VARIANT(ResetCalibration)
 /// Ends the bridge thread; sent by the renderer itself only.
-ORVELXR_UNIT_VARIANT(Shutdown)
-ORVELXR_UNIT_VARIANT(Recenter)
+ORVELXR_JSON_UNIT_VARIANT(Shutdown)
+ORVELXR_JSON_UNIT_VARIANT(Recenter)
 /// Resets the tracked pose; the seven numbers go unchanged to the driver's pose reset. Sent by
 /// the renderer itself only.
 struct ResetPose {
@@ -43,37 +31,33 @@ struct ResetPose {
   static auto json_variant() { return common_kox::json::newtype("ResetPose", &ResetPose::pose); }
   bool operator==(const ResetPose&) const = default;
 };
-ORVELXR_NEWTYPE_VARIANT(SetImuFilter, ImuFilterType, filter)
+ORVELXR_JSON_NEWTYPE_VARIANT(SetImuFilter, ImuFilterType, filter)
 /// Answered with `SupportedGlassSettings`.
-ORVELXR_UNIT_VARIANT(QuerySupportedGlassSettings)
+ORVELXR_JSON_UNIT_VARIANT(QuerySupportedGlassSettings)
 /// Answered with `GlassSetting` or `GlassSettingReadFailed`.
-ORVELXR_NEWTYPE_VARIANT(ReadGlassSetting, GlassSettingKind, kind)
-ORVELXR_NEWTYPE_VARIANT(ApplyGlassSetting, GlassSetting, setting)
+ORVELXR_JSON_NEWTYPE_VARIANT(ReadGlassSetting, GlassSettingKind, kind)
+ORVELXR_JSON_NEWTYPE_VARIANT(ApplyGlassSetting, GlassSetting, setting)
 }  // namespace fusion_command
 
 /// A command for the glasses bridge thread.
 struct FusionCommand
-    : std::variant<fusion_command::StartCalibration, fusion_command::StopCalibration,
-                   fusion_command::ResetCalibration, fusion_command::Shutdown,
-                   fusion_command::Recenter, fusion_command::ResetPose,
-                   fusion_command::SetImuFilter, fusion_command::QuerySupportedGlassSettings,
-                   fusion_command::ReadGlassSetting, fusion_command::ApplyGlassSetting> {
-  using variant::variant;
+    : common_kox::json::VariantEnum<
+          fusion_command::StartCalibration, fusion_command::StopCalibration,
+          fusion_command::ResetCalibration, fusion_command::Shutdown, fusion_command::Recenter,
+          fusion_command::ResetPose, fusion_command::SetImuFilter,
+          fusion_command::QuerySupportedGlassSettings, fusion_command::ReadGlassSetting,
+          fusion_command::ApplyGlassSetting> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "FusionCommand";
-
-  template <class Kind>
-  bool is() const {
-    return std::holds_alternative<Kind>(*this);
-  }
 };
 
 namespace fusion_event {
 /// Share of the calibration done, 0.0 to 1.0.
-ORVELXR_NEWTYPE_VARIANT(CalibrationProgress, float, progress)
-ORVELXR_NEWTYPE_VARIANT(CalibrationStarted, bool, running)
-ORVELXR_NEWTYPE_VARIANT(Calibrated, bool, calibrated)
-ORVELXR_NEWTYPE_VARIANT(GlassConnected, std::string, name)
-ORVELXR_NEWTYPE_VARIANT(GlassDisconnected, std::string, name)
+ORVELXR_JSON_NEWTYPE_VARIANT(CalibrationProgress, float, progress)
+ORVELXR_JSON_NEWTYPE_VARIANT(CalibrationStarted, bool, running)
+ORVELXR_JSON_NEWTYPE_VARIANT(Calibrated, bool, calibrated)
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassConnected, std::string, name)
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassDisconnected, std::string, name)
 /// The fused head orientation (a quaternion, in the bridge's component order) and the head
 /// position where the glasses track one.
 struct UpdateImu {
@@ -96,32 +80,24 @@ struct VitureStatReport {
   bool operator==(const VitureStatReport&) const = default;
 };
 /// An error text for the user.
-ORVELXR_NEWTYPE_VARIANT(Error, std::string, text)
+ORVELXR_JSON_NEWTYPE_VARIANT(Error, std::string, text)
 /// The settings the glasses offer, each with its highest level where the device states one.
 using SupportedSetting = std::pair<GlassSettingKind, std::optional<std::int32_t>>;
-ORVELXR_NEWTYPE_VARIANT(SupportedGlassSettings, std::vector<SupportedSetting>, settings)
-ORVELXR_NEWTYPE_VARIANT(GlassSetting, ar_driver_utils::GlassSetting, setting)
-ORVELXR_NEWTYPE_VARIANT(GlassSettingReadFailed, GlassSettingKind, kind)
+ORVELXR_JSON_NEWTYPE_VARIANT(SupportedGlassSettings, std::vector<SupportedSetting>, settings)
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassSetting, ar_driver_utils::GlassSetting, setting)
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassSettingReadFailed, GlassSettingKind, kind)
 }  // namespace fusion_event
-
-#undef ORVELXR_UNIT_VARIANT
-#undef ORVELXR_NEWTYPE_VARIANT
 
 /// An event of the glasses bridge thread.
 struct FusionEvent
-    : std::variant<fusion_event::CalibrationProgress, fusion_event::CalibrationStarted,
-                   fusion_event::Calibrated, fusion_event::GlassConnected,
-                   fusion_event::GlassDisconnected, fusion_event::UpdateImu,
-                   fusion_event::VitureStatReport, fusion_event::Error,
-                   fusion_event::SupportedGlassSettings, fusion_event::GlassSetting,
-                   fusion_event::GlassSettingReadFailed> {
-  using variant::variant;
+    : common_kox::json::VariantEnum<
+          fusion_event::CalibrationProgress, fusion_event::CalibrationStarted,
+          fusion_event::Calibrated, fusion_event::GlassConnected, fusion_event::GlassDisconnected,
+          fusion_event::UpdateImu, fusion_event::VitureStatReport, fusion_event::Error,
+          fusion_event::SupportedGlassSettings, fusion_event::GlassSetting,
+          fusion_event::GlassSettingReadFailed> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "FusionEvent";
-
-  template <class Kind>
-  bool is() const {
-    return std::holds_alternative<Kind>(*this);
-  }
 };
 
 /// The renderer's camera field of view and the connected glasses' tuning. From the UI, an

@@ -59,30 +59,24 @@ constexpr std::array<std::string_view, 5> json_names(NativeDisplaySize) {
 
 namespace glass_setting {
 // Levels are the device's own; the drivers refuse those out of its range.
-#define ORVELXR_GLASS_SETTING(Name, Type, member)                                          \
-  struct Name {                                                                            \
-    Type member{};                                                                         \
-    static auto json_variant() { return common_kox::json::newtype(#Name, &Name::member); } \
-    bool operator==(const Name&) const = default;                                          \
-  };
-ORVELXR_GLASS_SETTING(Brightness, std::uint8_t, level)
-ORVELXR_GLASS_SETTING(Volume, std::uint8_t, level)
-ORVELXR_GLASS_SETTING(DisplayMode, ar_driver_utils::DisplayMode, mode)
-ORVELXR_GLASS_SETTING(ElectrochromicFilm, std::uint8_t, level)
-ORVELXR_GLASS_SETTING(NativeDofMode, ar_driver_utils::NativeDofMode, mode)
-ORVELXR_GLASS_SETTING(NativeDisplaySize, ar_driver_utils::NativeDisplaySize, size)
-ORVELXR_GLASS_SETTING(NativeDisplayMode, ar_driver_utils::DisplayMode, mode)
-ORVELXR_GLASS_SETTING(NativeDisplayDistance, std::uint8_t, level)
-#undef ORVELXR_GLASS_SETTING
+ORVELXR_JSON_NEWTYPE_VARIANT(Brightness, std::uint8_t, level)
+ORVELXR_JSON_NEWTYPE_VARIANT(Volume, std::uint8_t, level)
+ORVELXR_JSON_NEWTYPE_VARIANT(DisplayMode, ar_driver_utils::DisplayMode, mode)
+ORVELXR_JSON_NEWTYPE_VARIANT(ElectrochromicFilm, std::uint8_t, level)
+ORVELXR_JSON_NEWTYPE_VARIANT(NativeDofMode, ar_driver_utils::NativeDofMode, mode)
+ORVELXR_JSON_NEWTYPE_VARIANT(NativeDisplaySize, ar_driver_utils::NativeDisplaySize, size)
+ORVELXR_JSON_NEWTYPE_VARIANT(NativeDisplayMode, ar_driver_utils::DisplayMode, mode)
+ORVELXR_JSON_NEWTYPE_VARIANT(NativeDisplayDistance, std::uint8_t, level)
 }  // namespace glass_setting
 
 /// A native setting with its value; variants in their declaration order.
 struct GlassSetting
-    : std::variant<glass_setting::Brightness, glass_setting::Volume, glass_setting::DisplayMode,
-                   glass_setting::ElectrochromicFilm, glass_setting::NativeDofMode,
-                   glass_setting::NativeDisplaySize, glass_setting::NativeDisplayMode,
-                   glass_setting::NativeDisplayDistance> {
-  using variant::variant;
+    : common_kox::json::VariantEnum<glass_setting::Brightness, glass_setting::Volume,
+                                    glass_setting::DisplayMode, glass_setting::ElectrochromicFilm,
+                                    glass_setting::NativeDofMode, glass_setting::NativeDisplaySize,
+                                    glass_setting::NativeDisplayMode,
+                                    glass_setting::NativeDisplayDistance> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "GlassSetting";
 };
 

@@ -59,15 +59,10 @@ struct FusionAhrs {
 }  // namespace imu_filter
 
 /// The filter choice with its parameters; defaults to `Plain`.
-struct ImuFilterType : std::variant<imu_filter::Plain, imu_filter::Madgwick, imu_filter::Mahony,
-                                    imu_filter::FusionAhrs> {
-  using variant::variant;
+struct ImuFilterType : common_kox::json::VariantEnum<imu_filter::Plain, imu_filter::Madgwick,
+                                                     imu_filter::Mahony, imu_filter::FusionAhrs> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "ImuFilterType";
-
-  template <class Kind>
-  bool is() const {
-    return std::holds_alternative<Kind>(*this);
-  }
 
   /// Compact JSON; an error when a parameter is not finite (null would not read back).
   tl::expected<std::string, common_kox::json::Error> to_json() const;

@@ -15,22 +15,11 @@
 namespace ipc_messages {
 
 namespace client_message {
-#define ORVELXR_UNIT_VARIANT(Name)                                       \
-  struct Name {                                                          \
-    static auto json_variant() { return common_kox::json::unit(#Name); } \
-    bool operator==(const Name&) const = default;                        \
-  };
-#define ORVELXR_NEWTYPE_VARIANT(Name, Type, member)                                        \
-  struct Name {                                                                            \
-    Type member{};                                                                         \
-    static auto json_variant() { return common_kox::json::newtype(#Name, &Name::member); } \
-    bool operator==(const Name&) const = default;                                          \
-  };
-ORVELXR_UNIT_VARIANT(Ping)
+ORVELXR_JSON_UNIT_VARIANT(Ping)
 /// The answer to a `ServerMessage` `Ping`.
-ORVELXR_UNIT_VARIANT(Pong)
-ORVELXR_UNIT_VARIANT(Connected)
-ORVELXR_UNIT_VARIANT(Disconnected)
+ORVELXR_JSON_UNIT_VARIANT(Pong)
+ORVELXR_JSON_UNIT_VARIANT(Connected)
+ORVELXR_JSON_UNIT_VARIANT(Disconnected)
 /// Asks the UI to add a virtual display of this size in pixels (the UI truncates both).
 struct AddDisplay {
   float width = 0.0f;
@@ -40,38 +29,33 @@ struct AddDisplay {
   }
   bool operator==(const AddDisplay&) const = default;
 };
-ORVELXR_UNIT_VARIANT(RemoveAllDisplays)
+ORVELXR_JSON_UNIT_VARIANT(RemoveAllDisplays)
 /// Asks the UI to remove the virtual display behind this screen.
-ORVELXR_NEWTYPE_VARIANT(RemoveDisplay, common_kox::data::RenderingWindow, window)
+ORVELXR_JSON_NEWTYPE_VARIANT(RemoveDisplay, common_kox::data::RenderingWindow, window)
 /// Asks the UI to add a virtual display like this screen.
-ORVELXR_NEWTYPE_VARIANT(CopyDisplay, common_kox::data::RenderingWindow, window)
+ORVELXR_JSON_NEWTYPE_VARIANT(CopyDisplay, common_kox::data::RenderingWindow, window)
 /// Asks the UI to open its app mover at the mouse position.
-ORVELXR_UNIT_VARIANT(BringAppToCurrentDisplay)
-ORVELXR_UNIT_VARIANT(CalibrationStarted)
-ORVELXR_UNIT_VARIANT(CalibrationComplete)
+ORVELXR_JSON_UNIT_VARIANT(BringAppToCurrentDisplay)
+ORVELXR_JSON_UNIT_VARIANT(CalibrationStarted)
+ORVELXR_JSON_UNIT_VARIANT(CalibrationComplete)
 /// An event of the glasses bridge, passed on.
-ORVELXR_NEWTYPE_VARIANT(GlassesFusionEvent, ar_driver_utils::FusionEvent, event)
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassesFusionEvent, ar_driver_utils::FusionEvent, event)
 /// The renderer's current camera field of view and glasses state.
-ORVELXR_NEWTYPE_VARIANT(GlassesSettingsChanged, ar_driver_utils::GlassesSettingsUpdate, settings)
-#undef ORVELXR_UNIT_VARIANT
-#undef ORVELXR_NEWTYPE_VARIANT
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassesSettingsChanged, ar_driver_utils::GlassesSettingsUpdate,
+                             settings)
 }  // namespace client_message
 
 /// A message from the renderer to the UI side; variants in their declaration order.
 struct ClientMessage
-    : std::variant<client_message::Ping, client_message::Pong, client_message::Connected,
-                   client_message::Disconnected, client_message::AddDisplay,
-                   client_message::RemoveAllDisplays, client_message::RemoveDisplay,
-                   client_message::CopyDisplay, client_message::BringAppToCurrentDisplay,
-                   client_message::CalibrationStarted, client_message::CalibrationComplete,
-                   client_message::GlassesFusionEvent, client_message::GlassesSettingsChanged> {
-  using variant::variant;
+    : common_kox::json::VariantEnum<
+          client_message::Ping, client_message::Pong, client_message::Connected,
+          client_message::Disconnected, client_message::AddDisplay,
+          client_message::RemoveAllDisplays, client_message::RemoveDisplay,
+          client_message::CopyDisplay, client_message::BringAppToCurrentDisplay,
+          client_message::CalibrationStarted, client_message::CalibrationComplete,
+          client_message::GlassesFusionEvent, client_message::GlassesSettingsChanged> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "ClientMessage";
-
-  template <class Kind>
-  bool is() const {
-    return std::holds_alternative<Kind>(*this);
-  }
 };
 
 /// The message in one text (without its line feed); only white space may follow it.

@@ -16,32 +16,21 @@
 namespace ipc_messages {
 
 namespace server_message {
-#define ORVELXR_UNIT_VARIANT(Name)                                       \
-  struct Name {                                                          \
-    static auto json_variant() { return common_kox::json::unit(#Name); } \
-    bool operator==(const Name&) const = default;                        \
-  };
-#define ORVELXR_NEWTYPE_VARIANT(Name, Type, member)                                        \
-  struct Name {                                                                            \
-    Type member{};                                                                         \
-    static auto json_variant() { return common_kox::json::newtype(#Name, &Name::member); } \
-    bool operator==(const Name&) const = default;                                          \
-  };
 /// Liveness probe; answered with `ClientMessage` `Pong`.
-ORVELXR_UNIT_VARIANT(Ping)
-ORVELXR_UNIT_VARIANT(Pong)
+ORVELXR_JSON_UNIT_VARIANT(Ping)
+ORVELXR_JSON_UNIT_VARIANT(Pong)
 /// Asks the renderer to end.
-ORVELXR_UNIT_VARIANT(Exit)
-ORVELXR_UNIT_VARIANT(MoveMouseToRiRidid)
+ORVELXR_JSON_UNIT_VARIANT(Exit)
+ORVELXR_JSON_UNIT_VARIANT(MoveMouseToRiRidid)
 /// Opens the virtual screen the record describes.
-ORVELXR_NEWTYPE_VARIANT(Activate, common_kox::data::RenderingWindow, window)
+ORVELXR_JSON_NEWTYPE_VARIANT(Activate, common_kox::data::RenderingWindow, window)
 /// Closes the virtual screen the record describes.
-ORVELXR_NEWTYPE_VARIANT(Deactivate, common_kox::data::RenderingWindow, window)
-ORVELXR_NEWTYPE_VARIANT(ShowPopup, std::string, text)
-ORVELXR_UNIT_VARIANT(StartCalibration)
-ORVELXR_NEWTYPE_VARIANT(GlassesCommand, ar_driver_utils::FusionCommand, command)
+ORVELXR_JSON_NEWTYPE_VARIANT(Deactivate, common_kox::data::RenderingWindow, window)
+ORVELXR_JSON_NEWTYPE_VARIANT(ShowPopup, std::string, text)
+ORVELXR_JSON_UNIT_VARIANT(StartCalibration)
+ORVELXR_JSON_NEWTYPE_VARIANT(GlassesCommand, ar_driver_utils::FusionCommand, command)
 /// A global hotkey that fired on the UI side.
-ORVELXR_NEWTYPE_VARIANT(HotKeyAction, common_kox::data::HotKeyAction, action)
+ORVELXR_JSON_NEWTYPE_VARIANT(HotKeyAction, common_kox::data::HotKeyAction, action)
 /// The camera-move input along three axes; all three 0 stops the movement.
 struct CameraMoveInput {
   float x = 0.0f;
@@ -53,13 +42,13 @@ struct CameraMoveInput {
   }
   bool operator==(const CameraMoveInput&) const = default;
 };
-ORVELXR_UNIT_VARIANT(ZoomOutCamera)
+ORVELXR_JSON_UNIT_VARIANT(ZoomOutCamera)
 /// Moves the system's displays to match the arrangement of their screens in the AR space.
-ORVELXR_UNIT_VARIANT(SyncDisplayPositions)
-ORVELXR_NEWTYPE_VARIANT(UpdateGlassesSettings, ar_driver_utils::GlassesSettingsUpdate, update)
+ORVELXR_JSON_UNIT_VARIANT(SyncDisplayPositions)
+ORVELXR_JSON_NEWTYPE_VARIANT(UpdateGlassesSettings, ar_driver_utils::GlassesSettingsUpdate, update)
 /// Answered with `ClientMessage` `GlassesSettingsChanged`.
-ORVELXR_UNIT_VARIANT(SyncGlassesSettings)
-ORVELXR_UNIT_VARIANT(ResetGlassesSettings)
+ORVELXR_JSON_UNIT_VARIANT(SyncGlassesSettings)
+ORVELXR_JSON_UNIT_VARIANT(ResetGlassesSettings)
 /// One key of the UI's keyboard pad: its name and whether it is pressed (else released).
 struct KeyboardInput {
   std::string key;
@@ -70,30 +59,24 @@ struct KeyboardInput {
   }
   bool operator==(const KeyboardInput&) const = default;
 };
-ORVELXR_NEWTYPE_VARIANT(SetBasicModeCurvature, float, curvature)
-ORVELXR_NEWTYPE_VARIANT(SetBasicModeGap, float, gap)
-#undef ORVELXR_UNIT_VARIANT
-#undef ORVELXR_NEWTYPE_VARIANT
+ORVELXR_JSON_NEWTYPE_VARIANT(SetBasicModeCurvature, float, curvature)
+ORVELXR_JSON_NEWTYPE_VARIANT(SetBasicModeGap, float, gap)
 }  // namespace server_message
 
 /// A message from the UI side to the renderer; variants in their declaration order.
 struct ServerMessage
-    : std::variant<server_message::Ping, server_message::Pong, server_message::Exit,
-                   server_message::MoveMouseToRiRidid, server_message::Activate,
-                   server_message::Deactivate, server_message::ShowPopup,
-                   server_message::StartCalibration, server_message::GlassesCommand,
-                   server_message::HotKeyAction, server_message::CameraMoveInput,
-                   server_message::ZoomOutCamera, server_message::SyncDisplayPositions,
-                   server_message::UpdateGlassesSettings, server_message::SyncGlassesSettings,
-                   server_message::ResetGlassesSettings, server_message::KeyboardInput,
-                   server_message::SetBasicModeCurvature, server_message::SetBasicModeGap> {
-  using variant::variant;
+    : common_kox::json::VariantEnum<
+          server_message::Ping, server_message::Pong, server_message::Exit,
+          server_message::MoveMouseToRiRidid, server_message::Activate, server_message::Deactivate,
+          server_message::ShowPopup, server_message::StartCalibration,
+          server_message::GlassesCommand, server_message::HotKeyAction,
+          server_message::CameraMoveInput, server_message::ZoomOutCamera,
+          server_message::SyncDisplayPositions, server_message::UpdateGlassesSettings,
+          server_message::SyncGlassesSettings, server_message::ResetGlassesSettings,
+          server_message::KeyboardInput, server_message::SetBasicModeCurvature,
+          server_message::SetBasicModeGap> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "ServerMessage";
-
-  template <class Kind>
-  bool is() const {
-    return std::holds_alternative<Kind>(*this);
-  }
 };
 
 /// The message in one text (without its line feed); only white space may follow it.

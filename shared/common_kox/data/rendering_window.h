@@ -15,7 +15,7 @@ namespace common_kox::data {
 namespace rendering_window_type {
 /// A display of the system, as the monitor lookup reports it.
 struct Display {
-  float rotation = 0.0f;  // degrees: 0, 90, 180 or 270
+  float rotation = 0.0f;       // degrees: 0, 90, 180 or 270
   float refresh_rate = 60.0f;  // hertz
   bool is_primary = false;
   static auto json_variant() {
@@ -46,10 +46,10 @@ struct WebApp {
 }  // namespace rendering_window_type
 
 /// The kind of a virtual screen; defaults to a non-primary 60 Hz display.
-struct RenderingWindowType
-    : std::variant<rendering_window_type::Display, rendering_window_type::PickedTarget,
-                   rendering_window_type::WebApp> {
-  using variant::variant;
+struct RenderingWindowType : common_kox::json::VariantEnum<rendering_window_type::Display,
+                                                           rendering_window_type::PickedTarget,
+                                                           rendering_window_type::WebApp> {
+  using VariantEnum::VariantEnum;
   static constexpr std::string_view json_name = "RenderingWindowType";
 };
 

@@ -162,14 +162,17 @@ struct Codec<std::optional<T>> {
   }
 };
 
-template <class T>
-struct Codec<std::vector<T>> {
-  static void write(Writer& w, const std::vector<T>& v) {
+namespace detail {
+
+// Lists and sets: a JSON array of their elements.
+template <class C, class T>
+struct SequenceCodec {
+  static void write(Writer& w, const C& v) {
     w.begin_array();
     for (const auto& e : v) Codec<T>::write(w, e);
     w.end_array();
   }
-  static bool read(Reader& r, std::vector<T>& out) {
+  static bool read(Reader& r, C& out) {
     out.clear();
     if (!r.begin_array("a sequence")) return false;
     bool more = false;
@@ -178,31 +181,18 @@ struct Codec<std::vector<T>> {
       if (!more) return true;
       T value{};
       if (!Codec<T>::read(r, value)) return false;
-      out.push_back(std::move(value));
+      out.insert(out.end(), std::move(value));
     }
   }
 };
 
+}  // namespace detail
+
 template <class T>
-struct Codec<std::set<T>> {
-  static void write(Writer& w, const std::set<T>& v) {
-    w.begin_array();
-    for (const auto& e : v) Codec<T>::write(w, e);
-    w.end_array();
-  }
-  static bool read(Reader& r, std::set<T>& out) {
-    out.clear();
-    if (!r.begin_array("a sequence")) return false;
-    bool more = false;
-    while (true) {
-      if (!r.next_element(more)) return false;
-      if (!more) return true;
-      T value{};
-      if (!Codec<T>::read(r, value)) return false;
-      out.insert(std::move(value));
-    }
-  }
-};
+struct Codec<std::vector<T>> : detail::SequenceCodec<std::vector<T>, T> {};
+
+template <class T>
+struct Codec<std::set<T>> : detail::SequenceCodec<std::set<T>, T> {};
 
 /// Maps are objects keyed by text; a key given twice keeps its later value.
 template <class T>

@@ -64,8 +64,9 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   return len;
 }
 
-// A found string as error texts show it: in quotes, with the usual escapes.
-std::string debug_string(std::string_view s) {
+}  // namespace
+
+std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
@@ -85,8 +86,6 @@ std::string debug_string(std::string_view s) {
   out.push_back('"');
   return out;
 }
-
-}  // namespace
 
 std::string with_elements(std::string_view what, std::size_t count) {
   return fmt::format("{} with {} element{}", what, count, count == 1 ? "" : "s");
@@ -173,7 +172,7 @@ bool Reader::describe_next(std::string& found) {
     case '"': {
       std::string_view s;
       if (!parse_string(s)) return false;
-      found = "string " + debug_string(s);
+      found = "string " + debug_quoted(s);
       return true;
     }
     case '[':

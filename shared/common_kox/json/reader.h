@@ -99,6 +99,9 @@ class Reader {
   Error error_;
 };
 
+/// A text as error and debug texts show it: in double quotes, with the usual escapes.
+std::string debug_quoted(std::string_view s);
+
 /// "struct X with N elements" ("1 element" for one).
 std::string with_elements(std::string_view what, std::size_t count);
 

@@ -5,7 +5,8 @@
 //   struct VitureBleConfig {
 //     std::optional<std::string> ble_target_name;
 //     static auto json_schema() {
-//       return json::record("VitureBleConfig", json::field("ble_target_name", &VitureBleConfig::ble_target_name));
+//       return json::record("VitureBleConfig", json::field("ble_target_name",
+//       &VitureBleConfig::ble_target_name));
 //     }
 //   };
 //
@@ -19,6 +20,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace common_kox::json {
 
@@ -91,7 +93,9 @@ struct StructVariant {
   std::tuple<F...> fields;
 };
 
-inline UnitVariant unit(std::string_view name) { return {name}; }
+inline UnitVariant unit(std::string_view name) {
+  return {name};
+}
 
 template <class C, class M>
 NewtypeVariant<C, M> newtype(std::string_view name, M C::*member) {
@@ -109,3 +113,34 @@ StructVariant<F...> struct_variant(std::string_view name, F... fields) {
 }
 
 }  // namespace common_kox::json
+
+namespace common_kox::json {
+
+/// Base of an enum with payload: a `std::variant` of one struct per variant that can also say
+/// which variant it holds (`message.is<Ping>()`).
+template <class... Alternatives>
+struct VariantEnum : std::variant<Alternatives...> {
+  using std::variant<Alternatives...>::variant;
+
+  template <class Kind>
+  bool is() const {
+    return std::holds_alternative<Kind>(*this);
+  }
+};
+
+}  // namespace common_kox::json
+
+/// Declares the struct of a variant without payload.
+#define ORVELXR_JSON_UNIT_VARIANT(Name)                                  \
+  struct Name {                                                          \
+    static auto json_variant() { return common_kox::json::unit(#Name); } \
+    bool operator==(const Name&) const = default;                        \
+  };
+
+/// Declares the struct of a variant with one payload value held in `member`.
+#define ORVELXR_JSON_NEWTYPE_VARIANT(Name, Type, member)                                   \
+  struct Name {                                                                            \
+    Type member{};                                                                         \
+    static auto json_variant() { return common_kox::json::newtype(#Name, &Name::member); } \
+    bool operator==(const Name&) const = default;                                          \
+  };
