@@ -1,7 +1,9 @@
 #include "engine/gui/gui.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <span>
 
 #include <imgui.h>
 #include <backends/imgui_impl_vulkan.h>
@@ -30,6 +32,11 @@ struct GuiContext::Shared {
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkDevice device = VK_NULL_HANDLE;
   VkDescriptorPool pool = VK_NULL_HANDLE;
+  // Images of this frame, drawn by the render layer from ImGui draw callbacks.
+  std::deque<render::OverlayQuad> images;
+  std::vector<std::vector<ImWchar>> font_ranges;  // ImGui reads them until the atlas is built
+  render::Renderer* recording_renderer = nullptr;
+  const render::PassContext* recording_pass = nullptr;
 
   ~Shared() {
     if (context) ImGui::DestroyContext(context);
@@ -70,6 +77,15 @@ constexpr std::pair<ImGuiKey_, KeyCode::Code> key_map[] = {
 };
 
 GuiContext::Shared& shared(ecs::World& world) { return *world.resource<GuiContext>().shared(); }
+
+// An ImGui draw callback: the image rectangle it carries, drawn into the pass being recorded.
+void draw_image(const ImDrawList*, const ImDrawCmd* cmd) {
+  auto* s = static_cast<GuiContext::Shared*>(ImGui::GetIO().UserData);
+  if (!s || !s->recording_renderer || !cmd->UserCallbackData) return;
+  render::OverlayQuad q = *static_cast<const render::OverlayQuad*>(cmd->UserCallbackData);
+  q.clip = glm::vec4(cmd->ClipRect.x, cmd->ClipRect.y, cmd->ClipRect.z, cmd->ClipRect.w);
+  s->recording_renderer->draw_overlay(*s->recording_pass, std::span(&q, 1));
+}
 
 std::optional<ecs::Entity> gui_camera(ecs::World& world) {
   for (auto [e, cam] : world.query<const render::Camera, ecs::With<GuiCamera>>()) {
@@ -150,6 +166,7 @@ void begin_gui_frame(ecs::World& world) {
       if (c <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(c));
     }
   }
+  s.images.clear();  // the previous frame was recorded in its Render schedule
   ImGui::NewFrame();
   s.frame_open = true;
 }
@@ -221,6 +238,28 @@ void prepare_gui_gpu(ecs::World& world) {
 
 }  // namespace
 
+void image(ecs::World& world, const assets::Handle<render::Image>& img, glm::vec2 size,
+           render::Color tint) {
+  auto& s = shared(world);
+  ImGui::Dummy(ImVec2(size.x, size.y));
+  if (!img || !ImGui::IsItemVisible()) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  render::OverlayQuad q;
+  q.min = {a.x, a.y};
+  q.max = {b.x, b.y};
+  q.mode = render::OverlayMode::Image;
+  q.image = img.id();
+  q.color = tint;
+  s.images.push_back(q);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddCallback(draw_image, &s.images.back());
+  // The backend binds its own pipeline and buffers again after our draw.
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  if (auto* lists = world.get_resource_mut<render::OverlayDrawLists>()) {
+    lists->extra_images.push_back(img.id());
+  }
+}
+
 void GuiPlugin::build(app::App& app) {
   auto s = std::make_shared<GuiContext::Shared>();
   s->context = ImGui::CreateContext();
@@ -228,11 +267,32 @@ void GuiPlugin::build(app::App& app) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // window places are the app's business, not a file in the cwd
   io.LogFilename = nullptr;
+  io.UserData = s.get();  // for the image draw callbacks
   for (const auto& [imgui, ours] : key_map) io.KeyMap[imgui] = ours;
   if (!font_path.empty() && std::filesystem::exists(font_path)) {
     io.Fonts->AddFontFromFileTTF(font_path.c_str(), font_size);
   } else {
     io.Fonts->AddFontDefault();
+  }
+  for (const auto& f : extra_fonts) {
+    if (!std::filesystem::exists(f.path)) {
+      logger()->warn("GUI font {} is missing", f.path);
+      continue;
+    }
+    ImFontConfig config;
+    config.MergeMode = f.merge;
+    const ImWchar* ranges = nullptr;
+    if (!f.ranges.empty()) {
+      auto& r = s->font_ranges.emplace_back();
+      for (auto [first, last] : f.ranges) {
+        if (first == 0 || last < first) continue;  // 0 would end ImGui's list early
+        r.push_back(first);
+        r.push_back(last);
+      }
+      r.push_back(0);
+      ranges = r.data();
+    }
+    io.Fonts->AddFontFromFileTTF(f.path.c_str(), f.size, &config, ranges);
   }
   io.Fonts->Build();  // also without a GPU, so that the GUI runs in a headless app
   ImGui::StyleColorsDark();
@@ -242,14 +302,19 @@ void GuiPlugin::build(app::App& app) {
   app.init_resource<GuiWantsInput>();
   app.init_resource<render::PassHooks>();
   app.world().resource_mut<render::PassHooks>().hooks.push_back(
-      [s](ecs::World&, const render::PassContext& ctx) {
+      [s](ecs::World& world, const render::PassContext& ctx) {
         if (!s->backend || !s->has_draw_data || s->camera != ctx.camera ||
             s->format != ctx.format) {
           return;
         }
+        const auto* device = world.get_resource<render::RenderDevice>();
         ImGui::SetCurrentContext(s->context);
         ImDrawData* data = ImGui::GetDrawData();
+        s->recording_renderer = device ? device->renderer.get() : nullptr;
+        s->recording_pass = &ctx;
         if (data && data->CmdListsCount > 0) ImGui_ImplVulkan_RenderDrawData(data, ctx.cmd);
+        s->recording_renderer = nullptr;
+        s->recording_pass = nullptr;
         s->has_draw_data = false;
       });
   app.add_frame_schedule_after(app::PostUpdate, GuiPass);

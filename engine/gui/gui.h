@@ -14,13 +14,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/app/app.h"
+#include "engine/assets/assets.h"
 #include "engine/ecs/entity.h"
 #include "engine/input/key_code.h"
+#include "engine/render/color.h"
+#include "engine/render/image.h"
 
 struct ImGuiContext;
 
@@ -65,13 +69,30 @@ class GuiContext {
   std::shared_ptr<Shared> shared_;
 };
 
-/// Dear ImGui with its fonts; `font_path` empty keeps ImGui's own font.
+/// Shows an engine image in the current GUI window (ImGui::Image for image assets), `size` in
+/// pixels, tinted by `tint`. Call it from GuiPass systems.
+void image(ecs::World& world, const assets::Handle<render::Image>& image, glm::vec2 size,
+           render::Color tint = render::Color::white());
+
+/// One more font file for the GUI; merged into the one before it, it supplies the glyphs that
+/// one lacks (a symbol font).
+struct GuiFont {
+  std::string path;
+  float size = 16.0f;
+  bool merge = true;
+  /// Pairs of first and last character (16-bit, as Debian's ImGui keeps them); empty: ImGui's
+  /// default range.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> ranges;
+};
+
+/// Dear ImGui with its fonts; `font_path` empty (or missing) keeps ImGui's own font.
 class GuiPlugin : public app::Plugin {
  public:
   void build(app::App& app) override;
 
   std::string font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   float font_size = 16.0f;
+  std::vector<GuiFont> extra_fonts;
 };
 
 }  // namespace engine::gui

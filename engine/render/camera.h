@@ -1,7 +1,7 @@
 #pragma once
 // Cameras: what an entity with Camera and a GlobalTransform sees (Projection) and where it draws
-// (RenderTarget: a window or an image). Cameras draw in ascending `order`; the first camera on a
-// target in a frame clears it unless told otherwise. A camera looks along its local −z.
+// (RenderTarget: a window or an image). Cameras draw in ascending `order`; each clears its target
+// first unless its ClearColorConfig says none. A camera looks along its local −z.
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +59,7 @@ struct Camera {
   bool is_active = true;
   ClearColorConfig clear_color;
   RenderTarget target;
+  /// Accepted for compatibility; targets keep 8 bits per channel.
   bool hdr = false;
   std::optional<glm::uvec2> target_size;
 };

@@ -55,6 +55,64 @@ VkRect2D clip_rect(const std::optional<glm::vec4>& clip, VkExtent2D extent) {
 
 }  // namespace
 
+void Renderer::State::draw_overlay(VkCommandBuffer cmd, VkRenderPass compatible, VkExtent2D extent,
+                                   std::span<const OverlayQuad> quads) {
+  if (quads.empty()) return;
+  VkPipeline p = pipelines->get(overlay_pipeline(compatible));
+  if (!p) return;  // still compiling
+  auto slice = frame().arena.allocate(*gpu, quads.size() * 6 * sizeof(OverlayVertex), 16);
+  if (!slice) return;
+  auto* out = reinterpret_cast<OverlayVertex*>(slice->data);
+  for (const auto& q : quads) {
+    const glm::vec2 half = (q.max - q.min) * 0.5f;
+    const glm::vec2 center = q.min + half;
+    const float mode = static_cast<float>(q.mode);
+    const auto corner = [&](bool right, bool bottom) {
+      const glm::vec2 pos(right ? q.max.x : q.min.x, bottom ? q.max.y : q.min.y);
+      const glm::vec2 uv(right ? q.uv[2] : q.uv[0], bottom ? q.uv[3] : q.uv[1]);
+      return OverlayVertex{pos,          uv,   q.color.to_vec4(), q.border_color.to_vec4(),
+                           pos - center, half, q.radii,           {q.border_width, mode}};
+    };
+    const OverlayVertex tl = corner(false, false), tr = corner(true, false),
+                        br = corner(true, true), bl = corner(false, true);
+    for (const OverlayVertex& v : {tl, tr, br, tl, br, bl}) *out++ = v;
+  }
+  const glm::vec2 size(extent.width, extent.height);
+  vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+  vkCmdBindVertexBuffers(cmd, 0, 1, &slice->buffer, &slice->offset);
+  vkCmdPushConstants(cmd, overlay_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(glm::vec2), &size);
+  const auto image_of = [](const OverlayQuad& q) {
+    return q.mode == OverlayMode::Solid ? 0 : q.image.value;
+  };
+  // One draw per run of rectangles that share their image and clip.
+  for (std::size_t first = 0, last = 0; first < quads.size(); first = last) {
+    last = first + 1;
+    while (last < quads.size() && image_of(quads[last]) == image_of(quads[first]) &&
+           quads[last].clip == quads[first].clip) {
+      ++last;
+    }
+    VkDescriptorSet set = allocate_set(overlay_set_layout);
+    if (!set) continue;
+    const GpuTexture& t = texture(image_of(quads[first]));
+    VkDescriptorImageInfo info{sampler(t.sampler), t.image.view,
+                               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = set;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    w.pImageInfo = &info;
+    vkUpdateDescriptorSets(gpu->device(), 1, &w, 0, nullptr);
+    const VkRect2D scissor = clip_rect(quads[first].clip, extent);
+    vkCmdSetScissor(cmd, 0, 1, &scissor);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, overlay_layout, 0, 1, &set, 0,
+                            nullptr);
+    vkCmdDraw(cmd, static_cast<std::uint32_t>((last - first) * 6), 1,
+              static_cast<std::uint32_t>(first * 6), 0);
+  }
+  const VkRect2D full{{0, 0}, extent};
+  vkCmdSetScissor(cmd, 0, 1, &full);
+}
+
 void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const TargetView& target,
                                   const std::vector<DrawRequest>& draws) {
   const Camera& cam = *world.get<Camera>(e);
@@ -217,69 +275,9 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
     }
   }
 
-  const std::vector<OverlayQuad>* overlay = nullptr;
   if (const auto* lists = world.get_resource<OverlayDrawLists>()) {
-    if (auto it = lists->by_camera.find(e); it != lists->by_camera.end()) overlay = &it->second;
-  }
-  if (overlay && !overlay->empty()) {
-    const auto& quads = *overlay;
-    VkPipeline p = pipelines->get(overlay_pipeline(compatible));
-    auto slice = frame().arena.allocate(*gpu, quads.size() * 6 * sizeof(OverlayVertex), 16);
-    if (p && slice) {
-      auto* out = reinterpret_cast<OverlayVertex*>(slice->data);
-      for (const auto& q : quads) {
-        const glm::vec2 half = (q.max - q.min) * 0.5f;
-        const glm::vec2 center = q.min + half;
-        const float mode = static_cast<float>(q.mode);
-        const auto corner = [&](float fx, float fy) {
-          const glm::vec2 pos(fx ? q.max.x : q.min.x, fy ? q.max.y : q.min.y);
-          const glm::vec2 uv(fx ? q.uv[2] : q.uv[0], fy ? q.uv[3] : q.uv[1]);
-          return OverlayVertex{pos, uv, q.color.to_vec4(), q.border_color.to_vec4(),
-                               pos - center, half, q.radii, {q.border_width, mode}};
-        };
-        const OverlayVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), dd = corner(0, 1);
-        *out++ = a;
-        *out++ = b;
-        *out++ = c;
-        *out++ = a;
-        *out++ = c;
-        *out++ = dd;
-      }
-      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
-      vkCmdBindVertexBuffers(cmd, 0, 1, &slice->buffer, &slice->offset);
-      vkCmdPushConstants(cmd, overlay_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(glm::vec2),
-                         &size);
-      std::size_t first = 0;
-      while (first < quads.size()) {
-        const auto image_of = [](const OverlayQuad& q) {
-          return q.mode == OverlayMode::Solid ? 0 : q.image.value;
-        };
-        std::size_t last = first + 1;
-        while (last < quads.size() && image_of(quads[last]) == image_of(quads[first]) &&
-               quads[last].clip == quads[first].clip) {
-          ++last;
-        }
-        VkDescriptorSet set = allocate_set(overlay_set_layout);
-        if (set) {
-          const GpuTexture& t = texture(image_of(quads[first]));
-          VkDescriptorImageInfo info{sampler(t.sampler), t.image.view,
-                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-          VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-          w.dstSet = set;
-          w.descriptorCount = 1;
-          w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-          w.pImageInfo = &info;
-          vkUpdateDescriptorSets(d, 1, &w, 0, nullptr);
-          const VkRect2D scissor = clip_rect(quads[first].clip, target.extent);
-          vkCmdSetScissor(cmd, 0, 1, &scissor);
-          vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, overlay_layout, 0, 1, &set,
-                                  0, nullptr);
-          vkCmdDraw(cmd, static_cast<std::uint32_t>((last - first) * 6), 1,
-                    static_cast<std::uint32_t>(first * 6), 0);
-        }
-        first = last;
-      }
-      vkCmdSetScissor(cmd, 0, 1, &full);
+    if (auto it = lists->by_camera.find(e); it != lists->by_camera.end()) {
+      draw_overlay(cmd, compatible, target.extent, it->second);
     }
   }
 

@@ -2,7 +2,10 @@
 // (through the frame's staging memory, recorded before the frame's passes), freed when the asset
 // goes.
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -19,6 +22,44 @@ struct MeshVertex {
   glm::vec4 color;
 };
 static_assert(sizeof(MeshVertex) == 48);
+
+// One copy of pixels into staging memory.
+struct CopyJob {
+  std::byte* to;
+  const std::uint8_t* from;
+  std::size_t size;
+};
+
+// Copies into staging memory; large batches (several full-screen images) on a few threads, since
+// one core cannot fill the memory bandwidth.
+void run_copies(const std::vector<CopyJob>& jobs) {
+  constexpr std::size_t chunk = 4u << 20;
+  std::size_t total = 0;
+  for (const auto& j : jobs) total += j.size;
+  const std::size_t threads =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, total / chunk});
+  if (threads < 2) {
+    for (const auto& j : jobs) std::memcpy(j.to, j.from, j.size);
+    return;
+  }
+  std::vector<CopyJob> pieces;
+  for (const auto& j : jobs) {
+    for (std::size_t at = 0; at < j.size; at += chunk) {
+      pieces.push_back({j.to + at, j.from + at, std::min(chunk, j.size - at)});
+    }
+  }
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < pieces.size(); i = next++) {
+      std::memcpy(pieces[i].to, pieces[i].from, pieces[i].size);
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+}
 
 VkPrimitiveTopology topology_of(mesh::Topology t) {
   return t == mesh::Topology::Lines ? VK_PRIMITIVE_TOPOLOGY_LINE_LIST
@@ -50,7 +91,8 @@ void Renderer::State::track_asset_events(ecs::World& world) {
   }
   if (const auto* events = world.messages<ImageEvent>()) {
     for (const auto& e : events->read(image_events)) {
-      refused.erase(e.id.value | (1ull << 63));
+      refused.erase(e.id.value | refused_image);
+      refused.erase(e.id.value | refused_target);
       if (e.kind == ImageEvent::Kind::Modified || e.kind == ImageEvent::Kind::Added) {
         dirty_images.insert(e.id.value);
       } else if (e.kind == ImageEvent::Kind::Removed) {
@@ -62,6 +104,10 @@ void Renderer::State::track_asset_events(ecs::World& world) {
             framebuffers.erase(fb);
           }
           images.erase(it);
+          if (auto depth = depths.find(e.id.value); depth != depths.end()) {
+            defer([d, old = depth->second]() mutable { old.destroy(d); });
+            depths.erase(depth);
+          }
         }
       }
     }
@@ -138,12 +184,13 @@ void Renderer::State::upload_assets(ecs::World& world,
                        1, &vertex_ready, 0, nullptr, 0, nullptr);
 
   const auto* image_assets = world.get_resource<assets::Assets<Image>>();
+  std::vector<CopyJob> copies;
   for (std::uint64_t id : used_images) {
     auto it = images.find(id);
     if (it != images.end() && !dirty_images.count(id)) continue;
     dirty_images.erase(id);
     const Image* img = image_assets ? image_assets->get(assets::AssetId<Image>{id}) : nullptr;
-    const std::uint64_t refusal = id | (1ull << 63);
+    const std::uint64_t refusal = id | refused_image;
     if (!img || refused.count(refusal)) continue;
     if (auto ok = img->validate(); !ok) {
       log->error("image {} is not used: {}", id, ok.error().text);
@@ -199,7 +246,7 @@ void Renderer::State::upload_assets(ecs::World& world,
         dirty_images.insert(id);
         continue;
       }
-      std::memcpy(staging->data, img->data.data(), img->data.size());
+      copies.push_back({staging->data, img->data.data(), img->data.size()});
       transition_image(cmd, vk, VK_IMAGE_ASPECT_COLOR_BIT, from,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                        0, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
@@ -215,6 +262,7 @@ void Renderer::State::upload_assets(ecs::World& world,
                      VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                      VK_ACCESS_SHADER_READ_BIT);
   }
+  run_copies(copies);
 }
 
 const GpuMesh* Renderer::State::mesh(std::uint64_t id) const {

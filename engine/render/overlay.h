@@ -41,6 +41,8 @@ struct OverlayQuad {
 /// Overlay rectangles per camera for this frame; emptied at the start of each frame (First).
 struct OverlayDrawLists {
   std::unordered_map<ecs::Entity, std::vector<OverlayQuad>> by_camera;
+  /// Images that pass hooks draw this frame (Renderer::draw_overlay): uploaded like the others.
+  std::vector<assets::AssetId<Image>> extra_images;
   void push(ecs::Entity camera, const OverlayQuad& q) { by_camera[camera].push_back(q); }
 };
 

@@ -67,8 +67,11 @@ void clear_frame_drawings(ecs::World& world) {
   if (auto* g = world.get_resource<Gizmos>(); g && !g->vertices().empty()) {
     world.resource_mut<Gizmos>().clear();
   }
-  if (auto* o = world.get_resource<OverlayDrawLists>(); o && !o->by_camera.empty()) {
-    world.resource_mut<OverlayDrawLists>().by_camera.clear();
+  if (auto* o = world.get_resource<OverlayDrawLists>();
+      o && (!o->by_camera.empty() || !o->extra_images.empty())) {
+    auto& lists = world.resource_mut<OverlayDrawLists>();
+    lists.by_camera.clear();
+    lists.extra_images.clear();
   }
 }
 

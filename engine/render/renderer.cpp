@@ -361,6 +361,9 @@ std::uint64_t Renderer::frame_count() const { return state_->frame_count; }
 const FrameTimings& Renderer::last_frame_timings() const { return state_->timings; }
 void Renderer::on_shutdown(std::function<void()> fn) { state_->shutdown.push_back(std::move(fn)); }
 VkRenderPass Renderer::render_pass_for(VkFormat format) { return state_->compatible_pass(format); }
+void Renderer::draw_overlay(const PassContext& pass, std::span<const OverlayQuad> quads) {
+  state_->draw_overlay(pass.cmd, pass.render_pass, pass.extent, quads);
+}
 
 std::optional<VkFormat> Renderer::target_format(const ecs::World& world, ecs::Entity camera) {
   const auto* cam = world.get<Camera>(camera);
@@ -439,6 +442,7 @@ void Renderer::render_frame(ecs::World& world) {
     for (const auto& [cam, quads] : lists->by_camera) {
       for (const auto& q : quads) used_images.insert(q.image.value);
     }
+    for (auto id : lists->extra_images) used_images.insert(id.value);
   }
   for (const auto& job : jobs) {
     if (const auto* h = world.get<Camera>(job.entity)->target.image_handle()) {
@@ -488,6 +492,11 @@ void Renderer::render_frame(ecs::World& world) {
   vkResetFences(d, 1, &f.fence);
   if (VkResult r = vkQueueSubmit(s.gpu->queue(), 1, &submit, f.fence); r != VK_SUCCESS) {
     s.log->error("vkQueueSubmit failed: {}", vk_result_name(r));
+    // Nothing will signal the fence now: make a signalled one so this slot's next wait returns.
+    vkDestroyFence(d, f.fence, nullptr);
+    VkFenceCreateInfo fi{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    fi.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+    vkCreateFence(d, &fi, nullptr, &f.fence);
   }
   s.present();
   s.timings.submit = Clock::now() - t2;

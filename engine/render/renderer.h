@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <tl/expected.hpp>
 #include <vulkan/vulkan.h>
@@ -55,6 +56,9 @@ class Renderer {
   VkRenderPass render_pass_for(VkFormat format);
   /// The colour format of a camera's target, when it exists on the GPU.
   std::optional<VkFormat> target_format(const ecs::World& world, ecs::Entity camera);
+  /// Records overlay rectangles into a camera's open pass (for pass hooks); their images must be
+  /// named in OverlayDrawLists::extra_images of this frame to be on the GPU.
+  void draw_overlay(const struct PassContext& pass, std::span<const struct OverlayQuad> quads);
   /// Runs before the device goes away (GPU users free their objects here).
   void on_shutdown(std::function<void()> fn);
   /// Frames submitted so far.

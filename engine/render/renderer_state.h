@@ -17,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/gpu_objects.h"
 #include "engine/render/material.h"
+#include "engine/render/overlay.h"
 #include "engine/render/pipelines.h"
 #include "engine/render/renderer.h"
 #include "engine/window/events.h"
@@ -109,7 +110,11 @@ struct Renderer::State {
   std::unordered_map<std::uint64_t, GpuTexture> images;
   std::unordered_set<std::uint64_t> dirty_meshes;
   std::unordered_set<std::uint64_t> dirty_images;
-  std::unordered_set<std::uint64_t> refused;  // logged once, skipped until modified
+  // Assets logged once and skipped until modified: mesh ids, image ids with refused_image, and
+  // camera targets that are not render targets with refused_target.
+  static constexpr std::uint64_t refused_image = 1ull << 63;
+  static constexpr std::uint64_t refused_target = 1ull << 61;
+  std::unordered_set<std::uint64_t> refused;
   ecs::MessageCursor<assets::AssetEvent<mesh::Mesh>> mesh_events;
   ecs::MessageCursor<assets::AssetEvent<Image>> image_events;
 
@@ -162,6 +167,9 @@ struct Renderer::State {
   // ---- drawing (draw.cpp) ----
   void draw_camera(ecs::World& world, ecs::Entity camera, const TargetView& target,
                    const std::vector<DrawRequest>& draws);
+  /// Records overlay rectangles into the open pass (skipped while the pipeline compiles).
+  void draw_overlay(VkCommandBuffer cmd, VkRenderPass compatible, VkExtent2D extent,
+                    std::span<const OverlayQuad> quads);
 };
 
 }  // namespace engine::render

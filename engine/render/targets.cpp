@@ -19,7 +19,9 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
     auto it = images.find(h->id().value);
     if (it == images.end()) return std::nullopt;
     if (!it->second.render_target) {
-      log->warn("image {} is a camera target but was not made as one", h->id().value);
+      if (refused.insert(h->id().value | refused_target).second) {
+        log->warn("image {} is a camera target but was not made as one", h->id().value);
+      }
       return std::nullopt;
     }
     TargetView t;
@@ -235,6 +237,10 @@ void Renderer::State::forget_closed_windows(ecs::World& world) {
     vkDeviceWaitIdle(gpu->device());  // its images may still be in flight
     destroy_swapchain(it->second);
     swapchains.erase(it);
+    if (auto depth = depths.find(window_key_bit | e.index); depth != depths.end()) {
+      depth->second.destroy(gpu->device());
+      depths.erase(depth);
+    }
   }
 }
 

@@ -180,7 +180,9 @@ TextLayout FontAtlases::layout(const Font& font, assets::AssetId<Font> font_id,
   TextLayout out;
   out.atlas = atlas.image;
   const std::u32string cps = decode_utf8(text);
-  float pen_x = 0, width = 0;
+  // The pen, and the line's width up to its last glyph that is not a space (trailing spaces of a
+  // line take no room).
+  float pen_x = 0, line_width = 0, width = 0;
   int lines = 1;
   std::size_t i = 0;
   const auto advance_of = [&](std::size_t from, std::size_t to) {
@@ -188,23 +190,23 @@ TextLayout FontAtlases::layout(const Font& font, assets::AssetId<Font> font_id,
     for (std::size_t k = from; k < to; ++k) w += atlas.glyph(info, scale, cps[k], images).advance;
     return w;
   };
+  const auto new_line = [&] {
+    width = std::max(width, line_width);
+    pen_x = line_width = 0;
+    ++lines;
+  };
   while (i < cps.size()) {
     if (cps[i] == U'\n') {
-      width = std::max(width, pen_x);
-      pen_x = 0;
-      ++lines;
+      new_line();
       ++i;
       continue;
     }
     // One word with the spaces after it.
-    std::size_t end = i;
-    while (end < cps.size() && cps[end] != U' ' && cps[end] != U'\n') ++end;
-    const float word = advance_of(i, end);
-    if (max_width && pen_x > 0 && pen_x + word > *max_width) {
-      width = std::max(width, pen_x);
-      pen_x = 0;
-      ++lines;
-    }
+    std::size_t word_end = i;
+    while (word_end < cps.size() && cps[word_end] != U' ' && cps[word_end] != U'\n') ++word_end;
+    const float word = advance_of(i, word_end);
+    if (max_width && pen_x > 0 && pen_x + word > *max_width) new_line();
+    std::size_t end = word_end;
     while (end < cps.size() && cps[end] == U' ') ++end;
     const float baseline = static_cast<float>(lines - 1) * line + ascent;
     for (std::size_t k = i; k < end; ++k) {
@@ -223,10 +225,11 @@ TextLayout FontAtlases::layout(const Font& font, assets::AssetId<Font> font_id,
         out.glyphs.push_back(p);
       }
       pen_x += g.advance;
+      if (k < word_end) line_width = pen_x;
     }
     i = end;
   }
-  width = std::max(width, pen_x);
+  width = std::max(width, line_width);
   out.size = {std::ceil(width), static_cast<float>(lines) * line};
   // Rows to v only now: the atlas may have grown while this text was laid out.
   for (auto& g : out.glyphs) {

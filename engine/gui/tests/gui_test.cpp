@@ -6,7 +6,10 @@
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
+#include "engine/input/input_plugin.h"
 #include "engine/transform/transform.h"
+#include "engine/window/fake_backend.h"
+#include "engine/window/window_plugin.h"
 
 namespace engine::gui {
 namespace {
@@ -79,12 +82,87 @@ TEST(Gui, ButtonClicksArriveThroughGuiInputWithoutAGpu) {
   EXPECT_FALSE(gui.app.world().resource<GuiWantsInput>().mouse);
 }
 
+TEST(Gui, TakesTheMouseAndTypedTextOfTheWindowItDrawsIn) {
+  auto fake = std::make_shared<window::FakeWindowBackend>();
+  window::Monitor monitor;
+  monitor.physical_width = 1920;
+  monitor.physical_height = 1080;
+  fake->add_monitor(monitor, true);
+  window::WindowPlugin windows;
+  windows.backend = [fake] { return fake; };
+  windows.primary_window = window::Window{};
+  windows.primary_window->resolution = window::WindowResolution(240.0f, 160.0f);
+  render::GpuSettings headless;
+  headless.headless = true;
+  app::App app;
+  app.add_plugins(input::InputPlugin{}, std::move(windows), transform::TransformPlugin{},
+                  render::RenderPlugin{headless}, GuiPlugin{});
+  app.init_resource<Clicks>();
+  std::string typed;
+  app.add_systems(GuiPass, settings_window, [&](ecs::World&) {
+    ImGui::SetNextWindowPos(ImVec2(20, 125));
+    ImGui::SetNextWindowSize(ImVec2(200, 34));
+    ImGui::Begin("Name", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetNextItemWidth(180);
+    char buffer[32] = {};
+    typed.copy(buffer, sizeof(buffer) - 1);
+    if (ImGui::InputText("##name", buffer, sizeof(buffer))) typed = buffer;
+    ImGui::End();
+  });
+  app.world().spawn(render::Camera{}, GuiCamera{}, Transform{}, GlobalTransform{});
+  app.update();
+  ASSERT_EQ(fake->open_windows().size(), 1u);
+  const window::BackendWindowId id = fake->open_windows().front();
+  using namespace window::backend_event;
+  const auto click_at = [&](glm::dvec2 at) {
+    fake->push_event(CursorMoved{id, at});
+    app.update();
+    fake->push_event(MouseButton{id, input::MouseButton::Left, true});
+    app.update();
+    fake->push_event(MouseButton{id, input::MouseButton::Left, false});
+    app.update();
+  };
+  click_at({70, 75});
+  EXPECT_EQ(app.world().resource<Clicks>().count, 1);
+  EXPECT_EQ(app.world().resource<GuiContext>().screen_size(), glm::vec2(240, 160));
+
+  click_at({60, 135});  // into the text field
+  for (char32_t c : U"hi") fake->push_event(Character{id, c});
+  app.update();
+  app.update();
+  EXPECT_EQ(typed, "hi");
+  EXPECT_TRUE(app.world().resource<GuiWantsInput>().keyboard);
+}
+
+TEST(Gui, MergedFontsSupplyTheSymbolsTheMainFontLacks) {
+  const auto keyboard_glyph = [](GuiPlugin plugin) {
+    app::App app;
+    app.add_plugins(std::move(plugin));
+    ImGui::SetCurrentContext(app.world().resource<GuiContext>().imgui());
+    return ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x2328) != nullptr;
+  };
+  EXPECT_FALSE(keyboard_glyph(GuiPlugin{}));  // the default range is Latin only
+  GuiPlugin with_symbols;
+  with_symbols.extra_fonts.push_back(
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16.0f, true, {{0x2300, 0x23FF}}});
+  with_symbols.extra_fonts.push_back({"/nonexistent.ttf"});  // skipped with a warning
+  EXPECT_TRUE(keyboard_glyph(with_symbols));
+}
+
 TEST(Gui, WindowIsDrawnOverTheCameraTarget) {
   if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
   GuiApp gui(true);
   ASSERT_TRUE(gui.app.world().has_resource<render::RenderDevice>());
   gui.app.init_resource<Clicks>();
-  gui.app.add_systems(GuiPass, settings_window);
+  const auto green = gui.app.world().resource_mut<assets::Assets<render::Image>>().add(
+      render::Image::filled(4, 4, render::Color::rgba(0, 1, 0)));
+  gui.app.add_systems(GuiPass, settings_window, [green](ecs::World& world) {
+    ImGui::SetNextWindowPos(ImVec2(150, 120));
+    ImGui::SetNextWindowSize(ImVec2(80, 36));
+    ImGui::Begin("Picture", nullptr, ImGuiWindowFlags_NoDecoration);
+    image(world, green, {40, 16});  // at (158, 128) to (198, 144)
+    ImGui::End();
+  });
   ASSERT_TRUE(render::update_until_drawn(gui.app));
   gui.app.update();  // the backend is made in the first frame that has the target
   const auto img = render::read_image(gui.app, gui.target);
@@ -110,6 +188,8 @@ TEST(Gui, WindowIsDrawnOverTheCameraTarget) {
     }
   }
   EXPECT_GT(light, 15);
+  EXPECT_EQ(img->pixel(178, 136), (P{0, 255, 0, 255}));  // the engine image
+  EXPECT_NE(img->pixel(205, 136), (P{0, 255, 0, 255}));  // right of it: the window
   auto renderer = gui.app.world().resource<render::RenderDevice>().renderer;
   for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
 }

@@ -297,6 +297,30 @@ TEST_F(RenderTest, HiddenParentHidesItsChildren) {
   EXPECT_TRUE(pixel_is(*read_image(app_, target_), 32, 32, {255, 0, 0, 255}));
 }
 
+TEST_F(RenderTest, AssetsChangedInPlaceAreUploadedAgain) {
+  StandardMaterial red;
+  red.base_color = Color::rgba(1, 0, 0);
+  red.unlit = true;
+  const ecs::Entity quad = spawn_quad(16, 16, red);
+  spawn_camera(ClearColorConfig::custom(Color::black()), pixel_ortho());
+  const ImageData before = draw();
+  EXPECT_TRUE(pixel_is(before, 32, 32, {255, 0, 0, 255}));
+
+  // The mesh's vertices move 20 px right and its material turns green, both in place.
+  const auto mesh = world().get<Mesh3d>(quad)->handle;
+  for (auto& p : world().resource_mut<Assets<Mesh>>().get_mut(mesh)->positions) p.x += 20;
+  const auto material = world().get<MeshMaterial3d<StandardMaterial>>(quad)->handle;
+  world().resource_mut<Assets<StandardMaterial>>().get_mut(material)->base_color =
+      Color::rgba(0, 1, 0);
+  // A camera target that changes size gets a new image and depth buffer.
+  world().resource_mut<Assets<Image>>().get_mut(target_)->width = 96;
+  app_.update();
+  const ImageData after = *read_image(app_, target_);
+  EXPECT_EQ(after.width, 96u);
+  EXPECT_TRUE(pixel_is(after, 48, 32, {0, 0, 0, 255}));
+  EXPECT_TRUE(pixel_is(after, 68, 32, {0, 255, 0, 255}));
+}
+
 TEST_F(RenderTest, MalformedAssetsAreRefusedWithoutStoppingTheFrame) {
   StandardMaterial red;
   red.base_color = Color::rgba(1, 0, 0);
