@@ -1,0 +1,71 @@
+#pragma once
+// The UI link's server: a Unix socket that renderers connect to. Every `ClientMessage` line a
+// renderer writes goes to the UI's stream; every `ServerMessage` the UI sends is written to every
+// connected renderer. One JSON message per line; only this user's processes get in.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <sys/types.h>
+#include <tl/expected.hpp>
+
+#include "native_core/api/services/event_sink.h"
+#include "shared/ipc_messages/client_message.h"
+#include "shared/ipc_messages/server_message.h"
+
+namespace native_core::api::services {
+
+namespace socket_service {
+inline constexpr std::size_t kChannelCapacity = 256;  // messages between the UI and the loop
+inline constexpr std::size_t kReadChunk = 1024;
+inline constexpr std::size_t kMaxLineBytes = 1 << 20;  // a longer line ends its connection
+/// Output a renderer may leave unread before it is dropped, so it cannot hold up the others.
+inline constexpr std::size_t kMaxQueuedBytes = 4 << 20;
+
+inline constexpr std::string_view kClientTxNotSet = "Client tx is not set";
+inline constexpr std::string_view kSenderNotAvailable = "Sender is not available";
+inline constexpr std::string_view kErrorSendingEvent = "Error sending event";
+inline constexpr std::string_view kServerShutdown = "Server shutdown";
+}  // namespace socket_service
+
+class SocketService {
+ public:
+  struct Options {
+    std::optional<std::string> socket_path;  // default: ui_socket_name()
+    std::optional<uid_t> allowed_uid;        // default: our own effective user
+  };
+
+  /// Runs its loop and connections on `executor` (the library's async runtime).
+  explicit SocketService(boost::asio::any_io_executor executor, Options options = {});
+  ~SocketService();
+  SocketService(const SocketService&) = delete;
+  SocketService& operator=(const SocketService&) = delete;
+
+  /// Stores the UI's stream; a running loop keeps the one it was started with.
+  void client_messages(EventSink<ipc_messages::ClientMessage> sink);
+  /// Starts a new loop, ending a running one (its renderers are disconnected). Failures of the
+  /// socket are reported on the stream, and the loop then does not run.
+  tl::expected<void, std::string> start_server();
+  /// Ends the loop and disconnects every renderer; returns once they are closed.
+  void stop_server();
+  /// Whether a loop is alive now (it ends by itself on a fatal socket error).
+  bool is_running() const;
+  /// Queues the message for every renderer; waits while kChannelCapacity messages are pending.
+  tl::expected<void, std::string> send_event(const ipc_messages::ServerMessage& message);
+
+  class Loop;
+
+ private:
+  void end_loop(bool wait);
+
+  boost::asio::any_io_executor executor_;
+  Options options_;
+  EventSink<ipc_messages::ClientMessage> sink_;
+  std::shared_ptr<Loop> loop_;
+};
+
+}  // namespace native_core::api::services

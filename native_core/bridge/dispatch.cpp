@@ -1,0 +1,123 @@
+#include "native_core/bridge/dispatch.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+
+#include "native_core/bridge/executor.h"
+#include "native_core/bridge/post.h"
+#include "shared/common_kox/logging/logging.h"
+
+namespace native_core::bridge {
+namespace {
+
+auto log() { return common_kox::logging::logger("native_core::bridge::dispatch"); }
+
+// Owns the argument buffer from the moment a dispatcher is entered.
+class CallBuffer {
+ public:
+  CallBuffer(std::uint8_t* data, std::int32_t capacity)
+      : data_(data), capacity_(data == nullptr || capacity < 0 ? 0 : capacity) {}
+  CallBuffer(const CallBuffer&) = delete;
+  CallBuffer& operator=(const CallBuffer&) = delete;
+  ~CallBuffer() { free(); }
+  void free() {
+    wire::buffer_free(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+  wire::WireReader reader(std::int32_t length) const {
+    return wire::WireReader(data_, static_cast<std::size_t>(capacity_), length);
+  }
+
+ private:
+  std::uint8_t* data_;
+  std::int32_t capacity_;
+};
+
+// Decodes the call; on a failure `reply` holds the Panic reply.
+std::unique_ptr<Job> prepare(const Function& function, CallBuffer& buffer, std::int32_t length,
+                             wire::OwnedBuffer& reply) {
+  std::unique_ptr<Job> job;
+  try {
+    wire::WireReader reader = buffer.reader(length);
+    job = function.prepare(reader);
+    if (!job) {
+      log()->debug("{}: arguments do not decode: {}", function.name, reader.failure());
+      reply = panic_reply(reader.failure());
+    }
+  } catch (...) {
+    reply = panic_reply(panic_text(std::current_exception()));
+  }
+  buffer.free();
+  return job;
+}
+
+Awaitable<void> run_on_runtime(std::unique_ptr<Job> job, std::int64_t port) {
+  wire::OwnedBuffer reply = co_await job->run_async();
+  job.reset();  // what the arguments still held (a stream sink) goes before the reply
+  post_message(port, std::move(reply));
+}
+
+}  // namespace
+
+FunctionTable::FunctionTable(std::vector<Function> functions) : functions_(std::move(functions)) {
+  for (std::size_t i = 0; i < functions_.size(); ++i) by_id_.emplace(functions_[i].id, i);
+}
+
+const Function* FunctionTable::find(std::int32_t id) const {
+  auto it = by_id_.find(id);
+  return it == by_id_.end() ? nullptr : &functions_[it->second];
+}
+
+void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t port,
+                    std::uint8_t* buffer, std::int32_t capacity, std::int32_t length) {
+  CallBuffer call(buffer, capacity);
+  const Function* function = table.find(id);
+  if (function == nullptr || function->runs == Runs::Caller) {
+    call.free();
+    log()->error("No asynchronous bridged function has the id {}", id);
+    post_message(port, panic_reply(fmt::format("no asynchronous bridged function has the id {}", id)));
+    return;
+  }
+  BridgeExecutor& executor = BridgeExecutor::instance();
+  wire::OwnedBuffer failure;
+  std::unique_ptr<Job> job = prepare(*function, call, length, failure);
+  if (!job) {
+    post_message(port, std::move(failure));
+    return;
+  }
+  if (function->runs == Runs::Runtime) {
+    boost::asio::co_spawn(executor.runtime(), run_on_runtime(std::move(job), port),
+                          boost::asio::detached);
+    return;
+  }
+  boost::asio::post(executor.pool(), [job = std::move(job), port]() mutable {
+    wire::OwnedBuffer reply = job->run_blocking();
+    job.reset();
+    post_message(port, std::move(reply));
+  });
+}
+
+BridgeSyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::uint8_t* buffer,
+                              std::int32_t capacity, std::int32_t length) {
+  CallBuffer call(buffer, capacity);
+  const Function* function = table.find(id);
+  wire::OwnedBuffer reply;
+  if (function == nullptr || function->runs != Runs::Caller) {
+    log()->error("No synchronous bridged function has the id {}", id);
+    reply = panic_reply(fmt::format("no synchronous bridged function has the id {}", id));
+  } else if (std::unique_ptr<Job> job = prepare(*function, call, length, reply)) {
+    reply = job->run_blocking();
+  }
+  reply.shrink_to_fit();
+  const std::int32_t size = reply.length();
+  return BridgeSyncReply{reply.release(), size};
+}
+
+void free_sync_reply(BridgeSyncReply reply) {
+  if (reply.length > 0) wire::buffer_free(reply.data, reply.length);
+}
+
+}  // namespace native_core::bridge
