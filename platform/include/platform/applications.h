@@ -1,0 +1,65 @@
+#pragma once
+// Installed applications as the desktop describes them: XDG ".desktop" entries, the command
+// line of their "Exec" key, and their icons in the icon theme.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace platform {
+
+/// The "[Desktop Entry]" group of one ".desktop" file, escapes decoded.
+struct DesktopEntry {
+  std::string file_path;   // where the entry was read from
+  std::string desktop_id;  // path below its applications folder, '/' turned into '-'
+  std::string type;
+  std::string name;        // localised when the file has the locale's name
+  std::string exec;
+  std::optional<std::string> try_exec;
+  std::optional<std::string> working_dir;  // "Path"
+  std::string icon;
+  bool hidden = false;      // "Hidden": the entry counts as deleted
+  bool no_display = false;  // "NoDisplay": installed, but not for menus
+  bool terminal = false;
+};
+
+/// Reads the entry; `locale` is a POSIX locale name ("de_DE.UTF-8@euro", "C") that picks the
+/// localised "Name[...]". Fails with a text when there is no "[Desktop Entry]" group.
+tl::expected<DesktopEntry, std::string> parse_desktop_entry(std::string_view text,
+                                                            std::string_view locale);
+
+/// The argument vector of the entry's "Exec" key with its field codes expanded: %f %u take the
+/// first of `files`, %F %U all of them, %i the icon ("--icon", icon), %c the name, %k the file
+/// path, %% a percent sign; the deprecated codes are dropped. Fails on bad quoting, an unknown
+/// field code or an empty command.
+tl::expected<std::vector<std::string>, std::string> exec_arguments(
+    const DesktopEntry& entry, const std::vector<std::string>& files = {});
+
+/// The locale that names are shown in: LC_ALL, else LC_MESSAGES, else LANG; "C" when none.
+std::string message_locale();
+
+/// The folders that hold ".desktop" files, most important first: $XDG_DATA_HOME/applications,
+/// then each of $XDG_DATA_DIRS (default /usr/local/share:/usr/share) with "applications".
+std::vector<std::string> application_folders();
+
+/// Every entry below the folders, depth first, each folder's names in byte order. An entry
+/// whose desktop id was already met in a more important place is shadowed and left out (so a
+/// user's hidden entry removes the system's). Unreadable folders and files are skipped.
+std::vector<DesktopEntry> scan_desktop_entries(const std::vector<std::string>& folders,
+                                               std::string_view locale);
+
+/// The PNG file of an icon: an absolute path is taken as it is; a name is looked up in the
+/// "hicolor" theme below $XDG_DATA_HOME/icons, each of $XDG_DATA_DIRS/icons and ~/.icons (the
+/// largest size up to 256 pixels wins, then scalable sizes are skipped), then /usr/share/pixmaps.
+/// Only PNG files are found: the icon cache cannot draw SVG or XPM.
+std::optional<std::string> find_icon_file(std::string_view icon);
+
+/// The program a command names: a name with a '/' as it is, else the first executable regular
+/// file of that name in $PATH.
+std::optional<std::string> find_program(std::string_view command);
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/linux/x11_capture_targets.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/linux/x11_session.h"
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+
+namespace platform::x11 {
+namespace {
+
+// A picker the user walks away from ends as a cancel instead of holding its thread for good.
+constexpr auto kPickerTimeLimit = std::chrono::minutes(2);
+
+// The client window below a frame: the first descendant that carries WM_STATE.
+::Window client_of(Session& s, ::Window frame) {
+  if (s.cardinals(frame, "WM_STATE", AnyPropertyType, 2)) return frame;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  if (XQueryTree(s.display(), frame, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = count; i-- > 0 && found == 0;) {
+      if (s.cardinals(children[i], "WM_STATE", AnyPropertyType, 2)) found = children[i];
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found != 0 ? found : frame;
+}
+
+CaptureTarget describe_target(Session& s, ::Window picked) {
+  CaptureTarget target;
+  if (picked == 0) {
+    const int screen = DefaultScreen(s.display());
+    target.id = static_cast<std::uint32_t>(screen);
+    target.title = "Screen " + std::to_string(screen);
+    target.first_pair = std::pair{0, 0};
+    target.second_pair = std::pair{DisplayWidth(s.display(), screen),
+                                   DisplayHeight(s.display(), screen)};
+    return target;
+  }
+  const ::Window client = client_of(s, picked);
+  target.id = static_cast<std::uint32_t>(client);
+  target.is_window = true;
+  if (auto title = s.text(client, "_NET_WM_NAME")) {
+    target.title = *title;
+  } else if (auto legacy = s.text(client, "WM_NAME")) {
+    target.title = *legacy;
+  }
+  XWindowAttributes attributes{};
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  if (XGetWindowAttributes(s.display(), client, &attributes) != 0 &&
+      XTranslateCoordinates(s.display(), client, s.root(), 0, 0, &x, &y, &child) != 0 &&
+      s.take_error() == 0) {
+    target.first_pair = std::pair{x, y};
+    target.second_pair = std::pair{attributes.width, attributes.height};
+  }
+  return target;
+}
+
+class X11CaptureTargets final : public CaptureTargets {
+ public:
+  tl::expected<bool, std::string> is_capture_supported() override {
+    Session s;
+    return s.ok();
+  }
+
+  tl::expected<std::vector<CaptureTarget>, std::string> run_target_picker(
+      const std::optional<std::string>&) override {
+    Session s;
+    if (!s.ok()) return tl::unexpected(std::string("cannot open the X display"));
+    const Cursor cursor = XCreateFontCursor(s.display(), XC_crosshair);
+    const int grabbed = XGrabPointer(s.display(), s.root(), False, ButtonPressMask, GrabModeAsync,
+                                     GrabModeAsync, 0, cursor, CurrentTime);
+    if (grabbed != GrabSuccess) {
+      XFreeCursor(s.display(), cursor);
+      return tl::unexpected(std::string("cannot grab the pointer for the picker"));
+    }
+    XGrabKeyboard(s.display(), s.root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    tl::expected<std::vector<CaptureTarget>, std::string> result =
+        tl::unexpected(std::string(kPickerCanceled));
+    const auto deadline = std::chrono::steady_clock::now() + kPickerTimeLimit;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      while (!done && XPending(s.display()) > 0) {
+        XEvent event;
+        XNextEvent(s.display(), &event);
+        if (event.type == ButtonPress) {
+          done = true;
+          if (event.xbutton.button == Button1) {
+            result = std::vector<CaptureTarget>{describe_target(s, event.xbutton.subwindow)};
+          }
+        } else if (event.type == KeyPress &&
+                   XLookupKeysym(&event.xkey, 0) == XK_Escape) {
+          done = true;
+        }
+      }
+      if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XUngrabKeyboard(s.display(), CurrentTime);
+    XUngrabPointer(s.display(), CurrentTime);
+    XFreeCursor(s.display(), cursor);
+    return result;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<CaptureTargets> make_capture_targets() {
+  return std::make_shared<X11CaptureTargets>();
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,231 @@
+#include "shared/common_kox/logging/init_logging.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "shared/common_kox/logging/logging.h"
+
+namespace common_kox::logging {
+namespace {
+
+namespace fs = std::filesystem;
+using Level = spdlog::level::level_enum;
+
+constexpr std::size_t kRotateBytes = 10 * 1024 * 1024;
+constexpr std::size_t kRotatedFiles = 3;
+
+std::optional<Level> level_named(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == "trace") return Level::trace;
+  if (lower == "debug") return Level::debug;
+  if (lower == "info") return Level::info;
+  if (lower == "warn" || lower == "warning") return Level::warn;
+  if (lower == "error" || lower == "err") return Level::err;
+  if (lower == "critical") return Level::critical;
+  if (lower == "off") return Level::off;
+  return std::nullopt;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// The level in upper case, as the log lines show it.
+class UpperLevel final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    const std::string_view name = [&]() -> std::string_view {
+      switch (msg.level) {
+        case Level::trace: return "TRACE";
+        case Level::debug: return "DEBUG";
+        case Level::info: return "INFO";
+        case Level::warn: return "WARN";
+        case Level::err:
+        case Level::critical: return "ERROR";
+        default: return "";
+      }
+    }();
+    dest.append(name.data(), name.data() + name.size());
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<UpperLevel>();
+  }
+};
+
+std::unique_ptr<spdlog::formatter> line_format() {
+  auto formatter = std::make_unique<spdlog::pattern_formatter>();
+  formatter->add_flag<UpperLevel>('*').set_pattern("%*: %v");
+  return formatter;
+}
+
+// Lets a record through when the filter gives its logger a level at or below the record's. The
+// line format is fixed: a formatter set on the loggers later does not reach the outputs.
+class FilterSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  FilterSink(LevelFilter filter, std::vector<spdlog::sink_ptr> outputs)
+      : filter_(std::move(filter)), outputs_(std::move(outputs)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
+    const Level wanted = filter_.level_for(name);
+    if (wanted == Level::off || msg.level < wanted) return;
+    // Each line reaches its file at once: a crash must not lose the lines before it.
+    for (auto& output : outputs_) {
+      if (output->should_log(msg.level)) {
+        output->log(msg);
+        output->flush();
+      }
+    }
+  }
+  void flush_() override {
+    for (auto& output : outputs_) output->flush();
+  }
+  void set_pattern_(const std::string&) override {}
+  void set_formatter_(std::unique_ptr<spdlog::formatter>) override {}
+
+ private:
+  LevelFilter filter_;
+  std::vector<spdlog::sink_ptr> outputs_;
+};
+
+std::optional<std::string> absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> home_folder() {
+  if (auto home = absolute_env("HOME")) return home;
+  const passwd* entry = getpwuid(getuid());
+  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') return std::nullopt;
+  return std::string(entry->pw_dir);
+}
+
+// The stem of the program the process runs, from its first command-line argument.
+std::string program_stem() {
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  std::string first;
+  std::getline(cmdline, first, '\0');
+  std::string stem = fs::path(first).stem().string();
+  return stem.empty() ? std::string("native_core") : stem;
+}
+
+std::mutex start_mutex;
+bool started = false;
+
+}  // namespace
+
+Level LevelFilter::level_for(std::string_view logger) const {
+  Level level = fallback;
+  std::size_t best = 0;
+  for (const auto& [name, rule] : rules) {
+    const bool matches =
+        logger == name || (logger.size() > name.size() + 1 && logger.substr(0, name.size()) == name &&
+                           logger.substr(name.size(), 2) == "::");
+    if (matches && name.size() >= best) {
+      best = name.size();
+      level = rule;
+    }
+  }
+  return level;
+}
+
+Level LevelFilter::lowest() const {
+  Level low = fallback;
+  for (const auto& rule : rules) low = std::min(low, rule.second);
+  return low;
+}
+
+std::optional<LevelFilter> parse_level_filter(std::string_view text) {
+  LevelFilter filter;
+  filter.fallback = Level::err;  // without a plain level, errors only
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view entry = trim(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (entry.empty()) continue;
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string_view::npos) {
+      auto level = level_named(entry);
+      if (!level) return std::nullopt;
+      filter.fallback = *level;
+      continue;
+    }
+    const std::string_view name = trim(entry.substr(0, eq));
+    auto level = level_named(trim(entry.substr(eq + 1)));
+    if (name.empty() || !level) return std::nullopt;
+    filter.rules.emplace_back(std::string(name), *level);
+  }
+  return filter;
+}
+
+std::optional<std::string> log_directory(std::string_view app_name) {
+  std::optional<std::string> data = absolute_env("XDG_DATA_HOME");
+  if (!data) {
+    auto home = home_folder();
+    if (!home) return std::nullopt;
+    data = (fs::path(*home) / ".local" / "share").string();
+  }
+  return (fs::path(*data) / std::string(app_name) / "logs").string();
+}
+
+void init_logging(std::string_view app_name, std::string_view filter_text, Level console_level) {
+  const std::optional<std::string> folder = log_directory(app_name);
+  if (!folder) return;
+  std::cout << "Logs will be saved to: " << *folder << std::endl;
+
+  const char* override_text = std::getenv(kFilterOverride);
+  const std::optional<LevelFilter> filter =
+      parse_level_filter(override_text != nullptr && override_text[0] != '\0' ? override_text
+                                                                              : filter_text);
+  if (!filter) return;
+
+  std::lock_guard lock(start_mutex);
+  if (started) {
+    logger("common_kox")->error("Failed to start logger: a logger is already installed");
+    return;
+  }
+  std::error_code error;
+  fs::create_directories(*folder, error);
+  std::vector<spdlog::sink_ptr> outputs;
+  try {
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+        (fs::path(*folder) / (program_stem() + ".log")).string(), kRotateBytes, kRotatedFiles);
+    file->set_formatter(line_format());
+    file->set_level(Level::trace);
+    auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    console->set_formatter(line_format());
+    console->set_level(console_level);
+    outputs = {file, console};
+  } catch (const spdlog::spdlog_ex& e) {
+    logger("common_kox")->error("Failed to start logger: {}", e.what());
+    return;
+  }
+  sinks().set_sinks({std::make_shared<FilterSink>(*filter, std::move(outputs))});
+  // Module loggers made later take the default logger's level.
+  spdlog::set_level(filter->lowest());
+  started = true;
+}
+
+}  // namespace common_kox::logging
