@@ -12,9 +12,6 @@ DriverResult<GlassesDevicePtr> not_implemented() {
 
 }  // namespace
 
-DriverResult<GlassesDevicePtr> open_xreal_air() {
-  return not_implemented();
-}
 DriverResult<GlassesDevicePtr> open_nreal_light() {
   return not_implemented();
 }

@@ -106,6 +106,12 @@ class AsyncBoundedQueue {
     return closed_;
   }
 
+  /// Items queued and senders waiting for room.
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return items_.size() + senders_.size();
+  }
+
  private:
   struct Waiting {
     T item;

@@ -15,6 +15,7 @@
 
 #include "native_core/bridge/fair_rw_lock.h"
 #include "native_core/wire/codec.h"
+#include "native_core/wire/handle.h"
 
 namespace native_core::bridge {
 
@@ -135,15 +136,6 @@ class HandleTable {
 template <class T>
 struct NewHandle {
   mutable T value;
-};
-
-/// A handle as a result carries it: the number, then the object's approximate size in bytes
-/// (the UI's memory accounting uses it).
-struct WireHandle {
-  std::uint64_t id = 0;
-  std::int32_t size_hint = 0;
-  static constexpr auto wire_layout() { return std::tuple(&WireHandle::id, &WireHandle::size_hint); }
-  bool operator==(const WireHandle&) const = default;
 };
 
 template <class T>

@@ -21,6 +21,8 @@
 #include "native_core/api/models/usb_device.h"
 #include "native_core/api/orvel_xr.h"
 #include "native_core/api/run_as_admin.h"
+#include "native_core/api/services/app_mover_service.h"
+#include "native_core/api/services/installed_apps.h"
 #include "native_core/api/services/opaque_types.h"
 #include "native_core/wire/tables.h"
 #include "shared/common_kox/data/cli_args.h"
@@ -65,50 +67,104 @@ std::vector<Function> functions() {
   constexpr Runs Caller = Runs::Caller;
   return {
       // ---- RiRididDisplaySetupManager ----
-      pending<Pool, DisplaySetups, Shared<Manager>>(1, "RiRididDisplaySetupManager_get_all_setups"),
-      pending<Pool, std::vector<data::RenderingWindow>, Shared<Manager>, string>(
-          2, "RiRididDisplaySetupManager_get_rendering_windows"),
-      pending<Pool, NewHandle<Manager>>(3, "RiRididDisplaySetupManager_load"),
-      pending<Pool, void, Exclusive<Manager>, string>(4, "RiRididDisplaySetupManager_remove_setup"),
+      bridged<Pool>(1, "RiRididDisplaySetupManager_get_all_setups",
+                    [](const Shared<Manager>& manager) {
+                      DisplaySetups setups;
+                      for (auto& [name, states] : manager->get_all_setups()) {
+                        auto& handles = setups[name];
+                        for (auto& state : states) handles.push_back({std::move(state)});
+                      }
+                      return setups;
+                    }),
+      bridged<Pool>(2, "RiRididDisplaySetupManager_get_rendering_windows",
+                    [](const Shared<Manager>& manager, const string& name) {
+                      return manager->get_rendering_windows(name);
+                    }),
+      bridged<Pool>(3, "RiRididDisplaySetupManager_load",
+                    [] { return NewHandle<Manager>{Manager::load()}; }),
+      // The contract has no error here; a failed write is logged by the store.
+      bridged<Pool>(4, "RiRididDisplaySetupManager_remove_setup",
+                    [](const Exclusive<Manager>& manager, const string& name) {
+                      (void)manager->remove_setup(name);
+                    }),
 
       // ---- GlassesService ----
-      pending<Pool, std::vector<ArDevice>, Shared<GlassesService>>(
-          5, "GlassesService_get_connected_devices"),
-      pending<Pool, bool, uint16_t, uint16_t>(6, "GlassesService_has_native_ultrawide_and_3dof"),
-      pending<Pool, std::vector<UsbDevice>, Shared<GlassesService>>(
-          7, "GlassesService_list_usb_devices"),
-      pending<Pool, NewHandle<GlassesService>>(8, "GlassesService_new"),
-      pending<Pool, void, Exclusive<GlassesService>, Sink<std::vector<ArDevice>>>(
-          9, "GlassesService_set_listener"),
-      pending<Pool, string, std::vector<UsbDevice>>(10, "GlassesService_usb_devices_to_json"),
+      bridged<Pool>(5, "GlassesService_get_connected_devices",
+                    [](const Shared<GlassesService>& service) {
+                      return service->get_connected_devices();
+                    }),
+      bridged<Pool>(6, "GlassesService_has_native_ultrawide_and_3dof",
+                    [](uint16_t product_id, uint16_t vendor_id) {
+                      return GlassesService::has_native_ultrawide_and_3dof(product_id, vendor_id);
+                    }),
+      bridged<Pool>(7, "GlassesService_list_usb_devices",
+                    [](const Shared<GlassesService>& service) { return service->list_usb_devices(); }),
+      bridged<Pool>(8, "GlassesService_new", [] { return NewHandle<GlassesService>{GlassesService()}; }),
+      bridged<Pool>(9, "GlassesService_set_listener",
+                    [](const Exclusive<GlassesService>& service, Sink<std::vector<ArDevice>> sink) {
+                      service->set_listener(EventSink<std::vector<ArDevice>>::wrap(std::move(sink)));
+                    }),
+      bridged<Pool>(10, "GlassesService_usb_devices_to_json",
+                    [](const std::vector<UsbDevice>& devices) {
+                      return GlassesService::usb_devices_to_json(devices);
+                    }),
 
       // ---- ScapService ----
-      pending<Pool, void, Exclusive<ScapService>, uint32_t>(11, "ScapService_dispose_target"),
-      bridged<Pool>(12, "ScapService_has_permission", [](const Shared<ScapService>&) { return true; }),
-      pending<Pool, bool, Shared<ScapService>>(13, "ScapService_is_supported"),
-      pending<Pool, NewHandle<ScapService>>(14, "ScapService_new"),
+      bridged<Pool>(11, "ScapService_dispose_target",
+                    [](const Exclusive<ScapService>& service, uint32_t id) {
+                      service->dispose_target(id);
+                    }),
+      bridged<Pool>(12, "ScapService_has_permission",
+                    [](const Shared<ScapService>& service) { return service->has_permission(); }),
+      bridged<Pool>(13, "ScapService_is_supported",
+                    [](const Shared<ScapService>& service) { return service->is_supported(); }),
+      bridged<Pool>(14, "ScapService_new", [] { return NewHandle<ScapService>{ScapService()}; }),
       bridged<Pool>(15, "ScapService_request_permission",
-                    [](const Shared<ScapService>&) { return true; }),
-      pending<Pool, std::optional<PickedCaptureTarget>, Exclusive<ScapService>,
-              std::optional<string>>(16, "ScapService_show_target_picker"),
+                    [](const Shared<ScapService>& service) { return service->request_permission(); }),
+      bridged<Pool>(16, "ScapService_show_target_picker",
+                    [](const Exclusive<ScapService>& service, const std::optional<string>& text) {
+                      return service->show_target_picker(text);
+                    }),
 
       // ---- SocketService ----
-      pending<Pool, void, Exclusive<SocketService>, Sink<ipc::ClientMessage>>(
-          17, "SocketService_client_messages"),
-      pending<Pool, bool, Shared<SocketService>>(18, "SocketService_is_running"),
-      pending<Pool, NewHandle<SocketService>>(19, "SocketService_new"),
-      pending<Runtime, Awaitable<Fails<void>>, Exclusive<SocketService>, ipc::ServerMessage>(
-          20, "SocketService_send_event"),
-      pending<Pool, Fails<void>, Exclusive<SocketService>>(21, "SocketService_start_server"),
-      pending<Pool, void, Exclusive<SocketService>>(22, "SocketService_stop_server"),
+      bridged<Pool>(17, "SocketService_client_messages",
+                    [](const Exclusive<SocketService>& service, Sink<ipc::ClientMessage> sink) {
+                      service->client_messages(EventSink<ipc::ClientMessage>::wrap(std::move(sink)));
+                    }),
+      bridged<Pool>(18, "SocketService_is_running",
+                    [](const Shared<SocketService>& service) { return service->is_running(); }),
+      bridged<Pool>(19, "SocketService_new", [] { return NewHandle<SocketService>{SocketService()}; }),
+      // Waits for room only while 256 messages are pending; the loop drains them without
+      // waiting for any renderer, so this wait is short.
+      bridged<Runtime>(20, "SocketService_send_event",
+                       [](const Exclusive<SocketService>& service,
+                          ipc::ServerMessage message) -> Awaitable<Fails<void>> {
+                         co_return service->send_event(message);
+                       }),
+      bridged<Pool>(21, "SocketService_start_server",
+                    [](const Exclusive<SocketService>& service) -> Fails<void> {
+                      return service->start_server();
+                    }),
+      bridged<Pool>(22, "SocketService_stop_server",
+                    [](const Exclusive<SocketService>& service) { service->stop_server(); }),
 
       // ---- VigemService (shared throughout: the service serialises its device itself) ----
-      pending<Pool, Fails<void>, Shared<VigemService>>(24, "VigemService_connect_xbox360"),
-      pending<Pool, Fails<void>, Shared<VigemService>>(25, "VigemService_disconnect"),
-      pending<Pool, bool, Shared<VigemService>>(26, "VigemService_is_connected"),
-      pending<Pool, NewHandle<VigemService>>(27, "VigemService_new"),
-      pending<Pool, Fails<void>, Shared<VigemService>, VigemXboxGamepadState>(
-          28, "VigemService_update_gamepad"),
+      bridged<Pool>(24, "VigemService_connect_xbox360",
+                    [](const Shared<VigemService>& service) -> Fails<void> {
+                      return service->connect_xbox360();
+                    }),
+      bridged<Pool>(25, "VigemService_disconnect",
+                    [](const Shared<VigemService>& service) -> Fails<void> {
+                      return service->disconnect();
+                    }),
+      bridged<Pool>(26, "VigemService_is_connected",
+                    [](const Shared<VigemService>& service) { return service->is_connected(); }),
+      bridged<Pool>(27, "VigemService_new", [] { return NewHandle<VigemService>{VigemService()}; }),
+      bridged<Pool>(28, "VigemService_update_gamepad",
+                    [](const Shared<VigemService>& service,
+                       const VigemXboxGamepadState& state) -> Fails<void> {
+                      return service->update_gamepad(state);
+                    }),
 
       // ---- VirtualDisplay ----
       bridged<Runtime>(29, "VirtualDisplay_add_virtual_display",
@@ -133,12 +189,14 @@ std::vector<Function> functions() {
 
       // ---- free functions ----
       bridged<Pool>(36, "ar_device_default", [] { return ar_device_default(); }),
-      pending<Pool, ArDevice>(37, "ar_device_openxr_device"),
-      pending<Pool, ArDevice, string, string>(38, "ar_device_remote_device"),
+      bridged<Pool>(37, "ar_device_openxr_device", [] { return openxr_device(); }),
+      bridged<Pool>(38, "ar_device_remote_device", [](string address, string name) {
+        return remote_device(std::move(address), std::move(name));
+      }),
       bridged<Pool>(39, "ar_device_type_to_json_string", [](const adu::ArDeviceType& type) {
         return orvel_xr::ar_device_type_to_json_string(type);
       }),
-      pending<Pool, ArDevice>(40, "ar_device_virtual_device"),
+      bridged<Pool>(40, "ar_device_virtual_device", [] { return virtual_device(); }),
       bridged<Pool>(41, "base_storage_directory", [] { return base_storage_directory(); }),
       bridged<Pool>(42, "cli_args_default", [] { return data::CliArgs{}; }),
       bridged<Pool>(43, "cli_args_stringify", [](const data::CliArgs& args) { return args.stringify(); }),
@@ -183,14 +241,22 @@ std::vector<Function> functions() {
       }),
       bridged<Pool>(63, "init_app", [] { orvel_xr::init_app(); }),
       bridged<Pool>(64, "is_test_signing_enabled", [] { return admin::is_test_signing_enabled(); }),
-      pending<Pool, Fails<void>, string, int32_t, int32_t, int32_t, int32_t>(
-          65, "launch_app_and_move_to_display"),
-      pending<Pool, std::vector<InstalledAppInfo>>(66, "list_installed_apps"),
-      pending<Pool, std::vector<OpenWindowInfo>>(67, "list_open_windows"),
-      pending<Pool, Fails<uint32_t>, int32_t, int32_t, int32_t, int32_t>(
-          68, "move_all_apps_to_display"),
-      pending<Pool, Fails<void>, uint64_t, int32_t, int32_t, int32_t, int32_t>(
-          69, "move_window_to_display"),
+      bridged<Pool>(65, "launch_app_and_move_to_display",
+                    [](const string& path, int32_t x, int32_t y, int32_t width,
+                       int32_t height) -> Fails<void> {
+                      return AppMover().launch_app_and_move_to_display(path, {x, y, width, height});
+                    }),
+      bridged<Pool>(66, "list_installed_apps", [] { return installed_apps::list_installed_apps(); }),
+      bridged<Pool>(67, "list_open_windows", [] { return AppMover().list_open_windows(); }),
+      bridged<Pool>(68, "move_all_apps_to_display",
+                    [](int32_t x, int32_t y, int32_t width, int32_t height) -> Fails<uint32_t> {
+                      return AppMover().move_all_apps_to_display({x, y, width, height});
+                    }),
+      bridged<Pool>(69, "move_window_to_display",
+                    [](uint64_t window, int32_t x, int32_t y, int32_t width,
+                       int32_t height) -> Fails<void> {
+                      return AppMover().move_window_to_display(window, {x, y, width, height});
+                    }),
       bridged<Caller>(70, "rendering_window_decode_from_json", [](const string& text) {
         return data::RenderingWindow::decode_from_json(text);
       }),

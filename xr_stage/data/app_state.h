@@ -20,6 +20,12 @@ struct AppState {
   std::uint8_t pointer_mode = 1;
   /// Screens exist but none is in view, and the user allows the hint; recomputed every frame.
   bool show_recenter_hint = false;
+  /// Some screen lies in the camera's view; recomputed every frame.
+  bool screens_in_view = false;
+  /// The AR space's 3D camera, once the window set-up has made it.
+  std::optional<engine::ecs::Entity> camera_entity;
+  /// The window and camera set-up has been triggered; the monitor choice stops then.
+  bool window_ready = false;
 };
 
 /// The cursor lock that a click on a captured window's panel takes. `active` holds exactly when

@@ -2,6 +2,7 @@
 // State of the settings window and overlays, kept between frames; inserted anew at every start.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/input/key_code.h"
@@ -18,6 +19,8 @@ struct UiState {
   std::uint8_t recording_hotkey = kNoRecordingRow;
   /// The `InputControllerAction` row that records keys, or kNoRecordingRow.
   std::uint8_t recording_binding = kNoRecordingRow;
+  /// Name of the display setup activated at start; empty when none was.
+  std::string active_display_setup;
 };
 
 }  // namespace xr_stage::data

@@ -1,27 +1,16 @@
 #pragma once
-// The service objects that the UI holds by handle. Those whose operations are not built yet are
-// empty here, so that the bridge can already decode, lock and release their handles.
+// The service objects that the UI holds by handle, and their names in failure texts.
 
 #include <string_view>
 
+#include "native_core/api/services/ar_space_display_setup.h"
+#include "native_core/api/services/glasses_service.h"
+#include "native_core/api/services/scap_service.h"
+#include "native_core/api/services/socket_service.h"
+#include "native_core/api/services/vigem_service.h"
 #include "native_core/api/services/virtual_display.h"
 #include "native_core/bridge/handles.h"
 #include "shared/common_kox/data/ar_display_setup.h"
-
-namespace native_core::api::services {
-
-/// The connected glasses and their hot-plug watch.
-class GlassesService {};
-/// Screen and window capture targets.
-class ScapService {};
-/// The UI link's pipe server.
-class SocketService {};
-/// The virtual Xbox 360 pad.
-class VigemService {};
-/// The saved display setups of the storage folder.
-class RiRididDisplaySetupManager {};
-
-}  // namespace native_core::api::services
 
 namespace native_core::bridge {
 

@@ -24,6 +24,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "native_core/bridge/executor.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 
@@ -91,12 +92,14 @@ struct Channel {
 // Everything of one loop runs on its strand: the acceptor, the client list and every connection.
 class SocketService::Loop : public std::enable_shared_from_this<SocketService::Loop> {
  public:
-  Loop(asio::any_io_executor executor, EventSink<ClientMessage> sink, uid_t allowed_uid)
+  Loop(asio::any_io_executor executor, EventSink<ClientMessage> sink, const Options& options)
       : strand_(asio::make_strand(executor)),
         acceptor_(strand_),
         retry_(strand_),
         sink_(std::move(sink)),
-        allowed_uid_(allowed_uid) {}
+        allowed_uid_(options.allowed_uid.value_or(::geteuid())),
+        stall_limit_(options.write_stall_limit),
+        max_queued_bytes_(options.max_queued_bytes) {}
 
   // On the caller's thread, before any task of the loop runs.
   tl::expected<void, std::string> open(const std::string& path) {
@@ -179,61 +182,11 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
     });
   }
 
-  void on_accept(const boost::system::error_code& error, Local::socket socket) {
-    if (ended_ || error == asio::error::operation_aborted) return;
-    if (error) {
-      sink_.add_error(fmt::format("There was an error with an incoming connection: {}",
-                                  error.message()));
-      if (error == asio::error::broken_pipe) {
-        log()->error("Fatal socket error. Shutting down server loop.");
-        teardown({});
-        return;
-      }
       // Out of descriptors and the like pass; a short pause keeps the loop from spinning.
-      retry_.expires_after(std::chrono::milliseconds(100));
-      retry_.async_wait([self = shared_from_this()](boost::system::error_code e) {
-        if (!e) self->accept();
-      });
-      return;
-    }
-    close_on_exec(socket.native_handle());
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    const bool known = ::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer,
-                                    &length) == 0 &&
-                       peer.uid == allowed_uid_;
-    if (!known) {
-      log()->warn("Refused a connection from user {}: only user {} may connect", peer.uid,
-                  allowed_uid_);
-      boost::system::error_code ignored;
-      socket.close(ignored);
-      accept();
-      return;
-    }
-    auto connection = std::make_shared<Connection>(std::move(socket), weak_from_this(), sink_);
-    sink_.add(ClientMessage{ipc_messages::client_message::Connected{}});
-    clients_.push_back(connection);
-    connection->start();
-    accept();
-  }
+  void on_accept(const boost::system::error_code& error, Local::socket socket);
 
-  void broadcast(const ServerMessage& message) {
-    if (ended_) return;
-    auto text = ipc_messages::write_server_message(message);
-    if (!text) {
-      log()->error("Failed to serialize server message: {}", text.error().text);
-      return;
-    }
-    if (clients_.empty()) {
-      log()->info("Failed to send to client: No clients connected");
-      return;
-    }
-    text->push_back('\n');
-    auto line = std::make_shared<const std::string>(std::move(*text));
     // A copy: a client that fails is removed from the list while we go through it.
-    auto clients = clients_;
-    for (auto& client : clients) client->send(line);
-  }
+  void broadcast(const ServerMessage& message);
 
   void forget(const Connection* connection) {
     for (std::size_t i = 0; i < clients_.size(); ++i) {
@@ -246,24 +199,7 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   }
 
   // Every connection is closed when the loop ends, so no renderer keeps a dead link.
-  void teardown(std::string_view report) {
-    if (ended_) return;
-    ended_ = true;
-    alive_ = false;
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-    retry_.cancel();
-    {
-      std::lock_guard lock(channel_.mutex);
-      channel_.closed = true;
-    }
-    channel_.room.notify_all();
-    if (!report.empty()) sink_.add_error(report);
-    auto clients = std::move(clients_);
-    for (auto& client : clients) client->close();
-    remove_socket_file();
-    sink_ = {};
-  }
+  void teardown(std::string_view report);
 
   // Only the socket this loop made: a newer server may already own the path.
   void remove_socket_file() {
@@ -280,6 +216,8 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   asio::steady_timer retry_;
   EventSink<ClientMessage> sink_;
   uid_t allowed_uid_;
+  std::chrono::milliseconds stall_limit_;
+  std::size_t max_queued_bytes_;
   std::string path_;
   std::optional<std::pair<dev_t, ino_t>> bound_;
   std::vector<std::shared_ptr<Connection>> clients_;
@@ -291,14 +229,21 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
 // One renderer: reads its lines and writes the broadcast lines from its own queue.
 class SocketService::Loop::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Local::socket socket, std::weak_ptr<Loop> loop, EventSink<ClientMessage> sink)
-      : socket_(std::move(socket)), loop_(std::move(loop)), sink_(std::move(sink)) {}
+  Connection(Local::socket socket, std::weak_ptr<Loop> loop, EventSink<ClientMessage> sink,
+             std::chrono::milliseconds stall_limit, std::size_t max_queued_bytes)
+      : socket_(std::move(socket)),
+        loop_(std::move(loop)),
+        sink_(std::move(sink)),
+        stall_limit_(stall_limit),
+        max_queued_bytes_(max_queued_bytes) {}
 
   void start() { read(); }
 
   void send(const std::shared_ptr<const std::string>& line) {
     if (closed_) return;
-    if (queued_ + line->size() > kMaxQueuedBytes) {
+    const bool stalled =
+        writing_ && std::chrono::steady_clock::now() - write_started_ > stall_limit_;
+    if (stalled || queued_ + line->size() > max_queued_bytes_) {
       log()->warn("Client is not reading its messages; disconnecting it");
       close();
       return;
@@ -383,6 +328,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
       return;
     }
     writing_ = true;
+    write_started_ = std::chrono::steady_clock::now();
     asio::async_write(socket_, asio::buffer(*queue_.front()),
                       [self = shared_from_this()](boost::system::error_code error, std::size_t) {
                         self->on_written(error);
@@ -408,9 +354,92 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
   std::string line_;
   std::deque<std::shared_ptr<const std::string>> queue_;
   std::size_t queued_ = 0;
+  std::chrono::milliseconds stall_limit_;
+  std::size_t max_queued_bytes_;
+  std::chrono::steady_clock::time_point write_started_;
   bool writing_ = false;
   bool closed_ = false;
 };
+
+void SocketService::Loop::on_accept(const boost::system::error_code& error, Local::socket socket) {
+  if (ended_ || error == asio::error::operation_aborted) return;
+  if (error) {
+    sink_.add_error(fmt::format("There was an error with an incoming connection: {}",
+                                error.message()));
+    if (error == asio::error::broken_pipe) {
+      log()->error("Fatal socket error. Shutting down server loop.");
+      teardown({});
+      return;
+    }
+    // Out of descriptors and the like pass; a short pause keeps the loop from spinning.
+    retry_.expires_after(std::chrono::milliseconds(100));
+    retry_.async_wait([self = shared_from_this()](boost::system::error_code e) {
+      if (!e) self->accept();
+    });
+    return;
+  }
+  close_on_exec(socket.native_handle());
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  const bool known = ::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer,
+                                  &length) == 0 &&
+                     peer.uid == allowed_uid_;
+  if (!known) {
+    log()->warn("Refused a connection from user {}: only user {} may connect", peer.uid,
+                allowed_uid_);
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    accept();
+    return;
+  }
+  auto connection = std::make_shared<Connection>(std::move(socket), weak_from_this(), sink_,
+                                                 stall_limit_, max_queued_bytes_);
+  sink_.add(ClientMessage{ipc_messages::client_message::Connected{}});
+  clients_.push_back(connection);
+  connection->start();
+  accept();
+}
+
+void SocketService::Loop::broadcast(const ServerMessage& message) {
+  if (ended_) return;
+  auto text = ipc_messages::write_server_message(message);
+  if (!text) {
+    log()->error("Failed to serialize server message: {}", text.error().text);
+    return;
+  }
+  if (clients_.empty()) {
+    log()->info("Failed to send to client: No clients connected");
+    return;
+  }
+  text->push_back('\n');
+  auto line = std::make_shared<const std::string>(std::move(*text));
+  // A copy: a client that fails is removed from the list while we go through it.
+  auto clients = clients_;
+  for (auto& client : clients) client->send(line);
+}
+
+// Every connection is closed when the loop ends, so no renderer keeps a dead link.
+void SocketService::Loop::teardown(std::string_view report) {
+  if (ended_) return;
+  ended_ = true;
+  alive_ = false;
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+  retry_.cancel();
+  {
+    std::lock_guard lock(channel_.mutex);
+    channel_.closed = true;
+  }
+  channel_.room.notify_all();
+  if (!report.empty()) sink_.add_error(report);
+  auto clients = std::move(clients_);
+  for (auto& client : clients) client->close();
+  remove_socket_file();
+  sink_ = {};
+}
+
+SocketService::SocketService()
+    : SocketService(bridge::BridgeExecutor::instance().runtime().get_executor()) {}
 
 SocketService::SocketService(boost::asio::any_io_executor executor, Options options)
     : executor_(std::move(executor)), options_(std::move(options)) {}
@@ -422,7 +451,7 @@ void SocketService::client_messages(EventSink<ClientMessage> sink) { sink_ = std
 tl::expected<void, std::string> SocketService::start_server() {
   if (!sink_.valid()) return tl::unexpected(std::string(kClientTxNotSet));
   end_loop(true);
-  auto loop = std::make_shared<Loop>(executor_, sink_, options_.allowed_uid.value_or(::geteuid()));
+  auto loop = std::make_shared<Loop>(executor_, sink_, options_);
   loop_ = loop;
   std::string path;
   if (options_.socket_path) {

@@ -3,6 +3,7 @@
 // renderer writes goes to the UI's stream; every `ServerMessage` the UI sends is written to every
 // connected renderer. One JSON message per line; only this user's processes get in.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -23,8 +24,11 @@ namespace socket_service {
 inline constexpr std::size_t kChannelCapacity = 256;  // messages between the UI and the loop
 inline constexpr std::size_t kReadChunk = 1024;
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;  // a longer line ends its connection
-/// Output a renderer may leave unread before it is dropped, so it cannot hold up the others.
-inline constexpr std::size_t kMaxQueuedBytes = 4 << 20;
+/// Each renderer has its own output queue, so a renderer that stops reading holds up no one; it
+/// is dropped when its current write has not finished for this long, or its queue grows past
+/// the byte bound.
+inline constexpr std::chrono::milliseconds kWriteStallLimit{10'000};
+inline constexpr std::size_t kMaxQueuedBytes = 64 << 20;
 
 inline constexpr std::string_view kClientTxNotSet = "Client tx is not set";
 inline constexpr std::string_view kSenderNotAvailable = "Sender is not available";
@@ -32,18 +36,25 @@ inline constexpr std::string_view kErrorSendingEvent = "Error sending event";
 inline constexpr std::string_view kServerShutdown = "Server shutdown";
 }  // namespace socket_service
 
+/// Where the server listens and whom it lets in; the defaults are the UI link's.
+struct SocketServiceOptions {
+  std::optional<std::string> socket_path;  // default: ui_socket_name()
+  std::optional<uid_t> allowed_uid;        // default: our own effective user
+  std::chrono::milliseconds write_stall_limit = socket_service::kWriteStallLimit;
+  std::size_t max_queued_bytes = socket_service::kMaxQueuedBytes;
+};
+
 class SocketService {
  public:
-  struct Options {
-    std::optional<std::string> socket_path;  // default: ui_socket_name()
-    std::optional<uid_t> allowed_uid;        // default: our own effective user
-  };
+  using Options = SocketServiceOptions;
 
-  /// Runs its loop and connections on `executor` (the library's async runtime).
+  /// On the library's async runtime.
+  SocketService();
+  /// Runs its loop and connections on `executor`.
   explicit SocketService(boost::asio::any_io_executor executor, Options options = {});
   ~SocketService();
-  SocketService(const SocketService&) = delete;
-  SocketService& operator=(const SocketService&) = delete;
+  SocketService(SocketService&&) = default;
+  SocketService& operator=(SocketService&&) = delete;
 
   /// Stores the UI's stream; a running loop keeps the one it was started with.
   void client_messages(EventSink<ipc_messages::ClientMessage> sink);

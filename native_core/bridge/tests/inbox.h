@@ -17,9 +17,10 @@ namespace native_core::bridge::testing {
 
 class Inbox {
  public:
+  // Never destroyed: late messages may still arrive while the test program exits.
   static Inbox& instance() {
-    static Inbox inbox;
-    return inbox;
+    static auto* inbox = new Inbox();
+    return *inbox;
   }
 
   static bool post(std::int64_t port, const BridgePostedMessage* message) {

@@ -1,0 +1,185 @@
+#pragma once
+// What the bridge's tests share: a log capture, a private temporary folder, and a scripted fake
+// pair of glasses.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "glasses/glasses_drivers/glasses_device.h"
+#include "shared/common_kox/logging/logging.h"
+
+namespace ar_bridge::testing {
+
+/// The records of the module loggers while it lives, as "level|logger|text".
+class LogCapture {
+ public:
+  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8192)) {
+    sink_->set_pattern("%l|%n|%v");
+    common_kox::logging::sinks().add_sink(sink_);
+  }
+  ~LogCapture() { common_kox::logging::sinks().remove_sink(sink_); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  /// The records of one logger as "level|text".
+  std::vector<std::string> of(const std::string& logger) const {
+    std::vector<std::string> out;
+    const std::string infix = "|" + logger + "|";
+    for (auto line : sink_->last_formatted()) {
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      const auto at = line.find(infix);
+      if (at != std::string::npos) out.push_back(line.substr(0, at) + "|" + line.substr(at + infix.size()));
+    }
+    return out;
+  }
+  bool has(const std::string& logger, const std::string& level_and_text) const {
+    for (const auto& l : of(logger)) {
+      if (l == level_and_text) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+/// A fresh folder under the temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("orvelxr-ar-bridge-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path_ / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Glasses whose answers a test scripts: queued read results (a silent read waits `silence`,
+/// then times out), settings with their values, and a log of the calls made.
+class FakeGlasses final : public glasses_drivers::GlassesDevice {
+ public:
+  using Read = glasses_drivers::DriverResult<glasses_drivers::GlassesEvent>;
+  struct Script {
+    std::mutex mutex;
+    std::deque<Read> reads;
+    std::chrono::milliseconds silence{5};
+    std::vector<std::string> calls;
+    std::map<ar_driver_utils::GlassSettingKind, ar_driver_utils::GlassSetting> settings;
+    std::map<ar_driver_utils::GlassSettingKind, std::int32_t> maxima;
+    std::vector<ar_driver_utils::GlassSettingKind> supported;
+    std::optional<glasses_drivers::DriverError> apply_error;
+    glasses_drivers::DriverResult<std::string> serial = std::string("AB12");
+    std::optional<float> pitch;
+    std::atomic<bool> dropped{false};
+    std::atomic<int> camera_polls{0};
+
+    void push(Read read) {
+      std::lock_guard lock(mutex);
+      reads.push_back(std::move(read));
+    }
+    std::vector<std::string> call_log() {
+      std::lock_guard lock(mutex);
+      return calls;
+    }
+  };
+
+  explicit FakeGlasses(std::shared_ptr<Script> script, std::string name = "Fake Glasses")
+      : script_(std::move(script)), name_(std::move(name)) {}
+  ~FakeGlasses() override { script_->dropped = true; }
+
+  glasses_drivers::HidFuture<Read> read_event() override {
+    std::optional<Read> next;
+    {
+      std::lock_guard lock(script_->mutex);
+      if (!script_->reads.empty()) {
+        next = std::move(script_->reads.front());
+        script_->reads.pop_front();
+      }
+    }
+    if (!next) {
+      std::this_thread::sleep_for(script_->silence);
+      next = Read(tl::unexpected(glasses_drivers::DriverError(glasses_drivers::driver_error::PacketTimeout{})));
+    }
+    return glasses_drivers::HidFuture<Read>::ready(std::move(*next));
+  }
+  glasses_drivers::HidFuture<glasses_drivers::DriverResult<std::string>> serial_number() override {
+    return glasses_drivers::HidFuture<glasses_drivers::DriverResult<std::string>>::ready(script_->serial);
+  }
+  std::string_view model_name() const override { return name_; }
+  std::vector<ar_driver_utils::GlassSettingKind> supported_settings() const override {
+    return script_->supported;
+  }
+  std::optional<std::int32_t> setting_max_value(ar_driver_utils::GlassSettingKind kind) const override {
+    auto it = script_->maxima.find(kind);
+    if (it == script_->maxima.end()) return std::nullopt;
+    return it->second;
+  }
+  glasses_drivers::HidFuture<glasses_drivers::DriverResult<void>> apply_setting(
+      const ar_driver_utils::GlassSetting& setting) override {
+    std::lock_guard lock(script_->mutex);
+    script_->calls.push_back("apply");
+    if (script_->apply_error) return glasses_drivers::ready_error<void>(*script_->apply_error);
+    script_->settings[ar_driver_utils::kind_of(setting)] = setting;
+    return glasses_drivers::HidFuture<glasses_drivers::DriverResult<void>>::ready({});
+  }
+  glasses_drivers::HidFuture<glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>> read_setting(
+      ar_driver_utils::GlassSettingKind kind) override {
+    std::lock_guard lock(script_->mutex);
+    script_->calls.push_back("read");
+    auto it = script_->settings.find(kind);
+    if (it == script_->settings.end()) {
+      return glasses_drivers::ready_error<ar_driver_utils::GlassSetting>(
+          glasses_drivers::driver_error::NotImplemented{});
+    }
+    return glasses_drivers::HidFuture<glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>>::ready(
+        it->second);
+  }
+  void reset_pose(const glasses_drivers::ResetPoseValue&) override {
+    std::lock_guard lock(script_->mutex);
+    script_->calls.push_back("reset_pose");
+  }
+  std::optional<float> pitch_adjustment() const override { return script_->pitch; }
+  glasses_drivers::CameraPoll poll_camera_frame() override {
+    ++script_->camera_polls;
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+  std::string name_;
+};
+
+}  // namespace ar_bridge::testing

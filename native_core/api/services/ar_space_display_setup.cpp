@@ -1,0 +1,24 @@
+#include "native_core/api/services/ar_space_display_setup.h"
+
+namespace native_core::api::services {
+
+RiRididDisplaySetupManager RiRididDisplaySetupManager::load() {
+  return RiRididDisplaySetupManager(RiRididDisplaySetup::load_persistent());
+}
+
+RiRididDisplaySetupManager::Setups RiRididDisplaySetupManager::get_all_setups() const {
+  return store_.get().setups;
+}
+
+std::vector<RenderingWindow> RiRididDisplaySetupManager::get_rendering_windows(
+    std::string_view name) const {
+  return store_.get().rendering_windows(name);
+}
+
+tl::expected<void, std::string> RiRididDisplaySetupManager::remove_setup(std::string_view name) {
+  auto saved = store_.reload_and_update([&](RiRididDisplaySetup& value) { value.remove_setup(name); });
+  if (!saved) return tl::unexpected(saved.error().text);
+  return {};
+}
+
+}  // namespace native_core::api::services

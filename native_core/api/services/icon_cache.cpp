@@ -1,0 +1,202 @@
+#include "native_core/api/services/icon_cache.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The image codecs are compiled here, private to this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace native_core::api::services::icon_cache {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::uint32_t kMaxSide = 1024;
+constexpr std::uintmax_t kMaxPngBytes = 16 << 20;
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::optional<std::string> env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+// Made with 0700 when missing; an existing one must be a real folder of ours, closed to others.
+bool private_folder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+bool has_png_signature(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[8] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  return in.gcount() == sizeof head && std::memcmp(head, kPngSignature, sizeof head) == 0;
+}
+
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<unsigned char>*>(context);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+// Written under a temporary name in the same folder and renamed over the target, so a reader
+// never sees half a file and two writers never mix theirs.
+bool write_whole(const fs::path& target, const std::vector<unsigned char>& bytes) {
+  std::string temp = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> icon_cache_dir() {
+  fs::path base;
+  if (auto cache = env_path("XDG_CACHE_HOME")) {
+    base = *cache;
+  } else if (auto home = env_path("HOME")) {
+    base = fs::path(*home) / ".cache";
+  } else {
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::create_directories(base, error);
+  if (!fs::is_directory(base, error)) return std::nullopt;
+  const fs::path ours = base / "orvel_xr";
+  const fs::path folder = ours / "icon_cache";
+  if (!private_folder(ours) || !private_folder(folder)) return std::nullopt;
+  return folder.string();
+}
+
+std::uint64_t siphash13(std::string_view bytes) {
+  std::uint64_t v0 = 0x736f6d6570736575ULL;
+  std::uint64_t v1 = 0x646f72616e646f6dULL;
+  std::uint64_t v2 = 0x6c7967656e657261ULL;
+  std::uint64_t v3 = 0x7465646279746573ULL;
+  auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
+  auto round = [&] {
+    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+  };
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t length = bytes.size();
+  const std::size_t whole = length - length % 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t m = 0;
+    for (int j = 0; j < 8; ++j) m |= std::uint64_t{data[i + j]} << (8 * j);
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+  std::uint64_t last = std::uint64_t{length} << 56;
+  for (std::size_t j = 0; j < length % 8; ++j) last |= std::uint64_t{data[whole + j]} << (8 * j);
+  v3 ^= last;
+  round();
+  v0 ^= last;
+  v2 ^= 0xff;
+  round();
+  round();
+  round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+std::string icon_file_name(std::string_view source) {
+  return fmt::format("{:016x}.png", siphash13(source));
+}
+
+std::optional<std::string> cached_icon(std::string_view source, const std::string& folder,
+                                       const std::string& reference) {
+  const fs::path path = fs::path(folder) / icon_file_name(source);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error) || !has_png_signature(path.string())) return std::nullopt;
+  const auto cached_time = fs::last_write_time(path, error);
+  if (error) return std::nullopt;
+  const auto source_time = fs::last_write_time(reference, error);
+  if (!error && source_time > cached_time) return std::nullopt;  // the program was updated
+  return path.string();
+}
+
+std::optional<std::string> store_icon(std::string_view source, const std::string& folder,
+                                      std::uint32_t width, std::uint32_t height,
+                                      const std::vector<std::uint8_t>& rgba) {
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+      rgba.size() != std::size_t{width} * height * 4) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> png;
+  const int written = stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width),
+                                             static_cast<int>(height), 4, rgba.data(),
+                                             static_cast<int>(width * 4));
+  if (written == 0 || png.empty()) return std::nullopt;
+  const fs::path path = fs::path(folder) / icon_file_name(source);
+  if (!write_whole(path, png)) return std::nullopt;
+  return path.string();
+}
+
+std::optional<Pixels> read_png(const std::string& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error || size == 0 || size > kMaxPngBytes) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
+  if (bytes.size() != size) return std::nullopt;
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                            &channels) == 0 ||
+      width <= 0 || height <= 0 || width > static_cast<int>(kMaxSide) ||
+      height > static_cast<int>(kMaxSide)) {
+    return std::nullopt;
+  }
+  unsigned char* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                 &width, &height, &channels, 4);
+  if (decoded == nullptr) return std::nullopt;
+  Pixels pixels{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+  pixels.rgba.assign(decoded, decoded + std::size_t(width) * height * 4);
+  stbi_image_free(decoded);
+  return pixels;
+}
+
+}  // namespace native_core::api::services::icon_cache

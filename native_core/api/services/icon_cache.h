@@ -1,0 +1,42 @@
+#pragma once
+// The app mover's icon cache: one PNG file per source (an executable or an application entry),
+// named by a hash of the source's path, in a folder of the user's own cache. Files are written
+// whole under a temporary name and renamed, and a file older than its source is made again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace native_core::api::services::icon_cache {
+
+/// "$XDG_CACHE_HOME/orvel_xr/icon_cache" ($HOME/.cache without the variable), made 0700 with its
+/// missing parents; none when it cannot be made or is not a private folder of this user.
+std::optional<std::string> icon_cache_dir();
+
+/// SipHash-1-3 with both keys zero.
+std::uint64_t siphash13(std::string_view bytes);
+/// Sixteen lower-case hexadecimal digits of the hash of the path's bytes, and ".png".
+std::string icon_file_name(std::string_view source);
+
+/// The cached file of `source`, when it is a PNG file at least as new as `reference` (the file
+/// the icon was drawn from; the check is skipped when it cannot be read).
+std::optional<std::string> cached_icon(std::string_view source, const std::string& folder,
+                                       const std::string& reference);
+
+/// Stores `width` × `height` RGBA pixels as the cached PNG of `source`; its path, or none when
+/// the pixels do not fit the size or the file cannot be written.
+std::optional<std::string> store_icon(std::string_view source, const std::string& folder,
+                                      std::uint32_t width, std::uint32_t height,
+                                      const std::vector<std::uint8_t>& rgba);
+
+/// RGBA pixels of a PNG file of at most 1024 × 1024 pixels.
+struct Pixels {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+std::optional<Pixels> read_png(const std::string& path);
+
+}  // namespace native_core::api::services::icon_cache

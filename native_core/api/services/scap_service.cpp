@@ -1,0 +1,48 @@
+#include "native_core/api/services/scap_service.h"
+
+#include "shared/common_kox/logging/logging.h"
+
+namespace native_core::api::services {
+namespace {
+
+auto& log() {
+  static auto logger = common_kox::logging::logger("native_core::api::services::scap_service");
+  return logger;
+}
+
+}  // namespace
+
+ScapService::ScapService() : ScapService(platform::capture_targets()) {}
+
+ScapService::ScapService(std::shared_ptr<platform::CaptureTargets> targets)
+    : facility_(std::move(targets)) {}
+
+bool ScapService::is_supported() const {
+  auto supported = facility_->is_capture_supported();
+  if (!supported) {
+    log()->error("Failed to check capture support: {}", supported.error());
+    return false;
+  }
+  return *supported;
+}
+
+void ScapService::dispose_target(std::uint32_t id) { targets_.erase(id); }
+
+std::optional<models::PickedCaptureTarget> ScapService::show_target_picker(
+    const std::optional<std::string>& text) {
+  auto picked = facility_->run_target_picker(text);
+  if (!picked) {
+    log()->error("Failed to show target picker: {}", picked.error());
+    return std::nullopt;
+  }
+  if (picked->empty()) return std::nullopt;
+  const auto& first = picked->front();
+  return models::PickedCaptureTarget{first.id,          first.title,     first.first_pair,
+                                     first.second_pair, first.is_window, std::nullopt};
+}
+
+void ScapService::register_target(std::uint32_t id, platform::CaptureTarget target) {
+  targets_[id] = std::move(target);
+}
+
+}  // namespace native_core::api::services

@@ -1,0 +1,71 @@
+#include "native_core/api/services/vigem_service.h"
+
+#include <fmt/format.h>
+
+#include "shared/common_kox/logging/logging.h"
+
+namespace native_core::api::services {
+namespace {
+
+auto& log() {
+  static auto logger = common_kox::logging::logger("native_core::api::services::vigem_service");
+  return logger;
+}
+
+tl::unexpected<std::string> failure(std::string_view prefix, const platform::GamepadBusError& e) {
+  return tl::unexpected(fmt::format("{}{}", prefix, e.message));
+}
+
+}  // namespace
+
+VigemService::VigemService() : VigemService(platform::gamepad_bus()) {}
+
+VigemService::VigemService(std::shared_ptr<platform::GamepadBus> bus) : bus_(std::move(bus)) {}
+
+tl::expected<void, std::string> VigemService::connect_xbox360() const {
+  std::lock_guard lock(state_->mutex);
+  if (state_->target) {
+    log()->info("ViGEm virtual Xbox 360 is already connected");
+    return {};
+  }
+  auto connection = bus_->connect();
+  if (!connection) return failure("ViGEm connect failed: ", connection.error());
+  auto target = (*connection)->plug_in_xbox360(vigem::kVendorId, vigem::kProductId);
+  if (!target) return failure("ViGEm plugin failed: ", target.error());
+  if (auto ready = (*target)->wait_ready(); !ready) {
+    return failure("ViGEm wait_ready failed: ", ready.error());
+  }
+  state_->connection = std::move(*connection);
+  state_->target = std::move(*target);
+  return {};
+}
+
+tl::expected<void, std::string> VigemService::update_gamepad(
+    const models::VigemXboxGamepadState& state) const {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->target) return tl::unexpected(std::string(vigem::kNotConnected));
+  const platform::Xbox360Report report{state.buttons,  state.left_trigger, state.right_trigger,
+                                       state.thumb_lx, state.thumb_ly,     state.thumb_rx,
+                                       state.thumb_ry};
+  if (auto submitted = state_->target->submit(report); !submitted) {
+    return failure("ViGEm update failed: ", submitted.error());
+  }
+  return {};
+}
+
+bool VigemService::is_connected() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->target != nullptr;
+}
+
+tl::expected<void, std::string> VigemService::disconnect() const {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->target) return {};
+  auto unplugged = state_->target->unplug();
+  state_->target.reset();
+  state_->connection.reset();
+  if (!unplugged) return failure("ViGEm unplug failed: ", unplugged.error());
+  return {};
+}
+
+}  // namespace native_core::api::services

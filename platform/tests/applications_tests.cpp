@@ -1,0 +1,193 @@
+#include "platform/applications.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kEntry = R"([Desktop Action new]
+Name=Not this one
+Exec=wrong
+
+[Desktop Entry]
+# a comment
+Type=Application
+Name=Text Editor
+Name[de]=Texteditor
+Name[de_AT]=Texteditor (AT)
+Name[sr@latin]=Uređivač
+Exec=gedit --new-window %U
+TryExec=gedit
+Path=/tmp
+Icon=org.gnome.gedit
+Terminal=false
+NoDisplay=false
+Comment=Edit\stext\\files
+
+[Desktop Action other]
+Hidden=true
+)";
+
+TEST(DesktopEntry, fields_of_the_desktop_entry_group_only) {
+  auto entry = parse_desktop_entry(kEntry, "C");
+  ASSERT_TRUE(entry) << entry.error();
+  EXPECT_EQ(entry->type, "Application");
+  EXPECT_EQ(entry->name, "Text Editor");
+  EXPECT_EQ(entry->exec, "gedit --new-window %U");
+  EXPECT_EQ(entry->try_exec, "gedit");
+  EXPECT_EQ(entry->working_dir, "/tmp");
+  EXPECT_EQ(entry->icon, "org.gnome.gedit");
+  EXPECT_FALSE(entry->hidden);
+  EXPECT_FALSE(entry->no_display);
+  EXPECT_FALSE(entry->terminal);
+  EXPECT_FALSE(parse_desktop_entry("[Other]\nName=x\n", "C"));
+}
+
+TEST(DesktopEntry, localised_names_follow_the_locale_matching_order) {
+  struct Case {
+    std::string_view locale, name;
+  };
+  const Case cases[] = {{"de_AT.UTF-8", "Texteditor (AT)"}, {"de_DE.UTF-8", "Texteditor"},
+                        {"de", "Texteditor"},                {"sr_RS@latin", "Uređivač"},
+                        {"fr_FR.UTF-8", "Text Editor"},      {"C", "Text Editor"},
+                        {"POSIX", "Text Editor"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_desktop_entry(kEntry, c.locale)->name, c.name) << c.locale;
+  }
+}
+
+TEST(DesktopEntry, flags_and_escapes) {
+  auto entry = parse_desktop_entry(
+      "[Desktop Entry]\nName = Spaced\\sName\nHidden=true\nNoDisplay=true\nTerminal=true\n", "C");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name, "Spaced Name");
+  EXPECT_TRUE(entry->hidden);
+  EXPECT_TRUE(entry->no_display);
+  EXPECT_TRUE(entry->terminal);
+}
+
+TEST(DesktopEntry, exec_field_codes_expand_to_arguments) {
+  DesktopEntry entry;
+  entry.name = "My App";
+  entry.icon = "my-icon";
+  entry.file_path = "/usr/share/applications/my.desktop";
+  struct Case {
+    std::string exec;
+    std::vector<std::string> files;
+    std::vector<std::string> argv;
+  };
+  const std::vector<Case> cases = {
+      {"app %U", {}, {"app"}},
+      {"app %F", {"/a b", "/c"}, {"app", "/a b", "/c"}},
+      {"app %f --x", {"/a", "/b"}, {"app", "/a", "--x"}},
+      {"app --file=%u", {"/a"}, {"app", "--file=/a"}},
+      {"app %i %c %k", {}, {"app", "--icon", "my-icon", "My App", "/usr/share/applications/my.desktop"}},
+      {"app 100%% %d %D %n %N %v %m", {}, {"app", "100%"}},
+      {R"("/opt/My App/bin" "quoted \"arg\"" "a\\b" "")", {}, {"/opt/My App/bin", "quoted \"arg\"", "a\\b", ""}},
+      {"  app   two\tspaces ", {}, {"app", "two", "spaces"}},
+  };
+  for (const auto& c : cases) {
+    entry.exec = c.exec;
+    auto argv = exec_arguments(entry, c.files);
+    ASSERT_TRUE(argv) << c.exec << ": " << argv.error();
+    EXPECT_EQ(*argv, c.argv) << c.exec;
+  }
+}
+
+TEST(DesktopEntry, bad_exec_values_are_refused) {
+  DesktopEntry entry;
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "empty Exec"},
+      {"%U", "empty Exec"},
+      {"app \"open", "unterminated quote in Exec"},
+      {"app %x", "unknown field code %x in Exec"},
+      {"app --files=%F", "%F must stand alone in Exec"},
+      {"app %", "incomplete field code in Exec"},
+  };
+  for (const auto& [exec, error] : cases) {
+    entry.exec = exec;
+    auto argv = exec_arguments(entry);
+    ASSERT_FALSE(argv) << exec;
+    EXPECT_EQ(argv.error(), error);
+  }
+}
+
+class ApplicationFoldersTest : public ::testing::Test {
+ protected:
+  ApplicationFoldersTest() {
+    std::string pattern = (fs::temp_directory_path() / "orvelxr-apps-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+  }
+  ~ApplicationFoldersTest() override { fs::remove_all(root_); }
+  void write(const fs::path& relative, std::string_view text) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative) << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(ApplicationFoldersTest, more_important_folders_shadow_entries_of_the_same_id) {
+  write("user/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=a\n");
+  write("user/applications/gone.desktop", "[Desktop Entry]\nHidden=true\n");
+  write("system/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=Theirs\nExec=b\n");
+  write("system/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nExec=c\n");
+  write("system/applications/kde/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=d\n");
+  write("system/applications/notes.txt", "not an entry");
+  const auto entries = scan_desktop_entries(
+      {(root_ / "user/applications").string(), (root_ / "system/applications").string(),
+       (root_ / "missing").string()},
+      "C");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "Mine");
+  EXPECT_EQ(entries[0].desktop_id, "editor.desktop");
+  EXPECT_EQ(entries[1].desktop_id, "gone.desktop");
+  EXPECT_TRUE(entries[1].hidden);  // the user's hidden entry stands for the system's one
+  EXPECT_EQ(entries[2].desktop_id, "kde-tool.desktop");
+  EXPECT_EQ(entries[2].file_path, (root_ / "system/applications/kde/tool.desktop").string());
+}
+
+TEST_F(ApplicationFoldersTest, folders_and_programs_follow_the_environment) {
+  write("bin/my-tool", "#!/bin/sh\n");
+  fs::permissions(root_ / "bin/my-tool", fs::perms::owner_all);
+  write("bin/not-executable", "");
+  fs::permissions(root_ / "bin/not-executable", fs::perms::owner_read);
+  const std::string old_path = std::getenv("PATH");
+  ::setenv("PATH", (root_ / "bin").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", ("relative:" + (root_ / "share").string()).c_str(), 1);
+  EXPECT_EQ(find_program("my-tool"), (root_ / "bin/my-tool").string());
+  EXPECT_EQ(find_program((root_ / "bin/my-tool").string()), (root_ / "bin/my-tool").string());
+  EXPECT_EQ(find_program("missing"), std::nullopt);
+  EXPECT_EQ(find_program("not-executable"), std::nullopt);
+  EXPECT_EQ(application_folders(),
+            (std::vector<std::string>{(root_ / "data/applications").string(),
+                                      (root_ / "share/applications").string()}));
+
+  write("share/icons/hicolor/48x48/apps/tool.png", "png");
+  write("share/icons/hicolor/256x256/apps/tool.png", "png");
+  write("share/icons/hicolor/512x512/apps/tool.png", "png");
+  write("share/icons/hicolor/scalable/apps/tool.svg", "svg");
+  write("share/icons/hicolor/512x512/apps/big.png", "png");
+  write("share/icons/hicolor/scalable/apps/vector.svg", "svg");
+  EXPECT_EQ(find_icon_file("tool"), (root_ / "share/icons/hicolor/256x256/apps/tool.png").string());
+  EXPECT_EQ(find_icon_file("tool.png"), (root_ / "share/icons/hicolor/256x256/apps/tool.png").string());
+  EXPECT_EQ(find_icon_file("big"), (root_ / "share/icons/hicolor/512x512/apps/big.png").string());
+  EXPECT_EQ(find_icon_file("vector"), std::nullopt);  // no PNG of it
+  EXPECT_EQ(find_icon_file((root_ / "bin/my-tool").string()), std::nullopt);
+  EXPECT_EQ(find_icon_file("../escape"), std::nullopt);
+
+  ::setenv("PATH", old_path.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_DATA_DIRS");
+}
+
+}  // namespace
+}  // namespace platform

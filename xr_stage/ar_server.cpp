@@ -1,0 +1,253 @@
+#include "xr_stage/ar_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <span>
+
+#include <fmt/format.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/default_plugins/default_plugins.h"
+#include "glasses/glasses_drivers/glasses_opening.h"
+#include "platform/browser_engine.h"
+#include "shared/common_kox/json/debug_text.h"
+#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/storage_manager.h"
+#include "shared/persistent_store/fatal.h"
+#include "xr_stage/ar_space.h"
+#include "xr_stage/data/check_gpu.h"
+#include "xr_stage/data/console.h"
+#include "xr_stage/stage_plugins/cli_command_handler.h"
+#include "xr_stage/stage_plugins/resource_register.h"
+#include "xr_stage/stage_plugins/server_glasses_manager.h"
+#include "xr_stage/stage_plugins/server_monado.h"
+#include "xr_stage/stage_plugins/server_mouse_handler.h"
+#include "xr_stage/stage_plugins/server_udp_handler.h"
+#include "xr_stage/stage_plugins/server_websocket_handler.h"
+#include "xr_stage/stage_plugins/shutdown.h"
+#include "xr_stage/stage_plugins/ui_connector.h"
+
+namespace xr_stage::ar_server {
+namespace {
+
+using ar_driver_utils::ArDeviceType;
+using ar_driver_utils::ImuFilterType;
+namespace sp = stage_plugins;
+
+// The server mode starts frames no closer than this: the poses it forwards arrive at about the
+// IMU's rate, and an unpaced loop would keep one core busy for nothing.
+constexpr std::chrono::milliseconds kServerFramePacing{1};
+
+auto& log() {
+  static auto logger = common_kox::logging::logger("xr_stage::ar_server");
+  return logger;
+}
+
+// One record a line on standard output: "INFO [module::path] message".
+class ServerLogSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  struct Rule {
+    std::string prefix;
+    spdlog::level::level_enum level;
+  };
+  ServerLogSink(spdlog::level::level_enum level, std::vector<Rule> rules)
+      : default_level_(level), rules_(std::move(rules)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
+    auto level = default_level_;
+    std::size_t longest = 0;
+    for (const auto& rule : rules_) {
+      if (name.starts_with(rule.prefix) && rule.prefix.size() >= longest) {
+        longest = rule.prefix.size();
+        level = rule.level;
+      }
+    }
+    if (level == spdlog::level::off || msg.level < level) return;
+    static constexpr const char* names[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "ERROR", ""};
+    const std::string line =
+        fmt::format("{} [{}] {}\n", names[msg.level], name,
+                    std::string_view(msg.payload.data(), msg.payload.size()));
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+  void flush_() override { std::fflush(stdout); }
+
+ private:
+  spdlog::level::level_enum default_level_;
+  std::vector<Rule> rules_;
+};
+
+std::optional<spdlog::level::level_enum> level_named(std::string_view text) {
+  static constexpr std::pair<std::string_view, spdlog::level::level_enum> levels[] = {
+      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
+      {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
+      {"error", spdlog::level::err},   {"off", spdlog::level::off}};
+  for (auto [name, level] : levels) {
+    if (text == name) return level;
+  }
+  return std::nullopt;
+}
+
+// "level" or "module=level" items separated by commas; none when any item does not read.
+std::optional<std::pair<spdlog::level::level_enum, std::vector<ServerLogSink::Rule>>> parse_filter(
+    std::string_view text) {
+  auto level = spdlog::level::err;
+  std::vector<ServerLogSink::Rule> rules;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const auto item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (item.empty()) continue;
+    const auto eq = item.find('=');
+    if (eq == std::string_view::npos) {
+      auto l = level_named(item);
+      if (!l) return std::nullopt;
+      level = *l;
+    } else {
+      auto l = level_named(item.substr(eq + 1));
+      if (!l) return std::nullopt;
+      rules.push_back({std::string(item.substr(0, eq)), *l});
+    }
+  }
+  return std::pair{level, std::move(rules)};
+}
+
+std::string storage_folder_or_stop() {
+  auto folder = common_kox::storage_manager::base_storage_directory();
+  if (!folder) {
+    persistent_store::fatal(
+        fmt::format("cannot find the storage folder: {}", folder.error().message));
+  }
+  return std::move(*folder);
+}
+
+}  // namespace
+
+ImuFilterType parse_imu_filter(const data::RiRididArgs& args) {
+  if (!args.imu_filter) return ar_driver_utils::imu_filter::Plain{};
+  if (auto filter = ar_driver_utils::imu_filter_from_option(*args.imu_filter)) return *filter;
+  log()->warn("unknown IMU filter \"{}\"; using Plain", *args.imu_filter);
+  return ar_driver_utils::imu_filter::Plain{};
+}
+
+std::string start_up_line(const std::optional<ArDeviceType>& device) {
+  return "Starting XrStage with AR device type: " + common_kox::json::debug_text(device);
+}
+
+ServerEnvironment default_server_environment() {
+  ServerEnvironment env;
+  env.connected_glasses = [] { return glasses_drivers::list_connected_glasses().wait(); };
+  env.storage_folder = storage_folder_or_stop;
+  env.start_bridge = ar_space::start_bridge;
+  return env;
+}
+
+void install_server_logger() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto level = spdlog::level::debug;
+    std::vector<ServerLogSink::Rule> rules = {
+        {"libusb", spdlog::level::off}, {"naga", spdlog::level::off}, {"engine", spdlog::level::off}};
+    if (const char* filter = std::getenv("ORVELXR_LOG")) {
+      if (auto parsed = parse_filter(filter)) std::tie(level, rules) = std::move(*parsed);
+    }
+    auto sink = std::make_shared<ServerLogSink>(level, std::move(rules));
+    common_kox::logging::sinks().set_sinks({sink});
+    spdlog::default_logger()->sinks() = {sink};
+    // Every record reaches the sink, which applies the filter by module.
+    spdlog::set_level(spdlog::level::trace);
+  });
+}
+
+void assemble_server_app(engine::app::App& app, const data::RiRididArgs& args,
+                         ar_bridge::ArBridge bridge) {
+  app.insert_resource(std::move(bridge));
+  app.insert_resource(args);
+  app.add_plugins(engine::default_plugins::MinimalPlugins{}.set(
+                      engine::app::ScheduleRunnerPlugin::run_loop(kServerFramePacing)),
+                  sp::ResourceRegisterPlugin{}, sp::UiConnectorPlugin{}, sp::ServerGlassesManager{},
+                  sp::ShutdownPlugin{});
+  std::visit(
+      [&](const auto& command) {
+        using namespace data::server_command;
+        using C = std::decay_t<decltype(command)>;
+        if constexpr (std::is_same_v<C, Udp>) {
+          app.add_plugins(sp::ServerUdpHandler(command.network_config));
+        } else if constexpr (std::is_same_v<C, Mouse>) {
+          app.add_plugins(sp::ServerMouseHandler(command.sensitivity, command.invert,
+                                                 command.use_hid_driver));
+        } else if constexpr (std::is_same_v<C, WebSocket>) {
+          app.add_plugins(sp::ServerWebSocketHandler(command.network_config));
+        } else if constexpr (std::is_same_v<C, Monado>) {
+          app.add_plugins(sp::ServerMonado(command.network_config));
+        }
+      },
+      static_cast<const data::ServerCommand::variant&>(*args.command));
+  if (!args.connect_ui) app.add_plugins(sp::CliCommandHandlerPlugin{});
+}
+
+bool run_server(const data::RiRididArgs& args, const std::optional<ArDeviceType>& device,
+                std::optional<ar_driver_utils::GlassesConfig> glasses_config,
+                const ServerEnvironment& env) {
+  install_server_logger();
+  if (device && device->is<ar_driver_utils::ar_device::Remote>()) {
+    log()->info("Running ArServer: Remote");
+  } else if (env.connected_glasses().empty()) {
+    data::print_line("No glasses connected");
+    return false;
+  }
+  auto bridge = env.start_bridge(
+      {std::move(glasses_config), device, env.storage_folder(), parse_imu_filter(args)});
+  log()->info("Running ArServer: {}", common_kox::json::debug_text(*args.command));
+  engine::app::App app;
+  assemble_server_app(app, args, std::move(bridge));
+  app.run();
+  return true;
+}
+
+int run_main(int argc, char** argv) {
+  const data::RiRididArgs args = data::parse_ar_space_args_or_exit(argc, argv);
+  if (args.check_gpu) data::run_gpu_check();
+
+  if (args.web_engine_path) {
+    auto engine = platform::browser_engine(*args.web_engine_path);
+    const auto helper = engine->execute_process(std::span<char* const>(argv, argc));
+    if (!helper) {
+      std::fprintf(stderr, "Failed to load the web engine from %s: %s\n",
+                   args.web_engine_path->c_str(), helper.error().message.c_str());
+      return 1;
+    }
+    if (*helper >= 0) return *helper;  // this process was one of the engine's helpers
+  }
+
+  // Taken before either mode builds its app, so that an interrupt during start-up still ends
+  // the run through the orderly exit of its first frame; the plugin's own registration then
+  // finds it in place.
+  (void)stage_plugins::install_console_control_handler();
+
+  std::optional<ArDeviceType> device;
+  if (args.ar_device_type) device = ar_driver_utils::parse_ar_device_type(*args.ar_device_type);
+  data::print_line(start_up_line(device));
+
+  std::optional<ar_driver_utils::GlassesConfig> glasses_config;
+  if (args.glasses_config) {
+    if (auto config = ar_driver_utils::GlassesConfig::from_json(*args.glasses_config)) {
+      glasses_config = std::move(*config);
+    } else {
+      log()->warn("ignoring the glasses configuration: {}", config.error().text);
+    }
+  }
+
+  if (!args.command) {
+    const auto exit = ar_space::build_ar_space_app(args, device, std::move(glasses_config));
+    return exit.is_success() ? 0 : exit.code;
+  }
+  run_server(args, device, std::move(glasses_config), default_server_environment());
+  return 0;
+}
+
+}  // namespace xr_stage::ar_server

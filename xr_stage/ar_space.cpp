@@ -1,0 +1,340 @@
+#include "xr_stage/ar_space.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include "engine/default_plugins/default_plugins.h"
+#include "engine/picking/picking_plugin.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_plugin.h"
+#include "engine/ui/ui.h"
+#include "shared/ar_driver_utils/imu_filter_type.h"
+#include "shared/common_kox/json/debug_text.h"
+#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/storage_manager.h"
+#include "shared/persistent_store/fatal.h"
+#include "xr_stage/ar_server.h"
+#include "xr_stage/data/ar_space_device.h"
+#include "xr_stage/data/console.h"
+#include "xr_stage/stage_plugins/app_launcher.h"
+#include "xr_stage/stage_plugins/browser_panel.h"
+#include "xr_stage/stage_plugins/controller_ui.h"
+#include "xr_stage/stage_plugins/debug_grid.h"
+#include "xr_stage/stage_plugins/diagonstic_manager.h"
+#include "xr_stage/stage_plugins/glasses_manager.h"
+#include "xr_stage/stage_plugins/gpu_capture.h"
+#include "xr_stage/stage_plugins/gpu_panel_material.h"
+#include "xr_stage/stage_plugins/hand_gesture.h"
+#include "xr_stage/stage_plugins/hotkey.h"
+#include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/linux_app_launcher.h"
+#include "xr_stage/stage_plugins/openxr_controller.h"
+#include "xr_stage/stage_plugins/passthrough.h"
+#include "xr_stage/stage_plugins/passthrough_hand_tracking.h"
+#include "xr_stage/stage_plugins/popup.h"
+#include "xr_stage/stage_plugins/recenter.h"
+#include "xr_stage/stage_plugins/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/resource_register.h"
+#include "xr_stage/stage_plugins/setup.h"
+#include "xr_stage/stage_plugins/shutdown.h"
+#include "xr_stage/stage_plugins/ui_connector.h"
+#include "xr_stage/stage_plugins/web_window_manager.h"
+#include "xr_stage/stage_plugins/windows_apps.h"
+#include "xr_stage/stage_plugins/xr_group.h"
+
+namespace xr_stage::ar_space {
+namespace {
+
+using ar_driver_utils::ArDeviceType;
+using common_kox::data::CliArgs;
+namespace sp = stage_plugins;
+namespace dp = engine::default_plugins;
+
+// The helper program the browser engine starts for its render processes, beside ours.
+constexpr std::string_view kBrowserHelperName = "orvelxr_web_helper";
+
+auto& log() {
+  static auto logger = common_kox::logging::logger("xr_stage::ar_space");
+  return logger;
+}
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool valid_unicode(std::string_view s) {
+  // The variable must hold UTF-8 text to be used as a path.
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// The render plugin of the group carries the GPU settings. While the engine's group still holds
+// its placeholder member, the real plugin goes right after it and the placeholder is disabled.
+using RenderMember = dp::RenderPlugin;
+void set_render_plugin(engine::app::PluginGroup& group, engine::render::GpuSettings settings) {
+  if constexpr (std::is_same_v<RenderMember, engine::render::RenderPlugin>) {
+    group.set(engine::render::RenderPlugin(std::move(settings)));
+  } else {
+    group.add_after<RenderMember>(engine::render::RenderPlugin(std::move(settings)));
+    group.disable<RenderMember>();
+  }
+}
+
+engine::app::PluginGroup default_group(const data::RiRididArgs& args, const Environment& env) {
+  engine::app::PluginGroup group = dp::DefaultPlugins{};
+
+  engine::assets::AssetSettings assets;
+  assets.unapproved_path_mode = engine::assets::UnapprovedPathMode::Allow;
+  group.set(engine::assets::AssetPlugin(assets));
+
+  // The windows are opened by the set-up observers; closing one never ends the app by itself.
+  dp::WindowPlugin window;
+  window.primary_window.reset();
+  window.exit_condition = dp::ExitCondition::DontExit;
+  window.close_when_requested = true;
+  window.backend = env.window_backend;
+  group.set(std::move(window));
+
+  const GpuChoice choice = gpu_choice(args);
+  for (const auto& line : gpu_lines(choice)) data::print_line(line);
+  if (choice.backends == Backends::Dx12) {
+    log()->info("DX12 is not available on this platform; the render layer uses Vulkan");
+  }
+  engine::render::GpuSettings gpu;
+  gpu.power_preference = choice.power_preference;
+  gpu.headless = env.headless_gpu;
+  set_render_plugin(group, std::move(gpu));
+  // The loading screen, the recenter hint and the diagnostics are UI text (the UI plugin brings
+  // the text plugin).
+  if (!group.contains<engine::ui::UiPlugin>()) {
+    group.add_after<engine::render::RenderPlugin>(engine::ui::UiPlugin{});
+  }
+  return group;
+}
+
+// The OpenXR runtime brings the GPU device and the cameras: the render plugins step aside.
+void make_xr_group(engine::app::PluginGroup& group) {
+  using engine::render::RenderPlugin;
+  group.disable<dp::PipelinedRenderingPlugin>();
+  group.disable<RenderPlugin>();
+  group.add_before<RenderPlugin>(sp::XrSessionPlugin{});
+  sp::OxrInitPlugin init;
+  init.app_name = "OrvelXR";
+  init.app_version = 1;
+  init.hand_tracking_extension = true;
+  group.add_before<RenderPlugin>(std::move(init));
+  group.add(sp::OxrEventsPlugin{});
+  sp::OxrReferenceSpacePlugin reference;
+  reference.primary = sp::ReferenceSpaceType::Stage;
+  group.add(reference);
+  sp::OxrRenderPlugin render;
+  render.spawn_cameras = true;
+  render.default_wait_frame = true;
+  group.add(render);
+  sp::HandTrackingPlugin hands;
+  hands.spawn_default_hands = true;
+  group.add(hands);
+  group.add(sp::XrCameraPlugin{});
+  group.add(sp::OxrActionAttachingPlugin{});
+  group.add(sp::OxrActionBindingPlugin{});
+  group.add(sp::OxrActionSyncingPlugin{});
+  group.add(sp::OxrOverlayPlugin{});
+  group.add(sp::OxrSpatialPlugin{});
+  group.add(sp::OxrSpacePatchingPlugin{});
+}
+
+std::string storage_folder_or_stop() {
+  auto folder = common_kox::storage_manager::base_storage_directory();
+  if (!folder) {
+    persistent_store::fatal(
+        fmt::format("cannot find the storage folder: {}", folder.error().message));
+  }
+  return std::move(*folder);
+}
+
+std::filesystem::path running_program_folder() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path();
+}
+
+}  // namespace
+
+GpuChoice gpu_choice(const data::RiRididArgs& args) {
+  GpuChoice choice;
+  const bool vulkan = args.use_vulkan == std::optional<bool>(true);
+  choice.backends = vulkan ? Backends::Vulkan : Backends::Dx12;
+  if (args.gpu_preference == std::optional<std::string>("high")) {
+    choice.power_preference = engine::render::PowerPreference::HighPerformance;
+  } else if (args.gpu_preference == std::optional<std::string>("low")) {
+    choice.power_preference = engine::render::PowerPreference::LowPower;
+  }
+  if (!vulkan) {
+    choice.dx12_compiler = args.dxcompiler && lower_ascii(*args.dxcompiler) == "dxc"
+                               ? Dx12Compiler::StaticDxc
+                               : Dx12Compiler::Fxc;
+  }
+  return choice;
+}
+
+std::vector<std::string> gpu_lines(const GpuChoice& choice) {
+  return {
+      fmt::format("Backends: Some(Backends({}))",
+                  choice.backends == Backends::Vulkan ? "VULKAN" : "DX12"),
+      fmt::format("GPU Power Preference: {}",
+                  choice.power_preference == engine::render::PowerPreference::LowPower
+                      ? "LowPower"
+                      : "HighPerformance"),
+      fmt::format("DXCompiler: {}",
+                  choice.dx12_compiler == Dx12Compiler::Fxc ? "Fxc" : "StaticDxc"),
+  };
+}
+
+std::optional<CliArgs> parse_start_record(const std::optional<std::string>& json) {
+  if (!json) return std::nullopt;
+  auto record = CliArgs::from_json(*json);
+  if (!record) {
+    data::print_line(fmt::format("Failed to parse CLI Args: {}", record.error().text));
+    return std::nullopt;
+  }
+  data::print_line(fmt::format("Parsed CLI Args: {}", common_kox::json::debug_text(*record)));
+  return std::move(*record);
+}
+
+std::optional<ArDeviceType> settle_device(const std::optional<ArDeviceType>& entry_device,
+                                          const data::RiRididArgs& args, CliArgs& record) {
+  std::optional<ArDeviceType> device = entry_device;
+  if (!device && args.ar_device_type) {
+    device = ar_driver_utils::parse_ar_device_type(*args.ar_device_type);
+  }
+  if (!device) device = record.ar_device;
+  if (!record.ar_device) record.ar_device = device;
+  return device;
+}
+
+ar_bridge::ArBridge start_bridge(BridgeRequest r) {
+  return ar_bridge::ArBridge::start(std::move(r.glasses_config), std::move(r.device),
+                                    std::move(r.storage_folder), std::move(r.imu_filter));
+}
+
+Environment default_environment() {
+  Environment env;
+  env.storage_folder = storage_folder_or_stop;
+  env.start_bridge = start_bridge;
+  env.environment_variable = [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  env.executable_folder = running_program_folder();
+  return env;
+}
+
+std::optional<std::string> browser_helper_path(const data::RiRididArgs& args,
+                                               const Environment& env) {
+  if (args.subprocess_path) return args.subprocess_path;
+  if (env.environment_variable) {
+    if (auto value = env.environment_variable("CEF_SUBPROCESS_PATH"); value && valid_unicode(*value)) {
+      return value;
+    }
+  }
+  if (!env.executable_folder.empty()) {
+    const auto beside = env.executable_folder / kBrowserHelperName;
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+  }
+  return std::nullopt;
+}
+
+void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
+                           std::optional<ArDeviceType> entry_device,
+                           std::optional<ar_driver_utils::GlassesConfig> glasses_config,
+                           const Environment& env) {
+  CliArgs record = parse_start_record(args.json).value_or(CliArgs{});
+  const auto device = settle_device(entry_device, args, record);
+  const bool openxr = device && device->is<ar_driver_utils::ar_device::OpenXR>();
+
+  engine::app::PluginGroup group = default_group(args, env);
+
+  if (openxr || record.use_native_3dof) {
+    app.insert_resource(ar_bridge::ArBridge::idle());
+  } else {
+    app.insert_resource(env.start_bridge(
+        {glasses_config, device, env.storage_folder(), ar_server::parse_imu_filter(args)}));
+  }
+  app.insert_resource(record);
+  app.insert_resource(args);
+  // One answer to "is this OpenXR" for the bridge, the plugin group and the window set-up.
+  app.insert_resource(data::ArSpaceDevice{device});
+
+  if (openxr) {
+    make_xr_group(group);
+    app.add_plugins(std::move(group));
+    sp::OxrSessionConfig session;
+    session.blend_modes = {sp::EnvironmentBlendMode::AlphaBlend, sp::EnvironmentBlendMode::Additive,
+                           sp::EnvironmentBlendMode::Opaque};
+    app.insert_resource(std::move(session));
+  } else {
+    app.add_plugins(std::move(group));
+  }
+  app.insert_resource(engine::render::ClearColor{engine::render::Color::rgba(0, 0, 0, 0)});
+
+  app.add_plugins(engine::picking::MeshPickingPlugin{}, sp::ResourceRegisterPlugin{},
+                  sp::DiagnosticManagerPlugin{}, sp::SetupPlugin{}, sp::UiConnectorPlugin{},
+                  sp::RenderingWindowManagerPlugin{record}, sp::InputControllerPlugin{},
+                  sp::GlassesManagerPlugin{}, sp::RecenterPlugin{}, sp::PopupPlugin{},
+                  sp::GpuPanelMaterialPlugin{}, sp::GpuCapturePlugin{}, sp::HotkeyPlugin{},
+                  sp::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
+
+  if (args.web_engine_path) {
+    sp::BrowserPanelPlugin browser;
+    browser.runtime_folder = *args.web_engine_path;
+    browser.helper_path = browser_helper_path(args, env);
+    app.add_plugins(sp::AppLauncherPlugin{}, sp::WebWindowManagerPlugin{}, std::move(browser));
+  }
+  if (openxr) {
+    app.add_plugins(sp::OpenXrControllerPlugin{});
+  } else {
+    app.add_plugins(sp::ControllerUiPlugin{});
+  }
+  if (args.show_debug_grid) {
+    app.add_plugins(sp::DebugGridPlugin{});
+    app.add_systems(engine::app::Startup, sp::show_infinite_grid);
+  }
+  if (args.passthrough_mode || args.hand_tracking) app.add_plugins(sp::PassthroughPlugin{});
+  if (args.hand_tracking) {
+    app.add_plugins(sp::PassthroughHandTrackingPlugin{}, sp::HandGesturePlugin{});
+  }
+  app.add_plugins(sp::ShutdownPlugin{});
+}
+
+engine::app::AppExit build_ar_space_app(data::RiRididArgs args,
+                                        std::optional<ArDeviceType> device,
+                                        std::optional<ar_driver_utils::GlassesConfig> glasses_config) {
+  engine::app::AppExit exit;
+  {
+    engine::app::App app;
+    assemble_ar_space_app(app, std::move(args), std::move(device), std::move(glasses_config),
+                          default_environment());
+    exit = app.run();
+  }
+  return exit;
+}
+
+}  // namespace xr_stage::ar_space

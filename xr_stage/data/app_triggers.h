@@ -1,0 +1,49 @@
+#pragma once
+// One-shot app triggers of the AR space that the start-up raises: the window and camera set-up,
+// the opening of the first virtual screens, and the web-app launcher.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+#include "engine/window/window.h"
+#include "shared/common_kox/data/ar_display_setup.h"
+#include "shared/common_kox/data/rendering_window.h"
+
+namespace xr_stage::data {
+
+/// Configure the AR-space window with these settings on this operating-system monitor (the
+/// placeholder entity when the glasses are driven through OpenXR), then spawn the camera.
+struct SetupCameraTrigger {
+  engine::window::Window window;
+  engine::ecs::Entity monitor = engine::ecs::Entity::placeholder();
+};
+
+/// Open the virtual screens the start record asks for.
+struct InitialRenderingMonitorsTrigger {};
+
+/// Open a saved display setup on these monitors; `monitors` has at least as many entries as
+/// `states`.
+struct ActivateRiRididDisplaySetupTrigger {
+  std::string name;
+  std::vector<common_kox::data::ArDisplaySetupState> states;
+  std::vector<common_kox::data::RenderingWindow> monitors;
+};
+
+/// Open the monitors as a grid of (rows, columns) screens.
+struct ActivateFixedDisplaySetupTrigger {
+  std::vector<common_kox::data::RenderingWindow> monitors;
+  std::pair<std::int32_t, std::int32_t> row_column{0, 0};
+};
+
+/// Open one screen for each listed monitor or window.
+struct ActivateMonitorTrigger {
+  std::vector<common_kox::data::RenderingWindow> monitors;
+};
+
+/// Open the web-app launcher in front of the active 3D camera.
+struct OpenAppLauncherTrigger {};
+
+}  // namespace xr_stage::data

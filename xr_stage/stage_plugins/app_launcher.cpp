@@ -1,0 +1,34 @@
+#include "xr_stage/stage_plugins/app_launcher.h"
+
+#include "engine/render/camera.h"
+#include "shared/common_kox/logging/logging.h"
+#include "xr_stage/data/app_triggers.h"
+
+namespace xr_stage::stage_plugins {
+namespace {
+
+using engine::ecs::Trigger;
+using engine::ecs::World;
+
+auto& log() {
+  static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::app_launcher");
+  return logger;
+}
+
+void open_app_launcher(Trigger<data::OpenAppLauncherTrigger>, World& world) {
+  bool camera = false;
+  for (auto [e, cam] : world.query<const engine::render::Camera, engine::ecs::With<engine::render::Camera3d>>()) {
+    if (cam.is_active) camera = true;
+  }
+  if (!camera) {
+    log()->warn("Cannot open app launcher: no active 3D camera found");
+    return;
+  }
+  log()->info("app launcher asked for");
+}
+
+}  // namespace
+
+void AppLauncherPlugin::build(engine::app::App& app) { app.add_observer(open_app_launcher); }
+
+}  // namespace xr_stage::stage_plugins

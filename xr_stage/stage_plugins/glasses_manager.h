@@ -1,0 +1,55 @@
+#pragma once
+// GlassesManagerPlugin: the renderer's end of the glasses bridge. It forwards fusion commands to
+// the bridge (settings through the apply gate), turns orientation updates into camera rotation
+// and, with 6DoF, position, republishes the other bridge events, loads the per-glasses state on
+// connect, shows calibration progress, and drives the electrochromic film automatically.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/time/time.h"
+#include "shared/ar_driver_utils/events.h"
+
+namespace xr_stage::stage_plugins {
+
+/// Schedules run once per fixed step, in this order, within a frame's PreUpdate.
+inline constexpr engine::app::ScheduleLabel FixedPreUpdate{"FixedPreUpdate"};
+inline constexpr engine::app::ScheduleLabel FixedUpdate{"FixedUpdate"};
+
+/// The fixed-step clock: one step per `period` of frame time; `elapsed_secs` is the time the
+/// steps have covered, the clock of the fixed-step systems.
+struct FixedStepClock {
+  engine::time::Duration period = std::chrono::microseconds(15'625);  // 64 steps a second
+  double elapsed_secs = 0.0;
+  engine::time::Duration carried{};
+};
+
+/// Marker of the on-screen calibration status text.
+struct CalibrationProgress {};
+
+/// The fusion commands written since the last fixed step; collected every frame so that none
+/// ages out of its message buffer while no step runs.
+struct PendingFusionCommands {
+  std::vector<ar_driver_utils::FusionCommand> commands;
+};
+
+class GlassesManagerPlugin : public engine::app::Plugin {
+ public:
+  void build(engine::app::App& app) override;
+};
+
+/// Fixed pre-update: commands to the bridge, one due setting, then the bridge's events.
+void glasses_event_system(engine::ecs::World& world);
+/// Fixed update: reacts to the republished `FusionEvent` messages.
+void glass_state_loader(engine::ecs::World& world);
+/// Per frame: at most one due setting from the apply gate.
+void flush_glass_setting_applies(engine::ecs::World& world);
+/// Per frame: darkens the film while a screen is in view and clears it otherwise.
+void auto_electrochromic_film_system(engine::ecs::World& world);
+
+/// "Calibrating N%", N being the progress in percent cut to a whole number within 0 to 255.
+std::string calibration_status_text(float progress);
+
+}  // namespace xr_stage::stage_plugins

@@ -1,0 +1,211 @@
+#include "xr_stage/stage_plugins/shutdown.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/assets/assets.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/image.h"
+#include "engine/window/window.h"
+#include "xr_stage/data/video_renderer_info.h"
+#include "glasses/ar_bridge/native.h"
+#include "xr_stage/stage_plugins/gpu_capture.h"
+#include "xr_stage/stage_plugins/passthrough.h"
+#include "xr_stage/stage_plugins/passthrough_shared.h"
+#include "xr_stage/stage_plugins/tests/log_capture.h"
+
+namespace xr_stage::stage_plugins {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::app::App;
+using engine::app::AppExit;
+using ::testing::ElementsAre;
+
+constexpr const char* kShutdownLog = "xr_stage::stage_plugins::shutdown";
+
+// A capture whose end the test can see.
+struct WatchedStream : CaptureStream {
+  explicit WatchedStream(std::shared_ptr<int> stopped) : stopped_(std::move(stopped)) {}
+  ~WatchedStream() override { ++*stopped_; }
+  std::shared_ptr<int> stopped_;
+};
+
+using ar_bridge::ArBridge;
+
+// A bridge thread that ignores Shutdown until the test lets it go.
+ArBridge stubborn_bridge(std::shared_ptr<std::atomic<bool>> release) {
+  return ArBridge::with_thread([release](auto, auto) {
+    while (!release->load()) std::this_thread::sleep_for(1ms);
+  });
+}
+
+// A bridge thread that ends on Shutdown, as the real one does.
+ArBridge obedient_bridge() {
+  return ArBridge::with_thread([](auto, ar_bridge::Receiver<ar_driver_utils::FusionCommand> commands) {
+    for (;;) {
+      auto command = commands.recv_timeout(10ms);
+      if (command && command->is<ar_driver_utils::fusion_command::Shutdown>()) return;
+      if (!command && command.error() == ar_bridge::RecvFailure::Disconnected) return;
+    }
+  });
+}
+
+class ShutdownTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.insert_resource(ArBridge::idle());
+    app.add_plugins(ShutdownPlugin{});
+  }
+  std::size_t exits() {
+    const auto* m = app.world().messages<AppExit>();
+    return m ? m->size() : 0;
+  }
+  testing::LogCapture logs;
+  App app;
+};
+
+TEST_F(ShutdownTest, signals_before_one_update_give_one_exit_request_and_one_preparation) {
+  raise_exit_signal();
+  raise_exit_signal();
+  app.update();
+  EXPECT_EQ(exits(), 1u);
+  EXPECT_EQ(logs.count(kShutdownLog, "info|Exit signal received; requesting AppExit"), 1u);
+  raise_exit_signal();
+  app.update();
+  EXPECT_EQ(logs.count(kShutdownLog, "info|Exit signal received; requesting AppExit"), 2u);
+  EXPECT_EQ(logs.count(kShutdownLog, "info|Preparing xr_stage for exit"), 1u);
+  EXPECT_EQ(logs.count(kShutdownLog, "info|Shutting down AR bridge"), 1u);
+}
+
+TEST_F(ShutdownTest, an_exit_request_of_another_origin_prepares_the_exit_in_the_same_frame) {
+  app.update();
+  EXPECT_TRUE(logs.of(kShutdownLog).empty());
+  app.add_systems(engine::app::Update,
+                  [](engine::ecs::World& w) { w.write_message(AppExit::success()); });
+  app.update();
+  EXPECT_THAT(logs.of(kShutdownLog),
+              ElementsAre("info|Preparing xr_stage for exit", "info|Shutting down AR bridge"));
+  EXPECT_FALSE(app.world().resource<ArBridge>().has_thread());
+}
+
+TEST_F(ShutdownTest, the_console_signals_wake_the_waiting_thread) {
+  // The handler was installed by the plugin (or by an earlier test in this process).
+  EXPECT_FALSE(install_console_control_handler());
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  // The waiting thread sets the flag on its own time.
+  for (int i = 0; i < 500 && exits() == 0; ++i) {
+    app.update();
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(exits(), 1u);
+}
+
+TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_order) {
+  testing::LogCapture logs;
+  App app;
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  app.insert_resource(stubborn_bridge(release));
+  app.add_plugins(ShutdownPlugin{});
+  auto& world = app.world();
+  auto& images = world.init_resource<engine::assets::Assets<engine::render::Image>>();
+  auto& meshes = world.init_resource<engine::assets::Assets<engine::mesh::Mesh>>();
+  auto& registry = world.init_resource<GpuCaptureRegistry>();
+  auto stopped = std::make_shared<int>(0);
+  data::VideoRendererInfo panel;
+  panel.image = images.add(engine::render::Image{});
+  panel.mesh = meshes.add(engine::mesh::Mesh{});
+  const auto panel_image = panel.image.id();
+  const auto panel_mesh = panel.mesh.id();
+  registry.add(panel_image, std::make_unique<WatchedStream>(stopped));
+  registry.add(images.add(engine::render::Image{}).id(), std::make_unique<WatchedStream>(stopped));
+  world.spawn(panel);
+  engine::window::Window window;
+  window.cursor_options = {false, engine::window::CursorGrabMode::Locked};
+  const auto primary = world.spawn(window, engine::window::PrimaryWindow{});
+  PassthroughCameraState camera;
+  camera.reader_thread.emplace([stop = camera.stop] {
+    while (!stop->load()) std::this_thread::sleep_for(1ms);
+  });
+  const auto camera_stop = camera.stop;
+  world.insert_resource(std::move(camera));
+  world.insert_resource(PassthroughHandTrackingChannels{});
+  const auto hands_stop = world.resource<PassthroughHandTrackingChannels>().stop;
+
+  world.write_message(AppExit::success());
+  const auto start = std::chrono::steady_clock::now();
+  app.update();
+  const auto took = std::chrono::steady_clock::now() - start;
+  release->store(true);
+
+  EXPECT_EQ(world.get<engine::window::Window>(primary)->cursor_options,
+            (engine::window::CursorOptions{true, engine::window::CursorGrabMode::None}));
+  EXPECT_EQ(images.get(panel_image), nullptr);
+  EXPECT_EQ(meshes.get(panel_mesh), nullptr);
+  EXPECT_EQ(*stopped, 2);  // the panel's stream, then the other one by the stop-all step
+  EXPECT_EQ(registry.size(), 0u);
+  EXPECT_TRUE(camera_stop->load());
+  EXPECT_FALSE(world.resource<PassthroughCameraState>().reader_thread.has_value());
+  EXPECT_TRUE(hands_stop->load());
+  const auto lines = logs.lines();
+  std::vector<std::string> ordered;
+  for (const auto& l : lines) {
+    if (l.find(kShutdownLog) != std::string::npos || l.find("gpu_capture") != std::string::npos ||
+        l.find("ar_bridge::native") != std::string::npos) {
+      ordered.push_back(l);
+    }
+  }
+  EXPECT_THAT(ordered,
+              ElementsAre("info|xr_stage::stage_plugins::shutdown|Preparing xr_stage for exit",
+                          "info|xr_stage::gpu_capture|Stopping 1 GPU capture stream(s)",
+                          "info|xr_stage::stage_plugins::shutdown|Shutting down AR bridge",
+                          "error|ar_bridge::native|ar_bridge shutdown timed out after 50ms; "
+                          "continuing app exit"));
+  // At most 50 ms for the bridge, then the fixed 50 ms pause; the thread that never ends is
+  // left behind.
+  EXPECT_GE(took, 100ms);
+  EXPECT_LT(took, 1000ms);
+}
+
+TEST(ShutdownPreparation, the_server_mode_finds_nothing_but_the_bridge) {
+  testing::LogCapture logs;
+  App app;
+  app.insert_resource(obedient_bridge());
+  app.add_plugins(ShutdownPlugin{});
+  app.world().write_message(AppExit::success());
+  const auto start = std::chrono::steady_clock::now();
+  app.update();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_THAT(logs.of(kShutdownLog),
+              ElementsAre("info|Preparing xr_stage for exit", "info|Shutting down AR bridge"));
+  EXPECT_TRUE(logs.of("ar_bridge::native").empty());  // the bridge thread ended in time
+  EXPECT_FALSE(app.world().resource<ArBridge>().has_thread());
+  EXPECT_GE(took, kExitPause);
+}
+
+TEST(ShutdownPreparation, two_primary_windows_keep_their_cursors) {
+  App app;
+  app.insert_resource(ArBridge::idle());
+  app.add_plugins(ShutdownPlugin{});
+  engine::window::Window locked;
+  locked.cursor_options.grab_mode = engine::window::CursorGrabMode::Confined;
+  const auto a = app.world().spawn(locked, engine::window::PrimaryWindow{});
+  app.world().spawn(locked, engine::window::PrimaryWindow{});
+  auto& registry = app.world().init_resource<GpuCaptureRegistry>();
+  auto stopped = std::make_shared<int>(0);
+  registry.add({7}, std::make_unique<WatchedStream>(stopped));
+  app.world().write_message(AppExit::success());
+  app.update();
+  EXPECT_EQ(app.world().get<engine::window::Window>(a)->cursor_options.grab_mode,
+            engine::window::CursorGrabMode::Confined);
+  // Without the image and mesh stores the panel step is skipped as a whole.
+  EXPECT_EQ(*stopped, 0);
+}
+
+}  // namespace
+}  // namespace xr_stage::stage_plugins

@@ -1,0 +1,96 @@
+#include "xr_stage/ar_server.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "xr_stage/stage_plugins/server_mouse_handler.h"
+#include "xr_stage/stage_plugins/server_udp_handler.h"
+
+namespace xr_stage::ar_server {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAreArray;
+
+std::vector<std::string> plugins(const engine::app::App& app) {
+  std::vector<std::string> out;
+  for (const auto& n : app.plugin_names()) {
+    const auto at = n.rfind("::");
+    out.push_back(at == std::string::npos ? n : n.substr(at + 2));
+  }
+  return out;
+}
+
+data::RiRididArgs args_of(std::vector<std::string> words) {
+  words.insert(words.begin(), "xr_stage");
+  return *data::parse_ar_space_args(words);
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("orvelxr-server-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(ServerTest, each_subcommand_puts_its_handler_sixth) {
+  const std::vector<std::string> head = {"TimePlugin", "ScheduleRunnerPlugin",
+                                         "ResourceRegisterPlugin", "UiConnectorPlugin",
+                                         "ServerGlassesManager", "ShutdownPlugin"};
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> tail;
+  };
+  const std::vector<Case> cases = {
+      {{"udp"}, {"ServerUdpHandler", "CliCommandHandlerPlugin"}},
+      {{"mouse"}, {"ServerMouseHandler", "CliCommandHandlerPlugin"}},
+      {{"web-socket"}, {"ServerWebSocketHandler", "CliCommandHandlerPlugin"}},
+      {{"monado"}, {"ServerMonado", "CliCommandHandlerPlugin"}},
+      {{"osd-controls"}, {"CliCommandHandlerPlugin"}},
+      {{"--connect-ui", "osd-controls"}, {}},
+      {{"--connect-ui", "udp"}, {"ServerUdpHandler"}},
+  };
+  for (const auto& c : cases) {
+    engine::app::App app;
+    const auto args = args_of(c.words);
+    assemble_server_app(app, args, ar_bridge::ArBridge::idle());
+    auto expected = head;
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_THAT(plugins(app), ElementsAreArray(expected)) << c.words.back();
+    EXPECT_EQ(app.world().resource<data::RiRididArgs>(), args);
+    EXPECT_TRUE(app.world().has_resource<ar_bridge::ArBridge>());
+  }
+}
+
+TEST_F(ServerTest, no_glasses_ends_before_any_bridge_or_app) {
+  int bridges = 0;
+  ServerEnvironment env;
+  env.connected_glasses = [] { return std::vector<glasses_drivers::ConnectedGlasses>{}; };
+  env.storage_folder = [] { return std::string("/tmp"); };
+  env.start_bridge = [&](ar_space::BridgeRequest) {
+    ++bridges;
+    return ar_bridge::ArBridge::idle();
+  };
+  ::testing::internal::CaptureStdout();
+  const bool ran = run_server(args_of({"udp"}), std::nullopt, std::nullopt, env);
+  const auto out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(bridges, 0);
+  EXPECT_THAT(out, ::testing::HasSubstr("No glasses connected\n"));
+}
+
+}  // namespace
+}  // namespace xr_stage::ar_server

@@ -1,0 +1,288 @@
+// xr_stage started as a process: the GPU probe, usage errors, the start-up lines of both modes,
+// and a clean end on SIGTERM, headless on the fake platform and in a window under Xvfb.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/window/tests/xvfb_server.h"
+#include "xr_stage/tests/child_process.h"
+
+// Last: Xlib's macros would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace xr_stage {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using testing::ChildProcess;
+
+constexpr const char* kProgram = XR_STAGE_BINARY;
+
+// The plain progress lines of standard output, without the log records that share it.
+std::vector<std::string> prints(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.front() != '[') lines.push_back(line);
+  }
+  return lines;
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("orvelxr-process-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
+            {"XDG_RUNTIME_DIR", (dir_ / "runtime").string()},
+            {"ORVELXR_PLATFORM", "fake"},
+            {"DISPLAY", ""},
+            {"ORVELXR_LOG", ""}};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  /// Runs to its end (at most 20 s).
+  std::unique_ptr<ChildProcess> run(const std::vector<std::string>& args) {
+    auto p = std::make_unique<ChildProcess>(kProgram, args, env_);
+    EXPECT_TRUE(p->started());
+    status_ = p->wait(20s);
+    return p;
+  }
+  /// Runs until `line` shows on standard output, then sends SIGTERM; the process must end with
+  /// status 0 within a second.
+  std::unique_ptr<ChildProcess> run_until(const std::vector<std::string>& args,
+                                          const std::string& line) {
+    auto p = std::make_unique<ChildProcess>(kProgram, args, env_);
+    EXPECT_TRUE(p->started());
+    EXPECT_TRUE(p->wait_for_output(line, 30s)) << p->out() << p->err();
+    p->signal(SIGTERM);
+    status_ = p->wait(1s);
+    EXPECT_EQ(status_, std::optional<int>(0)) << p->out() << p->err();
+    return p;
+  }
+
+  fs::path dir_;
+  std::map<std::string, std::string> env_;
+  std::optional<int> status_;
+};
+
+TEST_F(ProcessTest, the_gpu_probe_prints_one_json_line_and_nothing_else) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--check-gpu"},
+           {"--check-gpu", "udp"},
+           {"--check-gpu", "--web-engine-path", "/nowhere", "--json", "{"}}) {
+    const auto p = run(args);
+    EXPECT_EQ(status_, std::optional<int>(0));
+    EXPECT_THAT(p->out(), MatchesRegex("\\{\"dx12_adapters\":0,\"vulkan_adapters\":[0-9]+\\}\n"));
+    EXPECT_EQ(p->err(), "");
+  }
+  // lavapipe is a Vulkan adapter of its own.
+  if (fs::exists("/usr/share/vulkan/icd.d/lvp_icd.x86_64.json")) {
+    EXPECT_THAT(run({"--check-gpu"})->out(), ::testing::Not(HasSubstr("\"vulkan_adapters\":0")));
+  }
+}
+
+TEST_F(ProcessTest, usage_errors_exit_2_with_the_usage_on_stderr) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--use-vulkan", "maybe"},
+           {"--use-vulkan"},
+           {"--bogus"},
+           {"--connect-ui=true"},
+           {"udp", "--connect-ui"},
+           {"udp", "--port", "70000"},
+           {"--monitor-index", "-1"}}) {
+    const auto p = run(args);
+    EXPECT_EQ(status_, std::optional<int>(2)) << args.front();
+    EXPECT_EQ(p->out(), "") << args.front();
+    EXPECT_THAT(p->err(), HasSubstr("Usage: xr_stage")) << args.front();
+  }
+  const auto version = run({"--version"});
+  EXPECT_EQ(status_, std::optional<int>(0));
+  EXPECT_EQ(version->out(), "xr_stage 0.0.1\n");
+}
+
+TEST_F(ProcessTest, a_good_start_record_is_printed_before_the_gpu_lines) {
+  const auto p = run_until({"--json",
+                            R"({"monitor":null,"ar_device":null,"fixed_row_column":[2,3],)"
+                            R"("initial_rendering_monitors":[],"ar_space_display_setup":null,)"
+                            R"("immersive_assets":[{"name":"sky","path":"/env/sky.exr"}]})",
+                            "--dxcompiler", "DXC"},
+                           "Selected Monitor: ");
+  // The bridge thread prints its own lines meanwhile; the renderer's keep their order.
+  auto lines = prints(p->out());
+  std::erase_if(lines, [](const std::string& l) { return l.starts_with("Starting ar_bridge"); });
+  ASSERT_GE(lines.size(), 8u) << p->out();
+  EXPECT_EQ(lines[0], "Starting XrStage with AR device type: None");
+  EXPECT_THAT(lines[1], ::testing::StartsWith("Parsed CLI Args: CliArgs { monitor: None, ar_device: "
+                                              "None, fixed_row_column: Some((2, 3)), "));
+  EXPECT_EQ(lines[2], "Backends: Some(Backends(DX12))");
+  EXPECT_EQ(lines[3], "GPU Power Preference: HighPerformance");
+  EXPECT_EQ(lines[4], "DXCompiler: StaticDxc");
+  EXPECT_EQ(lines[5], "Selected Monitor: FAKE-1");
+  EXPECT_EQ(lines[6], R"(Adding immersive asset: ImmersiveAsset { name: "sky", path: "/env/sky.exr" })");
+  EXPECT_EQ(lines[7], "Fixed Row Column: (2, 3)");
+  EXPECT_THAT(p->err(), HasSubstr("Exit signal received; requesting AppExit"));
+  EXPECT_THAT(p->err(), HasSubstr("Shutting down AR bridge"));
+}
+
+TEST_F(ProcessTest, a_bad_start_record_is_reported_and_the_ar_space_starts_anyway) {
+  const auto p = run_until({"--json", R"({"monitor":null})", "--ar-device-type", "nothing known"},
+                           "Selected Monitor: ");
+  const auto lines = prints(p->out());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Starting XrStage with AR device type: None");
+  EXPECT_THAT(lines[1], ::testing::StartsWith("Failed to parse CLI Args: missing field `initial_rendering_monitors`"));
+  EXPECT_EQ(lines[2], "Backends: Some(Backends(DX12))");
+}
+
+TEST_F(ProcessTest, the_gpu_lines_follow_the_options) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {{"--use-vulkan", "true", "--dxcompiler", "fxc"},
+       {"Backends: Some(Backends(VULKAN))", "GPU Power Preference: HighPerformance",
+        "DXCompiler: StaticDxc"}},
+      {{"--use-vulkan", "false", "--gpu-preference", "low"},
+       {"Backends: Some(Backends(DX12))", "GPU Power Preference: LowPower", "DXCompiler: Fxc"}},
+      {{"-g", "High", "--dxcompiler", "dXc"},
+       {"Backends: Some(Backends(DX12))", "GPU Power Preference: HighPerformance",
+        "DXCompiler: StaticDxc"}},
+  };
+  for (const auto& c : cases) {
+    const auto p = run_until(c.args, "DXCompiler: ");
+    const auto lines = prints(p->out());
+    ASSERT_GE(lines.size(), 4u) << p->out();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 4), c.lines);
+  }
+}
+
+TEST_F(ProcessTest, the_server_mode_needs_glasses_unless_the_source_is_remote) {
+  const auto none = run({"udp"});
+  EXPECT_EQ(status_, std::optional<int>(0));
+  EXPECT_EQ(none->out(), "Starting XrStage with AR device type: None\nNo glasses connected\n");
+
+  const auto remote = run_until({"--ar-device-type", "remote", "udp", "--port", "5555"},
+                                "Running ArServer: Udp");
+  EXPECT_THAT(remote->out(), HasSubstr("INFO [xr_stage::ar_server] Running ArServer: Remote\n"));
+  EXPECT_THAT(remote->out(),
+              HasSubstr("INFO [xr_stage::ar_server] Running ArServer: Udp { network_config: "
+                        "NetworkConfig { host: \"127.0.0.1\", port: 5555 } }\n"));
+  EXPECT_THAT(remote->out(), HasSubstr("INFO [xr_stage::stage_plugins::shutdown] Preparing "
+                                       "xr_stage for exit\n"));
+}
+
+TEST_F(ProcessTest, the_logging_filter_variable_replaces_the_server_modes_filter) {
+  env_["ORVELXR_LOG"] = "warn,xr_stage::stage_plugins::shutdown=info";
+  const auto p = run_until({"--ar-device-type", "remote", "osd-controls"},
+                           "Starting XrStage with AR device type: ");
+  // The run is told to stop before or after its first frame; either way it ends in order.
+  EXPECT_THAT(p->out(), ::testing::Not(HasSubstr("INFO [xr_stage::ar_server]")));
+  EXPECT_THAT(p->out(), HasSubstr("INFO [xr_stage::stage_plugins::shutdown] Preparing xr_stage "
+                                  "for exit\n"));
+}
+
+// The top-level window called `title`, if any.
+std::optional<XWindowAttributes> find_window(Display* display, const std::string& title) {
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<XWindowAttributes> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      XWindowAttributes attributes;
+      if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = attributes;
+      }
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Pixels of the screen brighter than mid-grey: the white loading text on the black scene.
+int bright_pixels(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  XImage* image = XGetImage(display, root, 0, 0, 1920, 1080, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int bright = 0;
+  for (int y = 0; y < image->height; y += 2) {
+    for (int x = 0; x < image->width; x += 2) {
+      const unsigned long p = XGetPixel(image, x, y);
+      if (((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160) ++bright;
+    }
+  }
+  XDestroyImage(image);
+  return bright;
+}
+
+TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_screen_first) {
+  auto xvfb = engine::testing::XvfbServer::start("1920x1080x24");
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+  env_["ORVELXR_PLATFORM"] = "";
+  env_["DISPLAY"] = std::getenv("DISPLAY");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+
+  ChildProcess p(kProgram, {"--ar-device-type", "\"Virtual\""}, env_);
+  ASSERT_TRUE(p.wait_for_output("Selected Monitor: ", 30s)) << p.out() << p.err();
+  // The loading text is up until the pipelines have been ready for 30 frames.
+  bool loading_seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!loading_seen && std::chrono::steady_clock::now() < deadline) {
+    loading_seen = bright_pixels(display) > 20;
+    if (p.wait_for_output("Pipelines is ready", 5ms)) break;
+  }
+  loading_seen = loading_seen || bright_pixels(display) > 20;
+  ASSERT_TRUE(p.wait_for_output("Pipelines is ready", 30s)) << p.out();
+  EXPECT_TRUE(loading_seen);
+  EXPECT_THAT(p.out(), HasSubstr("Starting XrStage with AR device type: Some(Virtual)\n"));
+  EXPECT_THAT(p.out(), HasSubstr("Auto-triggering BackToRiRidid hotkey\n"));
+
+  std::optional<XWindowAttributes> window;
+  for (int i = 0; i < 200 && !(window && window->width == 1920); ++i) {
+    window = find_window(display, "OrvelXR RiRidid");
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(window->x, 0);
+  EXPECT_EQ(window->y, 0);
+  EXPECT_EQ(window->width, 1920);
+  EXPECT_EQ(window->height, 1080);
+  // With the pipelines ready the loading screen has gone: nothing bright is left.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LE(bright_pixels(display), 20);
+
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(1s), std::optional<int>(0)) << p.err();
+  XCloseDisplay(display);
+}
+
+}  // namespace
+}  // namespace xr_stage
