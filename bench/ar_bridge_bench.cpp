@@ -14,6 +14,7 @@
 #include "glasses/ar_bridge/fusion_data.h"
 #include "glasses/ar_bridge/native.h"
 #include "glasses/ar_bridge/orientation_filter.h"
+#include "glasses/glasses_drivers/driver_support.h"
 
 namespace {
 
@@ -25,10 +26,14 @@ using namespace std::chrono_literals;
 
 ImuFilterType filter_of(int index) {
   switch (index) {
-    case 0: return imu::Plain{};
-    case 1: return imu::Madgwick{0.025};
-    case 2: return imu::Mahony{0.5, 0.0};
-    default: return imu::FusionAhrs{0.5f, 2000.0f, 10.0f, 20.0f};
+    case 0:
+      return imu::Plain{};
+    case 1:
+      return imu::Madgwick{0.025};
+    case 2:
+      return imu::Mahony{0.5, 0.0};
+    default:
+      return imu::FusionAhrs{0.5f, 2000.0f, 10.0f, 20.0f};
   }
 }
 const char* const kNames[] = {"Plain", "Madgwick", "Mahony", "FusionAhrs"};
@@ -53,7 +58,8 @@ BENCHMARK(BM_FilterUpdate)->DenseRange(0, 3);
 
 // One AccGyro sample through the fusion state: bias, filter, smoothing and the UpdateImu send.
 void BM_FusedSample(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / ("orvelxr-bench-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("orvelxr-bench-" + std::to_string(::getpid()));
   auto [tx, rx] = ar_bridge::make_channel<FusionEvent>(64);
   ar_bridge::FusionData fusion("Bench", std::nullopt, -35.0f, std::move(tx), folder,
                                filter_of(static_cast<int>(state.range(0))));
@@ -63,7 +69,8 @@ void BM_FusedSample(benchmark::State& state) {
     ++m.i;
     t += 1000;
     const glm::vec3 g = m.gyro(), a = m.accel();
-    fusion.handle_imu_event(gd::glasses_event::AccGyro{{a.x, a.y, a.z}, {g.x, g.y, g.z}, std::nullopt, t, std::nullopt});
+    fusion.handle_imu_event(gd::glasses_event::AccGyro{
+        {a.x, a.y, a.z}, {g.x, g.y, g.z}, std::nullopt, t, std::nullopt});
     benchmark::DoNotOptimize(rx.try_recv());
   }
   state.SetLabel(kNames[state.range(0)]);
@@ -71,12 +78,14 @@ void BM_FusedSample(benchmark::State& state) {
 }
 BENCHMARK(BM_FusedSample)->DenseRange(0, 3);
 
-// Glasses whose next sample is handed in by the benchmark; a silent read ends after 100 ms.
+// Glasses whose next sample is handed in by the benchmark; a silent read ends after 10 ms, at
+// once while the drivers shut down.
 class PacedGlasses final : public gd::GlassesDevice {
  public:
-  explicit PacedGlasses(ar_bridge::Receiver<gd::GlassesEvent> samples) : samples_(std::move(samples)) {}
+  explicit PacedGlasses(ar_bridge::Receiver<gd::GlassesEvent> samples)
+      : samples_(std::move(samples)) {}
   gd::HidFuture<gd::DriverResult<gd::GlassesEvent>> read_event() override {
-    auto next = samples_.recv_timeout(100ms);
+    auto next = gd::drivers_shutting_down() ? samples_.try_recv() : samples_.recv_timeout(10ms);
     if (!next) return gd::ready_error<gd::GlassesEvent>(gd::driver_error::PacketTimeout{});
     return gd::HidFuture<gd::DriverResult<gd::GlassesEvent>>::ready(std::move(*next));
   }
@@ -84,10 +93,12 @@ class PacedGlasses final : public gd::GlassesDevice {
     return gd::ready_error<std::string>(gd::driver_error::NotImplemented{});
   }
   std::string_view model_name() const override { return "Bench Glasses"; }
-  gd::HidFuture<gd::DriverResult<void>> apply_setting(const ar_driver_utils::GlassSetting&) override {
+  gd::HidFuture<gd::DriverResult<void>> apply_setting(
+      const ar_driver_utils::GlassSetting&) override {
     return gd::ready_error<void>(gd::driver_error::NotImplemented{});
   }
-  gd::HidFuture<gd::DriverResult<ar_driver_utils::GlassSetting>> read_setting(ar_driver_utils::GlassSettingKind) override {
+  gd::HidFuture<gd::DriverResult<ar_driver_utils::GlassSetting>> read_setting(
+      ar_driver_utils::GlassSettingKind) override {
     return gd::ready_error<ar_driver_utils::GlassSetting>(gd::driver_error::NotImplemented{});
   }
 
@@ -97,7 +108,8 @@ class PacedGlasses final : public gd::GlassesDevice {
 
 // From the driver's sample to the fused UpdateImu received on the engine's side.
 void BM_SampleToEngineEvent(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / ("orvelxr-bench-e2e-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("orvelxr-bench-e2e-" + std::to_string(::getpid()));
   auto [sample_tx, sample_rx] = ar_bridge::make_channel<gd::GlassesEvent>(4);
   auto device_rx = std::make_shared<ar_bridge::Receiver<gd::GlassesEvent>>(std::move(sample_rx));
   auto bridge = ar_bridge::ArBridge::start(
@@ -115,7 +127,8 @@ void BM_SampleToEngineEvent(benchmark::State& state) {
     ++m.i;
     t += 1000;
     const glm::vec3 g = m.gyro(), a = m.accel();
-    (void)sample_tx.send(gd::glasses_event::AccGyro{{a.x, a.y, a.z}, {g.x, g.y, g.z}, std::nullopt, t, std::nullopt});
+    (void)sample_tx.send(gd::glasses_event::AccGyro{
+        {a.x, a.y, a.z}, {g.x, g.y, g.z}, std::nullopt, t, std::nullopt});
     if (t == 1000) continue;  // the first sample only sets the clock
     for (;;) {
       auto e = bridge.events().recv_timeout(1s);

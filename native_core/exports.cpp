@@ -69,16 +69,16 @@ void bridge_dispatch_async(int32_t function_id, int64_t port, uint8_t* buffer, i
   });
 }
 
-BridgeSyncReply bridge_dispatch_sync(int32_t function_id, uint8_t* buffer, int32_t capacity,
+SyncReply bridge_dispatch_sync(int32_t function_id, uint8_t* buffer, int32_t capacity,
                                      int32_t length) {
-  BridgeSyncReply reply{nullptr, 0};
+  SyncReply reply{nullptr, 0};
   guarded("bridge_dispatch_sync", [&] {
     reply = bridge::dispatch_sync(generated::api_table(), function_id, buffer, capacity, length);
   });
   return reply;
 }
 
-void bridge_free_sync_result(BridgeSyncReply reply) { bridge::free_sync_reply(reply); }
+void bridge_free_sync_result(SyncReply reply) { bridge::free_sync_reply(reply); }
 
 void bridge_free_reply_buffer(void* callback_context, void* peer) {
   bridge::free_reply_buffer(callback_context, peer);

@@ -14,7 +14,9 @@ bool normalised(const dvec3& v, dvec3& out) {
 }
 
 // q ⊗ (0, v).
-dquat times_vector(const dquat& q, const dvec3& v) { return q * dquat(0.0, v.x, v.y, v.z); }
+dquat times_vector(const dquat& q, const dvec3& v) {
+  return q * dquat(0.0, v.x, v.y, v.z);
+}
 
 // The earth-frame direction of the magnetometer reading, flattened to (bx, 0, bz).
 dvec3 earth_field(const dquat& q, const dvec3& m) {
@@ -33,10 +35,8 @@ bool MadgwickAhrs::update_imu(const dvec3& gyro, const dvec3& accel) {
   const double f2 = 2 * (q0 * q1 + q2 * q3) - a.y;
   const double f3 = 2 * (0.5 - q1 * q1 - q2 * q2) - a.z;
   // Jacobianᵀ × objective, components (w, x, y, z).
-  const glm::dvec4 step(-2 * q2 * f1 + 2 * q1 * f2,
-                        2 * q3 * f1 + 2 * q0 * f2 - 4 * q1 * f3,
-                        -2 * q0 * f1 + 2 * q3 * f2 - 4 * q2 * f3,
-                        2 * q1 * f1 + 2 * q2 * f2);
+  const glm::dvec4 step(-2 * q2 * f1 + 2 * q1 * f2, 2 * q3 * f1 + 2 * q0 * f2 - 4 * q1 * f3,
+                        -2 * q0 * f1 + 2 * q3 * f2 - 4 * q2 * f3, 2 * q1 * f1 + 2 * q2 * f2);
   integrate(gyro, step);
   return true;
 }

@@ -25,14 +25,19 @@ auto& log() {
 
 constexpr std::string_view kResourcePrefix = "calibration_data_";
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // One code point of UTF-8 text; an invalid byte counts as U+FFFD and is consumed alone.
 char32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                       : (lead >> 3) == 0x1E ? 4 : 0;
+  std::size_t length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
   if (length == 0 || i + length > text.size()) {
     ++i;
     return 0xFFFD;
@@ -95,8 +100,8 @@ bool CalibrationData::is_calibrated() const {
                           std::isfinite(quat_bias.y) && std::isfinite(quat_bias.z) &&
                           std::isfinite(quat_bias.w);
   if (!all_finite) return false;
-  return gyro_bias != glm::vec3(0.0f) || accel_bias != glm::vec3(0.0f) ||
-         quat_bias.x != 0.0f || quat_bias.y != 0.0f || quat_bias.z != 0.0f || quat_bias.w != 1.0f;
+  return gyro_bias != glm::vec3(0.0f) || accel_bias != glm::vec3(0.0f) || quat_bias.x != 0.0f ||
+         quat_bias.y != 0.0f || quat_bias.z != 0.0f || quat_bias.w != 1.0f;
 }
 
 std::string sanitize_device_key(std::string_view identifier) {
@@ -106,7 +111,15 @@ std::string sanitize_device_key(std::string_view identifier) {
     const char32_t cp = next_code_point(identifier, i);
     if (cp <= 31 || (cp >= 127 && cp <= 159)) continue;
     switch (cp) {
-      case ' ': case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\':
+      case ' ':
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
       case '|':
         out.push_back('_');
         break;
@@ -121,17 +134,26 @@ std::string calibration_key(std::string_view identifier) {
   const std::string sanitized = sanitize_device_key(identifier);
   std::string out;
   out.reserve(sanitized.size());
-  for (std::size_t i = 0; i < sanitized.size();) append_utf8(out, to_lower(next_code_point(sanitized, i)));
+  for (std::size_t i = 0; i < sanitized.size();)
+    append_utf8(out, to_lower(next_code_point(sanitized, i)));
   return out;
 }
 
 std::string store_error_debug(const StoreError& error) {
   std::string_view kind = "Filesystem";
   switch (error.kind) {
-    case StoreError::Kind::Filesystem: kind = "Filesystem"; break;
-    case StoreError::Kind::Encoding: kind = "Encoding"; break;
-    case StoreError::Kind::JsonDeserialization: kind = "JsonDeserialization"; break;
-    case StoreError::Kind::JsonSerialization: kind = "JsonSerialization"; break;
+    case StoreError::Kind::Filesystem:
+      kind = "Filesystem";
+      break;
+    case StoreError::Kind::Encoding:
+      kind = "Encoding";
+      break;
+    case StoreError::Kind::JsonDeserialization:
+      kind = "JsonDeserialization";
+      break;
+    case StoreError::Kind::JsonSerialization:
+      kind = "JsonSerialization";
+      break;
   }
   return fmt::format("{}({})", kind, common_kox::json::debug_text(error.text));
 }
@@ -146,8 +168,9 @@ Calibration load_calibration_file(const fs::path& folder, const std::string& res
   if (undecodable) {
     // Set aside rather than deleted: a calibration that a newer version wrote, or a file a user
     // edited, is not lost.
-    log()->error("failed to load persistent data from {}: {}; clearing it and starting from defaults",
-                 path_text, first.error().text);
+    log()->error(
+        "failed to load persistent data from {}: {}; clearing it and starting from defaults",
+        path_text, first.error().text);
     persistent_store::init_detail::keep_unreadable_file(path);
     auto second = builder(resource_name, path, true).build();
     if (second) return Calibration(std::move(*second));

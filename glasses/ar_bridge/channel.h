@@ -72,9 +72,8 @@ class Sender {
   }
 
   /// Waits while the channel is full, at most `limit`.
-  tl::expected<void, SendError<T>> send(T value,
-                                        std::chrono::steady_clock::duration limit =
-                                            std::chrono::steady_clock::duration::max()) {
+  tl::expected<void, SendError<T>> send(T value, std::chrono::steady_clock::duration limit =
+                                                     std::chrono::steady_clock::duration::max()) {
     if (!state_) return tl::unexpected(SendError<T>{SendFailure::Disconnected, std::move(value)});
     std::unique_lock lock(state_->mutex);
     const auto room = [&] {

@@ -12,14 +12,18 @@ constexpr float kInitialGain = 10.0f;
 constexpr float kInitialisationPeriod = 3.0f;  // seconds
 constexpr float kDegToRad = 0.0174532925f;
 
-bool is_zero(const glm::vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool is_zero(const glm::vec3& v) {
+  return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 glm::vec3 normalise(const glm::vec3& v) {
   const float n = glm::length(v);
   return n > 0.0f ? v / n : v;
 }
 
-float magnitude_squared(const glm::vec3& v) { return glm::dot(v, v); }
+float magnitude_squared(const glm::vec3& v) {
+  return glm::dot(v, v);
+}
 
 // The correction that turns `sensor` towards `reference`; at more than 90° apart it is limited
 // to unit length so that the direction of travel is kept.
@@ -47,7 +51,8 @@ void FusionAhrs::apply_settings(const FusionAhrsSettings& s) {
   gyroscope_range_ = s.gyroscope_range == 0.0f ? FLT_MAX : 0.98f * s.gyroscope_range;
   acceleration_rejection_ = rejection_threshold(s.acceleration_rejection);
   magnetic_rejection_ = rejection_threshold(s.magnetic_rejection);
-  recovery_trigger_period_ = static_cast<int>(std::min<std::uint32_t>(s.recovery_trigger_period, 1u << 30));
+  recovery_trigger_period_ =
+      static_cast<int>(std::min<std::uint32_t>(s.recovery_trigger_period, 1u << 30));
   if (gain_ == 0.0f || recovery_trigger_period_ == 0) {
     acceleration_rejection_ = FLT_MAX;
     magnetic_rejection_ = FLT_MAX;
@@ -121,7 +126,8 @@ void FusionAhrs::update(const glm::vec3& gyroscope, const glm::vec3& acceleromet
   accelerometer_ignored_ = true;
   if (!is_zero(accelerometer)) {
     half_accelerometer_feedback_ = feedback(normalise(accelerometer), half_g);
-    if (initialising_ || magnitude_squared(half_accelerometer_feedback_) <= acceleration_rejection_) {
+    if (initialising_ ||
+        magnitude_squared(half_accelerometer_feedback_) <= acceleration_rejection_) {
       accelerometer_ignored_ = false;
       acceleration_recovery_trigger_ -= 9;
     } else {
@@ -155,7 +161,8 @@ void FusionAhrs::update(const glm::vec3& gyroscope, const glm::vec3& acceleromet
     } else {
       magnetic_recovery_timeout_ = recovery_trigger_period_;
     }
-    magnetic_recovery_trigger_ = std::clamp(magnetic_recovery_trigger_, 0, recovery_trigger_period_);
+    magnetic_recovery_trigger_ =
+        std::clamp(magnetic_recovery_trigger_, 0, recovery_trigger_period_);
     if (!magnetometer_ignored_) half_magnetometer_feedback = half_magnetometer_feedback_;
   }
 
@@ -170,8 +177,8 @@ void FusionAhrs::update(const glm::vec3& gyroscope, const glm::vec3& acceleromet
   quaternion_ = glm::normalize(q + delta);
 }
 
-void FusionAhrs::update_no_magnetometer(const glm::vec3& gyroscope,
-                                        const glm::vec3& accelerometer, float dt) {
+void FusionAhrs::update_no_magnetometer(const glm::vec3& gyroscope, const glm::vec3& accelerometer,
+                                        float dt) {
   update(gyroscope, accelerometer, glm::vec3(0.0f), dt);
   if (initialising_) set_heading(0.0f);
 }

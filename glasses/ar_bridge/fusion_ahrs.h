@@ -18,9 +18,9 @@ enum class EarthConvention : std::uint8_t { Nwu = 0, Enu = 1, Ned = 2 };
 struct FusionAhrsSettings {
   EarthConvention convention = EarthConvention::Nwu;
   float gain = 0.5f;
-  float gyroscope_range = 0.0f;         // degrees per second; 0 = no limit
-  float acceleration_rejection = 90.0f;  // degrees; 0 = never rejected
-  float magnetic_rejection = 90.0f;      // degrees; 0 = never rejected
+  float gyroscope_range = 0.0f;               // degrees per second; 0 = no limit
+  float acceleration_rejection = 90.0f;       // degrees; 0 = never rejected
+  float magnetic_rejection = 90.0f;           // degrees; 0 = never rejected
   std::uint32_t recovery_trigger_period = 0;  // samples
 };
 

@@ -56,7 +56,8 @@ class FusionData {
   /// Opens the device's calibration (migration included) and builds the filter.
   FusionData(std::string device_key, std::optional<std::string> legacy_key,
              std::optional<float> pitch_adjustment_deg, Sender<ar_driver_utils::FusionEvent> events,
-             const std::filesystem::path& storage_folder, const ar_driver_utils::ImuFilterType& filter,
+             const std::filesystem::path& storage_folder,
+             const ar_driver_utils::ImuFilterType& filter,
              MonotonicClock clock = steady_clock_ms());
 
   /// Feeds one device event; only `AccGyro`, `Quat` and `YawPitchRoll` do anything.

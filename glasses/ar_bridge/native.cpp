@@ -55,14 +55,16 @@ bool is_timeout(const gd::DriverError& error) {
   if (error.is<gd::driver_error::PacketTimeout>()) return true;
   if (const auto* hid = std::get_if<gd::driver_error::HidError>(&error)) {
     const std::string text = hid->error.display();
-    return text.find("TimedOut") != std::string::npos || text.find("timed out") != std::string::npos;
+    return text.find("TimedOut") != std::string::npos ||
+           text.find("timed out") != std::string::npos;
   }
   return false;
 }
 
 std::vector<ev::SupportedSetting> supported_settings(const gd::GlassesDevice& device) {
   std::vector<ev::SupportedSetting> list;
-  for (const auto kind : device.supported_settings()) list.emplace_back(kind, device.setting_max_value(kind));
+  for (const auto kind : device.supported_settings())
+    list.emplace_back(kind, device.setting_max_value(kind));
   return list;
 }
 
@@ -106,14 +108,16 @@ bool carry_out(const FusionCommand& command, gd::GlassesDevice& device, FusionDa
           if (read) {
             (void)events.send(ev::GlassSetting{*read});
           } else {
-            log()->error("ReadGlassSetting({}) failed: {}", kind_name(c.kind), read.error().debug());
+            log()->error("ReadGlassSetting({}) failed: {}", kind_name(c.kind),
+                         read.error().debug());
             (void)events.send(ev::GlassSettingReadFailed{c.kind});
           }
         } else if constexpr (std::is_same_v<C, cmd::ApplyGlassSetting>) {
           const auto kind = ar_driver_utils::kind_of(c.setting);
           auto applied = device.apply_setting(c.setting).wait();
           if (!applied) {
-            log()->error("ApplyGlassSetting({}) failed: {}", kind_name(kind), applied.error().debug());
+            log()->error("ApplyGlassSetting({}) failed: {}", kind_name(kind),
+                         applied.error().debug());
             // What the glasses hold now, so that the engine does not take the refused value
             // for applied.
             auto read = device.read_setting(kind).wait();
@@ -126,10 +130,10 @@ bool carry_out(const FusionCommand& command, gd::GlassesDevice& device, FusionDa
         }
         return false;
       },
-      static_cast<const std::variant<cmd::StartCalibration, cmd::StopCalibration, cmd::ResetCalibration,
-                                     cmd::Shutdown, cmd::Recenter, cmd::ResetPose, cmd::SetImuFilter,
-                                     cmd::QuerySupportedGlassSettings, cmd::ReadGlassSetting,
-                                     cmd::ApplyGlassSetting>&>(command));
+      static_cast<const std::variant<
+          cmd::StartCalibration, cmd::StopCalibration, cmd::ResetCalibration, cmd::Shutdown,
+          cmd::Recenter, cmd::ResetPose, cmd::SetImuFilter, cmd::QuerySupportedGlassSettings,
+          cmd::ReadGlassSetting, cmd::ApplyGlassSetting>&>(command));
 }
 
 }  // namespace
@@ -154,7 +158,11 @@ std::string_view trim_whitespace_and_controls(std::string_view text) {
   const auto decode = [&](std::size_t i, std::size_t& length) -> char32_t {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = b(i);
-    length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    length = lead < 0x80           ? 1
+             : (lead >> 5) == 0x6  ? 2
+             : (lead >> 4) == 0xE  ? 3
+             : (lead >> 3) == 0x1E ? 4
+                                   : 1;
     if (i + length > text.size() || length == 1) {
       length = 1;
       return lead < 0x80 ? lead : 0xFFFD;
@@ -207,9 +215,9 @@ void run_ar_bridge(BridgeStart start) {
   std::optional<std::string> serial;
   if (auto s = device->serial_number().wait()) serial = std::move(*s);
   const DeviceKey key = make_device_key(model, serial);
-  auto fusion = std::make_unique<FusionData>(key.key, key.legacy_key, device->pitch_adjustment(),
-                                             start.events, start.storage_folder, start.filter,
-                                             start.clock);
+  auto fusion =
+      std::make_unique<FusionData>(key.key, key.legacy_key, device->pitch_adjustment(),
+                                   start.events, start.storage_folder, start.filter, start.clock);
   auto& events = start.events;
   if (!events.send(ev::GlassConnected{std::string(device->model_name())})) {
     log()->error("Error sending GlassConnected event: {}", kSendError);
@@ -264,9 +272,9 @@ ArBridge ArBridge::start(std::optional<ar_driver_utils::GlassesConfig> config,
   auto [event_tx, event_rx] = make_channel<FusionEvent>(kEventCapacity);
   auto [command_tx, command_rx] = make_channel<FusionCommand>(kCommandCapacity);
   ArBridge bridge;
-  BridgeStart record{std::move(event_tx), std::move(config), std::nullopt, std::move(command_rx),
-                     std::move(storage_folder), std::move(device_type), std::move(filter),
-                     std::move(opener), std::move(clock)};
+  BridgeStart record{std::move(event_tx),   std::move(config),         std::nullopt,
+                     std::move(command_rx), std::move(storage_folder), std::move(device_type),
+                     std::move(filter),     std::move(opener),         std::move(clock)};
   if (record.config && record.config->enable_camera_callback) {
     auto [frame_tx, frame_rx] = make_channel<CameraFrame>(kCameraFrameCapacity);
     record.camera_frames = std::move(frame_tx);
@@ -295,7 +303,8 @@ ArBridge ArBridge::idle() {
   return bridge;
 }
 
-ArBridge ArBridge::with_thread(std::function<void(Sender<FusionEvent>, Receiver<FusionCommand>)> body) {
+ArBridge ArBridge::with_thread(
+    std::function<void(Sender<FusionEvent>, Receiver<FusionCommand>)> body) {
   gd::reset_driver_shutdown_flag();
   auto [event_tx, event_rx] = make_channel<FusionEvent>(kEventCapacity);
   auto [command_tx, command_rx] = make_channel<FusionCommand>(kCommandCapacity);
@@ -305,9 +314,8 @@ ArBridge ArBridge::with_thread(std::function<void(Sender<FusionEvent>, Receiver<
   bridge.thread_ = std::make_shared<ThreadSlot>();
   auto ends = std::make_shared<std::pair<Sender<FusionEvent>, Receiver<FusionCommand>>>(
       std::move(event_tx), std::move(command_rx));
-  std::thread thread = spawn([ends, body = std::move(body)] {
-    body(std::move(ends->first), std::move(ends->second));
-  });
+  std::thread thread = spawn(
+      [ends, body = std::move(body)] { body(std::move(ends->first), std::move(ends->second)); });
   std::lock_guard lock(bridge.thread_->mutex);
   bridge.thread_->thread = std::move(thread);
   return bridge;
@@ -324,7 +332,9 @@ ArBridge& ArBridge::operator=(ArBridge&& other) noexcept {
   return *this;
 }
 
-ArBridge::~ArBridge() { release(); }
+ArBridge::~ArBridge() {
+  release();
+}
 
 void ArBridge::release() {
   if (!thread_) return;  // moved from
@@ -351,7 +361,9 @@ void ArBridge::send_command(FusionCommand command) {
   }
 }
 
-void ArBridge::shutdown() { shutdown_within(50ms); }
+void ArBridge::shutdown() {
+  shutdown_within(50ms);
+}
 
 void ArBridge::shutdown_within(std::chrono::milliseconds limit) {
   gd::set_driver_shutdown_flag();

@@ -35,9 +35,10 @@ inline constexpr std::size_t kCameraFrameCapacity = 64;
 inline constexpr std::chrono::seconds kCommandSendLimit{2};
 
 /// Opens the glasses the bridge is to drive.
-using GlassesOpener = std::function<glasses_drivers::DriverResult<glasses_drivers::GlassesDevicePtr>(
-    const std::optional<ar_driver_utils::ArDeviceType>&,
-    const std::optional<ar_driver_utils::GlassesConfig>&)>;
+using GlassesOpener =
+    std::function<glasses_drivers::DriverResult<glasses_drivers::GlassesDevicePtr>(
+        const std::optional<ar_driver_utils::ArDeviceType>&,
+        const std::optional<ar_driver_utils::GlassesConfig>&)>;
 
 /// `Virtual` gives the virtual glasses; every other kind, or none, the drivers' opening.
 GlassesOpener default_opener();
@@ -89,7 +90,8 @@ class ArBridge {
   static ArBridge idle();
   /// A handle whose thread runs `body` with the thread's ends of the channels (tests, and
   /// stand-ins for the bridge).
-  static ArBridge with_thread(std::function<void(Sender<FusionEvent>, Receiver<FusionCommand>)> body);
+  static ArBridge with_thread(
+      std::function<void(Sender<FusionEvent>, Receiver<FusionCommand>)> body);
 
   ArBridge(ArBridge&&) noexcept = default;
   ArBridge& operator=(ArBridge&&) noexcept;

@@ -17,7 +17,9 @@ bool has_nan(const glm::quat& q) {
 }
 
 // The period a sample is integrated over: its own gap when that is plausible, else 10 ms.
-double sample_period(float dt) { return dt > 0.0f && dt < 0.1f ? static_cast<double>(dt) : 0.01; }
+double sample_period(float dt) {
+  return dt > 0.0f && dt < 0.1f ? static_cast<double>(dt) : 0.01;
+}
 
 // The estimators' axes to the bridge's: (x, y, z, w) becomes (−x, z, y, w).
 glm::quat to_bridge_frame(const dquat& q) {
@@ -112,7 +114,8 @@ class FusionAhrsFilter final : public OrientationFilter {
 
 }  // namespace
 
-std::unique_ptr<OrientationFilter> make_orientation_filter(const ar_driver_utils::ImuFilterType& type) {
+std::unique_ptr<OrientationFilter> make_orientation_filter(
+    const ar_driver_utils::ImuFilterType& type) {
   return std::visit(
       [](const auto& v) -> std::unique_ptr<OrientationFilter> {
         using V = std::decay_t<decltype(v)>;
@@ -126,7 +129,8 @@ std::unique_ptr<OrientationFilter> make_orientation_filter(const ar_driver_utils
           return std::make_unique<FusionAhrsFilter>(v);
         }
       },
-      static_cast<const std::variant<imu::Plain, imu::Madgwick, imu::Mahony, imu::FusionAhrs>&>(type));
+      static_cast<const std::variant<imu::Plain, imu::Madgwick, imu::Mahony, imu::FusionAhrs>&>(
+          type));
 }
 
 }  // namespace ar_bridge

@@ -27,6 +27,7 @@ class OrientationFilter {
 };
 
 /// A new filter of that kind in its starting state.
-std::unique_ptr<OrientationFilter> make_orientation_filter(const ar_driver_utils::ImuFilterType& type);
+std::unique_ptr<OrientationFilter> make_orientation_filter(
+    const ar_driver_utils::ImuFilterType& type);
 
 }  // namespace ar_bridge

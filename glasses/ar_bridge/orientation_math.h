@@ -25,7 +25,11 @@ YawPitchRoll euler_yxz(const glm::quat& q);
 /// Ry(yaw) × Rx(pitch) × Rz(roll).
 glm::quat from_euler_yxz(float yaw, float pitch, float roll);
 
-inline glm::quat from_xyzw(const std::array<float, 4>& v) { return glm::quat(v[3], v[0], v[1], v[2]); }
-inline std::array<float, 4> to_xyzw(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat from_xyzw(const std::array<float, 4>& v) {
+  return glm::quat(v[3], v[0], v[1], v[2]);
+}
+inline std::array<float, 4> to_xyzw(const glm::quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
 
 }  // namespace ar_bridge

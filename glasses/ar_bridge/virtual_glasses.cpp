@@ -23,7 +23,8 @@ float VirtualGlasses::noise() {
 }
 
 gd::HidFuture<gd::DriverResult<gd::GlassesEvent>> VirtualGlasses::read_event() {
-  if (gd::drivers_shutting_down()) return gd::ready_error<gd::GlassesEvent>(gd::driver_error::PacketTimeout{});
+  if (gd::drivers_shutting_down())
+    return gd::ready_error<gd::GlassesEvent>(gd::driver_error::PacketTimeout{});
   const auto due = start_ + kPeriod * (samples_ + 1);
   std::this_thread::sleep_until(due);
   ++samples_;
@@ -38,7 +39,8 @@ gd::HidFuture<gd::DriverResult<std::string>> VirtualGlasses::serial_number() {
   return gd::ready_error<std::string>(gd::driver_error::NotImplemented{});
 }
 
-gd::HidFuture<gd::DriverResult<void>> VirtualGlasses::apply_setting(const ar_driver_utils::GlassSetting&) {
+gd::HidFuture<gd::DriverResult<void>> VirtualGlasses::apply_setting(
+    const ar_driver_utils::GlassSetting&) {
   return gd::ready_error<void>(gd::driver_error::NotImplemented{});
 }
 

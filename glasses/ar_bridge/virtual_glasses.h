@@ -26,7 +26,7 @@ class VirtualGlasses final : public glasses_drivers::GlassesDevice {
   glasses_drivers::HidFuture<glasses_drivers::DriverResult<void>> apply_setting(
       const ar_driver_utils::GlassSetting&) override;
   glasses_drivers::HidFuture<glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>>
-  read_setting(ar_driver_utils::GlassSettingKind) override;
+      read_setting(ar_driver_utils::GlassSettingKind) override;
 
  private:
   float noise();

@@ -12,12 +12,6 @@ DriverResult<GlassesDevicePtr> not_implemented() {
 
 }  // namespace
 
-DriverResult<GlassesDevicePtr> open_nreal_light() {
-  return not_implemented();
-}
-DriverResult<GlassesDevicePtr> open_inair() {
-  return not_implemented();
-}
 DriverResult<GlassesDevicePtr> open_viture(const std::optional<ar_driver_utils::GlassesConfig>&) {
   return not_implemented();
 }

@@ -2,8 +2,11 @@
 // RayNeo glasses: one vendor-specific HID interface that streams 64-byte reports and takes
 // 4-byte command reports (0x00, 0x66, command, 0x00).
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/glasses_device.h"
@@ -11,12 +14,16 @@
 
 namespace glasses_drivers::rayneo {
 
-/// The driver of opened RayNeo glasses, with the IMU stream started. Its report handling is the
-/// RayNeo protocol module's; until then events and settings answer `NotImplemented`.
+/// The driver of opened RayNeo glasses, with the IMU stream started: IMU samples, proximity,
+/// keys, the serial number from the device information, and 2D / side-by-side 3D. A report that
+/// arrives as a command's reply is handled like any other, so none is lost. `read_event` ends
+/// with `PacketTimeout` after 250 ms without a report, after a run of reports that give no
+/// event, and while the drivers shut down. Destroying it stops the IMU stream.
 class RayNeoDriver final : public GlassesDevice {
  public:
   RayNeoDriver(hidapi_wrapper::HidDevice handle, RayneoModel model,
                std::optional<RayneoInfoReport> device_info);
+  ~RayNeoDriver() override;
 
   HidFuture<DriverResult<GlassesEvent>> read_event() override;
   HidFuture<DriverResult<std::string>> serial_number() override;
@@ -31,10 +38,19 @@ class RayNeoDriver final : public GlassesDevice {
   RayneoModel model() const { return model_; }
   const std::optional<RayneoInfoReport>& device_info() const { return device_info_; }
 
+  DriverResult<GlassesEvent> next_event();
+  /// Handles one 64-byte report: an IMU sample is returned, anything else stored or queued.
+  std::optional<GlassesEvent> handle_report(std::span<const std::uint8_t> report);
+  std::string serial() const;
+
  private:
+  DriverResult<void> exchange(std::uint8_t command);
+
   hidapi_wrapper::HidDevice handle_;
   RayneoModel model_;
   std::optional<RayneoInfoReport> device_info_;
+  std::deque<GlassesEvent> pending_events_;
+  std::shared_ptr<hidapi_wrapper::HidBackend> backend_;  // its clock stamps the samples
 };
 
 /// Chooses a candidate interface (usage page 0xFF00 with usage 1, else usage 2, else interface

@@ -10,6 +10,7 @@
 
 #include "glasses/glasses_drivers/driver_openings.h"
 #include "glasses/glasses_drivers/driver_support.h"
+#include "glasses/glasses_drivers/utf8_text.h"
 #include "glasses/glasses_drivers/xreal_air_packets.h"
 #include "shared/common_kox/logging/logging.h"
 
@@ -100,38 +101,6 @@ DriverResult<void> activate_xbx(McuLink& link, hidapi_wrapper::DriverClock& cloc
     if (auto r = send_xbx_command(handle, 0x1A, time); !r) return r;
   }
   return {};
-}
-
-bool valid_utf8(std::span<const std::uint8_t> s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::uint8_t c = s[i];
-    int extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
 }
 
 DriverResult<hidapi_wrapper::HidDevice> open_nreal_endpoint(hidapi_wrapper::HidBackend& backend,

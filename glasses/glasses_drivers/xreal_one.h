@@ -2,6 +2,7 @@
 // XREAL One glasses: found among the HID interfaces by their product id, then reached over the
 // glasses' USB network link (a stream connection for the sensors, a command connection).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,12 +34,19 @@ struct ReadBack {
   std::uint8_t value = 0;
 };
 
-/// The driver of opened XREAL One glasses. Its sensor stream and setting commands are the
-/// XREAL One protocol module's; until then they answer `NotImplemented`.
+/// The 14-byte command that sets brightness (code 27 1C), display mode (28 22) or the
+/// electrochromic level (27 27) to `value`.
+std::array<std::uint8_t, 14> command_packet(std::uint8_t code_high, std::uint8_t code_low,
+                                            std::uint8_t value);
+
+/// The driver of opened XREAL One glasses: sensor samples from the stream connection, settings
+/// written to the command connection and remembered, since the glasses do not report them.
+/// `read_event` gives `PacketTimeout` after the link's read time-out without an accepted packet.
 class XrealOneDriver final : public GlassesDevice {
  public:
   XrealOneDriver(net::TcpStream stream, net::TcpStream command, std::uint16_t product_id,
-                 XrealOneModel model);
+                 XrealOneModel model,
+                 std::chrono::milliseconds read_timeout = std::chrono::milliseconds(2000));
 
   HidFuture<DriverResult<GlassesEvent>> read_event() override;
   /// The USB product id in decimal.
@@ -56,6 +64,10 @@ class XrealOneDriver final : public GlassesDevice {
   std::uint16_t product_id() const { return product_id_; }
   XrealOneModel model() const { return model_; }
 
+  DriverResult<GlassesEvent> read_sensor_stream();
+  DriverResult<void> apply(const ar_driver_utils::GlassSetting& setting);
+  DriverResult<ar_driver_utils::GlassSetting> remembered(ar_driver_utils::GlassSettingKind kind) const;
+
  private:
   std::vector<std::uint8_t> receive_buffer_;
   // Declared before the stream so that the stream connection is closed first.
@@ -66,6 +78,7 @@ class XrealOneDriver final : public GlassesDevice {
   std::uint16_t product_id_;
   XrealOneModel model_;
   std::uint8_t display_mode_ = 255;  // not read yet
+  std::chrono::milliseconds read_timeout_;
 };
 
 /// Finds the first interface of vendor 0x0B05 or 0x3318 with an XREAL One product id (none:

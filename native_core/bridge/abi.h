@@ -16,10 +16,10 @@ extern "C" {
 #define ORVELXR_BRIDGE_UI_API_MAJOR 1
 
 /// The reply of a synchronous call: bytes that the UI frees with `bridge_free_sync_result`.
-typedef struct BridgeSyncReply {
+typedef struct SyncReply {
   uint8_t* data;
   int32_t length;
-} BridgeSyncReply;
+} SyncReply;
 
 /// Called by the UI once it drops a posted message: frees the bytes behind `peer`.
 typedef void (*BridgeFinalizer)(void* callback_context, void* peer);
@@ -73,9 +73,9 @@ ORVELXR_BRIDGE_EXPORT void bridge_buffer_free(uint8_t* buffer, int32_t capacity)
 ORVELXR_BRIDGE_EXPORT void bridge_dispatch_async(int32_t function_id, int64_t port,
                                                  uint8_t* buffer, int32_t capacity,
                                                  int32_t length);
-ORVELXR_BRIDGE_EXPORT BridgeSyncReply bridge_dispatch_sync(int32_t function_id, uint8_t* buffer,
+ORVELXR_BRIDGE_EXPORT SyncReply bridge_dispatch_sync(int32_t function_id, uint8_t* buffer,
                                                            int32_t capacity, int32_t length);
-ORVELXR_BRIDGE_EXPORT void bridge_free_sync_result(BridgeSyncReply reply);
+ORVELXR_BRIDGE_EXPORT void bridge_free_sync_result(SyncReply reply);
 ORVELXR_BRIDGE_EXPORT void bridge_free_reply_buffer(void* callback_context, void* peer);
 ORVELXR_BRIDGE_EXPORT void bridge_deliver_callback_output(int32_t call_id, uint8_t* buffer,
                                                           int32_t capacity, int32_t length);

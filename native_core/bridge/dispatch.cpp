@@ -54,10 +54,29 @@ std::unique_ptr<Job> prepare(const Function& function, CallBuffer& buffer, std::
   return job;
 }
 
+// Takes the call's locks one after another without holding a worker while one is busy: each
+// grant continues from the thread that released the lock, and the body then goes to the pool.
+// So calls queued behind a long exclusive call on one object never starve the pool.
+void lock_then_run(boost::asio::io_context& pool, std::shared_ptr<Job> job, std::int64_t port,
+                   std::vector<LockEntry> order, std::size_t next) {
+  if (next == order.size()) {
+    boost::asio::post(pool, [job = std::move(job), port, order = std::move(order)]() mutable {
+      wire::OwnedBuffer reply = job->run_holding(std::move(order));
+      job.reset();
+      post_result_to_ui(std::move(reply), port);
+    });
+    return;
+  }
+  const LockEntry entry = order[next];
+  entry.lock->lock_then(entry.mode, [&pool, job, port, order, next]() mutable {
+    lock_then_run(pool, std::move(job), port, std::move(order), next + 1);
+  });
+}
+
 Awaitable<void> run_on_runtime(std::unique_ptr<Job> job, std::int64_t port) {
   wire::OwnedBuffer reply = co_await job->run_async();
   job.reset();  // what the arguments still held (a stream sink) goes before the reply
-  post_message(port, std::move(reply));
+  post_result_to_ui(std::move(reply), port);
 }
 
 }  // namespace
@@ -78,14 +97,15 @@ void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t po
   if (function == nullptr || function->runs == Runs::Caller) {
     call.free();
     log()->error("No asynchronous bridged function has the id {}", id);
-    post_message(port, panic_reply(fmt::format("no asynchronous bridged function has the id {}", id)));
+    post_result_to_ui(panic_reply(fmt::format("no asynchronous bridged function has the id {}", id)),
+                      port);
     return;
   }
   BridgeExecutor& executor = BridgeExecutor::instance();
   wire::OwnedBuffer failure;
   std::unique_ptr<Job> job = prepare(*function, call, length, failure);
   if (!job) {
-    post_message(port, std::move(failure));
+    post_result_to_ui(std::move(failure), port);
     return;
   }
   if (function->runs == Runs::Runtime) {
@@ -93,14 +113,19 @@ void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t po
                           boost::asio::detached);
     return;
   }
-  boost::asio::post(executor.pool(), [job = std::move(job), port]() mutable {
-    wire::OwnedBuffer reply = job->run_blocking();
-    job.reset();
-    post_message(port, std::move(reply));
-  });
+  std::vector<LockEntry> order;
+  try {
+    order = job->locks();
+  } catch (...) {
+    const std::string text = panic_text(std::current_exception());
+    job->abandon();
+    post_result_to_ui(panic_reply(text), port);
+    return;
+  }
+  lock_then_run(executor.pool(), std::shared_ptr<Job>(std::move(job)), port, std::move(order), 0);
 }
 
-BridgeSyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::uint8_t* buffer,
+SyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::uint8_t* buffer,
                               std::int32_t capacity, std::int32_t length) {
   CallBuffer call(buffer, capacity);
   const Function* function = table.find(id);
@@ -113,10 +138,10 @@ BridgeSyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::
   }
   reply.shrink_to_fit();
   const std::int32_t size = reply.length();
-  return BridgeSyncReply{reply.release(), size};
+  return SyncReply{reply.release(), size};
 }
 
-void free_sync_reply(BridgeSyncReply reply) {
+void free_sync_reply(SyncReply reply) {
   if (reply.length > 0) wire::buffer_free(reply.data, reply.length);
 }
 

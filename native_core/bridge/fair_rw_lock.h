@@ -1,6 +1,6 @@
 #pragma once
-// The lock of a service object: shared or exclusive, taken either by blocking a worker thread or
-// by suspending a task of the async runtime. Requests are granted in arrival order, so a waiting
+// The lock of a service object: shared or exclusive, taken by blocking a thread, by suspending a
+// task of the async runtime, or with a callback that runs once the lock is held. Requests are granted in arrival order, so a waiting
 // exclusive request is never overtaken by shared requests that came after it.
 
 #include <cstddef>
@@ -42,6 +42,10 @@ class FairRwLock {
         },
         token);
   }
+
+  /// Calls `granted` once the lock is held: at once on this thread when it is free, else on the
+  /// thread that releases it. Nothing waits meanwhile.
+  void lock_then(LockMode mode, std::function<void()> granted) { enqueue(mode, std::move(granted)); }
 
   void unlock(LockMode mode);
 

@@ -19,6 +19,22 @@ std::vector<LockEntry> lock_order(std::vector<LockEntry> entries) {
   return order;
 }
 
+wire::OwnedBuffer Job::run_blocking() {
+  std::vector<LockEntry> taken;
+  try {
+    for (const LockEntry& entry : locks()) {
+      entry.lock->lock_blocking(entry.mode);
+      taken.push_back(entry);
+    }
+  } catch (...) {
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) it->lock->unlock(it->mode);
+    const std::string text = panic_text(std::current_exception());
+    abandon();
+    return panic_reply(text);
+  }
+  return run_holding(std::move(taken));
+}
+
 std::string panic_text(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);

@@ -89,7 +89,7 @@ using Exclusive = HandleArg<T, LockMode::Exclusive>;
 
 /// A stream-sink argument: decoded from the text of the UI's port number.
 template <class Item>
-using Sink = StreamSink<Item>;
+using Sink = UiStreamSink<Item>;
 
 // ---- decoding one argument ----
 
@@ -111,8 +111,8 @@ struct Arg<HandleArg<T, M>> {
 };
 
 template <class Item>
-struct Arg<StreamSink<Item>> {
-  static bool decode(wire::WireReader& r, StreamSink<Item>& out) {
+struct Arg<UiStreamSink<Item>> {
+  static bool decode(wire::WireReader& r, UiStreamSink<Item>& out) {
     std::string text;
     if (!r.read_string(text)) return false;
     std::int64_t port = 0;
@@ -120,7 +120,7 @@ struct Arg<StreamSink<Item>> {
     if (!parse_port(text, port, error)) {
       return r.fail(fmt::format("invalid stream port `{}`: {}", text, error));
     }
-    out = StreamSink<Item>(port);
+    out = UiStreamSink<Item>(port);
     return true;
   }
 };
@@ -187,12 +187,20 @@ wire::OwnedBuffer frame_outcome(R&& outcome) {
 /// The text of a panic: the exception's message, or the placeholder.
 std::string panic_text(std::exception_ptr error);
 
-/// A decoded call, ready for its execution context. Either run produces the reply with every
+/// A decoded call, ready for its execution context. Each run produces the reply with every
 /// lock released and every handle count given back.
 class Job {
  public:
   virtual ~Job() = default;
-  virtual wire::OwnedBuffer run_blocking() = 0;
+  /// The locks to take, in order; throws when one object is passed twice with an exclusive use.
+  virtual std::vector<LockEntry> locks() = 0;
+  /// Runs the operation once `held` (the result of `locks()`) are all taken, then releases them.
+  virtual wire::OwnedBuffer run_holding(std::vector<LockEntry> held) = 0;
+  /// Drops the arguments (giving back their handles) of a call that will not run.
+  virtual void abandon() = 0;
+  /// Takes the locks by blocking the calling thread, then runs.
+  wire::OwnedBuffer run_blocking();
+  /// Takes the locks by suspending, then runs; for the functions that await.
   virtual Awaitable<wire::OwnedBuffer> run_async() = 0;
 };
 
@@ -242,16 +250,16 @@ class CallJob final : public Job {
  public:
   CallJob(Op op, Args args) : op_(std::move(op)), args_(std::move(args)) {}
 
-  wire::OwnedBuffer run_blocking() override {
+  std::vector<LockEntry> locks() override { return lock_order(lock_entries()); }
+  void abandon() override { args_.reset(); }
+
+  wire::OwnedBuffer run_holding(std::vector<LockEntry> taken) override {
     wire::OwnedBuffer reply;
     std::exception_ptr panic;
     {
       HeldLocks held;
+      for (const auto& entry : taken) held.add(entry);
       try {
-        for (const auto& entry : lock_order(lock_entries())) {
-          entry.lock->lock_blocking(entry.mode);
-          held.add(entry);
-        }
         if constexpr (Async::is_awaitable) {
           throw std::logic_error("a runtime function was given to a blocking thread");
         } else if constexpr (std::is_void_v<Result>) {

@@ -28,10 +28,10 @@ class SinkCloser {
 
 /// A stream sink of `Item`s; copies share the stream. A default-made sink has no stream.
 template <class Item>
-class StreamSink {
+class UiStreamSink {
  public:
-  StreamSink() = default;
-  explicit StreamSink(std::int64_t port) : closer_(std::make_shared<SinkCloser>(port)) {}
+  UiStreamSink() = default;
+  explicit UiStreamSink(std::int64_t port) : closer_(std::make_shared<SinkCloser>(port)) {}
 
   /// Posts the item; false when the port refused it (the sink is unchanged either way).
   bool add(const Item& item) const {

@@ -130,7 +130,7 @@ CallArgs::CallArgs(const BridgeExports& exports)
     : writer_(wire::BufferAllocator{exports.buffer_resize, exports.buffer_free}, 8) {}
 
 tl::expected<std::unique_ptr<BridgeClient>, std::string> BridgeClient::open(
-    const std::string& path) {
+    const std::string& path, std::int32_t expected_hash) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return tl::unexpected(fmt::format("cannot load {}: {}", path, dlerror()));
   std::unique_ptr<BridgeClient> client(new BridgeClient());
@@ -140,10 +140,10 @@ tl::expected<std::unique_ptr<BridgeClient>, std::string> BridgeClient::open(
   resolve(library, "bridge_content_hash", e.content_hash, missing);
   if (e.content_hash == nullptr) return tl::unexpected(fmt::format("{} has no bridge", path));
   // No other export is touched before the two sides are known to agree.
-  if (e.content_hash() != ORVELXR_BRIDGE_CONTENT_HASH) {
+  if (e.content_hash() != expected_hash) {
     return tl::unexpected(fmt::format(
         "the bridge of {} is out of step with this client: content hash {} instead of {}", path,
-        e.content_hash(), ORVELXR_BRIDGE_CONTENT_HASH));
+        e.content_hash(), expected_hash));
   }
   resolve(library, "bridge_register_post_function", e.register_post_function, missing);
   resolve(library, "bridge_init_ui_api", e.init_ui_api, missing);
@@ -196,7 +196,7 @@ Message BridgeClient::call_sync(std::int32_t id, CallArgs args) const {
   wire::OwnedBuffer buffer = args.take();
   const std::int32_t length = buffer.length();
   const std::int32_t capacity = buffer.capacity();
-  const BridgeSyncReply reply = exports_.dispatch_sync(id, buffer.release(), capacity, length);
+  const SyncReply reply = exports_.dispatch_sync(id, buffer.release(), capacity, length);
   auto free_result = exports_.free_sync_result;
   return Message(reply.data, reply.length, [free_result, reply] { free_result(reply); });
 }

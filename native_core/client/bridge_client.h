@@ -127,9 +127,11 @@ class CallArgs {
 /// The bridge as the UI application uses it.
 class BridgeClient {
  public:
-  /// Loads the library, checks its content hash against the one this client was built with,
-  /// registers the post function and hands over the UI table; an error names what failed.
-  static tl::expected<std::unique_ptr<BridgeClient>, std::string> open(const std::string& path);
+  /// Loads the library, checks its content hash against the one this client was built with
+  /// (`expected_hash`), registers the post function and hands over the UI table; an error names
+  /// what failed.
+  static tl::expected<std::unique_ptr<BridgeClient>, std::string> open(
+      const std::string& path, std::int32_t expected_hash = ORVELXR_BRIDGE_CONTENT_HASH);
   ~BridgeClient();
 
   const BridgeExports& exports() const { return exports_; }

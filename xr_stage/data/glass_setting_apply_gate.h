@@ -28,11 +28,15 @@ class GlassSettingApplyGate {
   /// The setting to send now, if one is due.
   std::optional<ar_driver_utils::GlassSetting> take_due(double now);
 
-  bool has_pending(ar_driver_utils::GlassSettingKind kind) const { return pending_.count(kind) > 0; }
-  const std::map<ar_driver_utils::GlassSettingKind, ar_driver_utils::GlassSetting>& pending() const {
+  bool has_pending(ar_driver_utils::GlassSettingKind kind) const {
+    return pending_.count(kind) > 0;
+  }
+  const std::map<ar_driver_utils::GlassSettingKind, ar_driver_utils::GlassSetting>& pending()
+      const {
     return pending_;
   }
-  const std::map<ar_driver_utils::GlassSettingKind, ar_driver_utils::GlassSetting>& applied() const {
+  const std::map<ar_driver_utils::GlassSettingKind, ar_driver_utils::GlassSetting>& applied()
+      const {
     return applied_;
   }
   double next_send_at() const { return next_send_at_; }

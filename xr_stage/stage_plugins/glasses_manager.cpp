@@ -55,7 +55,8 @@ void popup(World& world, std::string message, data::PopupKind kind = data::Popup
 }
 
 void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
-  data::print_line(fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
+  data::print_line(
+      fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
   if (bridge) bridge->send_command(std::move(command));
 }
 
@@ -89,24 +90,28 @@ void run_fixed_steps(engine::app::App& app, World& world) {
 
 void collect_fusion_commands(World& world) {
   auto& pending = world.resource_mut<PendingFusionCommands>();
-  for (const auto& command : world.read_messages<FusionCommand>()) pending.commands.push_back(command);
+  for (const auto& command : world.read_messages<FusionCommand>())
+    pending.commands.push_back(command);
 }
 
 // Per camera, where it stood relative to the anchor when positional tracking took it over, so
 // that a second camera keeps its own place instead of jumping onto the first one's.
 using CameraOffsets = std::unordered_map<Entity, glm::vec3>;
 
-void apply_orientation(World& world, const ev::UpdateImu& update, const GlassStatePersistent& state) {
+void apply_orientation(World& world, const ev::UpdateImu& update,
+                       const GlassStatePersistent& state) {
   auto& runtime = world.resource_mut<GlassStateRuntime>();
   auto& offsets = world.local<CameraOffsets>();
   const glm::quat orientation = ar_bridge::from_xyzw(update.orientation);
   runtime.imu_orientation = orientation;
   const bool track_position = update.position && !state.pause_6dof;
-  for (auto [entity, transform] : world.query<engine::transform::Transform, With<engine::render::Camera>>()) {
+  for (auto [entity, transform] :
+       world.query<engine::transform::Transform, With<engine::render::Camera>>()) {
     const glm::quat relative = glm::conjugate(runtime.reference_orientation) * orientation;
     const ar_bridge::YawPitchRoll angles = ar_bridge::euler_yxz(relative);
     const auto mapped = state.apply_axis_pairs(angles.yaw, angles.pitch, angles.roll);
-    transform.rotation = runtime.base_rotation * ar_bridge::from_euler_yxz(mapped.yaw, mapped.pitch, mapped.roll);
+    transform.rotation =
+        runtime.base_rotation * ar_bridge::from_euler_yxz(mapped.yaw, mapped.pitch, mapped.roll);
     if (!track_position) continue;
     const auto& raw = *update.position;
     const glm::vec3 p = glm::vec3(raw[0], raw[1], raw[2]) * state.six_dof_sensitivity;
@@ -122,9 +127,11 @@ void apply_orientation(World& world, const ev::UpdateImu& update, const GlassSta
       continue;
     }
     runtime.six_dof_position = p;
-    const glm::vec3 moved = runtime.base_translation + runtime.base_rotation * (p - runtime.six_dof_origin);
+    const glm::vec3 moved =
+        runtime.base_translation + runtime.base_rotation * (p - runtime.six_dof_origin);
     auto offset = offsets.find(entity);
-    if (offset == offsets.end()) offset = offsets.emplace(entity, transform.translation - moved).first;
+    if (offset == offsets.end())
+      offset = offsets.emplace(entity, transform.translation - moved).first;
     transform.translation = moved + offset->second;
   }
 }
@@ -165,7 +172,8 @@ void on_connected(World& world, const std::string& model, LoaderRun& run) {
   // Settings the gate believes applied belonged to whatever glasses were there before.
   world.resource_mut<GlassSettingApplyGate>().forget_all_applied();
   state.get_mut().ensure_default_axis_pairs();
-  data::print_line(fmt::format("Glasses local state: {}", common_kox::json::debug_text(state.get())));
+  data::print_line(
+      fmt::format("Glasses local state: {}", common_kox::json::debug_text(state.get())));
   world.commands().insert_resource(std::move(state));
   run.state_exists = true;
   popup(world, "Glasses connected");
@@ -217,7 +225,8 @@ void handle_event(World& world, const FusionEvent& event, LoaderRun& run) {
     }
   } else if (const auto* calibrated = std::get_if<ev::Calibrated>(&event)) {
     data::print_line(fmt::format("Glasses calibrated: {}", calibrated->calibrated));
-    if (!calibrated->calibrated) popup(world, "Glasses not calibrated, please calibrate them on a flat surface");
+    if (!calibrated->calibrated)
+      popup(world, "Glasses not calibrated, please calibrate them on a flat surface");
     runtime.calibrated = calibrated->calibrated;
   } else if (const auto* connected = std::get_if<ev::GlassConnected>(&event)) {
     on_connected(world, connected->name, run);
@@ -337,7 +346,8 @@ void auto_electrochromic_film_system(World& world) {
     }
     runtime.auto_film_cleared = false;
   } else {
-    if (runtime.film_level && !runtime.auto_film_cleared) runtime.saved_film_level = runtime.film_level;
+    if (runtime.film_level && !runtime.auto_film_cleared)
+      runtime.saved_film_level = runtime.film_level;
     world.write_message(FusionCommand{cmd::ApplyGlassSetting{gs::ElectrochromicFilm{0}}});
     runtime.film_level = 0;
     runtime.auto_film_cleared = true;
@@ -346,23 +356,29 @@ void auto_electrochromic_film_system(World& world) {
 
 void GlassesManagerPlugin::build(engine::app::App& app) {
   app.init_resource<GlassSettingApplyGate>();
+  // Normally inserted by the resource registration; the systems need it from their first run.
+  app.init_resource<GlassStateRuntime>();
   app.init_resource<PendingFusionCommands>();
   app.add_message<FusionCommand>();
   app.add_message<FusionEvent>();
   app.add_message<ipc_messages::ClientMessage>();
   if (!app.world().has_resource<FixedStepClock>()) {
     app.init_resource<FixedStepClock>();
-    app.add_systems(engine::app::PreUpdate,
-                    engine::app::system([&app](World& world) { run_fixed_steps(app, world); })
-                        .named("run_fixed_steps"));
+    app.add_systems(engine::app::PreUpdate, engine::app::system([&app](World& world) {
+                                              run_fixed_steps(app, world);
+                                            }).named("run_fixed_steps"));
   }
-  app.add_systems(engine::app::PreUpdate,
-                  engine::app::system(collect_fusion_commands).named("collect_fusion_commands").before("run_fixed_steps"));
-  app.add_systems(FixedPreUpdate, engine::app::system(glasses_event_system).named("glasses_event_system"));
+  app.add_systems(engine::app::PreUpdate, engine::app::system(collect_fusion_commands)
+                                              .named("collect_fusion_commands")
+                                              .before("run_fixed_steps"));
+  app.add_systems(FixedPreUpdate,
+                  engine::app::system(glasses_event_system).named("glasses_event_system"));
   app.add_systems(FixedUpdate, engine::app::system(glass_state_loader).named("glass_state_loader"));
-  app.add_systems(engine::app::Update,
-                  engine::app::system(flush_glass_setting_applies).named("flush_glass_setting_applies"),
-                  engine::app::system(auto_electrochromic_film_system).named("auto_electrochromic_film_system"));
+  app.add_systems(
+      engine::app::Update,
+      engine::app::system(flush_glass_setting_applies).named("flush_glass_setting_applies"),
+      engine::app::system(auto_electrochromic_film_system)
+          .named("auto_electrochromic_film_system"));
 }
 
 }  // namespace xr_stage::stage_plugins

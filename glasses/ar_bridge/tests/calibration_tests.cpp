@@ -52,7 +52,9 @@ TEST(CalibrationKey, identifiers_become_lower_case_file_names_without_separators
     std::string key;
   } cases[] = {
       {"Model X_AB:12/3", "model_x_ab_12_3"},
-      {"XREAL One_SN\x01\x1f" "42", "xreal_one_sn42"},
+      {"XREAL One_SN\x01\x1f"
+       "42",
+       "xreal_one_sn42"},
       {"a\"b*c<d>e?f\\g|h", "a_b_c_d_e_f_g_h"},
       {"\xC3\x84RA \xCE\xA3\xC2\x85", "\xC3\xA4ra_\xCF\x83"},  // Ä Σ and a C1 control
       {"..", ".."},
@@ -160,8 +162,9 @@ TEST(CalibrationMigration, a_calibrated_legacy_file_is_copied_into_a_default_dev
   EXPECT_EQ(calibration.get().mag_bias, glm::vec3(1, 2, 3));
   EXPECT_EQ(folder.read("calibration_data_model_x_ab12.json"), legacy);
   EXPECT_EQ(folder.read("calibration_data_model_x.json"), legacy);
-  EXPECT_TRUE(logs.has(kLog, "info|Migrated calibration from calibration_data_model_x to "
-                             "calibration_data_model_x_ab12"));
+  EXPECT_TRUE(logs.has(kLog,
+                       "info|Migrated calibration from calibration_data_model_x to "
+                       "calibration_data_model_x_ab12"));
 
   // Next time the device's own file is calibrated and the legacy one is not looked at.
   std::filesystem::remove(folder.path() / "calibration_data_model_x.json");

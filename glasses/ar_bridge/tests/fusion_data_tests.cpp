@@ -21,7 +21,8 @@ using testing::LogCapture;
 using testing::TempFolder;
 
 float angle_between(const glm::quat& a, const glm::quat& b) {
-  return 2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)))));
+  return 2.0f *
+         std::acos(std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)))));
 }
 
 // A fusion state on a virtual clock, with the events it sends collected.
@@ -50,7 +51,8 @@ class Fusion {
     }
     return out;
   }
-  void sample(std::uint64_t t_us, glasses_drivers::Vec3 gyro, glasses_drivers::Vec3 accel = {0, 0, 9.81f},
+  void sample(std::uint64_t t_us, glasses_drivers::Vec3 gyro,
+              glasses_drivers::Vec3 accel = {0, 0, 9.81f},
               std::optional<glasses_drivers::Vec3> mag = std::nullopt) {
     fusion->handle_imu_event(ge::AccGyro{accel, gyro, mag, t_us, std::nullopt});
   }
@@ -148,12 +150,14 @@ TEST(FusionData, recenter_centres_the_view_for_every_kind_of_device) {
 }
 
 // Samples 1 ms apart on the virtual clock, the gyroscope slowly varying around `bias`.
-void feed_still(Fusion& f, int count, glm::vec3 bias, std::uint64_t& t_us, std::uint64_t step_us = 1000) {
+void feed_still(Fusion& f, int count, glm::vec3 bias, std::uint64_t& t_us,
+                std::uint64_t step_us = 1000) {
   for (int i = 0; i < count; ++i) {
     t_us += step_us;
     f.now_ms += step_us / 1000;
     const float wobble = 0.001f * static_cast<float>(i % 7);
-    f.sample(t_us, {bias.x + wobble, bias.y, bias.z}, {0.1f, 0.2f, 9.8f + wobble}, glasses_drivers::Vec3{1, 0, wobble});
+    f.sample(t_us, {bias.x + wobble, bias.y, bias.z}, {0.1f, 0.2f, 9.8f + wobble},
+             glasses_drivers::Vec3{1, 0, wobble});
   }
 }
 
@@ -191,7 +195,8 @@ TEST(Calibration, a_run_at_one_kilohertz_measures_the_last_hundred_samples_and_i
   EXPECT_NEAR(data.accel_bias.z, 9.8f + wobble, 1e-5f);
   EXPECT_NEAR(data.mag_bias.x, 1.0f, 1e-6f);
   EXPECT_EQ(data.quat_bias, glm::quat(1, 0, 0, 0));  // no device orientations came
-  auto stored = common_kox::json::from_json<CalibrationData>(f.storage.read("calibration_data_fake_ab12.json"));
+  auto stored = common_kox::json::from_json<CalibrationData>(
+      f.storage.read("calibration_data_fake_ab12.json"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored, data);
 
@@ -241,14 +246,16 @@ TEST(Calibration, stop_keeps_the_biases_and_a_restart_starts_with_empty_windows)
 
 TEST(Calibration, reset_zeroes_everything_ends_a_running_run_and_reports_not_calibrated) {
   Fusion f;
-  f.storage.write("calibration_data_fake_ab12.json",
-                  R"({"gyro_bias":[0.1,0,0],"accel_bias":[0,0,0],"mag_bias":[0,0,0],"quat_bias":[0,0,0.1,0.99]})");
+  f.storage.write(
+      "calibration_data_fake_ab12.json",
+      R"({"gyro_bias":[0.1,0,0],"accel_bias":[0,0,0],"mag_bias":[0,0,0],"quat_bias":[0,0,0.1,0.99]})");
   Fusion g(imu::Plain{}, std::nullopt, "Fake_AB12", std::string("Fake"), f.storage.path());
   ASSERT_TRUE(g.fusion->is_calibrated());
   g.fusion->start_calibration();
   g.take();
   g.fusion->reset_calibration();
-  EXPECT_EQ(g.take(), (std::vector<FusionEvent>{ev::CalibrationStarted{false}, ev::Calibrated{false}}));
+  EXPECT_EQ(g.take(),
+            (std::vector<FusionEvent>{ev::CalibrationStarted{false}, ev::Calibrated{false}}));
   EXPECT_FALSE(g.fusion->calibrating());
   EXPECT_FALSE(g.fusion->is_calibrated());
   // At the next connection the glasses still count as not calibrated.

@@ -1,6 +1,12 @@
 #include "glasses/ar_bridge/native.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -20,10 +26,10 @@ namespace gd = glasses_drivers;
 namespace gs = ar_driver_utils::glass_setting;
 using ar_driver_utils::GlassSettingKind;
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 using testing::FakeGlasses;
 using testing::LogCapture;
 using testing::TempFolder;
-using ::testing::ElementsAre;
 
 constexpr const char* kLog = "ar_bridge::native";
 
@@ -55,7 +61,8 @@ class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() : script(std::make_shared<FakeGlasses::Script>()) {
     script->supported = {GlassSettingKind::Brightness, GlassSettingKind::ElectrochromicFilm};
-    script->maxima = {{GlassSettingKind::Brightness, 10}, {GlassSettingKind::ElectrochromicFilm, 2}};
+    script->maxima = {{GlassSettingKind::Brightness, 10},
+                      {GlassSettingKind::ElectrochromicFilm, 2}};
     script->settings = {{GlassSettingKind::Brightness, gs::Brightness{5}}};
     script->serial = std::string(" AB12\n");
   }
@@ -72,12 +79,14 @@ TEST_F(BridgeTest, a_connection_reports_the_glasses_their_settings_and_calibrati
   auto bridge = start();
   std::vector<FusionEvent> first;
   for (int i = 0; i < 4; ++i) first.push_back(*next_event(bridge));
-  EXPECT_THAT(first, ElementsAre(
-      FusionEvent{ev::GlassConnected{"Fake Glasses"}},
-      FusionEvent{ev::SupportedGlassSettings{{{GlassSettingKind::Brightness, 10},
-                                              {GlassSettingKind::ElectrochromicFilm, 2}}}},
-      FusionEvent{ev::GlassSetting{gs::Brightness{5}}},  // the film is not readable: no event
-      FusionEvent{ev::Calibrated{false}}));
+  EXPECT_THAT(
+      first,
+      ElementsAre(
+          FusionEvent{ev::GlassConnected{"Fake Glasses"}},
+          FusionEvent{ev::SupportedGlassSettings{
+              {{GlassSettingKind::Brightness, 10}, {GlassSettingKind::ElectrochromicFilm, 2}}}},
+          FusionEvent{ev::GlassSetting{gs::Brightness{5}}},  // the film is not readable: no event
+          FusionEvent{ev::Calibrated{false}}));
   script->push(gd::GlassesEvent{ge::Quat{1, 0, 0, 0, std::nullopt}});
   auto update = next_event(bridge);
   ASSERT_TRUE(update && update->is<ev::UpdateImu>());
@@ -99,11 +108,13 @@ TEST_F(BridgeTest, queued_commands_are_carried_out_in_order_and_shutdown_ends_th
   auto recentered = next_event(bridge);
   ASSERT_TRUE(recentered);
   EXPECT_EQ(std::get<ev::UpdateImu>(*recentered).orientation, (std::array<float, 4>{0, 0, 0, 1}));
-  EXPECT_THAT(events_until(bridge, ev::GlassSetting{gs::Brightness{7}}),
-              ElementsAre(FusionEvent{ev::SupportedGlassSettings{{{GlassSettingKind::Brightness, 10},
-                                                                  {GlassSettingKind::ElectrochromicFilm, 2}}}},
-                          FusionEvent{ev::GlassSettingReadFailed{GlassSettingKind::Volume}},
-                          FusionEvent{ev::GlassSetting{gs::Brightness{7}}}));
+  EXPECT_THAT(
+      events_until(bridge, ev::GlassSetting{gs::Brightness{7}}),
+      ElementsAre(
+          FusionEvent{ev::SupportedGlassSettings{
+              {{GlassSettingKind::Brightness, 10}, {GlassSettingKind::ElectrochromicFilm, 2}}}},
+          FusionEvent{ev::GlassSettingReadFailed{GlassSettingKind::Volume}},
+          FusionEvent{ev::GlassSetting{gs::Brightness{7}}}));
   EXPECT_TRUE(logs.has(kLog, "error|ReadGlassSetting(Volume) failed: NotImplemented"));
   EXPECT_THAT(script->call_log(), ::testing::IsSupersetOf({"reset_pose", "apply"}));
 
@@ -123,19 +134,23 @@ TEST_F(BridgeTest, a_refused_setting_is_logged_by_name_and_the_value_on_the_glas
   script->apply_error = gd::DriverError(gd::driver_error::NotImplemented{});
   auto bridge = start();
   events_until(bridge, ev::Calibrated{false});
-  bridge.send_command(cmd::ApplyGlassSetting{gs::NativeDisplaySize{ar_driver_utils::NativeDisplaySize::Large}});
+  bridge.send_command(
+      cmd::ApplyGlassSetting{gs::NativeDisplaySize{ar_driver_utils::NativeDisplaySize::Large}});
   bridge.send_command(cmd::ApplyGlassSetting{gs::Brightness{9}});
-  EXPECT_THAT(events_until(bridge, ev::GlassSetting{gs::Brightness{5}}),
-              ElementsAre(FusionEvent{ev::GlassSettingReadFailed{GlassSettingKind::NativeDisplaySize}},
-                          FusionEvent{ev::GlassSetting{gs::Brightness{5}}}));
+  EXPECT_THAT(
+      events_until(bridge, ev::GlassSetting{gs::Brightness{5}}),
+      ElementsAre(FusionEvent{ev::GlassSettingReadFailed{GlassSettingKind::NativeDisplaySize}},
+                  FusionEvent{ev::GlassSetting{gs::Brightness{5}}}));
   EXPECT_TRUE(logs.has(kLog, "error|ApplyGlassSetting(NativeDisplaySize) failed: NotImplemented"));
 }
 
 TEST_F(BridgeTest, read_timeouts_are_skipped_and_other_read_errors_end_the_connection) {
-  script->push(tl::unexpected(gd::DriverError::hid(gd::hidapi_wrapper::HidApiError::other("read timed out"))));
+  script->push(tl::unexpected(
+      gd::DriverError::hid(gd::hidapi_wrapper::HidApiError::other("read timed out"))));
   script->push(tl::unexpected(gd::DriverError(gd::driver_error::PacketTimeout{})));
   script->push(gd::GlassesEvent{ge::VitureStatReport{true, std::string("ok")}});
-  script->push(tl::unexpected(gd::DriverError::hid(gd::hidapi_wrapper::HidApiError::other("device disconnected"))));
+  script->push(tl::unexpected(
+      gd::DriverError::hid(gd::hidapi_wrapper::HidApiError::other("device disconnected"))));
   auto bridge = start();
   const auto events = events_until(bridge, ev::GlassDisconnected{"Fake Glasses_AB12"});
   ASSERT_GE(events.size(), 3u);
@@ -149,10 +164,11 @@ TEST_F(BridgeTest, read_timeouts_are_skipped_and_other_read_errors_end_the_conne
 }
 
 TEST_F(BridgeTest, glasses_that_do_not_open_give_one_error_and_a_closed_channel) {
-  auto bridge = ArBridge::start(std::nullopt, std::nullopt, storage.path().string(), {},
-                                [](const auto&, const auto&) -> gd::DriverResult<gd::GlassesDevicePtr> {
-                                  return tl::unexpected(gd::DriverError(gd::driver_error::NotFound{}));
-                                });
+  auto bridge =
+      ArBridge::start(std::nullopt, std::nullopt, storage.path().string(), {},
+                      [](const auto&, const auto&) -> gd::DriverResult<gd::GlassesDevicePtr> {
+                        return tl::unexpected(gd::DriverError(gd::driver_error::NotFound{}));
+                      });
   EXPECT_EQ(next_event(bridge), FusionEvent{ev::Error{"GlassesError: Glasses not found"}});
   EXPECT_FALSE(next_event(bridge, 300ms));
   bridge.shutdown();
@@ -170,7 +186,8 @@ TEST_F(BridgeTest, shutdown_gives_up_after_fifty_milliseconds_on_a_slow_read) {
   EXPECT_GE(took, 50ms);
   EXPECT_LT(took, 300ms);
   EXPECT_TRUE(gd::drivers_shutting_down());
-  EXPECT_THAT(logs.of(kLog), ElementsAre("error|ar_bridge shutdown timed out after 50ms; continuing app exit"));
+  EXPECT_THAT(logs.of(kLog),
+              ElementsAre("error|ar_bridge shutdown timed out after 50ms; continuing app exit"));
   // The thread ends on its own once the read returns and it reaches the Shutdown.
   EXPECT_EQ(events_until(bridge, ev::GlassDisconnected{"Fake Glasses_AB12"}).back(),
             FusionEvent{ev::GlassDisconnected{"Fake Glasses_AB12"}});
@@ -228,8 +245,9 @@ TEST(IdleBridge, has_closed_channels_and_returns_at_once) {
 
 TEST(VirtualDevice, the_virtual_glasses_stream_a_level_head_through_the_bridge) {
   TempFolder storage;
-  auto bridge = ArBridge::start(std::nullopt, ar_driver_utils::ArDeviceType{ar_driver_utils::ar_device::Virtual{}},
-                                storage.path().string(), ar_driver_utils::imu_filter::Madgwick{0.05});
+  auto bridge = ArBridge::start(
+      std::nullopt, ar_driver_utils::ArDeviceType{ar_driver_utils::ar_device::Virtual{}},
+      storage.path().string(), ar_driver_utils::imu_filter::Madgwick{0.05});
   EXPECT_EQ(next_event(bridge), FusionEvent{ev::GlassConnected{"Virtual Device"}});
   EXPECT_EQ(next_event(bridge), FusionEvent{ev::SupportedGlassSettings{}});
   EXPECT_EQ(next_event(bridge), FusionEvent{ev::Calibrated{false}});
@@ -248,6 +266,50 @@ TEST(VirtualDevice, the_virtual_glasses_stream_a_level_head_through_the_bridge) 
   EXPECT_TRUE(storage.exists("calibration_data_virtual_device.json"));
 }
 
+// A free UDP port on loopback (asked of the system, then released).
+int free_udp_port() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t length = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(RemoteSource, opentrack_datagrams_on_loopback_drive_the_bridge) {
+  TempFolder storage;
+  const int port = free_udp_port();
+  auto bridge = ArBridge::start(std::nullopt,
+                                ar_driver_utils::ArDeviceType{ar_driver_utils::ar_device::Remote{
+                                    "127.0.0.1:" + std::to_string(port)}},
+                                storage.path().string(), ar_driver_utils::imu_filter::Plain{});
+  auto connected = next_event(bridge);
+  ASSERT_TRUE(connected && connected->is<ev::GlassConnected>())
+      << (connected ? "other event" : "nothing");
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const double pose[6] = {10.0, 0.0, 0.0, 0.0, 0.0, 0.0};  // 10 cm along x, looking ahead
+  std::optional<ev::UpdateImu> update;
+  for (int i = 0; i < 50 && !update; ++i) {
+    ::sendto(fd, pose, sizeof pose, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    while (auto e = next_event(bridge, 20ms)) {
+      if (const auto* u = std::get_if<ev::UpdateImu>(&*e)) update = *u;
+    }
+  }
+  ::close(fd);
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(update->position);
+  EXPECT_NEAR((*update->position)[0], -0.1f, 1e-6f);
+  EXPECT_NEAR(update->orientation[3], 1.0f, 1e-6f);
+  bridge.shutdown();
+}
+
 TEST(DeviceKey, a_usable_serial_joins_the_model_name) {
   const struct {
     std::optional<std::string> serial;
@@ -257,7 +319,9 @@ TEST(DeviceKey, a_usable_serial_joins_the_model_name) {
       {std::string(" AB12\n"), "Rokid Max_AB12", std::string("Rokid Max")},
       {std::string("-"), "Rokid Max", std::nullopt},
       {std::string(" \t\r\n"), "Rokid Max", std::nullopt},
-      {std::string("\x01" "7\xC2\xA0"), "Rokid Max_7", std::string("Rokid Max")},
+      {std::string("\x01"
+                   "7\xC2\xA0"),
+       "Rokid Max_7", std::string("Rokid Max")},
       {std::nullopt, "Rokid Max", std::nullopt},
   };
   for (const auto& c : cases) {

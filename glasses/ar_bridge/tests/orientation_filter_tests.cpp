@@ -17,11 +17,14 @@ using ar_driver_utils::ImuFilterType;
 constexpr float kDt = 0.001f;  // a 1 kHz IMU
 
 float angle_between(const glm::quat& a, const glm::quat& b) {
-  return 2.0f * std::acos(std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)))));
+  return 2.0f *
+         std::acos(std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)))));
 }
 
 // The estimators' frame (z up) in the bridge's: (x, y, z, w) → (−x, z, y, w).
-glm::quat in_bridge_frame(const glm::quat& q) { return glm::quat(q.w, -q.x, q.z, q.y); }
+glm::quat in_bridge_frame(const glm::quat& q) {
+  return glm::quat(q.w, -q.x, q.z, q.y);
+}
 
 // A motion as the IMU of a pair of glasses senses it: the true orientation (z up) at each
 // sample, the body rates, and a little deterministic accelerometer noise.
@@ -49,7 +52,8 @@ std::optional<glm::quat> run(OrientationFilter& filter, Imu& imu, float seconds,
   const int steps = static_cast<int>(std::lround(seconds / kDt));
   for (int i = 0; i < steps; ++i) {
     if (glm::length(rate) > 0.0f) {
-      imu.truth = glm::normalize(imu.truth * glm::angleAxis(glm::length(rate) * kDt, glm::normalize(rate)));
+      imu.truth =
+          glm::normalize(imu.truth * glm::angleAxis(glm::length(rate) * kDt, glm::normalize(rate)));
     }
     std::optional<glm::vec3> mag;
     if (with_mag) mag = imu.magnetometer();
@@ -70,7 +74,8 @@ const Named kFusingFilters[] = {
 };
 
 TEST(OrientationFilter, every_filter_holds_a_level_head_at_rest_without_drift) {
-  const Named all[] = {{"Plain", imu::Plain{}}, kFusingFilters[0], kFusingFilters[1], kFusingFilters[2]};
+  const Named all[] = {
+      {"Plain", imu::Plain{}}, kFusingFilters[0], kFusingFilters[1], kFusingFilters[2]};
   for (const auto& f : all) {
     SCOPED_TRACE(f.name);
     auto filter = make_orientation_filter(f.type);
@@ -85,11 +90,12 @@ TEST(OrientationFilter, every_filter_holds_a_level_head_at_rest_without_drift) {
 
 TEST(OrientationFilter, a_constant_rate_about_each_axis_turns_the_output_by_rate_times_time) {
   const glm::vec3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const Named all[] = {{"Plain", imu::Plain{}}, kFusingFilters[0], kFusingFilters[1], kFusingFilters[2]};
+  const Named all[] = {
+      {"Plain", imu::Plain{}}, kFusingFilters[0], kFusingFilters[1], kFusingFilters[2]};
   for (const auto& f : all) {
     for (const auto& axis : axes) {
-      SCOPED_TRACE(f.name + " about " + std::to_string(axis.x) + "," + std::to_string(axis.y) + "," +
-                   std::to_string(axis.z));
+      SCOPED_TRACE(f.name + " about " + std::to_string(axis.x) + "," + std::to_string(axis.y) +
+                   "," + std::to_string(axis.z));
       auto filter = make_orientation_filter(f.type);
       Imu imu;
       run(*filter, imu, 3.0f, glm::vec3(0.0f));
@@ -107,7 +113,8 @@ TEST(OrientationFilter, the_fusing_filters_align_a_tilted_start_with_gravity) {
     SCOPED_TRACE(f.name);
     auto filter = make_orientation_filter(f.type);
     Imu imu;
-    imu.truth = glm::angleAxis(0.4f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.3f, glm::vec3(0, 1, 0));
+    imu.truth =
+        glm::angleAxis(0.4f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.3f, glm::vec3(0, 1, 0));
     auto out = run(*filter, imu, 30.0f, glm::vec3(0.0f));
     ASSERT_TRUE(out);
     // Heading is not observable without a magnetometer: compare the tilt, i.e. where the world's
@@ -140,11 +147,13 @@ TEST(OrientationFilter, plain_integrates_the_gyroscope_alone) {
   EXPECT_LT(angle_between(*filter->update({5, 5, 5}, {}, std::nullopt, 0.0f), *out), 1e-6f);
   EXPECT_FALSE(filter->update({NAN, 0, 0}, {}, std::nullopt, kDt));
   filter->reset();
-  EXPECT_LT(angle_between(*filter->update({0, 0, 0}, {}, std::nullopt, kDt), glm::quat(1, 0, 0, 0)), 1e-6f);
+  EXPECT_LT(angle_between(*filter->update({0, 0, 0}, {}, std::nullopt, kDt), glm::quat(1, 0, 0, 0)),
+            1e-6f);
 }
 
 TEST(OrientationFilter, madgwick_and_mahony_refuse_a_zero_accelerometer) {
-  for (const auto& type : {ImuFilterType{imu::Madgwick{0.1}}, ImuFilterType{imu::Mahony{0.5, 0.1}}}) {
+  for (const auto& type :
+       {ImuFilterType{imu::Madgwick{0.1}}, ImuFilterType{imu::Mahony{0.5, 0.1}}}) {
     auto filter = make_orientation_filter(type);
     EXPECT_FALSE(filter->update({0.1f, 0, 0}, {0, 0, 0}, std::nullopt, kDt));
     EXPECT_FALSE(filter->update({0.1f, 0, 0}, {0, 0, 9.81f}, glm::vec3(0.0f), kDt));
@@ -154,11 +163,13 @@ TEST(OrientationFilter, madgwick_and_mahony_refuse_a_zero_accelerometer) {
 
 TEST(OrientationFilter, each_sample_is_integrated_over_its_own_gap) {
   // A first gap of 90 ms must not scale every later sample.
-  for (const auto& type : {ImuFilterType{imu::Madgwick{0.0}}, ImuFilterType{imu::Mahony{0.0, 0.0}}}) {
+  for (const auto& type :
+       {ImuFilterType{imu::Madgwick{0.0}}, ImuFilterType{imu::Mahony{0.0, 0.0}}}) {
     auto filter = make_orientation_filter(type);
     (void)filter->update({0, 0, 0}, {0, 0, 9.81f}, std::nullopt, 0.09f);
     std::optional<glm::quat> out;
-    for (int i = 0; i < 1000; ++i) out = filter->update({0, 0, 0.5f}, {0, 0, 9.81f}, std::nullopt, kDt);
+    for (int i = 0; i < 1000; ++i)
+      out = filter->update({0, 0, 0.5f}, {0, 0, 9.81f}, std::nullopt, kDt);
     EXPECT_LT(angle_between(*out, ry(0.5f)), 1e-3f);
   }
 }

@@ -42,7 +42,8 @@ class LogCapture {
     for (auto line : sink_->last_formatted()) {
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       const auto at = line.find(infix);
-      if (at != std::string::npos) out.push_back(line.substr(0, at) + "|" + line.substr(at + infix.size()));
+      if (at != std::string::npos)
+        out.push_back(line.substr(0, at) + "|" + line.substr(at + infix.size()));
     }
     return out;
   }
@@ -131,18 +132,21 @@ class FakeGlasses final : public glasses_drivers::GlassesDevice {
     }
     if (!next) {
       std::this_thread::sleep_for(script_->silence);
-      next = Read(tl::unexpected(glasses_drivers::DriverError(glasses_drivers::driver_error::PacketTimeout{})));
+      next = Read(tl::unexpected(
+          glasses_drivers::DriverError(glasses_drivers::driver_error::PacketTimeout{})));
     }
     return glasses_drivers::HidFuture<Read>::ready(std::move(*next));
   }
   glasses_drivers::HidFuture<glasses_drivers::DriverResult<std::string>> serial_number() override {
-    return glasses_drivers::HidFuture<glasses_drivers::DriverResult<std::string>>::ready(script_->serial);
+    return glasses_drivers::HidFuture<glasses_drivers::DriverResult<std::string>>::ready(
+        script_->serial);
   }
   std::string_view model_name() const override { return name_; }
   std::vector<ar_driver_utils::GlassSettingKind> supported_settings() const override {
     return script_->supported;
   }
-  std::optional<std::int32_t> setting_max_value(ar_driver_utils::GlassSettingKind kind) const override {
+  std::optional<std::int32_t> setting_max_value(
+      ar_driver_utils::GlassSettingKind kind) const override {
     auto it = script_->maxima.find(kind);
     if (it == script_->maxima.end()) return std::nullopt;
     return it->second;
@@ -155,8 +159,8 @@ class FakeGlasses final : public glasses_drivers::GlassesDevice {
     script_->settings[ar_driver_utils::kind_of(setting)] = setting;
     return glasses_drivers::HidFuture<glasses_drivers::DriverResult<void>>::ready({});
   }
-  glasses_drivers::HidFuture<glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>> read_setting(
-      ar_driver_utils::GlassSettingKind kind) override {
+  glasses_drivers::HidFuture<glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>>
+  read_setting(ar_driver_utils::GlassSettingKind kind) override {
     std::lock_guard lock(script_->mutex);
     script_->calls.push_back("read");
     auto it = script_->settings.find(kind);
@@ -164,8 +168,8 @@ class FakeGlasses final : public glasses_drivers::GlassesDevice {
       return glasses_drivers::ready_error<ar_driver_utils::GlassSetting>(
           glasses_drivers::driver_error::NotImplemented{});
     }
-    return glasses_drivers::HidFuture<glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>>::ready(
-        it->second);
+    return glasses_drivers::HidFuture<
+        glasses_drivers::DriverResult<ar_driver_utils::GlassSetting>>::ready(it->second);
   }
   void reset_pose(const glasses_drivers::ResetPoseValue&) override {
     std::lock_guard lock(script_->mutex);

@@ -224,7 +224,7 @@ TEST_F(Frame, an_unknown_id_gets_a_panic_reply_and_the_process_goes_on) {
   }
   wire::OwnedBuffer empty = wire::WireWriter().take();
   const std::int32_t capacity = empty.capacity();
-  BridgeSyncReply sync = dispatch_sync(test_table(), 1, empty.release(), capacity, 0);
+  SyncReply sync = dispatch_sync(test_table(), 1, empty.release(), capacity, 0);
   ASSERT_GT(sync.length, 0);
   EXPECT_EQ(sync.data[0], 3) << "an asynchronous id sent to the synchronous entry";
   free_sync_reply(sync);
@@ -237,7 +237,7 @@ TEST_F(Frame, synchronous_calls_return_their_reply) {
     wire::OwnedBuffer buffer = w.take();
     const std::int32_t length = buffer.length();
     const std::int32_t capacity = buffer.capacity();
-    BridgeSyncReply reply = dispatch_sync(test_table(), 12, buffer.release(), capacity, length);
+    SyncReply reply = dispatch_sync(test_table(), 12, buffer.release(), capacity, length);
     std::string bytes(reinterpret_cast<const char*>(reply.data), reply.length);
     free_sync_reply(reply);
     return bytes;
@@ -342,7 +342,7 @@ TEST_F(Frame, exclusive_calls_run_alone_and_shared_calls_together) {
     const auto trace = table.lookup(id)->value.trace;
     for (std::int32_t fn : {c.first, c.second}) {
       table.retain(id);
-      call(fn, port, std::move(Args().add(id).add(std::string("x")).add(std::uint32_t{60})));
+      call(fn, port, std::move(Args().add(id).add(std::string("x")).add(std::uint32_t{150})));
     }
     EXPECT_TRUE(inbox.next(port).has_value());
     EXPECT_TRUE(inbox.next(port).has_value());
@@ -359,13 +359,35 @@ TEST_F(Frame, a_shared_call_that_arrives_behind_a_waiting_exclusive_one_runs_aft
       {5, "first shared"}, {4, "exclusive"}, {5, "late shared"}};
   for (const auto& [fn, who] : calls) {
     table.retain(id);
-    call(fn, port, std::move(Args().add(id).add(std::string(who)).add(std::uint32_t{80})));
-    std::this_thread::sleep_for(20ms);  // arrival order
+    call(fn, port, std::move(Args().add(id).add(std::string(who)).add(std::uint32_t{200})));
+    std::this_thread::sleep_for(30ms);  // arrival order
   }
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(inbox.next(port).has_value());
   std::lock_guard lock(trace->mutex);
   EXPECT_EQ(trace->order, (std::vector<std::string>{"first shared", "exclusive", "late shared"}));
   EXPECT_EQ(trace->most_running.load(), 1);
+}
+
+TEST_F(Frame, calls_waiting_for_a_busy_object_do_not_hold_up_other_calls) {
+  const std::uint64_t id = make_probe();
+  auto& table = HandleTable<Probe>::global();
+  const auto trace = table.lookup(id)->value.trace;
+  table.retain(id);
+  call(4, port, std::move(Args().add(id).add(std::string("long")).add(std::uint32_t{400})));
+  while (trace->running.load() == 0) std::this_thread::sleep_for(1ms);
+  const std::int64_t waiting = inbox.new_port();
+  const unsigned more_than_the_pool = 4 * std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < more_than_the_pool; ++i) {
+    table.retain(id);
+    call(5, waiting, std::move(Args().add(id).add(std::string("queued")).add(std::uint32_t{0})));
+  }
+  const std::int64_t other = inbox.new_port();
+  call(2, other, std::move(Args().add(std::uint32_t{1}).add(std::uint32_t{1})));
+  EXPECT_TRUE(inbox.next(other, 300ms).has_value()) << "a free call ran while the others wait";
+  EXPECT_EQ(trace->running.load(), 1) << "the long exclusive call is still running";
+  EXPECT_TRUE(inbox.next(port).has_value());
+  for (unsigned i = 0; i < more_than_the_pool; ++i) EXPECT_TRUE(inbox.next(waiting).has_value());
+  EXPECT_EQ(table.count(id), 1);
 }
 
 TEST_F(Frame, blocking_for_a_lock_on_a_runtime_thread_is_a_panic) {

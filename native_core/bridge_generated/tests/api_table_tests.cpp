@@ -17,6 +17,7 @@ namespace native_core::bridge_generated {
 namespace {
 
 using bridge::Runs;
+using native_core::api::models::ArDevice;
 using bridge::testing::Inbox;
 namespace data = common_kox::data;
 
@@ -65,7 +66,7 @@ class Calls : public ::testing::Test {
     const std::int32_t length = buffer.length();
     const std::int32_t capacity = buffer.capacity();
     if (api_table().find(id)->runs == Runs::Caller) {
-      BridgeSyncReply reply = bridge::dispatch_sync(api_table(), id, buffer.release(), capacity, length);
+      SyncReply reply = bridge::dispatch_sync(api_table(), id, buffer.release(), capacity, length);
       std::string bytes(reinterpret_cast<const char*>(reply.data), reply.length);
       bridge::free_sync_reply(reply);
       return bytes;
@@ -165,19 +166,12 @@ TEST_F(Calls, displays_are_found_through_the_monitor_facility) {
   EXPECT_EQ(facility->applied()[0].at(right.name), std::pair(-1920, 0));
 }
 
-TEST_F(Calls, functions_whose_service_is_not_built_say_so) {
-  const std::pair<std::int32_t, std::string> cases[] = {
-      {8, call(8)},
-      {3, call(3)},
-      {37, call(37)},
-      {38, call(38, std::string("10.0.0.2:4242"), std::string("Phone"))},
-      {6, call(6, std::uint16_t{0x0432}, std::uint16_t{0x3318})},
-      {68, call(68, 0, 0, 1920, 1080)},
-  };
-  for (const auto& [id, reply] : cases) {
-    EXPECT_EQ(panic_text(reply), fmt::format("not implemented yet: {}", api_table().find(id)->name));
-  }
-  // Their arguments are decoded first: a bad buffer is still a decode failure.
+TEST_F(Calls, service_functions_answer_and_decode_their_arguments_first) {
+  EXPECT_EQ(result<ArDevice>(37).id, "openxr_id");
+  EXPECT_EQ(result<ArDevice>(38, std::string("10.0.0.2:4242"), std::string("Phone")).name, "Phone");
+  EXPECT_FALSE(result<bool>(6, std::uint16_t{0x0432}, std::uint16_t{0x3318}));
+  EXPECT_TRUE(result<bool>(6, std::uint16_t{0x0436}, std::uint16_t{0x3318}));
+  // A bad buffer is a decode failure before the service is reached.
   EXPECT_EQ(panic_text(call(38, std::string("only one"))).rfind("failed to fill whole buffer", 0), 0u);
 }
 

@@ -87,6 +87,14 @@ TEST_F(Bridge, the_content_hash_is_the_agreed_constant) {
   EXPECT_EQ(client->exports().content_hash(), -323590330);
 }
 
+TEST_F(Bridge, a_client_built_for_another_api_does_not_start_the_bridge) {
+  auto refused = BridgeClient::open(ORVELXR_NATIVE_CORE_LIBRARY, 0x1234);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("content hash -323590330 instead of 4660"), std::string::npos)
+      << refused.error();
+  EXPECT_FALSE(BridgeClient::open("/nonexistent/libnative_core.so").has_value());
+}
+
 TEST_F(Bridge, a_ui_table_of_another_major_version_is_refused) {
   const BridgeUiApiEntry none[] = {{nullptr, nullptr}};
   const BridgeUiApi old_table{ORVELXR_BRIDGE_UI_API_MAJOR + 1, 0, none};
@@ -182,7 +190,7 @@ TEST_F(Bridge, failures_of_the_call_are_panic_replies_and_never_end_the_process)
   EXPECT_EQ(short_args.action(), ReplyAction::Panic);
   EXPECT_EQ(short_args.text().rfind("failed to fill whole buffer", 0), 0u) << short_args.text();
 
-  EXPECT_EQ(call(kGlassesServiceNew).text(), "not implemented yet: GlassesService_new");
+  EXPECT_EQ(call(kGlassesServiceNew).action(), ReplyAction::Success);
   Message no_service =
       call(kSocketClientMessages, std::move(client->args().add(std::uint64_t{1}).add(std::string("5"))));
   EXPECT_EQ(no_service.text(), "no live SocketService has the handle 1");

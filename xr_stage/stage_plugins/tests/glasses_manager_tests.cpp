@@ -105,7 +105,9 @@ class GlassesManagerTest : public ::testing::Test {
 
   engine::ecs::World& world() { return app.world(); }
   data::GlassStateRuntime& runtime() { return world().resource_mut<data::GlassStateRuntime>(); }
-  data::GlassSettingApplyGate& gate() { return world().resource_mut<data::GlassSettingApplyGate>(); }
+  data::GlassSettingApplyGate& gate() {
+    return world().resource_mut<data::GlassSettingApplyGate>();
+  }
   Transform& transform(engine::ecs::Entity e) { return *world().get_mut<Transform>(e); }
   // Events that reach the engine now, handled in the next fixed step.
   void deliver(std::vector<FusionEvent> events) {
@@ -128,7 +130,8 @@ class GlassesManagerTest : public ::testing::Test {
   }
   std::vector<std::string> status_texts() {
     std::vector<std::string> out;
-    for (auto [e, text, marker] : world().query<const engine::ui::Text, const CalibrationProgress>()) {
+    for (auto [e, text, marker] :
+         world().query<const engine::ui::Text, const CalibrationProgress>()) {
       out.push_back(text.text);
     }
     return out;
@@ -148,7 +151,8 @@ TEST_F(GlassesManagerTest, a_connection_loads_the_glasses_state_and_takes_their_
   connect();
   ASSERT_TRUE(world().has_resource<GlassState>());
   EXPECT_EQ(world().resource<GlassState>().get().name, "Test Glasses");
-  EXPECT_TRUE(std::filesystem::exists(home / "orvel_xr" / "storage" / "glasses_state_Test_Glasses.json"));
+  EXPECT_TRUE(
+      std::filesystem::exists(home / "orvel_xr" / "storage" / "glasses_state_Test_Glasses.json"));
   EXPECT_TRUE(runtime().film_supported);
   EXPECT_EQ(runtime().film_level_max, std::optional<std::uint8_t>(2));  // the low byte of 0x102
   EXPECT_TRUE(runtime().brightness_supported);
@@ -164,7 +168,8 @@ TEST_F(GlassesManagerTest, orientation_updates_turn_every_camera_and_positions_m
   deliver({ev::UpdateImu{{0, 0, 0, 1}, std::nullopt}, ev::Calibrated{false}});
   EXPECT_TRUE(popups.empty());
   app.update();
-  EXPECT_THAT(popups, ElementsAre("Glasses not calibrated, please calibrate them on a flat surface"));
+  EXPECT_THAT(popups,
+              ElementsAre("Glasses not calibrated, please calibrate them on a flat surface"));
   connect();
 
   const glm::quat turned = ar_bridge::from_euler_yxz(0.4f, -0.1f, 0.05f);
@@ -185,7 +190,8 @@ TEST_F(GlassesManagerTest, orientation_updates_turn_every_camera_and_positions_m
   EXPECT_NEAR(transform(camera).translation.x, 2.0f, 1e-5f);
   EXPECT_NEAR(transform(second).translation.x, -3.0f, 1e-5f);
   EXPECT_EQ(std::count(popups.begin(), popups.end(), "6dof tracking activated"), 1);
-  EXPECT_EQ(logs.count("xr_stage::stage_plugins::glasses_manager", "info|Starting 6dof tracking"), 1u);
+  EXPECT_EQ(logs.count("xr_stage::stage_plugins::glasses_manager", "info|Starting 6dof tracking"),
+            1u);
 
   // Paused 6DoF: rotation follows, translation stays. Paused 3DoF: nothing moves.
   world().resource_mut<GlassState>().get_mut().pause_6dof = true;
@@ -204,7 +210,8 @@ TEST_F(GlassesManagerTest, calibration_progress_is_shown_and_the_ui_told_of_star
   deliver({ev::CalibrationStarted{true}});
   app.update();
   EXPECT_THAT(status_texts(), ElementsAre("Calibrating 0%"));
-  EXPECT_THAT(client_messages(), ElementsAre(ipc_messages::ClientMessage{cm::CalibrationStarted{}}));
+  EXPECT_THAT(client_messages(),
+              ElementsAre(ipc_messages::ClientMessage{cm::CalibrationStarted{}}));
   deliver({ev::CalibrationStarted{true}, ev::CalibrationProgress{0.5f}});
   EXPECT_THAT(status_texts(), ElementsAre("Calibrating 50%"));
   EXPECT_TRUE(client_messages().empty());  // the second start sends nothing
@@ -214,14 +221,15 @@ TEST_F(GlassesManagerTest, calibration_progress_is_shown_and_the_ui_told_of_star
   EXPECT_TRUE(status_texts().empty());
   EXPECT_FALSE(runtime().calibration_progress);
   EXPECT_FALSE(runtime().calibrating);
-  EXPECT_THAT(client_messages(), ElementsAre(ipc_messages::ClientMessage{cm::CalibrationComplete{}}));
+  EXPECT_THAT(client_messages(),
+              ElementsAre(ipc_messages::ClientMessage{cm::CalibrationComplete{}}));
   deliver({ev::CalibrationStarted{false}});  // no status text: no message
   EXPECT_TRUE(client_messages().empty());
 }
 
 TEST(CalibrationStatusText, shows_whole_percent_within_0_to_255) {
   const std::pair<float, std::string> cases[] = {
-      {0.5f, "Calibrating 50%"}, {1.0f, "Calibrating 100%"}, {3.0f, "Calibrating 255%"},
+      {0.5f, "Calibrating 50%"}, {1.0f, "Calibrating 100%"},  {3.0f, "Calibrating 255%"},
       {-0.5f, "Calibrating 0%"}, {0.129f, "Calibrating 12%"}, {NAN, "Calibrating 0%"}};
   for (const auto& [progress, text] : cases) EXPECT_EQ(calibration_status_text(progress), text);
 }
@@ -239,14 +247,16 @@ TEST_F(GlassesManagerTest, commands_reach_the_bridge_and_settings_wait_in_the_ga
   for (int i = 0; i < 6; ++i) app.update();
   EXPECT_EQ(bridge->commands(1).size(), 1u);
   for (int i = 0; i < 4; ++i) app.update();
-  EXPECT_THAT(bridge->commands(2), ElementsAre(FusionCommand{cmd::Recenter{}},
-                                               FusionCommand{cmd::ApplyGlassSetting{gs::Brightness{6}}}));
+  EXPECT_THAT(bridge->commands(2),
+              ElementsAre(FusionCommand{cmd::Recenter{}},
+                          FusionCommand{cmd::ApplyGlassSetting{gs::Brightness{6}}}));
   // A report while a brightness request is pending updates the gate, not the shown value.
   world().write_message(FusionCommand{cmd::ApplyGlassSetting{gs::Brightness{8}}});
   app.update();
   deliver({ev::GlassSetting{gs::Brightness{7}}});
   EXPECT_EQ(runtime().brightness, 5);
-  EXPECT_EQ(gate().applied().at(GlassSettingKind::Brightness), ar_driver_utils::GlassSetting{gs::Brightness{7}});
+  EXPECT_EQ(gate().applied().at(GlassSettingKind::Brightness),
+            ar_driver_utils::GlassSetting{gs::Brightness{7}});
   // A setting the glasses could not confirm is sent again when asked for again.
   for (int i = 0; i < 12; ++i) app.update();
   ASSERT_EQ(bridge->commands(3).size(), 3u);
@@ -289,7 +299,8 @@ TEST_F(GlassesManagerTest, the_automatic_film_follows_screens_in_view_after_a_qu
     std::vector<std::uint8_t> out;
     for (const auto& c : bridge->commands(0)) {
       if (const auto* a = std::get_if<cmd::ApplyGlassSetting>(&c)) {
-        if (const auto* f = std::get_if<gs::ElectrochromicFilm>(&a->setting)) out.push_back(f->level);
+        if (const auto* f = std::get_if<gs::ElectrochromicFilm>(&a->setting))
+          out.push_back(f->level);
       }
     }
     return out;

@@ -423,12 +423,12 @@ TEST_F(ImmersiveAssetsTest, assets_are_placed_by_name_and_the_first_placement_is
   next.add_plugins(SetupPlugin{});
   next.world().spawn(monitor("DP-1", {0, 0}));
   next.update();
+  std::optional<glm::vec3> room;
   for (auto [e, scene, t] :
        next.world().query<const SceneComponent, const engine::transform::Transform>()) {
-    if (scene.name == "room") {
-      EXPECT_EQ(t.translation, glm::vec3(1, 2, 3));
-    }
+    if (scene.name == "room") room = t.translation;
   }
+  EXPECT_EQ(room, std::optional<glm::vec3>(glm::vec3(1, 2, 3)));
 }
 
 }  // namespace
