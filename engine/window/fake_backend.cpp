@@ -51,7 +51,7 @@ const MonitorInfo* FakeWindowBackend::find_monitor(std::optional<BackendMonitorI
   return nullptr;
 }
 
-// Puts the window where the spec asks, as a granting window manager would.
+// Puts the window where its settings ask, as a granting window manager would.
 void FakeWindowBackend::place(BackendWindowId id, FakeWindow& w, bool report) {
   const glm::ivec2 old_position = w.position;
   const glm::uvec2 old_size = w.size;
