@@ -36,11 +36,21 @@ std::string unescape_value(std::string_view value) {
       continue;
     }
     switch (value[++i]) {
-      case 's': out.push_back(' '); break;
-      case 'n': out.push_back('\n'); break;
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case '\\': out.push_back('\\'); break;
+      case 's':
+        out.push_back(' ');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
       default:
         out.push_back('\\');
         out.push_back(value[i]);
@@ -73,7 +83,9 @@ std::vector<std::string> locale_keys(std::string_view locale) {
   return keys;
 }
 
-bool is_true(std::string_view value) { return value == "true"; }
+bool is_true(std::string_view value) {
+  return value == "true";
+}
 
 std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
@@ -81,7 +93,9 @@ std::optional<std::string> env(const char* name) {
   return std::string(value);
 }
 
-std::string home() { return env("HOME").value_or(""); }
+std::string home() {
+  return env("HOME").value_or("");
+}
 
 std::vector<std::string> split_paths(std::string_view list) {
   std::vector<std::string> out;
@@ -281,7 +295,9 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
       i += 2;
       const bool alone = arg.empty() && (i == exec.size() || exec[i] == ' ' || exec[i] == '\t');
       switch (code) {
-        case '%': arg.push_back('%'); break;
+        case '%':
+          arg.push_back('%');
+          break;
         case 'f':
         case 'u':
           if (alone) {
@@ -308,10 +324,21 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
             arg += entry.icon;
           }
           break;
-        case 'c': arg += entry.name; break;
-        case 'k': arg += entry.file_path; break;
-        case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;  // deprecated
-        default: return tl::unexpected(fmt::format("unknown field code %{} in Exec", code));
+        case 'c':
+          arg += entry.name;
+          break;
+        case 'k':
+          arg += entry.file_path;
+          break;
+        case 'd':
+        case 'D':
+        case 'n':
+        case 'N':
+        case 'v':
+        case 'm':
+          break;  // deprecated
+        default:
+          return tl::unexpected(fmt::format("unknown field code %{} in Exec", code));
       }
     }
     if (expanded_list && arg.empty()) continue;

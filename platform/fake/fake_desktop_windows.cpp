@@ -4,7 +4,9 @@
 
 namespace platform {
 namespace {
-WindowError gone() { return {"no such window"}; }
+WindowError gone() {
+  return {"no such window"};
+}
 }  // namespace
 
 void FakeDesktopWindows::add_window(const WindowInfo& window) {
@@ -21,7 +23,9 @@ void FakeDesktopWindows::remove_window(std::uint64_t handle) {
   std::erase_if(windows_, [&](const WindowInfo& w) { return w.handle == handle; });
 }
 
-void FakeDesktopWindows::update_window(const WindowInfo& window) { add_window(window); }
+void FakeDesktopWindows::update_window(const WindowInfo& window) {
+  add_window(window);
+}
 
 void FakeDesktopWindows::set_foreground(std::optional<std::uint64_t> handle) {
   std::lock_guard lock(mutex_);
@@ -57,7 +61,9 @@ tl::expected<std::vector<WindowInfo>, WindowError> FakeDesktopWindows::windows()
   return windows_;
 }
 
-std::optional<WindowInfo> FakeDesktopWindows::window(std::uint64_t handle) { return find(handle); }
+std::optional<WindowInfo> FakeDesktopWindows::window(std::uint64_t handle) {
+  return find(handle);
+}
 
 std::optional<std::uint64_t> FakeDesktopWindows::foreground() {
   std::lock_guard lock(mutex_);

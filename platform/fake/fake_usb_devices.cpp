@@ -54,7 +54,9 @@ void FakeUsbFacility::unplug(const std::string& id) {
   deliver({UsbHotplugEvent::Kind::Disconnected, gone});
 }
 
-void FakeUsbFacility::emit(const UsbHotplugEvent& event) { deliver(event); }
+void FakeUsbFacility::emit(const UsbHotplugEvent& event) {
+  deliver(event);
+}
 
 void FakeUsbFacility::fail_listing(std::optional<std::string> message) {
   std::lock_guard lock(mutex_);

@@ -11,7 +11,9 @@
 namespace platform::libusb {
 namespace {
 
-std::string error_text(int code) { return libusb_strerror(static_cast<libusb_error>(code)); }
+std::string error_text(int code) {
+  return libusb_strerror(static_cast<libusb_error>(code));
+}
 
 // Bus and address name a device while it stays plugged in; the address changes on a re-plug.
 std::string device_id(libusb_device* device) {
@@ -85,7 +87,8 @@ class LibusbWatch final : public UsbWatch {
   explicit LibusbWatch(UsbWatchCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
   tl::expected<void, UsbError> start() {
-    if (context_.context == nullptr) return tl::unexpected(UsbError{error_text(context_.init_error)});
+    if (context_.context == nullptr)
+      return tl::unexpected(UsbError{error_text(context_.init_error)});
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
       return tl::unexpected(UsbError{"hot-plug events are not supported on this system"});
     }
@@ -128,8 +131,9 @@ class LibusbWatch final : public UsbWatch {
                                     libusb_hotplug_event event, void* self) {
     auto* watch = static_cast<LibusbWatch*>(self);
     UsbHotplugEvent change;
-    change.kind = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? UsbHotplugEvent::Kind::Connected
-                                                               : UsbHotplugEvent::Kind::Disconnected;
+    change.kind = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED
+                      ? UsbHotplugEvent::Kind::Connected
+                      : UsbHotplugEvent::Kind::Disconnected;
     change.device = describe(device, false);
     if (watch->callbacks_.on_event) watch->callbacks_.on_event(change);
     return 0;
@@ -145,7 +149,8 @@ class LibusbWatch final : public UsbWatch {
 class LibusbFacility final : public UsbFacility {
  public:
   tl::expected<std::vector<UsbDeviceInfo>, UsbError> devices() override {
-    if (context_.context == nullptr) return tl::unexpected(UsbError{error_text(context_.init_error)});
+    if (context_.context == nullptr)
+      return tl::unexpected(UsbError{error_text(context_.init_error)});
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context_.context, &list);
     if (count < 0) return tl::unexpected(UsbError{error_text(static_cast<int>(count))});
@@ -168,6 +173,8 @@ class LibusbFacility final : public UsbFacility {
 
 }  // namespace
 
-std::shared_ptr<UsbFacility> make_usb_facility() { return std::make_shared<LibusbFacility>(); }
+std::shared_ptr<UsbFacility> make_usb_facility() {
+  return std::make_shared<LibusbFacility>();
+}
 
 }  // namespace platform::libusb

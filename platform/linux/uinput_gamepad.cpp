@@ -24,7 +24,8 @@ GamepadBusError system_error(int code) {
 }
 
 GamepadBusError open_error(int code) {
-  if (code == ENOENT || code == ENODEV || code == ENXIO) return {Kind::BusNotFound, "bus not found"};
+  if (code == ENOENT || code == ENODEV || code == ENXIO)
+    return {Kind::BusNotFound, "bus not found"};
   if (code == EACCES || code == EPERM) {
     return {Kind::BusAccessFailed, fmt::format("bus access failed: {}", code)};
   }
@@ -51,10 +52,14 @@ constexpr ButtonBit kButtons[] = {
     {xbox360_button::kRightThumb, BTN_THUMBR},
 };
 
-int hat(bool negative, bool positive) { return (positive ? 1 : 0) - (negative ? 1 : 0); }
+int hat(bool negative, bool positive) {
+  return (positive ? 1 : 0) - (negative ? 1 : 0);
+}
 
 // evdev's vertical axes grow downwards; -1 - v maps the full range without overflow.
-std::int32_t down_positive(std::int16_t up_positive) { return -1 - std::int32_t{up_positive}; }
+std::int32_t down_positive(std::int16_t up_positive) {
+  return -1 - std::int32_t{up_positive};
+}
 
 int open_node(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -77,10 +82,14 @@ class UinputTarget final : public GamepadTarget {
       std::uint16_t code;
       std::int32_t min, max, fuzz, flat;
     };
-    const Axis axes[] = {{ABS_X, -32768, 32767, 16, 128},  {ABS_Y, -32768, 32767, 16, 128},
-                         {ABS_RX, -32768, 32767, 16, 128}, {ABS_RY, -32768, 32767, 16, 128},
-                         {ABS_Z, 0, 255, 0, 0},            {ABS_RZ, 0, 255, 0, 0},
-                         {ABS_HAT0X, -1, 1, 0, 0},         {ABS_HAT0Y, -1, 1, 0, 0}};
+    const Axis axes[] = {{ABS_X, -32768, 32767, 16, 128},
+                         {ABS_Y, -32768, 32767, 16, 128},
+                         {ABS_RX, -32768, 32767, 16, 128},
+                         {ABS_RY, -32768, 32767, 16, 128},
+                         {ABS_Z, 0, 255, 0, 0},
+                         {ABS_RZ, 0, 255, 0, 0},
+                         {ABS_HAT0X, -1, 1, 0, 0},
+                         {ABS_HAT0Y, -1, 1, 0, 0}};
     for (const auto& axis : axes) {
       uinput_abs_setup setup{};
       setup.code = axis.code;
@@ -88,7 +97,8 @@ class UinputTarget final : public GamepadTarget {
       setup.absinfo.maximum = axis.max;
       setup.absinfo.fuzz = axis.fuzz;
       setup.absinfo.flat = axis.flat;
-      ok = ok && check(ioctl(fd_, UI_SET_ABSBIT, axis.code)) && check(ioctl(fd_, UI_ABS_SETUP, &setup));
+      ok = ok && check(ioctl(fd_, UI_SET_ABSBIT, axis.code)) &&
+           check(ioctl(fd_, UI_ABS_SETUP, &setup));
     }
     uinput_setup device{};
     device.id.bustype = BUS_USB;

@@ -40,8 +40,8 @@ CaptureTarget describe_target(Session& s, ::Window picked) {
     target.id = static_cast<std::uint32_t>(screen);
     target.title = "Screen " + std::to_string(screen);
     target.first_pair = std::pair{0, 0};
-    target.second_pair = std::pair{DisplayWidth(s.display(), screen),
-                                   DisplayHeight(s.display(), screen)};
+    target.second_pair =
+        std::pair{DisplayWidth(s.display(), screen), DisplayHeight(s.display(), screen)};
     return target;
   }
   const ::Window client = client_of(s, picked);
@@ -97,8 +97,7 @@ class X11CaptureTargets final : public CaptureTargets {
           if (event.xbutton.button == Button1) {
             result = std::vector<CaptureTarget>{describe_target(s, event.xbutton.subwindow)};
           }
-        } else if (event.type == KeyPress &&
-                   XLookupKeysym(&event.xkey, 0) == XK_Escape) {
+        } else if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
           done = true;
         }
       }

@@ -36,7 +36,9 @@ Session::~Session() {
   }
 }
 
-Atom Session::atom(const char* name) { return XInternAtom(display_, name, False); }
+Atom Session::atom(const char* name) {
+  return XInternAtom(display_, name, False);
+}
 
 int Session::take_error() {
   XSync(display_, False);
@@ -69,9 +71,9 @@ std::optional<std::string> Session::text(::Window window, const char* name) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display_, window, atom(name), 0, 4096, False,
-                                        AnyPropertyType, &actual_type, &format, &count, &after,
-                                        &data);
+  const int status =
+      XGetWindowProperty(display_, window, atom(name), 0, 4096, False, AnyPropertyType,
+                         &actual_type, &format, &count, &after, &data);
   if (status != Success || data == nullptr || format != 8) {
     if (data != nullptr) XFree(data);
     return std::nullopt;

@@ -29,8 +29,8 @@ class Session {
 
   /// A property as 32-bit items (Xlib hands them out as longs); none when absent or not of
   /// `type` (AnyPropertyType accepts all). At most `max_items` are read.
-  std::optional<std::vector<unsigned long>> cardinals(::Window window, const char* name,
-                                                      Atom type, long max_items = 4096);
+  std::optional<std::vector<unsigned long>> cardinals(::Window window, const char* name, Atom type,
+                                                      long max_items = 4096);
   /// A text property in UTF-8 (UTF8_STRING) or Latin-1 (STRING); none when absent.
   std::optional<std::string> text(::Window window, const char* name);
   /// Whether the window manager announces the atom in _NET_SUPPORTED.

@@ -20,8 +20,12 @@ constexpr long kNetWmStateAdd = 1;
 constexpr long kSourcePager = 2;  // EWMH: requests from a tool acting for the user
 constexpr long kIconicState = 3;  // ICCCM WM_STATE
 
-WindowError no_display() { return {"cannot open the X display"}; }
-WindowError x_error(int code) { return {"X error " + std::to_string(code)}; }
+WindowError no_display() {
+  return {"cannot open the X display"};
+}
+WindowError x_error(int code) {
+  return {"X error " + std::to_string(code)};
+}
 
 bool has_atom(Session& s, ::Window window, const char* property, const char* wanted) {
   auto atoms = s.cardinals(window, property, XA_ATOM);
@@ -238,6 +242,8 @@ class X11Windows final : public DesktopWindows {
 
 }  // namespace
 
-std::shared_ptr<DesktopWindows> make_desktop_windows() { return std::make_shared<X11Windows>(); }
+std::shared_ptr<DesktopWindows> make_desktop_windows() {
+  return std::make_shared<X11Windows>();
+}
 
 }  // namespace platform::x11

@@ -55,9 +55,12 @@ TEST(DesktopEntry, localised_names_follow_the_locale_matching_order) {
   struct Case {
     std::string_view locale, name;
   };
-  const Case cases[] = {{"de_AT.UTF-8", "Texteditor (AT)"}, {"de_DE.UTF-8", "Texteditor"},
-                        {"de", "Texteditor"},                {"sr_RS@latin", "Uređivač"},
-                        {"fr_FR.UTF-8", "Text Editor"},      {"C", "Text Editor"},
+  const Case cases[] = {{"de_AT.UTF-8", "Texteditor (AT)"},
+                        {"de_DE.UTF-8", "Texteditor"},
+                        {"de", "Texteditor"},
+                        {"sr_RS@latin", "Uređivač"},
+                        {"fr_FR.UTF-8", "Text Editor"},
+                        {"C", "Text Editor"},
                         {"POSIX", "Text Editor"}};
   for (const auto& c : cases) {
     EXPECT_EQ(parse_desktop_entry(kEntry, c.locale)->name, c.name) << c.locale;
@@ -89,9 +92,13 @@ TEST(DesktopEntry, exec_field_codes_expand_to_arguments) {
       {"app %F", {"/a b", "/c"}, {"app", "/a b", "/c"}},
       {"app %f --x", {"/a", "/b"}, {"app", "/a", "--x"}},
       {"app --file=%u", {"/a"}, {"app", "--file=/a"}},
-      {"app %i %c %k", {}, {"app", "--icon", "my-icon", "My App", "/usr/share/applications/my.desktop"}},
+      {"app %i %c %k",
+       {},
+       {"app", "--icon", "my-icon", "My App", "/usr/share/applications/my.desktop"}},
       {"app 100%% %d %D %n %N %v %m", {}, {"app", "100%"}},
-      {R"("/opt/My App/bin" "quoted \"arg\"" "a\\b" "")", {}, {"/opt/My App/bin", "quoted \"arg\"", "a\\b", ""}},
+      {R"("/opt/My App/bin" "quoted \"arg\"" "a\\b" "")",
+       {},
+       {"/opt/My App/bin", "quoted \"arg\"", "a\\b", ""}},
       {"  app   two\tspaces ", {}, {"app", "two", "spaces"}},
   };
   for (const auto& c : cases) {
@@ -135,16 +142,20 @@ class ApplicationFoldersTest : public ::testing::Test {
 };
 
 TEST_F(ApplicationFoldersTest, more_important_folders_shadow_entries_of_the_same_id) {
-  write("user/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=a\n");
+  write("user/applications/editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Mine\nExec=a\n");
   write("user/applications/gone.desktop", "[Desktop Entry]\nHidden=true\n");
-  write("system/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=Theirs\nExec=b\n");
-  write("system/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nExec=c\n");
-  write("system/applications/kde/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=d\n");
+  write("system/applications/editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Theirs\nExec=b\n");
+  write("system/applications/gone.desktop",
+        "[Desktop Entry]\nType=Application\nName=Gone\nExec=c\n");
+  write("system/applications/kde/tool.desktop",
+        "[Desktop Entry]\nType=Application\nName=Tool\nExec=d\n");
   write("system/applications/notes.txt", "not an entry");
-  const auto entries = scan_desktop_entries(
-      {(root_ / "user/applications").string(), (root_ / "system/applications").string(),
-       (root_ / "missing").string()},
-      "C");
+  const auto entries =
+      scan_desktop_entries({(root_ / "user/applications").string(),
+                            (root_ / "system/applications").string(), (root_ / "missing").string()},
+                           "C");
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "Mine");
   EXPECT_EQ(entries[0].desktop_id, "editor.desktop");
@@ -178,7 +189,8 @@ TEST_F(ApplicationFoldersTest, folders_and_programs_follow_the_environment) {
   write("share/icons/hicolor/512x512/apps/big.png", "png");
   write("share/icons/hicolor/scalable/apps/vector.svg", "svg");
   EXPECT_EQ(find_icon_file("tool"), (root_ / "share/icons/hicolor/256x256/apps/tool.png").string());
-  EXPECT_EQ(find_icon_file("tool.png"), (root_ / "share/icons/hicolor/256x256/apps/tool.png").string());
+  EXPECT_EQ(find_icon_file("tool.png"),
+            (root_ / "share/icons/hicolor/256x256/apps/tool.png").string());
   EXPECT_EQ(find_icon_file("big"), (root_ / "share/icons/hicolor/512x512/apps/big.png").string());
   EXPECT_EQ(find_icon_file("vector"), std::nullopt);  // no PNG of it
   EXPECT_EQ(find_icon_file((root_ / "bin/my-tool").string()), std::nullopt);

@@ -31,8 +31,7 @@ constexpr std::int32_t kMinWidth = 200;
 constexpr std::int32_t kMinHeight = 150;
 
 std::int32_t saturate(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 void add_unique(std::vector<std::string>& list, std::string text) {
@@ -151,7 +150,8 @@ void watch_launched_window(LaunchWatch watch) {
 
 std::optional<platform::DesktopEntry> read_desktop_file(const std::string& path) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > (1 << 20)) return std::nullopt;
+  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > (1 << 20))
+    return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   const std::string text(std::istreambuf_iterator<char>(in), {});
   auto entry = platform::parse_desktop_entry(text, "C");
@@ -199,7 +199,8 @@ std::vector<std::string> launch_hints(const std::string& path) {
   }
   if (is_desktop_entry(path)) {
     if (auto target = installed_apps::resolve_shortcut(path)) {
-      const std::string target_stem = app_text::to_lower(app_text::trim(app_text::file_stem(*target)));
+      const std::string target_stem =
+          app_text::to_lower(app_text::trim(app_text::file_stem(*target)));
       add_unique(hints, target_stem);
       add_unique(hints, app_text::alphanumeric(target_stem));
     }
@@ -226,7 +227,8 @@ AppMover::AppMover() : AppMover(AppMoverOptions{}) {}
 AppMover::AppMover(AppMoverOptions options) : options_(std::move(options)) {
   if (!options_.windows) options_.windows = platform::desktop_windows();
   if (!options_.icon_cache) options_.icon_cache = icon_cache::icon_cache_dir();
-  if (options_.own_process_id == 0) options_.own_process_id = static_cast<std::uint32_t>(::getpid());
+  if (options_.own_process_id == 0)
+    options_.own_process_id = static_cast<std::uint32_t>(::getpid());
 }
 
 std::vector<models::OpenWindowInfo> AppMover::list_open_windows() {
@@ -246,7 +248,8 @@ std::vector<models::OpenWindowInfo> AppMover::list_open_windows() {
     info.title = title;
     info.app_name = title;
     if (auto exe = platform::process_executable(window.process_id)) {
-      if (auto stem = app_text::file_stem(*exe); !stem.empty()) info.app_name = app_text::upper_first(stem);
+      if (auto stem = app_text::file_stem(*exe); !stem.empty())
+        info.app_name = app_text::upper_first(stem);
       if (options_.icon_cache) {
         info.icon_path = window_icon(*options_.windows, window.handle, *exe, *options_.icon_cache);
       }
@@ -303,18 +306,20 @@ tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
                                         "the application entry cannot be read"));
     }
     auto argv = platform::exec_arguments(*entry);
-    if (!argv) return tl::unexpected(fmt::format("{}{}", app_mover::kLaunchShortcutFailed, argv.error()));
+    if (!argv)
+      return tl::unexpected(fmt::format("{}{}", app_mover::kLaunchShortcutFailed, argv.error()));
     auto started = platform::spawn_detached(*argv, entry->working_dir);
     if (!started) {
-      return tl::unexpected(fmt::format("{}{}", app_mover::kLaunchShortcutFailed, started.error().message));
+      return tl::unexpected(
+          fmt::format("{}{}", app_mover::kLaunchShortcutFailed, started.error().message));
     }
     watch.process_id = *started;
   } else {
     // Only a regular file is started: a program directly, any other file with its application.
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
-      const std::string reason = fs::exists(path, error) ? "not a regular file"
-                                                         : std::strerror(ENOENT);
+      const std::string reason =
+          fs::exists(path, error) ? "not a regular file" : std::strerror(ENOENT);
       return tl::unexpected(fmt::format("{}{}", app_mover::kSpawnFailed, reason));
     }
     const auto folder = fs::path(path).parent_path();

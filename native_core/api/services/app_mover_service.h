@@ -44,8 +44,8 @@ struct AppMoverOptions {
   std::shared_ptr<platform::DesktopWindows> windows;  // default: the process's facility
   std::optional<std::string> icon_cache;              // default: the user's icon cache
   std::uint32_t own_process_id = 0;                   // default: this process
-  std::chrono::milliseconds settle{50};    // after restoring a window, before moving it
-  std::chrono::milliseconds poll{150};     // between two looks for a launched window
+  std::chrono::milliseconds settle{50};               // after restoring a window, before moving it
+  std::chrono::milliseconds poll{150};                // between two looks for a launched window
   std::chrono::milliseconds search{14'000};
   std::chrono::milliseconds follow{2'500};  // how long a moved window is brought back
 };

@@ -45,15 +45,15 @@ void encode(char32_t c, std::string& out) {
 
 bool is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 char32_t lower(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;           // Latin-1
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;           // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                         // Cyrillic
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;   // Latin-1
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   return c;
 }
@@ -68,7 +68,8 @@ char32_t upper(char32_t c) {
 }
 
 bool is_punctuation(char32_t c) {
-  if (c < 0x80) return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+  if (c < 0x80)
+    return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
   return (c >= 0x80 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F) ||
          (c >= 0x3000 && c <= 0x303F) || c == 0xFFFD;
 }
@@ -108,8 +109,8 @@ std::string to_lower(std::string_view text) {
 }
 
 std::string upper_first(std::string_view text) {
-  return map_chars(text,
-                   [](char32_t c, bool first) { return std::optional<char32_t>(first ? upper(c) : c); });
+  return map_chars(
+      text, [](char32_t c, bool first) { return std::optional<char32_t>(first ? upper(c) : c); });
 }
 
 std::string alphanumeric(std::string_view text) {

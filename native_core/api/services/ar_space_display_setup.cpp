@@ -16,7 +16,8 @@ std::vector<RenderingWindow> RiRididDisplaySetupManager::get_rendering_windows(
 }
 
 tl::expected<void, std::string> RiRididDisplaySetupManager::remove_setup(std::string_view name) {
-  auto saved = store_.reload_and_update([&](RiRididDisplaySetup& value) { value.remove_setup(name); });
+  auto saved =
+      store_.reload_and_update([&](RiRididDisplaySetup& value) { value.remove_setup(name); });
   if (!saved) return tl::unexpected(saved.error().text);
   return {};
 }

@@ -13,8 +13,9 @@
 namespace native_core::api::models {
 
 std::string_view kind_name(const ar_driver_utils::ArDeviceType& type) {
-  return std::visit([](const auto& kind) { return std::decay_t<decltype(kind)>::json_variant().name; },
-                    static_cast<const ar_driver_utils::ArDeviceType::variant&>(type));
+  return std::visit(
+      [](const auto& kind) { return std::decay_t<decltype(kind)>::json_variant().name; },
+      static_cast<const ar_driver_utils::ArDeviceType::variant&>(type));
 }
 
 ArDevice openxr_device() {
@@ -31,10 +32,15 @@ ArDevice remote_device(std::string address, std::string name) {
   return device;
 }
 
-ArDevice usb_glasses(const platform::UsbDeviceInfo& device, const ar_driver_utils::ArDeviceType& kind) {
+ArDevice usb_glasses(const platform::UsbDeviceInfo& device,
+                     const ar_driver_utils::ArDeviceType& kind) {
   const std::string brand(kind_name(kind));
-  return {device.id, fmt::format("{} (#{})", brand, device.product_id), brand, device.vendor_id,
-          device.product_id, kind};
+  return {device.id,
+          fmt::format("{} (#{})", brand, device.product_id),
+          brand,
+          device.vendor_id,
+          device.product_id,
+          kind};
 }
 
 }  // namespace native_core::api::models
@@ -140,8 +146,8 @@ std::vector<UsbDevice> GlassesService::list_usb_devices() const {
   }
   std::vector<UsbDevice> result;
   for (const auto& device : *devices) {
-    UsbDevice usb{device.vendor_id, device.product_id, device.product, device.manufacturer,
-                  device.serial_number, {}};
+    UsbDevice usb{device.vendor_id,    device.product_id,    device.product,
+                  device.manufacturer, device.serial_number, {}};
     for (const auto& interface : device.interfaces) {
       usb.interfaces.push_back({interface.number, interface.text});
     }

@@ -22,7 +22,8 @@ ArDevice openxr_device();
 ArDevice virtual_device();
 ArDevice remote_device(std::string address, std::string name);
 /// USB glasses of the given kind: the kind's name with the product id ("Xreal (#1059)").
-ArDevice usb_glasses(const platform::UsbDeviceInfo& device, const ar_driver_utils::ArDeviceType& kind);
+ArDevice usb_glasses(const platform::UsbDeviceInfo& device,
+                     const ar_driver_utils::ArDeviceType& kind);
 
 }  // namespace native_core::api::models
 

@@ -114,10 +114,20 @@ std::uint64_t siphash13(std::string_view bytes) {
   std::uint64_t v3 = 0x7465646279746573ULL;
   auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
   auto round = [&] {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   };
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t length = bytes.size();
@@ -165,9 +175,9 @@ std::optional<std::string> store_icon(std::string_view source, const std::string
     return std::nullopt;
   }
   std::vector<unsigned char> png;
-  const int written = stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width),
-                                             static_cast<int>(height), 4, rgba.data(),
-                                             static_cast<int>(width * 4));
+  const int written =
+      stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width), static_cast<int>(height),
+                             4, rgba.data(), static_cast<int>(width * 4));
   if (written == 0 || png.empty()) return std::nullopt;
   const fs::path path = fs::path(folder) / icon_file_name(source);
   if (!write_whole(path, png)) return std::nullopt;

@@ -15,9 +15,8 @@ namespace native_core::api::services::installed_apps {
 namespace {
 
 constexpr std::string_view kSkippedParts[] = {
-    "uninstall", "remove",        "setup",  "installer", "readme", "help",
-    "documentation", "manual",    "website", "license",  "release note", "configuration",
-    "about"};
+    "uninstall", "remove",  "setup",   "installer",    "readme",        "help", "documentation",
+    "manual",    "website", "license", "release note", "configuration", "about"};
 constexpr std::string_view kOwnPrograms[] = {"orvelxr", "xr_stage", "orvelxr riridid"};
 
 std::optional<platform::DesktopEntry> read_entry(const std::string& path, std::string_view locale) {
@@ -47,7 +46,8 @@ std::optional<std::string> program_of(const platform::DesktopEntry& entry) {
 }  // namespace
 
 Sources desktop_sources() {
-  return {platform::application_folders(), platform::message_locale(), icon_cache::icon_cache_dir()};
+  return {platform::application_folders(), platform::message_locale(),
+          icon_cache::icon_cache_dir()};
 }
 
 bool is_skipped_app_name(std::string_view name) {
@@ -55,7 +55,8 @@ bool is_skipped_app_name(std::string_view name) {
   for (auto part : kSkippedParts) {
     if (lower.find(part) != std::string::npos) return true;
   }
-  return std::find(std::begin(kOwnPrograms), std::end(kOwnPrograms), lower) != std::end(kOwnPrograms);
+  return std::find(std::begin(kOwnPrograms), std::end(kOwnPrograms), lower) !=
+         std::end(kOwnPrograms);
 }
 
 std::optional<std::string> resolve_shortcut(const std::string& desktop_file) {

@@ -26,7 +26,9 @@ bool ScapService::is_supported() const {
   return *supported;
 }
 
-void ScapService::dispose_target(std::uint32_t id) { targets_.erase(id); }
+void ScapService::dispose_target(std::uint32_t id) {
+  targets_.erase(id);
+}
 
 std::optional<models::PickedCaptureTarget> ScapService::show_target_picker(
     const std::optional<std::string>& text) {

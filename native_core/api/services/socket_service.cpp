@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/local/stream_protocol.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 
 #include "native_core/bridge/executor.h"
 #include "shared/common_kox/logging/logging.h"
@@ -43,7 +43,9 @@ auto& log() {
   return logger;
 }
 
-void close_on_exec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+void close_on_exec(int fd) {
+  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
 
 // A socket left behind by a server that is gone is removed; anything else at the path (a live
 // server, a file, a link, another user's socket) is left alone and reported.
@@ -58,7 +60,8 @@ tl::expected<void, std::string> reset_stale_socket(const std::string& path) {
         fmt::format("Failed to reset socket: {} is not a socket of this user", path));
   }
   const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
+  if (probe < 0)
+    return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
@@ -140,7 +143,8 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   tl::expected<void, std::string> send(const ServerMessage& message) {
     {
       std::unique_lock lock(channel_.mutex);
-      channel_.room.wait(lock, [&] { return channel_.closed || channel_.pending < kChannelCapacity; });
+      channel_.room.wait(lock,
+                         [&] { return channel_.closed || channel_.pending < kChannelCapacity; });
       if (channel_.closed) return tl::unexpected(std::string(kErrorSendingEvent));
       ++channel_.pending;
     }
@@ -176,16 +180,16 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
 
   void accept() {
     if (ended_) return;
-    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code error,
-                                                       Local::socket socket) {
-      self->on_accept(error, std::move(socket));
-    });
+    acceptor_.async_accept(
+        [self = shared_from_this()](boost::system::error_code error, Local::socket socket) {
+          self->on_accept(error, std::move(socket));
+        });
   }
 
-      // Out of descriptors and the like pass; a short pause keeps the loop from spinning.
+  // Lets in only peers of the allowed user, checked before a byte is read.
   void on_accept(const boost::system::error_code& error, Local::socket socket);
 
-    // A copy: a client that fails is removed from the list while we go through it.
+  // Queues the message's line for every renderer; none waits for another.
   void broadcast(const ServerMessage& message);
 
   void forget(const Connection* connection) {
@@ -269,11 +273,11 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
 
  private:
   void read() {
-    socket_.async_read_some(asio::buffer(buffer_),
-                            [self = shared_from_this()](boost::system::error_code error,
-                                                        std::size_t count) {
-                              self->on_read(error, count);
-                            });
+    socket_.async_read_some(
+        asio::buffer(buffer_),
+        [self = shared_from_this()](boost::system::error_code error, std::size_t count) {
+          self->on_read(error, count);
+        });
   }
 
   void on_read(const boost::system::error_code& error, std::size_t count) {
@@ -364,8 +368,8 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
 void SocketService::Loop::on_accept(const boost::system::error_code& error, Local::socket socket) {
   if (ended_ || error == asio::error::operation_aborted) return;
   if (error) {
-    sink_.add_error(fmt::format("There was an error with an incoming connection: {}",
-                                error.message()));
+    sink_.add_error(
+        fmt::format("There was an error with an incoming connection: {}", error.message()));
     if (error == asio::error::broken_pipe) {
       log()->error("Fatal socket error. Shutting down server loop.");
       teardown({});
@@ -381,9 +385,9 @@ void SocketService::Loop::on_accept(const boost::system::error_code& error, Loca
   close_on_exec(socket.native_handle());
   ucred peer{};
   socklen_t length = sizeof peer;
-  const bool known = ::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer,
-                                  &length) == 0 &&
-                     peer.uid == allowed_uid_;
+  const bool known =
+      ::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+      peer.uid == allowed_uid_;
   if (!known) {
     log()->warn("Refused a connection from user {}: only user {} may connect", peer.uid,
                 allowed_uid_);
@@ -444,9 +448,13 @@ SocketService::SocketService()
 SocketService::SocketService(boost::asio::any_io_executor executor, Options options)
     : executor_(std::move(executor)), options_(std::move(options)) {}
 
-SocketService::~SocketService() { end_loop(false); }
+SocketService::~SocketService() {
+  end_loop(false);
+}
 
-void SocketService::client_messages(EventSink<ClientMessage> sink) { sink_ = std::move(sink); }
+void SocketService::client_messages(EventSink<ClientMessage> sink) {
+  sink_ = std::move(sink);
+}
 
 tl::expected<void, std::string> SocketService::start_server() {
   if (!sink_.valid()) return tl::unexpected(std::string(kClientTxNotSet));
@@ -472,9 +480,13 @@ tl::expected<void, std::string> SocketService::start_server() {
   return {};
 }
 
-void SocketService::stop_server() { end_loop(true); }
+void SocketService::stop_server() {
+  end_loop(true);
+}
 
-bool SocketService::is_running() const { return loop_ && loop_->alive(); }
+bool SocketService::is_running() const {
+  return loop_ && loop_->alive();
+}
 
 tl::expected<void, std::string> SocketService::send_event(const ServerMessage& message) {
   if (!loop_) return tl::unexpected(std::string(kSenderNotAvailable));

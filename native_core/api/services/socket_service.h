@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include <boost/asio/any_io_executor.hpp>
 #include <sys/types.h>
+#include <boost/asio/any_io_executor.hpp>
 #include <tl/expected.hpp>
 
 #include "native_core/api/services/event_sink.h"

@@ -30,10 +30,10 @@ namespace data = common_kox::data;
 namespace services = api::services;
 using api::models::ArDevice;
 using bridge::Runs;
-using wire::WireHandle;
 using bridge::testing::Inbox;
 using ipc_messages::ClientMessage;
 using ipc_messages::ServerMessage;
+using wire::WireHandle;
 
 constexpr char kSuccess = 0;
 constexpr char kError = 1;
@@ -126,7 +126,8 @@ TEST_F(ServiceCalls, the_ui_link_through_the_bridge) {
   EXPECT_EQ(payload<ClientMessage>(*Inbox::instance().next(stream)),
             ClientMessage(ipc_messages::client_message::Connected{}));
   const std::string line = "{\"AddDisplay\":[1280.0,720.0]}\n";
-  ASSERT_EQ(::send(renderer, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+  ASSERT_EQ(::send(renderer, line.data(), line.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(line.size()));
   EXPECT_EQ(payload<ClientMessage>(*Inbox::instance().next(stream)),
             ClientMessage(ipc_messages::client_message::AddDisplay{1280.0f, 720.0f}));
 
@@ -238,7 +239,8 @@ TEST_F(ServiceCalls, the_app_mover_through_the_bridge) {
 
 TEST_F(ServiceCalls, capture_targets_through_the_bridge) {
   const auto service = result<WireHandle>(14).id;
-  EXPECT_EQ(call(11, lend<services::ScapService>(service), std::uint32_t{5}), std::string(1, kSuccess));
+  EXPECT_EQ(call(11, lend<services::ScapService>(service), std::uint32_t{5}),
+            std::string(1, kSuccess));
   EXPECT_TRUE(result<bool>(12, lend<services::ScapService>(service)));
   EXPECT_TRUE(result<bool>(15, lend<services::ScapService>(service)));
   bridge::HandleTable<services::ScapService>::global().release(service);

@@ -17,7 +17,7 @@ struct DesktopEntry {
   std::string file_path;   // where the entry was read from
   std::string desktop_id;  // path below its applications folder, '/' turned into '-'
   std::string type;
-  std::string name;        // localised when the file has the locale's name
+  std::string name;  // localised when the file has the locale's name
   std::string exec;
   std::optional<std::string> try_exec;
   std::optional<std::string> working_dir;  // "Path"

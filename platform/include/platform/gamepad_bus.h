@@ -13,12 +13,12 @@ namespace platform {
 /// A failure of the bus; `message` is the text the user sees after the caller's prefix.
 struct GamepadBusError {
   enum class Kind {
-    BusNotFound,     // no bus on this system
-    BusAccessFailed, // the bus exists but cannot be opened
+    BusNotFound,      // no bus on this system
+    BusAccessFailed,  // the bus exists but cannot be opened
     NoFreeSlot,
     NotPluggedIn,
     TargetNotReady,
-    System,          // any other failure of the system
+    System,  // any other failure of the system
   };
   Kind kind = Kind::System;
   std::string message;

@@ -22,12 +22,4 @@ struct SpawnError {
 tl::expected<std::uint32_t, SpawnError> spawn_detached(
     const std::vector<std::string>& argv, const std::optional<std::string>& working_dir = {});
 
-/// Runs a program with administrator rights through pkexec, which asks the user. The program
-/// must be an absolute path to a regular file owned by root and writable by nobody else, so no
-/// user-writable file is ever run elevated. Fails with a text when pkexec is missing or the file
-/// does not qualify; does not wait for the program.
-tl::expected<std::uint32_t, std::string> spawn_elevated(const std::string& program,
-                                                        const std::vector<std::string>& arguments,
-                                                        const std::optional<std::string>& working_dir);
-
 }  // namespace platform

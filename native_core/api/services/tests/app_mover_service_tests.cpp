@@ -138,7 +138,8 @@ TEST_F(AppMoverTest, windows_are_centred_and_shrunk_to_the_display) {
     EXPECT_EQ(placement_in_display(c.window, left), c.placed);
   }
   // Displays smaller than the smallest window still give ordered bounds.
-  EXPECT_EQ(placement_in_display({0, 0, 300, 300}, {10, 20, 100, 100}), (WindowRect{10, 20, 200, 150}));
+  EXPECT_EQ(placement_in_display({0, 0, 300, 300}, {10, 20, 100, 100}),
+            (WindowRect{10, 20, 200, 150}));
   EXPECT_EQ(placement_in_display({0, 0, 50, 50}, {0, 0, 0, 0}), (WindowRect{0, 0, 50, 50}));
   EXPECT_EQ(placement_in_display({0, 0, 500, 500}, {0, 0, -10, -10}), (WindowRect{0, 0, 200, 150}));
 }
@@ -178,8 +179,10 @@ TEST_F(AppMoverTest, a_window_without_bounds_is_not_moved) {
   w.rect.reset();
   windows_->add_window(w);
   AppMover mover(options());
-  EXPECT_EQ(mover.move_window_to_display(1, {0, 0, 800, 600}).error(), "Failed to get window bounds");
-  EXPECT_EQ(mover.move_window_to_display(99, {0, 0, 800, 600}).error(), "Failed to get window bounds");
+  EXPECT_EQ(mover.move_window_to_display(1, {0, 0, 800, 600}).error(),
+            "Failed to get window bounds");
+  EXPECT_EQ(mover.move_window_to_display(99, {0, 0, 800, 600}).error(),
+            "Failed to get window bounds");
   EXPECT_TRUE(windows_->calls().empty());
 }
 
@@ -196,7 +199,8 @@ TEST_F(AppMoverTest, launch_hints_from_the_name_and_the_program) {
   EXPECT_EQ(app_mover::launch_hints("/apps/Visual Studio Code.desktop"),
             (std::vector<std::string>{"visual studio code", "visualstudiocode", "visual", "studio",
                                       "code"}));
-  EXPECT_EQ(app_mover::launch_hints("/apps/My PC.desktop"), (std::vector<std::string>{"my pc", "mypc"}));
+  EXPECT_EQ(app_mover::launch_hints("/apps/My PC.desktop"),
+            (std::vector<std::string>{"my pc", "mypc"}));
   EXPECT_EQ(app_mover::launch_hints("/usr/bin/gedit"), (std::vector<std::string>{"gedit"}));
   const auto entry = write_entry("Nap Time", "sleep 1");
   EXPECT_EQ(app_mover::launch_hints(entry),
@@ -223,7 +227,8 @@ TEST_F(AppMoverTest, the_launched_programs_new_window_is_moved_and_kept_there) {
 
 TEST_F(AppMoverTest, an_unrelated_window_in_front_is_left_alone) {
   AppMover mover(options(std::chrono::milliseconds(300)));
-  ASSERT_TRUE(mover.launch_app_and_move_to_display(write_entry("Nap Time", "sleep 1"), {0, 0, 800, 600}));
+  ASSERT_TRUE(
+      mover.launch_app_and_move_to_display(write_entry("Nap Time", "sleep 1"), {0, 0, 800, 600}));
   windows_->add_window(window(5, kGonePid, "Something else", {1000, 0, 800, 600}));
   windows_->set_foreground(5);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -233,13 +238,15 @@ TEST_F(AppMoverTest, an_unrelated_window_in_front_is_left_alone) {
 TEST_F(AppMoverTest, launch_failures_have_their_texts) {
   AppMover mover(options(std::chrono::milliseconds(50)));
   const DisplayRect display{0, 0, 800, 600};
-  EXPECT_EQ(mover.launch_app_and_move_to_display((entries_.path() / "missing").string(), display).error(),
-            "Failed to spawn process: No such file or directory");
+  EXPECT_EQ(
+      mover.launch_app_and_move_to_display((entries_.path() / "missing").string(), display).error(),
+      "Failed to spawn process: No such file or directory");
   EXPECT_EQ(mover.launch_app_and_move_to_display(entries_.path().string(), display).error(),
             "Failed to spawn process: not a regular file");
   EXPECT_EQ(mover.launch_app_and_move_to_display(write_entry("Empty", ""), display).error(),
             "Failed to launch shortcut: empty Exec");
-  EXPECT_EQ(mover.launch_app_and_move_to_display(write_entry("Gone", "/nonexistent/app"), display).error(),
+  EXPECT_EQ(mover.launch_app_and_move_to_display(write_entry("Gone", "/nonexistent/app"), display)
+                .error(),
             "Failed to launch shortcut: No such file or directory");
   // An entry's command is an argument vector: nothing of it reaches a shell.
   const auto marker = entries_.path() / "injected";

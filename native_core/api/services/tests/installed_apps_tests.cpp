@@ -46,7 +46,8 @@ class InstalledAppsTest : public ::testing::Test {
     fs::rename(*stored, path);
   }
   installed_apps::Sources sources(std::string locale = "C") {
-    return {{(root() / "user").string(), (root() / "system").string()}, std::move(locale),
+    return {{(root() / "user").string(), (root() / "system").string()},
+            std::move(locale),
             cache().string()};
   }
   std::vector<std::string> names(const std::vector<models::InstalledAppInfo>& apps) {
@@ -60,9 +61,11 @@ class InstalledAppsTest : public ::testing::Test {
 };
 
 TEST_F(InstalledAppsTest, menus_list_each_application_once_by_name) {
-  entry("user", "editor.desktop", "Type=Application\nName=Editor\nName[de]=Bearbeiter\nExec=editor %F\n");
+  entry("user", "editor.desktop",
+        "Type=Application\nName=Editor\nName[de]=Bearbeiter\nExec=editor %F\n");
   entry("system", "editor.desktop", "Type=Application\nName=System Editor\nExec=editor\n");
-  entry("system", "editor2.desktop", "Type=Application\nName=Another Editor\nExec=env EDITOR_HOME=/x X=1 editor\n");
+  entry("system", "editor2.desktop",
+        "Type=Application\nName=Another Editor\nExec=env EDITOR_HOME=/x X=1 editor\n");
   entry("system", "beta.desktop", "Type=Application\nName=beta\nExec=tool-a\n");
   entry("system", "kde/alpha.desktop", "Type=Application\nName=  Alpha  \nExec=tool-b\n");
   entry("system", "tool1.desktop", "Type=Application\nName=Tool\nExec=missing-one\n");
@@ -97,8 +100,9 @@ TEST_F(InstalledAppsTest, hidden_entries_help_and_set_up_programs_are_left_out) 
 }
 
 TEST_F(InstalledAppsTest, icons_are_extracted_once_and_again_when_deleted) {
-  entry("system", "editor.desktop",
-        "Type=Application\nName=Editor\nExec=editor\nIcon=" + (root() / "icon.png").string() + "\n");
+  entry(
+      "system", "editor.desktop",
+      "Type=Application\nName=Editor\nExec=editor\nIcon=" + (root() / "icon.png").string() + "\n");
   const auto first = installed_apps::list_installed_apps(sources());
   ASSERT_EQ(first.size(), 1u);
   ASSERT_TRUE(first[0].icon_path);
@@ -120,8 +124,9 @@ TEST_F(InstalledAppsTest, icons_are_extracted_once_and_again_when_deleted) {
 }
 
 TEST_F(InstalledAppsTest, a_broken_or_outdated_cached_file_is_made_again) {
-  entry("system", "editor.desktop",
-        "Type=Application\nName=Editor\nExec=editor\nIcon=" + (root() / "icon.png").string() + "\n");
+  entry(
+      "system", "editor.desktop",
+      "Type=Application\nName=Editor\nExec=editor\nIcon=" + (root() / "icon.png").string() + "\n");
   const auto name = icon_cache::icon_file_name((root() / "bin/editor").string());
   std::ofstream(cache() / name) << "truncated";
   const auto apps = installed_apps::list_installed_apps(sources());

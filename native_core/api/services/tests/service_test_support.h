@@ -43,17 +43,16 @@ class Recorder {
       state->closed = true;
     });
     auto state = state_;
-    return EventSink<Item>(typename EventSink<Item>::Target{
-        [state, closer](const Item& item) {
-          std::lock_guard lock(state->mutex);
-          state->items.push_back(item);
-          return true;
-        },
-        [state, closer](std::string_view text) {
-          std::lock_guard lock(state->mutex);
-          state->errors.emplace_back(text);
-          return true;
-        }});
+    return EventSink<Item>(typename EventSink<Item>::Target{[state, closer](const Item& item) {
+                                                              std::lock_guard lock(state->mutex);
+                                                              state->items.push_back(item);
+                                                              return true;
+                                                            },
+                                                            [state, closer](std::string_view text) {
+                                                              std::lock_guard lock(state->mutex);
+                                                              state->errors.emplace_back(text);
+                                                              return true;
+                                                            }});
   }
 
   std::vector<Item> items() const {

@@ -199,7 +199,8 @@ TEST_F(SocketServiceTest, lines_are_reassembled_and_bad_lines_skipped) {
   // longer than one read, and a last line without its line feed.
   renderer->write(R"({"AddDisplay":[19)");
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  renderer->write("20.0,1080.0]}\n\"Ping\"\n\"Pong\"\n\n\n{not json}\n\"BringAppToCurrentDisplay\"\n");
+  renderer->write(
+      "20.0,1080.0]}\n\"Ping\"\n\"Pong\"\n\n\n{not json}\n\"BringAppToCurrentDisplay\"\n");
   renderer->write(long_line.substr(0, 2000));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   renderer->write(long_line.substr(2000) + "\n\"CalibrationStarted\"");

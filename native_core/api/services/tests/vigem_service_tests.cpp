@@ -60,11 +60,14 @@ TEST_F(VigemServiceTest, each_failing_step_has_its_text_and_leaves_no_pad) {
     std::string expected;
   };
   const Case cases[] = {
-      {&platform::FakeGamepadBus::fail_connect, {Kind::BusNotFound, "bus not found"},
+      {&platform::FakeGamepadBus::fail_connect,
+       {Kind::BusNotFound, "bus not found"},
        "ViGEm connect failed: bus not found"},
-      {&platform::FakeGamepadBus::fail_plug_in, {Kind::NoFreeSlot, "no free slot"},
+      {&platform::FakeGamepadBus::fail_plug_in,
+       {Kind::NoFreeSlot, "no free slot"},
        "ViGEm plugin failed: no free slot"},
-      {&platform::FakeGamepadBus::fail_wait_ready, {Kind::TargetNotReady, "target not ready"},
+      {&platform::FakeGamepadBus::fail_wait_ready,
+       {Kind::TargetNotReady, "target not ready"},
        "ViGEm wait_ready failed: target not ready"},
   };
   for (const auto& c : cases) {
@@ -80,7 +83,8 @@ TEST_F(VigemServiceTest, each_failing_step_has_its_text_and_leaves_no_pad) {
 
 TEST_F(VigemServiceTest, failed_updates_and_unplugs_are_reported) {
   ASSERT_TRUE(service_.connect_xbox360());
-  bus_->fail_submit(platform::GamepadBusError{Kind::System, "system error: Input/output error (5)"});
+  bus_->fail_submit(
+      platform::GamepadBusError{Kind::System, "system error: Input/output error (5)"});
   EXPECT_EQ(service_.update_gamepad({}).error(),
             "ViGEm update failed: system error: Input/output error (5)");
   EXPECT_TRUE(service_.is_connected());  // a failed report keeps the pad
