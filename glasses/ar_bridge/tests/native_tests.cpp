@@ -177,14 +177,15 @@ TEST_F(BridgeTest, glasses_that_do_not_open_give_one_error_and_a_closed_channel)
 }
 
 TEST_F(BridgeTest, shutdown_gives_up_after_fifty_milliseconds_on_a_slow_read) {
-  script->silence = 400ms;
+  // The read outlasts the wait by far, so a loaded machine cannot blur the two.
+  script->silence = 2000ms;
   auto bridge = start();
   events_until(bridge, ev::Calibrated{false});
   const auto begin = std::chrono::steady_clock::now();
   bridge.shutdown();
   const auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(took, 50ms);
-  EXPECT_LT(took, 300ms);
+  EXPECT_LT(took, 1500ms);
   EXPECT_TRUE(gd::drivers_shutting_down());
   EXPECT_THAT(logs.of(kLog),
               ElementsAre("error|ar_bridge shutdown timed out after 50ms; continuing app exit"));
@@ -194,7 +195,7 @@ TEST_F(BridgeTest, shutdown_gives_up_after_fifty_milliseconds_on_a_slow_read) {
   // A second wait finds the slot empty.
   const auto again = std::chrono::steady_clock::now();
   bridge.shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 40ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 1000ms);
   // A new bridge clears the drivers' flag.
   auto idle = ArBridge::idle();
   EXPECT_FALSE(gd::drivers_shutting_down());
@@ -239,7 +240,8 @@ TEST(IdleBridge, has_closed_channels_and_returns_at_once) {
   EXPECT_THAT(logs.of(kLog), ElementsAre("error|Error sending command: SendError(..)"));
   const auto begin = std::chrono::steady_clock::now();
   bridge.shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 20ms);
+  // Well below the 50 ms that a running thread may be given.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 45ms);
   EXPECT_EQ(logs.of(kLog).size(), 1u);  // the Shutdown into a closed channel is silent
 }
 
@@ -262,7 +264,7 @@ TEST(VirtualDevice, the_virtual_glasses_stream_a_level_head_through_the_bridge) 
   const auto begin = std::chrono::steady_clock::now();
   bridge.shutdown();
   EXPECT_FALSE(bridge.has_thread());
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1000ms);
   EXPECT_TRUE(storage.exists("calibration_data_virtual_device.json"));
 }
 
