@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "shared/common_kox/json/debug_text.h"
+#include "shared/common_kox/json/utf8.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/persistent_store/persistent_builder.h"
 #include "shared/persistent_store/persistent_store.h"
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 using persistent_store::StoreError;
 
 namespace {
+
+using common_kox::json::append_utf8;
 
 auto& log() {
   static auto logger = common_kox::logging::logger("ar_bridge::fusion_data");
@@ -52,24 +55,6 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
   }
   i += length;
   return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Unicode lower case from the C library's UTF-8 character tables, whatever the process locale.
