@@ -1,6 +1,6 @@
 #pragma once
-// One-shot app triggers of the AR space that the start-up raises: the window and camera set-up,
-// the opening of the first virtual screens, and the web-app launcher.
+// One-shot app triggers of the AR space: the window and camera set-up, the opening, closing and
+// arranging of virtual screens, the field of view, and the web-app launcher.
 
 #include <cstdint>
 #include <string>
@@ -41,6 +41,31 @@ struct ActivateFixedDisplaySetupTrigger {
 /// Open one screen for each listed monitor or window.
 struct ActivateMonitorTrigger {
   std::vector<common_kox::data::RenderingWindow> monitors;
+};
+
+/// Close every panel that shows this window's `id`.
+struct DeactivateMonitorTrigger {
+  common_kox::data::RenderingWindow window;
+};
+
+/// Lay the panels out again from scratch on a grid.
+struct ResetDisplaysTrigger {};
+
+/// Move the camera back until every panel is in view.
+struct ZoomOutCameraTrigger {};
+
+/// Make the desktop's monitor arrangement follow the panels.
+struct SyncDisplayPositionsTrigger {};
+
+/// Fit the panels to the renderer window (native 3DoF).
+struct FitDisplaysToViewportTrigger {};
+
+/// Lay out the basic-mode grid again after its curvature or gap changed.
+struct RelayoutBasicModeGridTrigger {};
+
+/// A new camera field of view, in degrees.
+struct UpdateCameraFovTrigger {
+  float fov = 0.0f;
 };
 
 /// Open the web-app launcher in front of the active 3D camera.

@@ -1,13 +1,47 @@
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
 
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "engine/mesh/mesh_plugin.h"
+#include "engine/picking/picking_plugin.h"
+#include "engine/render/camera.h"
+#include "engine/render/visibility.h"
+#include "engine/transform/transform.h"
+#include "engine/window/window.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/persistent_store/persistent.h"
+#include "xr_stage/data/app_settings.h"
+#include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/ar_space_device.h"
+#include "xr_stage/data/basic_mode_curvature.h"
+#include "xr_stage/data/basic_mode_gap.h"
+#include "xr_stage/data/window_placement.h"
+#include "xr_stage/stage_plugins/gpu_capture.h"
+#include "xr_stage/stage_plugins/camera_fov.h"
+#include "xr_stage/stage_plugins/display_setups.h"
+#include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/native_fit.h"
+#include "xr_stage/stage_plugins/panel_highlight.h"
+#include "xr_stage/stage_plugins/panel_arrangement.h"
+#include "xr_stage/stage_plugins/panel_geometry.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
 
+using common_kox::data::RenderingWindow;
+using engine::assets::Assets;
+using engine::ecs::Entity;
 using engine::ecs::Trigger;
 using engine::ecs::World;
+using engine::render::Color;
+using engine::render::StandardMaterial;
+using engine::transform::Transform;
 
 auto& log() {
   static auto logger =
@@ -15,26 +49,285 @@ auto& log() {
   return logger;
 }
 
-void observe_activate_display_setup(Trigger<data::ActivateRiRididDisplaySetupTrigger> t, World&) {
-  log()->info("display setup {} asked for with {} screen(s) on {} monitor(s)", t->name,
-              t->states.size(), t->monitors.size());
+// The placeholder a panel shows until its capture fills the image.
+constexpr Color kPlaceholder = Color::rgba(0.05f, 0.06f, 0.08f, 1.0f);
+
+float camera_fov(const World& world) {
+  const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
+  return s && s->is_loaded() ? s->get().camera_fov_angle : data::AppSettings{}.camera_fov_angle;
 }
 
-void observe_activate_fixed_setup(Trigger<data::ActivateFixedDisplaySetupTrigger> t, World&) {
-  log()->info("fixed grid {}x{} asked for with {} monitor(s)", t->row_column.first,
-              t->row_column.second, t->monitors.size());
+bool auto_sync_monitors(const World& world) {
+  const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
+  return s && s->is_loaded() && s->get().auto_sync_monitors;
 }
 
-void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World&) {
-  log()->info("{} screen(s) asked for", t->monitors.size());
+bool use_native_3dof(const World& world) {
+  const auto* cli = world.get_resource<common_kox::data::CliArgs>();
+  return cli && cli->use_native_3dof;
+}
+
+// A pixel size as u32: NaN and negatives give 0, large values saturate.
+std::uint32_t saturate_u32(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v > 4294967040.0f) return 4294967295u;
+  return static_cast<std::uint32_t>(v);
+}
+
+// Panels are placed in front of this: the first camera, else where the camera will be.
+Transform reference_transform(World& world) {
+  for (auto [e, t] : world.query<const Transform, engine::ecs::With<engine::render::Camera3d>>()) return t;
+  const auto* device = world.get_resource<data::ArSpaceDevice>();
+  if (device && device->is_openxr()) {
+    return Transform::from_xyz(0, 0, 0).looking_at({0, 0, -1}, {0, 1, 0});
+  }
+  return Transform::from_xyz(0, 0, 5).looking_at({0, 0, -5}, {0, 1, 0});
+}
+
+Assets<StandardMaterial>* standard_materials(World& world) {
+  return world.get_resource_mut<Assets<StandardMaterial>>();
+}
+
+engine::assets::Handle<StandardMaterial> plain_material(World& world, Color color) {
+  StandardMaterial m;
+  m.base_color = color;
+  m.unlit = true;
+  m.double_sided = true;
+  m.alpha_mode = engine::render::AlphaMode::Blend;
+  return world.resource_mut<Assets<StandardMaterial>>().add(m);
+}
+
+}  // namespace
+
+WindowCapture start_window_capture(World& world, const RenderingWindow& window, float fov,
+                                   bool curved, float curvature) {
+  // Capture is not wired yet: the frame is the window's own size.
+  const float pw = static_cast<float>(window.width);
+  const float ph = static_cast<float>(window.height);
+  std::puts("Target not found for screen capture");
+  const auto [w, h] = panel_world_size(window, fov);
+  std::printf("VideoDecoderSize: %s x %s\n", fmt::format("{}", w).c_str(),
+              fmt::format("{}", h).c_str());
+  const float c = curved ? curvature : 0.0f;
+
+  auto& images = world.resource_mut<Assets<engine::render::Image>>();
+  auto& meshes = world.resource_mut<Assets<engine::mesh::Mesh>>();
+  WindowCapture out;
+  out.info.rendering_window = window;
+  out.info.image = images.add(engine::render::Image::filled(1, 1, kPlaceholder));
+  out.info.mesh = meshes.add(curved_panel_mesh(w, h, c));
+  out.info.pixel_width = saturate_u32(pw);
+  out.info.pixel_height = saturate_u32(ph);
+  out.info.size = {w, h};
+  out.info.curvature = c;
+  if (standard_materials(world)) {
+    StandardMaterial m;
+    m.base_color_texture = out.info.image;
+    m.unlit = true;
+    out.material = world.resource_mut<Assets<StandardMaterial>>().add(m);
+  }
+  return out;
+}
+
+Entity spawn_rendering_window(World& world, const Transform& transform, WindowCapture capture) {
+  const float width = capture.info.size.x;
+  const float height = capture.info.size.y;
+  const float c = std::clamp(capture.info.curvature, 0.0f, 1.0f);
+  const float s = chrome_scale(width);
+  auto commands = world.commands();
+  const auto mesh = capture.info.mesh;
+  auto panel = commands.spawn(engine::mesh::Mesh3d{mesh}, transform, InputControllableEntity{},
+                              GpuVideoRenderer{}, std::move(capture.info));
+  if (capture.material) {
+    panel.insert(engine::render::MeshMaterial3d<StandardMaterial>{capture.material});
+  }
+  const Entity panel_entity = panel.id();
+  if (!standard_materials(world)) return panel_entity;
+
+  RenderingChromeBar bar;
+  bar.normal_material = plain_material(world, Color::rgba(0.1f, 0.12f, 0.18f, 0.95f));
+  bar.hover_material = plain_material(world, Color::rgba(0.16f, 0.2f, 0.28f, 0.98f));
+  bar.grab_material = plain_material(world, Color::rgba(0.24f, 0.36f, 0.58f, 0.98f));
+  bar.panel = panel_entity;
+  float bar_width = std::min(0.24f * s, 0.4f * width);
+  if (std::isnan(0.4f * width)) bar_width = 0.24f * s;
+  const auto bar_mesh =
+      world.resource_mut<Assets<engine::mesh::Mesh>>().add(rounded_bar_mesh(bar_width, 0.038f * s, c));
+  Transform bar_transform = Transform::from_xyz(0, -(height / 2 + 0.019f * s + 0.016f * s), -0.005f * s);
+  bar_transform.rotation = panel_flip_rotation();
+  const auto normal = bar.normal_material;
+  const Entity bar_entity =
+      commands
+          .spawn(engine::mesh::Mesh3d{bar_mesh}, engine::render::MeshMaterial3d<StandardMaterial>{normal},
+                 bar_transform, engine::render::Visibility::Visible, std::move(bar),
+                 engine::ecs::Parent(panel_entity))
+          .id();
+  commands.spawn(RenderingMiniNotch{}, Transform::from_xyz(0, 0, 0.003f * s),
+                 engine::picking::Pickable::ignore(), engine::ecs::Parent(bar_entity));
+  return panel_entity;
+}
+
+void release_panel_assets(World& world, const data::VideoRendererInfo& info) {
+  if (auto* images = world.get_resource_mut<Assets<engine::render::Image>>()) {
+    images->remove(info.image.id());
+  }
+  if (auto* meshes = world.get_resource_mut<Assets<engine::mesh::Mesh>>()) {
+    meshes->remove(info.mesh.id());
+  }
+  if (auto* registry = world.get_resource_mut<GpuCaptureRegistry>()) {
+    registry->remove_for_image(info.image.id());
+  }
+}
+
+namespace {
+
+// Clears every reference to a panel that goes away, so that nothing drags or locks a dead entity.
+void forget_panel(World& world, Entity panel) {
+  if (auto* state = world.get_resource_mut<data::AppState>();
+      state && state->grabbed_panel == panel) {
+    state->grabbed_panel.reset();
+  }
+  if (auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
+      drag && drag->entity == panel) {
+    drag->entity.reset();
+    drag->active = false;
+  }
+  if (auto* lock = world.get_resource_mut<data::AppCursorLockState>();
+      lock && lock->locked_panel == panel) {
+    lock->active = false;
+    lock->locked_panel.reset();
+    lock->hint_entity.reset();
+    lock->frame_entity.reset();
+    lock->cursor_entity.reset();
+    for (auto [e, window] : world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
+      window.cursor_options.grab_mode = engine::window::CursorGrabMode::None;
+      window.cursor_options.visible = true;
+    }
+  }
+}
+
+struct OpenPanel {
+  Entity entity;
+  Transform transform;
+  data::VideoRendererInfo info;
+};
+
+std::vector<OpenPanel> open_panels(World& world) {
+  std::vector<OpenPanel> out;
+  for (auto [e, t, info] : world.query<const Transform, const data::VideoRendererInfo>()) {
+    out.push_back({e, t, info});
+  }
+  return out;
+}
+
+void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& world) {
+  const std::vector<RenderingWindow> windows = t->monitors;
+  if (windows.empty()) return;
+  const float fov = camera_fov(world);
+
+  std::map<std::uint32_t, Transform> saved;
+  std::vector<data::PlacedPanel> free_space;
+  for (const auto& panel : open_panels(world)) {
+    const bool replaced = std::any_of(windows.begin(), windows.end(), [&](const auto& w) {
+      return w.id == panel.info.rendering_window.id;
+    });
+    if (!replaced) {
+      // Open panels are obstacles too, or a new one lands on top of the last.
+      const auto p = panel.transform.translation;
+      free_space.push_back({p.x, p.y, p.z, panel.info.size.x});
+      continue;
+    }
+    saved[panel.info.rendering_window.id] = panel.transform;
+    forget_panel(world, panel.entity);
+    release_panel_assets(world, panel.info);
+    world.commands().entity(panel.entity).despawn();
+  }
+
+  const Transform reference = reference_transform(world);
+  const auto* gap = world.get_resource<data::BasicModeGap>();
+  const auto* curvature = world.get_resource<data::BasicModeCurvature>();
+  struct Record {
+    Transform transform;
+    RenderingWindow window;
+    bool curved = false;
+    float curvature = 0.0f;
+  };
+  std::vector<Record> records;
+  for (const auto& window : windows) {
+    if (window.width == 0 || window.height == 0) {
+      log()->warn("skipping screen {} of size {} x {}", window.id, window.width, window.height);
+      continue;
+    }
+    if (auto it = saved.find(window.id); it != saved.end()) {
+      records.push_back({it->second, window, false, 0.0f});
+      continue;
+    }
+    const auto [w, h] = panel_world_size(window, fov);
+    data::PlacementRequest request;
+    request.camera = {reference.rotation, reference.translation, reference.scale};
+    request.width = w;
+    request.panels = free_space;
+    request.gap = gap ? gap->value : 0.1f;
+    request.curvature = curvature ? curvature->value : 0.0f;
+    request.mirrored = true;
+    const auto placed = data::place_window(std::move(request));
+    Transform tr;
+    tr.translation = placed.transform.translation;
+    tr.rotation = placed.transform.rotation;
+    free_space.push_back({tr.translation.x, tr.translation.y, tr.translation.z, w});
+    records.push_back({tr, window, placed.curvature > 0.001f, placed.curvature});
+  }
+
+  const bool native = use_native_3dof(world);
+  for (const auto& r : records) {
+    std::printf("Activating Monitor: %s\n", r.window.encode_to_json().c_str());
+    auto capture = start_window_capture(world, r.window, fov, r.curved, r.curvature);
+    const data::NativeViewportBaseline baseline{capture.info.size, r.transform.translation};
+    const Entity panel = spawn_rendering_window(world, r.transform, std::move(capture));
+    // Without a baseline the native fit would never reach panels opened one by one.
+    if (native) world.commands().entity(panel).insert(baseline);
+  }
+  if (native && !records.empty() && windows.size() < 2) {
+    world.resource_mut<NativeViewportFitTracker>().last_window_size.reset();
+  }
+  std::fflush(stdout);
+
+  if (windows.size() >= 2) {
+    if (auto_sync_monitors(world)) world.commands().trigger(data::SyncDisplayPositionsTrigger{});
+    if (use_native_3dof(world)) {
+      world.resource_mut<NativeViewportFitTracker>().last_window_size.reset();
+    } else {
+      world.commands().trigger(data::ZoomOutCameraTrigger{});
+    }
+  }
+}
+
+void observe_deactivate_monitor(Trigger<data::DeactivateMonitorTrigger> t, World& world) {
+  std::printf("Monitor Deactivated: %u\n", t->window.id);
+  for (const auto& panel : open_panels(world)) {
+    if (panel.info.rendering_window.id != t->window.id) continue;
+    forget_panel(world, panel.entity);
+    std::printf("Removing Entity %s\n", fmt::format("{}", panel.entity).c_str());
+    release_panel_assets(world, panel.info);
+    world.commands().entity(panel.entity).despawn();
+  }
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 void RenderingWindowManagerPlugin::build(engine::app::App& app) {
-  app.add_observer(observe_activate_display_setup);
-  app.add_observer(observe_activate_fixed_setup);
+  app.world().init_resource<NativeViewportFitTracker>();
+  add_panel_highlight_systems(app);
+  add_display_setup_observers(app);
   app.add_observer(observe_activate_monitor);
+  app.add_observer(observe_deactivate_monitor);
+  add_zoom_out_observer(app);
+  add_fit_observer(app);
+  add_panel_arrangement_observers(app);
+  add_camera_fov_observer(app);
+  add_basic_grid_observer(app);
+  add_native_refit(app, cli_args.use_native_3dof);
 }
 
 }  // namespace xr_stage::stage_plugins

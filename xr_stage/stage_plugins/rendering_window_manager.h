@@ -1,11 +1,43 @@
 #pragma once
-// RenderingWindowManagerPlugin: the virtual screens. It owns the observers of the triggers that
-// open screens; opening them is not wired yet, so each request is logged and nothing opens.
+// RenderingWindowManagerPlugin: the virtual screens. It opens, closes and lays out the panels
+// that show captured monitors and windows. Until capture lands a panel shows a placeholder image.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "engine/app/app.h"
+#include "engine/assets/assets.h"
+#include "engine/ecs/entity.h"
+#include "engine/render/material.h"
+#include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "xr_stage/data/video_renderer_info.h"
 
 namespace xr_stage::stage_plugins {
+
+/// The window size (pixels) of the last native-viewport fit; none asks for a new fit.
+struct NativeViewportFitTracker {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> last_window_size;
+};
+
+/// Marks panels fed by GPU capture.
+struct GpuVideoRenderer {};
+
+/// A panel's chrome bar: its three looks and the animation state of its expansion.
+struct RenderingChromeBar {
+  engine::assets::Handle<engine::render::StandardMaterial> normal_material;
+  engine::assets::Handle<engine::render::StandardMaterial> hover_material;
+  engine::assets::Handle<engine::render::StandardMaterial> grab_material;
+  engine::ecs::Entity panel = engine::ecs::Entity::placeholder();
+  float hold_timer = 0.0f;
+  float expansion = 0.0f;
+  float target_expansion = 0.0f;
+  bool hovered = false;
+};
+
+/// The "..." on a collapsed chrome bar.
+struct RenderingMiniNotch {};
 
 class RenderingWindowManagerPlugin : public engine::app::Plugin {
  public:
@@ -16,5 +48,25 @@ class RenderingWindowManagerPlugin : public engine::app::Plugin {
   /// The start record as the AR space filled it in (the device included).
   common_kox::data::CliArgs cli_args;
 };
+
+/// What opening a window's capture yields: the panel's record and its material.
+struct WindowCapture {
+  data::VideoRendererInfo info;
+  engine::assets::Handle<engine::render::StandardMaterial> material;
+};
+
+/// Reserves the panel's image, builds its mesh and material and starts the capture (a
+/// placeholder until capture lands). Always yields a result.
+WindowCapture start_window_capture(engine::ecs::World& world,
+                                   const common_kox::data::RenderingWindow& window, float fov,
+                                   bool curved, float curvature);
+
+/// Spawns the panel with its chrome bar at `transform`; returns the panel entity.
+engine::ecs::Entity spawn_rendering_window(engine::ecs::World& world,
+                                           const engine::transform::Transform& transform,
+                                           WindowCapture capture);
+
+/// Frees one panel's capture, image and mesh (the renderer's shutdown calls it for every panel).
+void release_panel_assets(engine::ecs::World& world, const data::VideoRendererInfo& info);
 
 }  // namespace xr_stage::stage_plugins
