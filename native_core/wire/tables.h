@@ -172,6 +172,15 @@ struct WireLayout<common_kox::data::DisplayFinder> {
   static constexpr auto members = std::tuple(&S::id, &S::name);
 };
 
+/// The virtual pad's report, in the controller's own report order.
+template <>
+struct WireLayout<platform::Xbox360Report> {
+  using S = platform::Xbox360Report;
+  static constexpr auto members = std::tuple(&S::buttons, &S::left_trigger, &S::right_trigger,
+                                             &S::thumb_lx, &S::thumb_ly, &S::thumb_rx,
+                                             &S::thumb_ry);
+};
+
 /// The windowing layer's monitor: height before width on the wire.
 template <>
 struct WireLayout<common_kox::data::MonitorLookupKey> {

@@ -9,25 +9,13 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/gamepad_bus.h"
+
 namespace native_core::api::models {
 
-/// One report of the virtual Xbox 360 pad, in the controller's own report order (12 bytes).
-struct VigemXboxGamepadState {
-  std::uint16_t buttons = 0;
-  std::uint8_t left_trigger = 0;
-  std::uint8_t right_trigger = 0;
-  std::int16_t thumb_lx = 0;
-  std::int16_t thumb_ly = 0;
-  std::int16_t thumb_rx = 0;
-  std::int16_t thumb_ry = 0;
-
-  static constexpr auto wire_layout() {
-    using S = VigemXboxGamepadState;
-    return std::tuple(&S::buttons, &S::left_trigger, &S::right_trigger, &S::thumb_lx,
-                      &S::thumb_ly, &S::thumb_rx, &S::thumb_ry);
-  }
-  bool operator==(const VigemXboxGamepadState&) const = default;
-};
+/// One report of the virtual Xbox 360 pad (12 bytes): the platform's report, carried across the
+/// bridge as it is.
+using VigemXboxGamepadState = platform::Xbox360Report;
 
 /// One open top-level window; the rectangle is in desktop pixels, all four values signed.
 struct OpenWindowInfo {

@@ -44,10 +44,7 @@ tl::expected<void, std::string> VigemService::update_gamepad(
     const models::VigemXboxGamepadState& state) const {
   std::lock_guard lock(state_->mutex);
   if (!state_->target) return tl::unexpected(std::string(vigem::kNotConnected));
-  const platform::Xbox360Report report{state.buttons,  state.left_trigger, state.right_trigger,
-                                       state.thumb_lx, state.thumb_ly,     state.thumb_rx,
-                                       state.thumb_ry};
-  if (auto submitted = state_->target->submit(report); !submitted) {
+  if (auto submitted = state_->target->submit(state); !submitted) {
     return failure("ViGEm update failed: ", submitted.error());
   }
   return {};
