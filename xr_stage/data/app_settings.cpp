@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "shared/common_kox/json/utf8.h"
+
 namespace xr_stage::data {
 namespace {
 
@@ -30,23 +32,7 @@ bool decode(std::string_view s, std::size_t& i, char32_t& out) {
   return true;
 }
 
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void encode(char32_t c, std::string& out) { common_kox::json::append_utf8(out, c); }
 
 // The Unicode case tables of the C.UTF-8 locale, made once; null when the system lacks it.
 locale_t unicode_ctype() {
