@@ -71,4 +71,13 @@ struct UpdateCameraFovTrigger {
 /// Open the web-app launcher in front of the active 3D camera.
 struct OpenAppLauncherTrigger {};
 
+/// How a popup looks: a line near the lower left, a centred card, or an error card.
+enum class PopupKind : std::uint8_t { Bottom = 0, Center = 1, Error = 2 };
+
+/// Queue a popup with this text.
+struct ShowPopupTrigger {
+  std::string message;
+  PopupKind kind = PopupKind::Bottom;
+};
+
 }  // namespace xr_stage::data

@@ -22,7 +22,7 @@
 #include "xr_stage/data/console.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
 #include "xr_stage/data/glass_state_runtime.h"
-#include "xr_stage/data/show_popup_trigger.h"
+#include "xr_stage/data/app_triggers.h"
 
 namespace xr_stage::stage_plugins {
 

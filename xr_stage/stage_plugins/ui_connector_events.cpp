@@ -13,7 +13,6 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/remote_camera_input.h"
-#include "xr_stage/data/show_popup_trigger.h"
 #include "xr_stage/stage_plugins/ui_connector.h"
 
 namespace xr_stage::stage_plugins {

@@ -23,7 +23,7 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
 #include "xr_stage/data/glass_state_runtime.h"
-#include "xr_stage/data/show_popup_trigger.h"
+#include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/tests/log_capture.h"
 
 namespace xr_stage::stage_plugins {

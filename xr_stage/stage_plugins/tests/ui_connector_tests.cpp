@@ -13,7 +13,6 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/remote_camera_input.h"
-#include "xr_stage/data/show_popup_trigger.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/stage_plugins/tests/ui_test_server.h"
 

@@ -1,0 +1,56 @@
+#include "platform/fake/fake_input_injector.h"
+
+namespace platform {
+
+void FakeInputInjector::set_virtual_desktop(VirtualDesktop desktop) {
+  std::lock_guard lock(mutex_);
+  desktop_ = desktop;
+}
+
+void FakeInputInjector::add_window(std::uint64_t handle) {
+  std::lock_guard lock(mutex_);
+  windows_.insert(handle);
+}
+
+void FakeInputInjector::remove_window(std::uint64_t handle) {
+  std::lock_guard lock(mutex_);
+  windows_.erase(handle);
+}
+
+void FakeInputInjector::set_failing(bool failing) {
+  std::lock_guard lock(mutex_);
+  failing_ = failing;
+}
+
+std::vector<FakeInputInjector::Record> FakeInputInjector::records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+void FakeInputInjector::clear() {
+  std::lock_guard lock(mutex_);
+  records_.clear();
+}
+
+tl::expected<VirtualDesktop, InputInjectionError> FakeInputInjector::virtual_desktop() {
+  std::lock_guard lock(mutex_);
+  return desktop_;
+}
+
+tl::expected<void, InputInjectionError> FakeInputInjector::send(const InputEvent& event) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return tl::unexpected(InputInjectionError{"injection refused"});
+  records_.push_back({std::nullopt, event});
+  return {};
+}
+
+tl::expected<void, InputInjectionError> FakeInputInjector::post_to_window(std::uint64_t window,
+                                                                          const InputEvent& event) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return tl::unexpected(InputInjectionError{"injection refused"});
+  if (!windows_.contains(window)) return tl::unexpected(InputInjectionError{"no such window"});
+  records_.push_back({window, event});
+  return {};
+}
+
+}  // namespace platform

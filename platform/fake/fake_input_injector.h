@@ -1,0 +1,47 @@
+#pragma once
+// A recording input injector: it keeps every event sent or posted, in order, and a test makes
+// the next calls fail or removes windows.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/input_injection.h"
+
+namespace platform {
+
+class FakeInputInjector final : public InputInjector {
+ public:
+  /// One event as it arrived; `window` is none for the desktop.
+  struct Record {
+    std::optional<std::uint64_t> window;
+    InputEvent event;
+    bool operator==(const Record&) const = default;
+  };
+
+  void set_virtual_desktop(VirtualDesktop desktop);
+  /// Windows that posts may reach; a post to any other handle fails.
+  void add_window(std::uint64_t handle);
+  void remove_window(std::uint64_t handle);
+  /// While set, every send and post fails and records nothing.
+  void set_failing(bool failing);
+
+  std::vector<Record> records() const;
+  void clear();
+
+  tl::expected<VirtualDesktop, InputInjectionError> virtual_desktop() override;
+  tl::expected<void, InputInjectionError> send(const InputEvent& event) override;
+  tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
+                                                         const InputEvent& event) override;
+
+ private:
+  mutable std::mutex mutex_;
+  VirtualDesktop desktop_{0, 0, 1920, 1080};
+  std::set<std::uint64_t> windows_;
+  bool failing_ = false;
+  std::vector<Record> records_;
+};
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// Input injection: pointer, wheel and key events sent to the whole desktop as if the user made
+// them, or posted to one window in its own client pixels without moving the real pointer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace platform {
+
+/// A failure of the injection facility, with a text for logs.
+struct InputInjectionError {
+  std::string message;
+};
+
+enum class PointerButton : std::uint8_t { Left, Right, Middle, Back, Forward };
+
+/// The bounding box of every monitor, in desktop pixels.
+struct VirtualDesktop {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const VirtualDesktop&) const = default;
+};
+
+/// One injected event. Keys are X keysyms. Wheel steps are in 120ths of a notch, positive
+/// vertical away from the user, positive horizontal to the right.
+struct InputEvent {
+  enum class Kind : std::uint8_t {
+    MoveBy,         // relative pointer move by (x, y)
+    MoveTo,         // pointer move to (x, y)
+    ButtonDown,     // `button` goes down at (x, y)
+    ButtonUp,       // `button` goes up at (x, y)
+    Wheel,          // wheel turn (wheel_x, wheel_y) at (x, y)
+    KeyDown,
+    KeyUp,
+  };
+  Kind kind = Kind::MoveTo;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  PointerButton button = PointerButton::Left;
+  // Buttons held while moving; only window posts carry them.
+  bool left_held = false;
+  bool right_held = false;
+  bool middle_held = false;
+  std::int64_t wheel_x = 0;
+  std::int64_t wheel_y = 0;
+  std::uint32_t keysym = 0;
+  bool operator==(const InputEvent&) const = default;
+};
+
+class InputInjector {
+ public:
+  virtual ~InputInjector() = default;
+  virtual tl::expected<VirtualDesktop, InputInjectionError> virtual_desktop() = 0;
+  /// Sends the event to the desktop's input queue. Positions of MoveTo are desktop pixels from
+  /// the virtual desktop's top-left corner; buttons, wheel and keys act where the pointer is.
+  virtual tl::expected<void, InputInjectionError> send(const InputEvent& event) = 0;
+  /// Posts the event to one window, positions in its client pixels; fails when `window` names
+  /// no window.
+  virtual tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
+                                                                 const InputEvent& event) = 0;
+};
+
+/// The process's injector: the recording fake when use_fake_backends(), else XTest on $DISPLAY.
+/// The real one fails to be made when there is no display or no XTest extension.
+tl::expected<std::shared_ptr<InputInjector>, InputInjectionError> input_injector();
+
+/// Replaces the process's injector (tests put a fake in place); nullptr goes back to the
+/// default. Returns the replacement that was in place before, or nullptr.
+std::shared_ptr<InputInjector> set_input_injector(std::shared_ptr<InputInjector> injector);
+
+}  // namespace platform

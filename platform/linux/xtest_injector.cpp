@@ -1,0 +1,232 @@
+#include "platform/linux/xtest_injector.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "platform/linux/x11_session.h"
+
+namespace platform::x11 {
+namespace {
+
+unsigned int button_number(PointerButton button) {
+  switch (button) {
+    case PointerButton::Left: return Button1;
+    case PointerButton::Middle: return Button2;
+    case PointerButton::Right: return Button3;
+    case PointerButton::Back: return 8;
+    case PointerButton::Forward: return 9;
+  }
+  return Button1;
+}
+
+unsigned int button_mask(PointerButton button) {
+  switch (button) {
+    case PointerButton::Left: return Button1Mask;
+    case PointerButton::Middle: return Button2Mask;
+    case PointerButton::Right: return Button3Mask;
+    default: return 0;
+  }
+}
+
+// X has no wheel events: a notch is a click of buttons 4/5 (vertical) or 6/7 (horizontal). A
+// step smaller than a notch still turns one notch.
+int notches(std::int64_t step) {
+  if (step == 0) return 0;
+  const std::int64_t n = std::max<std::int64_t>(1, std::llabs(step) / 120);
+  return static_cast<int>(std::min<std::int64_t>(n, 100));
+}
+
+InputInjectionError failed(const char* what) {
+  return InputInjectionError{what};
+}
+
+class XTestInjector final : public InputInjector {
+ public:
+  explicit XTestInjector(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+
+  tl::expected<VirtualDesktop, InputInjectionError> virtual_desktop() override {
+    std::lock_guard lock(mutex_);
+    ::Display* d = session_->display();
+    const int screen = DefaultScreen(d);
+    return VirtualDesktop{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+  }
+
+  tl::expected<void, InputInjectionError> send(const InputEvent& event) override {
+    std::lock_guard lock(mutex_);
+    ::Display* d = session_->display();
+    bool ok = true;
+    switch (event.kind) {
+      case InputEvent::Kind::MoveBy:
+        ok = XTestFakeRelativeMotionEvent(d, event.x, event.y, CurrentTime) != 0;
+        break;
+      case InputEvent::Kind::MoveTo:
+        ok = XTestFakeMotionEvent(d, -1, event.x, event.y, CurrentTime) != 0;
+        break;
+      case InputEvent::Kind::ButtonDown:
+      case InputEvent::Kind::ButtonUp:
+        ok = XTestFakeButtonEvent(d, button_number(event.button),
+                                  event.kind == InputEvent::Kind::ButtonDown, CurrentTime) != 0;
+        break;
+      case InputEvent::Kind::Wheel:
+        ok = click_wheel(d, event.wheel_x, 7, 6) && click_wheel(d, event.wheel_y, 4, 5);
+        break;
+      case InputEvent::Kind::KeyDown:
+      case InputEvent::Kind::KeyUp: {
+        const KeyCode code = XKeysymToKeycode(d, event.keysym);
+        if (code == 0) return tl::unexpected(failed("key has no key code"));
+        ok = XTestFakeKeyEvent(d, code, event.kind == InputEvent::Kind::KeyDown, CurrentTime) != 0;
+        break;
+      }
+    }
+    if (session_->take_error() != 0 || !ok) return tl::unexpected(failed("XTest refused the event"));
+    return {};
+  }
+
+  tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
+                                                         const InputEvent& event) override {
+    std::lock_guard lock(mutex_);
+    ::Display* d = session_->display();
+    const ::Window target = static_cast<::Window>(window);
+    XWindowAttributes attributes;
+    if (window == 0 || XGetWindowAttributes(d, target, &attributes) == 0 ||
+        session_->take_error() != 0) {
+      return tl::unexpected(failed("no such window"));
+    }
+    const bool sent = event.kind == InputEvent::Kind::Wheel ? post_wheel(d, target, event)
+                                                             : post_one(d, target, event);
+    if (session_->take_error() != 0 || !sent) return tl::unexpected(failed("post refused"));
+    return {};
+  }
+
+ private:
+  bool click_wheel(::Display* d, std::int64_t step, unsigned int positive, unsigned int negative) {
+    const unsigned int button = step > 0 ? positive : negative;
+    for (int i = 0; i < notches(step); ++i) {
+      if (XTestFakeButtonEvent(d, button, True, CurrentTime) == 0 ||
+          XTestFakeButtonEvent(d, button, False, CurrentTime) == 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The deepest mapped child of `target` under the point, with the point in its pixels.
+  ::Window child_at(::Display* d, ::Window target, int& x, int& y) {
+    ::Window current = target;
+    for (int depth = 0; depth < 32; ++depth) {
+      ::Window child = 0;
+      int cx = 0;
+      int cy = 0;
+      if (!XTranslateCoordinates(d, current, current, x, y, &cx, &cy, &child) || child == 0) break;
+      int tx = 0;
+      int ty = 0;
+      ::Window ignored = 0;
+      XTranslateCoordinates(d, current, child, x, y, &tx, &ty, &ignored);
+      current = child;
+      x = tx;
+      y = ty;
+    }
+    return current;
+  }
+
+  unsigned int held_state(const InputEvent& event) const {
+    unsigned int state = 0;
+    if (event.left_held) state |= Button1Mask;
+    if (event.middle_held) state |= Button2Mask;
+    if (event.right_held) state |= Button3Mask;
+    return state;
+  }
+
+  bool post_one(::Display* d, ::Window target, const InputEvent& event) {
+    int x = event.x;
+    int y = event.y;
+    const ::Window to = child_at(d, target, x, y);
+    int root_x = 0;
+    int root_y = 0;
+    ::Window ignored = 0;
+    XTranslateCoordinates(d, to, session_->root(), x, y, &root_x, &root_y, &ignored);
+    XEvent xe{};
+    long mask = 0;
+    switch (event.kind) {
+      case InputEvent::Kind::MoveTo:
+      case InputEvent::Kind::MoveBy:
+        xe.xmotion = XMotionEvent{MotionNotify, 0, True, d, to, session_->root(), 0, CurrentTime,
+                                  x, y, root_x, root_y, held_state(event), NotifyNormal, True};
+        mask = PointerMotionMask;
+        break;
+      case InputEvent::Kind::ButtonDown:
+      case InputEvent::Kind::ButtonUp: {
+        const bool press = event.kind == InputEvent::Kind::ButtonDown;
+        const unsigned int state = press ? held_state(event) : held_state(event) | button_mask(event.button);
+        xe.xbutton = XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, to,
+                                  session_->root(), 0, CurrentTime, x, y, root_x, root_y, state,
+                                  button_number(event.button), True};
+        mask = press ? ButtonPressMask : ButtonReleaseMask;
+        break;
+      }
+      case InputEvent::Kind::KeyDown:
+      case InputEvent::Kind::KeyUp: {
+        const KeyCode code = XKeysymToKeycode(d, event.keysym);
+        if (code == 0) return false;
+        const bool press = event.kind == InputEvent::Kind::KeyDown;
+        xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease, 0, True, d, to, session_->root(), 0,
+                            CurrentTime, x, y, root_x, root_y, 0, code, True};
+        mask = press ? KeyPressMask : KeyReleaseMask;
+        break;
+      }
+      case InputEvent::Kind::Wheel:
+        return false;
+    }
+    const bool sent = XSendEvent(d, to, True, mask, &xe) != 0;
+    XFlush(d);
+    return sent;
+  }
+
+  bool post_wheel(::Display* d, ::Window target, const InputEvent& event) {
+    auto clicks = [&](std::int64_t step, unsigned int positive, unsigned int negative) {
+      InputEvent click = event;
+      for (int i = 0; i < notches(step); ++i) {
+        const unsigned int button = step > 0 ? positive : negative;
+        for (const bool press : {true, false}) {
+          int x = event.x;
+          int y = event.y;
+          const ::Window to = child_at(d, target, x, y);
+          XEvent xe{};
+          xe.xbutton = XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, to,
+                                    session_->root(), 0, CurrentTime, x, y, 0, 0,
+                                    held_state(click), button, True};
+          if (XSendEvent(d, to, True, press ? ButtonPressMask : ButtonReleaseMask, &xe) == 0) {
+            return false;
+          }
+        }
+      }
+      return true;
+    };
+    const bool ok = clicks(event.wheel_x, 7, 6) && clicks(event.wheel_y, 4, 5);
+    XFlush(d);
+    return ok;
+  }
+
+  std::mutex mutex_;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace
+
+tl::expected<std::shared_ptr<InputInjector>, InputInjectionError> make_input_injector() {
+  auto session = std::make_unique<Session>();
+  if (!session->ok()) return tl::unexpected(failed("cannot open the X display"));
+  int event_base = 0;
+  int error_base = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(session->display(), &event_base, &error_base, &major, &minor)) {
+    return tl::unexpected(failed("the X display has no XTest extension"));
+  }
+  return std::make_shared<XTestInjector>(std::move(session));
+}
+
+}  // namespace platform::x11
