@@ -1,0 +1,70 @@
+#pragma once
+// Screen capture: live images of one monitor or one window, grabbed frame by frame.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace platform {
+
+/// A failure of a capture, with a text for logs.
+struct CaptureError {
+  enum class Kind : std::uint8_t {
+    TargetGone,   // the monitor or window no longer exists
+    Unsupported,  // this system cannot capture that target
+    Timeout,      // no new image within the wait
+    System,       // any other failure
+  };
+  Kind kind = Kind::System;
+  std::string message;
+};
+
+/// What to capture: a monitor by its id (the monitor facility's `MonitorInfo::id`) or a window by
+/// its handle (the window facility's `WindowInfo::handle`).
+struct CaptureSource {
+  enum class Kind : std::uint8_t { Monitor, Window };
+  Kind kind = Kind::Monitor;
+  std::uint64_t id = 0;
+  bool with_cursor = true;
+  bool operator==(const CaptureSource&) const = default;
+};
+
+/// One captured image: BGRA, 8 bits a channel, rows top to bottom, `stride` bytes a row.
+struct CaptureFrame {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t stride = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t sequence = 0;  // grows by one with every image the source produced
+  std::chrono::steady_clock::time_point captured_at{};
+};
+
+/// One open capture of one source; used by one thread at a time.
+class CaptureSession {
+ public:
+  virtual ~CaptureSession() = default;
+  /// Grabs the source's current image into `frame`, reusing its buffer; waits at most `timeout`
+  /// for an image newer than `frame.sequence`.
+  virtual tl::expected<void, CaptureError> grab(CaptureFrame& frame,
+                                                std::chrono::milliseconds timeout) = 0;
+};
+
+class ScreenCapture {
+ public:
+  virtual ~ScreenCapture() = default;
+  virtual tl::expected<std::unique_ptr<CaptureSession>, CaptureError> open(
+      const CaptureSource& source) = 0;
+};
+
+/// The process's capture: the synthetic source when use_fake_backends(), else X11 on $DISPLAY.
+std::shared_ptr<ScreenCapture> screen_capture();
+
+/// Replaces the process's capture (tests put a synthetic one in place); nullptr goes back to the
+/// default. Returns the replacement that was in place before, or nullptr.
+std::shared_ptr<ScreenCapture> set_screen_capture(std::shared_ptr<ScreenCapture> capture);
+
+}  // namespace platform
