@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -135,23 +136,36 @@ TEST_F(VirtualDisplayCalls, a_full_queue_holds_senders_until_there_is_room_or_th
     std::unique_lock lock(fake->mutex);
     fake->changed.wait(lock, [&] { return fake->adds_started == 1; });
   }
-  for (int i = 0; i < 100 && manager->queue().size() < 2; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 2000 && manager->queue().size() < 2; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(manager->queue().size(), 2u) << "one queued, one waiting for room";
   fake->release_adds();
   for (auto& add : adds) EXPECT_TRUE(add.get().has_value());
 
-  // A sender that waits when the queue closes sees the worker's default.
-  fake->hold_adds = true;
+  // A sender that waits when the queue closes sees the worker's default. The io threads start
+  // the three calls in any order, so which one waits is not known beforehand.
+  {
+    std::lock_guard lock(fake->mutex);
+    fake->hold_adds = true;
+  }
   for (int i = 0; i < 3; ++i) {
     adds[i] = boost::asio::co_spawn(io, display.add_virtual_display({}), boost::asio::use_future);
   }
-  for (int i = 0; i < 100 && manager->queue().size() < 2; ++i) std::this_thread::sleep_for(1ms);
+  {
+    std::unique_lock lock(fake->mutex);
+    fake->changed.wait(lock, [&] { return fake->adds_started == 4; });
+  }
+  for (int i = 0; i < 2000 && manager->queue().size() < 2; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(manager->queue().size(), 2u);
   manager->queue().close();
-  EXPECT_EQ(adds[2].wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(adds[2].get(), std::nullopt);
+  auto ready = [](auto& add) { return add.wait_for(0s) == std::future_status::ready; };
+  for (int i = 0; i < 2000 && std::none_of(adds.begin(), adds.end(), ready); ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(std::count_if(adds.begin(), adds.end(), ready), 1) << "only the waiting sender ends";
   fake->release_adds();
-  adds[0].get();
-  adds[1].get();
+  int defaults = 0;
+  for (auto& add : adds) defaults += add.get().has_value() ? 0 : 1;
+  EXPECT_EQ(defaults, 1) << "the queued request is still served after the close";
 }
 
 }  // namespace
