@@ -190,23 +190,22 @@ void assemble_server_app(engine::app::App& app, const data::RiRididArgs& args,
   if (!args.connect_ui) app.add_plugins(sp::CliCommandHandlerPlugin{});
 }
 
-bool run_server(const data::RiRididArgs& args, const std::optional<ArDeviceType>& device,
-                std::optional<ar_driver_utils::GlassesConfig> glasses_config,
-                const ServerEnvironment& env) {
+std::optional<engine::app::AppExit> run_server(
+    const data::RiRididArgs& args, const std::optional<ArDeviceType>& device,
+    std::optional<ar_driver_utils::GlassesConfig> glasses_config, const ServerEnvironment& env) {
   install_server_logger();
   if (device && device->is<ar_driver_utils::ar_device::Remote>()) {
     log()->info("Running ArServer: Remote");
   } else if (env.connected_glasses().empty()) {
     data::print_line("No glasses connected");
-    return false;
+    return std::nullopt;
   }
   auto bridge = env.start_bridge(
       {std::move(glasses_config), device, env.storage_folder(), parse_imu_filter(args)});
   log()->info("Running ArServer: {}", common_kox::json::debug_text(*args.command));
   engine::app::App app;
   assemble_server_app(app, args, std::move(bridge));
-  app.run();
-  return true;
+  return app.run();
 }
 
 int run_main(int argc, char** argv) {
@@ -246,8 +245,10 @@ int run_main(int argc, char** argv) {
     const auto exit = ar_space::build_ar_space_app(args, device, std::move(glasses_config));
     return exit.is_success() ? 0 : exit.code;
   }
-  run_server(args, device, std::move(glasses_config), default_server_environment());
-  return 0;
+  // A plugin that could not start (a host that is no address, no input injector) ends the run
+  // with an error; that must not read as success to whoever started the process.
+  const auto exit = run_server(args, device, std::move(glasses_config), default_server_environment());
+  return exit ? exit->code : 0;
 }
 
 }  // namespace xr_stage::ar_server

@@ -38,9 +38,9 @@ ServerEnvironment default_server_environment();
 void assemble_server_app(engine::app::App& app, const data::RiRididArgs& args,
                          ar_bridge::ArBridge bridge);
 
-/// The server mode: logger, glasses check, bridge, app, run. False when it ended at once
-/// because no glasses are connected.
-bool run_server(const data::RiRididArgs& args,
+/// The server mode: logger, glasses check, bridge, app, run. The app's exit; none when it ended
+/// at once because no glasses are connected.
+std::optional<engine::app::AppExit> run_server(const data::RiRididArgs& args,
                 const std::optional<ar_driver_utils::ArDeviceType>& device,
                 std::optional<ar_driver_utils::GlassesConfig> glasses_config,
                 const ServerEnvironment& env);

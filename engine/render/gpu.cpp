@@ -61,6 +61,18 @@ std::optional<std::uint32_t> graphics_family(VkPhysicalDevice device) {
   return std::nullopt;
 }
 
+// Software drivers report no LUID: the UUIDs are what names a GPU across devices.
+GpuIdentity identity_of(VkPhysicalDevice device) {
+  VkPhysicalDeviceIDProperties ids{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES};
+  VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+  props.pNext = &ids;
+  vkGetPhysicalDeviceProperties2(device, &props);
+  GpuIdentity out;
+  std::copy(std::begin(ids.deviceUUID), std::end(ids.deviceUUID), out.device_uuid.begin());
+  std::copy(std::begin(ids.driverUUID), std::end(ids.driverUUID), out.driver_uuid.begin());
+  return out;
+}
+
 }  // namespace
 
 struct GpuBuilder {
@@ -124,6 +136,7 @@ struct GpuBuilder {
       vkGetPhysicalDeviceProperties(d, &p);
       const auto family = graphics_family(d);
       if (!family || p.apiVersion < VK_API_VERSION_1_1) continue;
+      if (settings.same_gpu_as && identity_of(d) != *settings.same_gpu_as) continue;
       const int score = rank(p.deviceType, settings.power_preference);
       if (score < best) {
         best = score;
@@ -133,7 +146,9 @@ struct GpuBuilder {
       }
     }
     if (gpu->physical_ == VK_NULL_HANDLE) {
-      return fail(RenderError::Kind::NoDevice, "no Vulkan device with a graphics queue");
+      return fail(RenderError::Kind::NoDevice, settings.same_gpu_as
+                                                   ? "no Vulkan device matches the GPU UUID"
+                                                   : "no Vulkan device with a graphics queue");
     }
     vkGetPhysicalDeviceMemoryProperties(gpu->physical_, &gpu->memory_);
 
@@ -145,6 +160,14 @@ struct GpuBuilder {
     gpu->has_swapchain_ =
         surfaces && has_device_extension(gpu->physical_, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     if (gpu->has_swapchain_) device_extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    // Images that other devices of this process fill (screen capture) are shared by fd.
+    gpu->has_external_memory_fd_ =
+        has_device_extension(gpu->physical_, VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME);
+    if (gpu->has_external_memory_fd_) {
+      device_extensions.push_back(VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME);
+    }
+    gpu->identity_ = identity_of(gpu->physical_);
+    gpu->validation_ = settings.validation;
 
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};

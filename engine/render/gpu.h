@@ -4,11 +4,13 @@
 // (memory types, one-shot command submission). Messages of the validation layer are logged and
 // counted, so tests fail on any of them.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,14 @@ namespace engine::render {
 /// Which GPU to prefer when several are present.
 enum class PowerPreference { HighPerformance, LowPower };
 
+/// Which GPU a device is on, as any Vulkan device of this process sees it: devices of equal
+/// identity can share memory.
+struct GpuIdentity {
+  std::array<std::uint8_t, VK_UUID_SIZE> device_uuid{};
+  std::array<std::uint8_t, VK_UUID_SIZE> driver_uuid{};
+  bool operator==(const GpuIdentity&) const = default;
+};
+
 /// How the GPU device is made.
 struct GpuSettings {
   PowerPreference power_preference = PowerPreference::HighPerformance;
@@ -31,6 +41,8 @@ struct GpuSettings {
   std::vector<std::string> instance_extensions;
   /// No device at all: the app runs its other systems without rendering.
   bool headless = false;
+  /// Only this GPU (a second device beside another one, sharing its memory).
+  std::optional<GpuIdentity> same_gpu_as;
 };
 
 /// One Vulkan device with its graphics queue.
@@ -49,6 +61,11 @@ class Gpu {
   const VkPhysicalDeviceProperties& properties() const { return properties_; }
   /// Whether the device can present to window surfaces.
   bool has_swapchain() const { return has_swapchain_; }
+  /// Whether memory can be shared with other Vulkan devices by file descriptor.
+  bool has_external_memory_fd() const { return has_external_memory_fd_; }
+  const GpuIdentity& identity() const { return identity_; }
+  /// Whether the validation layer is on.
+  bool validation() const { return validation_; }
 
   /// A memory type among `type_bits` with all of `wanted`; UINT32_MAX when there is none.
   std::uint32_t memory_type(std::uint32_t type_bits, VkMemoryPropertyFlags wanted) const;
@@ -78,6 +95,9 @@ class Gpu {
   VkPhysicalDeviceProperties properties_{};
   VkPhysicalDeviceMemoryProperties memory_{};
   bool has_swapchain_ = false;
+  bool has_external_memory_fd_ = false;
+  bool validation_ = false;
+  GpuIdentity identity_;
   std::atomic<std::size_t> validation_count_{0};
   mutable std::mutex messages_mutex_;
   std::vector<std::string> messages_;

@@ -97,6 +97,7 @@ void Renderer::State::track_asset_events(ecs::World& world) {
         dirty_images.insert(e.id.value);
       } else if (e.kind == ImageEvent::Kind::Removed) {
         dirty_images.erase(e.id.value);
+        shown_externals.erase(e.id.value);
         if (auto it = images.find(e.id.value); it != images.end()) {
           defer([d, t = it->second]() mutable { t.image.destroy(d); });
           if (auto fb = framebuffers.find(it->second.image.view); fb != framebuffers.end()) {
@@ -186,6 +187,7 @@ void Renderer::State::upload_assets(ecs::World& world,
   const auto* image_assets = world.get_resource<assets::Assets<Image>>();
   std::vector<CopyJob> copies;
   for (std::uint64_t id : used_images) {
+    if (shown_externals.count(id)) continue;  // drawn from imported memory, not its pixels
     auto it = images.find(id);
     if (it != images.end() && !dirty_images.count(id)) continue;
     dirty_images.erase(id);
@@ -271,6 +273,7 @@ const GpuMesh* Renderer::State::mesh(std::uint64_t id) const {
 }
 
 const GpuTexture& Renderer::State::texture(std::uint64_t id) const {
+  if (const GpuTexture* t = shown_external(id)) return *t;
   auto it = images.find(id);
   return it == images.end() ? white : it->second;
 }

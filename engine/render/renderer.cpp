@@ -64,6 +64,7 @@ Renderer::State::~State() {
     m.indices.destroy(d);
   }
   for (auto& [id, t] : images) t.image.destroy(d);
+  destroy_externals();
   white.image.destroy(d);
   for (auto& [key, img] : depths) img.destroy(d);
   for (auto& [view, fb] : framebuffers) vkDestroyFramebuffer(d, fb.framebuffer, nullptr);
@@ -378,6 +379,10 @@ std::optional<VkFormat> Renderer::target_format(const ecs::World& world, ecs::En
 }
 
 tl::expected<ImageData, RenderError> Renderer::read_image(assets::AssetId<Image> image) {
+  if (const GpuTexture* t = state_->shown_external(image.value)) {
+    return state_->read_back(t->image.image, t->image.extent, t->image.format,
+                             VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  }
   auto it = state_->images.find(image.value);
   if (it == state_->images.end()) {
     return tl::unexpected(
@@ -410,6 +415,7 @@ void Renderer::render_frame(ecs::World& world) {
   vkWaitForFences(d, 1, &f.fence, VK_TRUE, UINT64_MAX);
   auto t1 = Clock::now();
   s.timings.wait = t1 - t0;
+  s.recording = true;
   std::chrono::nanoseconds upload_time{0};
   f.deletions.run();
   f.arena.reset(d);
@@ -455,6 +461,7 @@ void Renderer::render_frame(ecs::World& world) {
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(f.cmd, &begin);
+  s.acquire_externals(f.cmd);
   const auto upload_start = Clock::now();
   s.upload_assets(world, used_meshes, used_images);
   upload_time = Clock::now() - upload_start;
@@ -503,6 +510,7 @@ void Renderer::render_frame(ecs::World& world) {
 
   s.frame_index = (s.frame_index + 1) % frames_in_flight;
   ++s.frame_count;
+  s.recording = false;
 }
 
 }  // namespace engine::render

@@ -32,6 +32,20 @@ struct FrameTimings {
   std::chrono::nanoseconds submit{0};  // queue submission and presentation
 };
 
+/// One 2D image in memory that another Vulkan device of this process exported as an opaque file
+/// descriptor. The importer makes its own image with the same description over that memory.
+struct ExternalImage {
+  int fd = -1;  // taken over by a successful import; the caller still owns it after a failure
+  VkDeviceSize allocation_size = 0;
+  std::uint32_t memory_type_index = 0;
+  VkExtent2D extent{0, 0};
+  VkFormat format = VK_FORMAT_B8G8R8A8_UNORM;
+  VkImageUsageFlags usage = 0;  // exactly as the exporter made the image
+};
+
+/// A texture imported with Renderer::import_external_image.
+using ExternalTextureId = std::uint64_t;
+
 /// The renderer of one app.
 class Renderer {
  public:
@@ -59,6 +73,17 @@ class Renderer {
   /// Records overlay rectangles into a camera's open pass (for pass hooks); their images must be
   /// named in OverlayDrawLists::extra_images of this frame to be on the GPU.
   void draw_overlay(const struct PassContext& pass, std::span<const struct OverlayQuad> quads);
+  /// Imports another device's image. It rests in the shader-read layout, owned by the exporter
+  /// between frames: every frame that shows it first takes it over from the external queue.
+  tl::expected<ExternalTextureId, RenderError> import_external_image(const ExternalImage& image);
+  /// From the next frame on, `image` is drawn from the texture instead of its own pixels (which
+  /// are no longer uploaded); no texture gives the image back its pixels.
+  void show_external_image(assets::AssetId<Image> image, std::optional<ExternalTextureId> texture);
+  /// Frees an imported texture once no submitted frame uses it; images showing it go back to
+  /// their own pixels.
+  void release_external_image(ExternalTextureId texture);
+  /// Runs `fn` on the render thread once the GPU finished every frame submitted so far.
+  void when_gpu_done(std::function<void()> fn);
   /// Runs before the device goes away (GPU users free their objects here).
   void on_shutdown(std::function<void()> fn);
   /// Frames submitted so far.

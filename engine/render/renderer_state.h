@@ -36,6 +36,7 @@ struct GpuMesh {
 
 struct GpuTexture {
   GpuImage image;
+  bool external = false;  // imported memory: never uploaded into
   ImageFormat format = ImageFormat::Rgba8;
   ImageSampler sampler;
   bool render_target = false;
@@ -118,6 +119,13 @@ struct Renderer::State {
   ecs::MessageCursor<assets::AssetEvent<mesh::Mesh>> mesh_events;
   ecs::MessageCursor<assets::AssetEvent<Image>> image_events;
 
+  // Imported textures, and the images drawn from them instead of their own pixels.
+  std::unordered_map<ExternalTextureId, GpuTexture> externals;
+  std::unordered_map<std::uint64_t, ExternalTextureId> shown_externals;  // by image id
+  std::unordered_set<ExternalTextureId> acquire_next_frame;
+  ExternalTextureId next_external = 1;
+  bool recording = false;  // inside render_frame
+
   std::unordered_map<std::uint64_t, GpuImage> depths;  // by TargetView::key
   std::unordered_map<VkImageView, Framebuffer> framebuffers;
   std::unordered_map<ecs::Entity, Swapchain> swapchains;
@@ -153,6 +161,13 @@ struct Renderer::State {
   const GpuTexture& texture(std::uint64_t id) const;  // white when missing
   tl::expected<ImageData, RenderError> read_back(VkImage image, VkExtent2D extent,
                                                  VkFormat format, VkImageLayout resting);
+
+  // ---- imported textures (external_images.cpp) ----
+  /// The imported texture an image is drawn from, if any.
+  const GpuTexture* shown_external(std::uint64_t image) const;
+  /// Takes every texture shown this frame over from the exporting device (recorded first).
+  void acquire_externals(VkCommandBuffer cmd);
+  void destroy_externals();
 
   // ---- targets (targets.cpp) ----
   std::optional<TargetView> resolve_target(ecs::World& world, const Camera& camera,

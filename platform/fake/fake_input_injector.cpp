@@ -1,5 +1,7 @@
 #include "platform/fake/fake_input_injector.h"
 
+#include <utility>
+
 namespace platform {
 
 void FakeInputInjector::set_virtual_desktop(VirtualDesktop desktop) {
@@ -7,9 +9,9 @@ void FakeInputInjector::set_virtual_desktop(VirtualDesktop desktop) {
   desktop_ = desktop;
 }
 
-void FakeInputInjector::add_window(std::uint64_t handle) {
+void FakeInputInjector::add_window(std::uint64_t handle, WindowIdentity identity) {
   std::lock_guard lock(mutex_);
-  windows_.insert(handle);
+  windows_[handle] = std::move(identity);
 }
 
 void FakeInputInjector::remove_window(std::uint64_t handle) {
@@ -51,6 +53,14 @@ tl::expected<void, InputInjectionError> FakeInputInjector::post_to_window(std::u
   if (!windows_.contains(window)) return tl::unexpected(InputInjectionError{"no such window"});
   records_.push_back({window, event});
   return {};
+}
+
+tl::expected<WindowIdentity, InputInjectionError> FakeInputInjector::window_identity(
+    std::uint64_t window) {
+  std::lock_guard lock(mutex_);
+  const auto it = windows_.find(window);
+  if (it == windows_.end()) return tl::unexpected(InputInjectionError{"no such window"});
+  return it->second;
 }
 
 }  // namespace platform

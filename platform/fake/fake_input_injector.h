@@ -3,9 +3,9 @@
 // the next calls fail or removes windows.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "platform/input_injection.h"
@@ -22,8 +22,9 @@ class FakeInputInjector final : public InputInjector {
   };
 
   void set_virtual_desktop(VirtualDesktop desktop);
-  /// Windows that posts may reach; a post to any other handle fails.
-  void add_window(std::uint64_t handle);
+  /// Windows that posts may reach; a post to any other handle fails. Adding a window again
+  /// replaces what it says about itself (a handle reused by another window).
+  void add_window(std::uint64_t handle, WindowIdentity identity = {});
   void remove_window(std::uint64_t handle);
   /// While set, every send and post fails and records nothing.
   void set_failing(bool failing);
@@ -35,11 +36,12 @@ class FakeInputInjector final : public InputInjector {
   tl::expected<void, InputInjectionError> send(const InputEvent& event) override;
   tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
                                                          const InputEvent& event) override;
+  tl::expected<WindowIdentity, InputInjectionError> window_identity(std::uint64_t window) override;
 
  private:
   mutable std::mutex mutex_;
   VirtualDesktop desktop_{0, 0, 1920, 1080};
-  std::set<std::uint64_t> windows_;
+  std::map<std::uint64_t, WindowIdentity> windows_;
   bool failing_ = false;
   std::vector<Record> records_;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -90,18 +91,45 @@ class XTestInjector final : public InputInjector {
     std::lock_guard lock(mutex_);
     ::Display* d = session_->display();
     const ::Window target = static_cast<::Window>(window);
-    XWindowAttributes attributes;
-    if (window == 0 || XGetWindowAttributes(d, target, &attributes) == 0 ||
-        session_->take_error() != 0) {
-      return tl::unexpected(failed("no such window"));
-    }
+    if (!names_a_window(target)) return tl::unexpected(failed("no such window"));
     const bool sent = event.kind == InputEvent::Kind::Wheel ? post_wheel(d, target, event)
                                                              : post_one(d, target, event);
     if (session_->take_error() != 0 || !sent) return tl::unexpected(failed("post refused"));
     return {};
   }
 
+  tl::expected<WindowIdentity, InputInjectionError> window_identity(std::uint64_t window) override {
+    std::lock_guard lock(mutex_);
+    ::Display* d = session_->display();
+    const ::Window target = static_cast<::Window>(window);
+    if (!names_a_window(target)) return tl::unexpected(failed("no such window"));
+    WindowIdentity identity;
+    if (auto pid = session_->cardinals(target, "_NET_WM_PID", XA_CARDINAL, 1); pid && !pid->empty()) {
+      identity.process_id = static_cast<std::uint32_t>((*pid)[0]);
+    }
+    XClassHint hint{nullptr, nullptr};
+    if (XGetClassHint(d, target, &hint) != 0) {
+      if (hint.res_class != nullptr) identity.class_name = hint.res_class;
+    }
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    if (auto title = session_->text(target, "_NET_WM_NAME")) {
+      identity.title = *title;
+    } else if (auto legacy = session_->text(target, "WM_NAME")) {
+      identity.title = *legacy;
+    }
+    // The window may have gone between the calls.
+    if (session_->take_error() != 0) return tl::unexpected(failed("no such window"));
+    return identity;
+  }
+
  private:
+  bool names_a_window(::Window window) {
+    XWindowAttributes attributes;
+    return window != 0 && XGetWindowAttributes(session_->display(), window, &attributes) != 0 &&
+           session_->take_error() == 0;
+  }
+
   bool click_wheel(::Display* d, std::int64_t step, unsigned int positive, unsigned int negative) {
     const unsigned int button = step > 0 ? positive : negative;
     for (int i = 0; i < notches(step); ++i) {

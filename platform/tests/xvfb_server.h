@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -35,8 +36,9 @@ class XvfbServer {
     return false;
   }
 
-  /// Starts Xvfb with one 1920x1080 screen; null when it does not start.
-  static std::unique_ptr<XvfbServer> start() {
+  /// Starts Xvfb with one 1920x1080 screen and the `extra` arguments (such as "-extension",
+  /// "MIT-SHM" to switch one off); null when it does not start.
+  static std::unique_ptr<XvfbServer> start(const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
     // The write end must survive exec: Xvfb writes its display number there.
@@ -44,15 +46,18 @@ class XvfbServer {
     const std::string fd_text = std::to_string(fds[1]);
     // Without -noreset the server resets whenever its last client leaves, which drops the root
     // window's properties and refuses connections meanwhile.
-    const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",  "0",
-                          "1920x1080x24", "-nolisten",  "tcp",           "-noreset", nullptr};
+    std::vector<const char*> argv = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",
+                                     "0",            "1920x1080x24", "-nolisten",   "tcp",
+                                     "-noreset"};
+    for (const auto& arg : extra) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr,
+                                     const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
@@ -82,6 +87,8 @@ class XvfbServer {
 
   /// The display name, such as ":3".
   const std::string& display() const { return display_; }
+  /// The server's process, for a benchmark that reads its CPU time.
+  pid_t pid() const { return pid_; }
 
  private:
   explicit XvfbServer(pid_t pid) : pid_(pid) {}

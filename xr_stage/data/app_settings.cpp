@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "shared/common_kox/json/utf8.h"
 
@@ -42,6 +43,22 @@ locale_t unicode_ctype() {
 
 bool is_cased(char32_t c, locale_t l) {
   return l && (iswupper_l(static_cast<wint_t>(c), l) || iswlower_l(static_cast<wint_t>(c), l));
+}
+
+// Characters the final-sigma rule looks through: combining marks, format characters, modifier
+// letters and symbols, and the apostrophes and dots that may stand inside a word. The C library
+// knows the combining marks; the rest is the short list of those that occur in names.
+bool is_case_ignorable(char32_t c, locale_t l) {
+  static const wctype_t combining = l ? wctype_l("combining", l) : wctype_t{};
+  if (combining && iswctype_l(static_cast<wint_t>(c), combining, l)) return true;
+  static constexpr char32_t kSingles[] = {
+      U'\'', U'.', U':', U'^', U'`', U'\u00A8', U'\u00AD', U'\u00AF', U'\u00B4', U'\u00B7',
+      U'\u00B8', U'\u0374', U'\u0375', U'\u037A', U'\u0384', U'\u0385', U'\u0387', U'\u2018',
+      U'\u2019', U'\u2024', U'\u2027', U'\uFEFF', U'\uFE13', U'\uFE52', U'\uFE55', U'\uFF07',
+      U'\uFF0E', U'\uFF1A', U'\uFF3E', U'\uFF40', U'\uFFE3'};
+  if (std::find(std::begin(kSingles), std::end(kSingles), c) != std::end(kSingles)) return true;
+  return (c >= U'\u02B0' && c <= U'\u036F') || (c >= U'\u200B' && c <= U'\u200F') ||
+         (c >= U'\u202A' && c <= U'\u202E') || (c >= U'\u2060' && c <= U'\u2064');
 }
 
 }  // namespace
@@ -86,13 +103,14 @@ std::string lower_case_name(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   std::size_t i = 0;
-  char32_t previous = 0;
+  // Whether the last character that is not case-ignorable was a cased letter.
+  bool after_cased = false;
   while (i < name.size()) {
     char32_t c = 0;
     if (!decode(name, i, c)) {
       const char byte = name[i++];
       out += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-      previous = 0;
+      after_cased = false;
       continue;
     }
     if (c == U'\u0130') {
@@ -102,15 +120,19 @@ std::string lower_case_name(std::string_view name) {
       // A capital sigma that ends a word becomes the final form.
       std::size_t next_at = i;
       char32_t next = 0;
-      const bool next_cased =
-          next_at < name.size() && decode(name, next_at, next) && is_cased(next, l);
-      encode(is_cased(previous, l) && !next_cased ? U'\u03C2' : U'\u03C3', out);
+      bool next_cased = false;
+      while (next_at < name.size() && decode(name, next_at, next)) {
+        if (is_case_ignorable(next, l)) continue;
+        next_cased = is_cased(next, l);
+        break;
+      }
+      encode(after_cased && !next_cased ? U'\u03C2' : U'\u03C3', out);
     } else if (l) {
       encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l)), out);
     } else {
       encode(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c, out);
     }
-    previous = c;
+    if (!is_case_ignorable(c, l)) after_cased = is_cased(c, l);
   }
   return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // One-shot app triggers of the AR space: the window and camera set-up, the opening, closing and
-// arranging of virtual screens, the field of view, and the web-app launcher.
+// arranging of virtual screens, the field of view, popups, web-app windows and the two launchers.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/window/window.h"
 #include "shared/common_kox/data/ar_display_setup.h"
 #include "shared/common_kox/data/rendering_window.h"
+#include "xr_stage/data/app_settings.h"
 
 namespace xr_stage::data {
 
@@ -79,5 +80,45 @@ struct ShowPopupTrigger {
   std::string message;
   PopupKind kind = PopupKind::Bottom;
 };
+
+/// Open a web-app window for this app (the web-window manager and the launcher both observe it).
+struct LaunchWebAppTrigger {
+  WebAppDefinition web_app;
+};
+
+/// Close the web-app window whose root entity this is.
+struct CloseWebAppTrigger {
+  engine::ecs::Entity entity = engine::ecs::Entity::placeholder();
+};
+
+/// Close the web-app launcher.
+struct CloseAppLauncherTrigger {};
+
+/// Open the web-app launcher when it is closed, close it when it is open.
+struct ToggleAppLauncherTrigger {};
+
+/// Build the web-app launcher again after the web-app list changed.
+struct RefreshAppLauncherTrigger {};
+
+/// Open the web-app section of the settings window.
+struct OpenWebAppsSettingsTrigger {};
+
+/// Open the installed-apps launcher.
+struct OpenLinuxAppLauncherTrigger {};
+
+/// Close the installed-apps launcher.
+struct CloseLinuxAppLauncherTrigger {};
+
+/// Open the installed-apps launcher when it is closed, close it when it is open.
+struct ToggleLinuxAppLauncherTrigger {};
+
+/// Turn the installed-apps launcher to its next page of apps.
+struct NextLinuxAppLauncherPageTrigger {};
+
+/// Turn the installed-apps launcher to its previous page of apps.
+struct PrevLinuxAppLauncherPageTrigger {};
+
+/// Open the installed-apps section of the settings window.
+struct OpenLinuxAppsSettingsTrigger {};
 
 }  // namespace xr_stage::data

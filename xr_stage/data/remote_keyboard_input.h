@@ -2,6 +2,7 @@
 // Keys relayed from the UI link, fed into the engine's keyboard state.
 
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,5 +16,10 @@ struct RemoteKeyboardInput {
   /// Keys the UI link reports as held.
   std::set<engine::input::KeyCode> held_keys;
 };
+
+/// One key of the UI's keyboard pad, named as the engine names keys ("KeyW"): a press of a key
+/// not held yet, or a release of a held one, is queued; repeats and stray releases are not. An
+/// unknown name is reported without its text, which may be what the user typed.
+void parse_remote_key(RemoteKeyboardInput& input, std::string_view name, bool pressed);
 
 }  // namespace xr_stage::data

@@ -17,6 +17,7 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/panel_arrangement.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
+#include "xr_stage/stage_plugins/rendering_window_manager.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -90,6 +91,10 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
         baseline->size = size;
         baseline->translation = translations[i];
       }
+    }
+    // The panels now hold unfitted sizes: fit them again in the next frame, not at the next resize.
+    if (auto* tracker = world.get_resource_mut<NativeViewportFitTracker>(); tracker && native) {
+      tracker->last_window_size.reset();
     }
   }
   send_glasses_settings_changed(world);

@@ -2,12 +2,13 @@
 // ControllerUiPlugin: the in-renderer settings window "AR Space Controls". Not drawn yet.
 
 #include "engine/app/app.h"
+#include "xr_stage/stage_plugins/key_capture.h"
 
 namespace xr_stage::stage_plugins {
 
 class ControllerUiPlugin : public engine::app::Plugin {
  public:
-  void build(engine::app::App&) override {}
+  void build(engine::app::App& app) override { add_key_capture_system(app); }
 };
 
 }  // namespace xr_stage::stage_plugins

@@ -1,15 +1,23 @@
 #pragma once
-// GpuCapturePlugin: captures of monitors and windows into GPU textures, and the registry of the
-// running capture streams. No capture is started yet; the registry already stops what it holds.
+// GpuCapturePlugin: captures of monitors and windows into GPU textures. The registry holds the
+// running capture streams, each tagged with the panel image it fills; at the end of every frame
+// the newest frame of each stream is shown under that image's id (imported once per frame size),
+// and two frames after a new import the panel's material is marked modified.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/app/app.h"
 #include "engine/assets/assets.h"
 #include "engine/render/image.h"
+#include "platform/screen_capture.h"
+#include "shared/common_kox/data/rendering_window.h"
+#include "xr_stage/stage_plugins/gpu_capture_worker.h"
+#include "xr_stage/stage_plugins/gpu_panel_material.h"
 
 namespace xr_stage::stage_plugins {
 
@@ -19,21 +27,74 @@ class CaptureStream {
   virtual ~CaptureStream() = default;
 };
 
+/// A capture by a worker thread: its frames and the worker, which ends when this goes.
+class GpuCaptureStream : public CaptureStream {
+ public:
+  GpuCaptureStream(FrameReceiver frames, CaptureWorker worker)
+      : frames_(std::move(frames)), worker_(std::move(worker)) {}
+  const FrameReceiver& frames() const { return frames_; }
+  bool worker_running() const { return worker_.running(); }
+
+ private:
+  FrameReceiver frames_;
+  CaptureWorker worker_;  // last: stopped and joined before the channel goes
+};
+
+/// One captured panel: its image, its material and its stream.
+struct GpuCaptureEntry {
+  engine::assets::AssetId<engine::render::Image> image;
+  engine::assets::Handle<GpuPanelMaterial> material;
+  std::shared_ptr<CaptureStream> stream;
+};
+
 /// The running capture streams, each tagged with the image it fills (a resource).
 class GpuCaptureRegistry {
  public:
   using ImageId = engine::assets::AssetId<engine::render::Image>;
 
   void add(ImageId image, std::unique_ptr<CaptureStream> stream);
+  void add(GpuCaptureEntry entry);
   /// Drops every stream that fills `image`; returns how many there were.
   std::size_t remove_for_image(ImageId image);
   /// Drops every stream, logging their number when there are any.
   void stop_all();
-  std::size_t size() const { return streams_.size(); }
+  std::size_t size() const { return entries_.size(); }
+  const std::vector<GpuCaptureEntry>& entries() const { return entries_; }
 
  private:
-  std::vector<std::pair<ImageId, std::unique_ptr<CaptureStream>>> streams_;
+  std::vector<GpuCaptureEntry> entries_;
 };
+
+/// Where captures come from (a resource; the process's facility unless a test puts one in).
+struct GpuCaptureSource {
+  std::shared_ptr<platform::ScreenCapture> capture;
+};
+
+/// Image ids that got a new GPU texture this frame, and those whose material is to be refreshed.
+struct GpuCaptureFreshFrameIds {
+  std::set<std::uint64_t> ids;
+};
+struct GpuCapturePendingMaterialRefresh {
+  std::set<std::uint64_t> ids;
+};
+
+/// Starts a worker for the request and registers its stream for the panel's image and material;
+/// false (nothing registered) when the world has no registry.
+bool start_gpu_capture(engine::ecs::World& world, CaptureRequest request,
+                       const engine::assets::Handle<engine::render::Image>& image,
+                       engine::assets::Handle<GpuPanelMaterial> material);
+
+/// The request for a panel: a picked window by its handle, any other panel by its monitor's id,
+/// at the panel's frame rate, with the cursor and without a border.
+CaptureRequest capture_request_for_panel(const common_kox::data::RenderingWindow& window);
+
+/// Hands a monitor or window panel to capture: a panel material over the panel's image (which
+/// keeps its placeholder pixels until the first frame) and a worker for the window. None when
+/// the app has no panel material (it keeps its own material and the placeholder).
+engine::assets::Handle<GpuPanelMaterial> capture_panel(
+    engine::ecs::World& world, const common_kox::data::RenderingWindow& window,
+    const engine::assets::Handle<engine::render::Image>& image, float world_width,
+    float world_height);
 
 class GpuCapturePlugin : public engine::app::Plugin {
  public:

@@ -62,14 +62,19 @@ engine::mesh::Mesh curved_panel_mesh(float width, float height, float curvature)
       mesh.uvs.push_back({u, v});
     }
   }
-  const std::uint32_t s = n + 1;
-  for (std::uint32_t j = 0; j < m; ++j) {
-    for (std::uint32_t i = 0; i < n; ++i) {
+  append_grid_triangles(mesh, n, m);
+  return mesh;
+}
+
+void append_grid_triangles(engine::mesh::Mesh& mesh, std::uint32_t columns, std::uint32_t rows) {
+  const std::uint32_t s = columns + 1;
+  mesh.indices.reserve(mesh.indices.size() + std::size_t{rows} * columns * 6);
+  for (std::uint32_t j = 0; j < rows; ++j) {
+    for (std::uint32_t i = 0; i < columns; ++i) {
       const std::uint32_t a = j * s + i;
       mesh.indices.insert(mesh.indices.end(), {a, a + s, a + 1, a + 1, a + s, a + s + 1});
     }
   }
-  return mesh;
 }
 
 engine::mesh::Mesh rounded_bar_mesh(float width, float height, float curvature) {

@@ -1,8 +1,10 @@
 #include "xr_stage/stage_plugins/panel_highlight.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "engine/render/camera.h"
 #include "engine/render/gizmos.h"
@@ -10,6 +12,7 @@
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/web_window_manager.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -51,6 +54,24 @@ bool in_view(const Transform& camera, const engine::render::Projection& projecti
   return std::fabs(local.y) <= half_v && std::fabs(local.x) <= half_h;
 }
 
+// The centre and the four corners of a web-app window in world space. Its surface faces +z and
+// its side edges bend towards +z.
+std::array<glm::vec3, 5> web_window_corners(const Transform& t, const WebWindowRoot& web) {
+  const float w = web.width;
+  const float h = web.height;
+  const float c = web.curvature > 0.0f ? std::min(web.curvature, 1.0f) : 0.0f;
+  float x = w / 2;
+  float z = 0.0f;
+  if (c >= 0.001f) {
+    const float theta = c * std::numbers::pi_v<float>;
+    const float r = w / theta;
+    x = r * std::sin(theta / 2);
+    z = r * (1.0f - std::cos(theta / 2));
+  }
+  return {t.translation, t.transform_point({-x, h / 2, z}), t.transform_point({x, h / 2, z}),
+          t.transform_point({-x, -h / 2, z}), t.transform_point({x, -h / 2, z})};
+}
+
 // Asks for the recenter hint when screens exist but none is in view.
 void track_screen_visibility(World& world) {
   std::vector<std::pair<Transform, engine::render::Projection>> cameras;
@@ -60,14 +81,20 @@ void track_screen_visibility(World& world) {
   }
   bool any = false;
   bool seen = false;
-  for (auto [e, t, info] : world.query<const Transform, const data::VideoRendererInfo, With<GpuVideoRenderer>>()) {
+  const auto look = [&](std::span<const glm::vec3> points) {
     any = true;
-    const auto outline = panel_outline(t, info);
-    const glm::vec3 points[] = {t.translation, outline.top.front(), outline.top.back(),
-                                outline.bottom.front(), outline.bottom.back()};
     for (const auto& [ct, cp] : cameras) {
       for (const auto& p : points) seen = seen || in_view(ct, cp, p);
     }
+  };
+  for (auto [e, t, info] : world.query<const Transform, const data::VideoRendererInfo, With<GpuVideoRenderer>>()) {
+    const auto outline = panel_outline(t, info);
+    const glm::vec3 points[] = {t.translation, outline.top.front(), outline.top.back(),
+                                outline.bottom.front(), outline.bottom.back()};
+    look(points);
+  }
+  for (auto [e, t, web] : world.query<const Transform, const WebWindowRoot>()) {
+    look(web_window_corners(t, web));
   }
   auto* state = world.get_resource_mut<data::AppState>();
   if (!state) return;

@@ -24,12 +24,16 @@
 #include "xr_stage/data/window_placement.h"
 #include "xr_stage/stage_plugins/gpu_capture.h"
 #include "xr_stage/stage_plugins/camera_fov.h"
+#include "xr_stage/stage_plugins/chrome_bar.h"
 #include "xr_stage/stage_plugins/display_setups.h"
 #include "xr_stage/stage_plugins/input_controller.h"
 #include "xr_stage/stage_plugins/native_fit.h"
 #include "xr_stage/stage_plugins/panel_highlight.h"
 #include "xr_stage/stage_plugins/panel_arrangement.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
+#include "xr_stage/stage_plugins/panel_pointer_input.h"
+#include "xr_stage/stage_plugins/web_window_manager.h"
+#include "xr_stage/stage_plugins/window_input_forwarding.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -120,7 +124,8 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
   out.info.pixel_height = saturate_u32(ph);
   out.info.size = {w, h};
   out.info.curvature = c;
-  if (standard_materials(world)) {
+  out.panel_material = capture_panel(world, window, out.info.image, w, h);
+  if (standard_materials(world) && !out.panel_material) {
     StandardMaterial m;
     m.base_color_texture = out.info.image;
     m.unlit = true;
@@ -133,6 +138,7 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
   const float width = capture.info.size.x;
   const float height = capture.info.size.y;
   const float c = std::clamp(capture.info.curvature, 0.0f, 1.0f);
+  const data::VideoRendererInfo chrome = capture.info;
   const float s = chrome_scale(width);
   auto commands = world.commands();
   const auto mesh = capture.info.mesh;
@@ -141,6 +147,10 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
   if (capture.material) {
     panel.insert(engine::render::MeshMaterial3d<StandardMaterial>{capture.material});
   }
+  if (capture.panel_material) {
+    panel.insert(engine::render::MeshMaterial3d<GpuPanelMaterial>{capture.panel_material});
+  }
+  observe_panel_pointer(panel);
   const Entity panel_entity = panel.id();
   if (!standard_materials(world)) return panel_entity;
 
@@ -162,8 +172,7 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
                  bar_transform, engine::render::Visibility::Visible, std::move(bar),
                  engine::ecs::Parent(panel_entity))
           .id();
-  commands.spawn(RenderingMiniNotch{}, Transform::from_xyz(0, 0, 0.003f * s),
-                 engine::picking::Pickable::ignore(), engine::ecs::Parent(bar_entity));
+  spawn_chrome_bar_parts(world, bar_entity, panel_entity, chrome);
   return panel_entity;
 }
 
@@ -242,6 +251,9 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
     release_panel_assets(world, panel.info);
     world.commands().entity(panel.entity).despawn();
   }
+  for (auto [e, at, web] : world.query<const Transform, const WebWindowRoot>()) {
+    free_space.push_back({at.translation.x, at.translation.y, at.translation.z, web.width});
+  }
 
   const Transform reference = reference_transform(world);
   const auto* gap = world.get_resource<data::BasicModeGap>();
@@ -319,6 +331,7 @@ void observe_deactivate_monitor(Trigger<data::DeactivateMonitorTrigger> t, World
 void RenderingWindowManagerPlugin::build(engine::app::App& app) {
   app.world().init_resource<NativeViewportFitTracker>();
   add_panel_highlight_systems(app);
+  add_chrome_bar_systems(app);
   add_display_setup_observers(app);
   app.add_observer(observe_activate_monitor);
   app.add_observer(observe_deactivate_monitor);
@@ -328,6 +341,7 @@ void RenderingWindowManagerPlugin::build(engine::app::App& app) {
   add_camera_fov_observer(app);
   add_basic_grid_observer(app);
   add_native_refit(app, cli_args.use_native_3dof);
+  add_window_input_forwarding(app);  // last: it reads the frame's final lock state
 }
 
 }  // namespace xr_stage::stage_plugins

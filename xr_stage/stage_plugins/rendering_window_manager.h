@@ -13,6 +13,7 @@
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/stage_plugins/gpu_panel_material.h"
 
 namespace xr_stage::stage_plugins {
 
@@ -53,6 +54,7 @@ class RenderingWindowManagerPlugin : public engine::app::Plugin {
 struct WindowCapture {
   data::VideoRendererInfo info;
   engine::assets::Handle<engine::render::StandardMaterial> material;
+  engine::assets::Handle<GpuPanelMaterial> panel_material;  // a captured panel's, instead
 };
 
 /// Reserves the panel's image, builds its mesh and material and starts the capture (a

@@ -56,7 +56,12 @@ void handle(MouseEventHandler& mouse, const glm::quat& q) {
   const auto dx = take_whole(mouse.carry_x);
   const auto dy = take_whole(mouse.carry_y);
   if ((dx != 0 || dy != 0) && !mouse.use_hid_driver && mouse.injector) {
-    mouse.injector->move_relative(dx, dy);
+    platform::InputEvent move;
+    move.kind = platform::InputEvent::Kind::MoveBy;
+    move.x = dx;
+    move.y = dy;
+    // A refused move is lost; the next pose moves from wherever the pointer is.
+    (void)mouse.injector->send(move);
   }
 }
 
@@ -75,14 +80,15 @@ void mouse_server_event_system(World& world) {
 void ServerMouseHandler::build(engine::app::App& app) {
   app.add_message<ar_driver_utils::FusionEvent>();
   app.add_message<engine::app::AppExit>();
+  MouseEventHandler handler;
   if (use_hid_driver) {
     log()->warn("use_hid_driver is set: the pointer is not moved in this mode");
-  } else if (!injector) {
-    log()->error("Failed to create the pointer injector: none is available on this platform");
+  } else if (auto made = platform::input_injector()) {
+    handler.injector = std::move(*made);
+  } else {
+    log()->error("Failed to create the input injector: {}", made.error().message);
     app.world().write_message(engine::app::AppExit::error());
   }
-  MouseEventHandler handler;
-  handler.injector = use_hid_driver ? nullptr : injector;
   handler.sensitivity = sensitivity;
   handler.use_hid_driver = use_hid_driver;
   handler.invert = invert;

@@ -13,20 +13,14 @@
 
 #include "engine/app/app.h"
 #include "engine/ecs/world.h"
+#include "platform/input_injection.h"
 
 namespace xr_stage::stage_plugins {
-
-/// Moves the system's pointer relative to where it is.
-class PointerInjector {
- public:
-  virtual ~PointerInjector() = default;
-  virtual void move_relative(std::int32_t dx, std::int32_t dy) = 0;
-};
 
 /// The mouse mode's state.
 struct MouseEventHandler {
   std::optional<glm::quat> last_orientation;
-  std::shared_ptr<PointerInjector> injector;  // none with use_hid_driver
+  std::shared_ptr<platform::InputInjector> injector;  // none with use_hid_driver
   float sensitivity = 2000.0f;
   bool use_hid_driver = false;
   bool invert = false;
@@ -34,6 +28,8 @@ struct MouseEventHandler {
   float carry_y = 0.0f;
 };
 
+/// Takes the platform's input injector (unless `use_hid_driver`); when it cannot be made,
+/// start-up ends with an error.
 class ServerMouseHandler : public engine::app::Plugin {
  public:
   ServerMouseHandler(float sensitivity_, bool invert_, bool use_hid_driver_)
@@ -43,8 +39,6 @@ class ServerMouseHandler : public engine::app::Plugin {
   float sensitivity = 2000.0f;
   bool invert = false;
   bool use_hid_driver = false;
-  /// The pointer backend; without one (and without use_hid_driver) start-up fails.
-  std::shared_ptr<PointerInjector> injector;
 };
 
 /// PreUpdate: each UpdateImu moves the pointer by the rotation since the previous one.

@@ -8,6 +8,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/remote_camera_input.h"
+#include "xr_stage/data/remote_keyboard_input.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -61,6 +62,7 @@ void UiConnectorPlugin::build(engine::app::App& app) {
   app.add_message<ar_driver_utils::FusionCommand>();
   app.add_message<data::HotKeyEvent>();
   app.init_resource<data::RemoteCameraInput>();
+  app.init_resource<data::RemoteKeyboardInput>();
   app.init_resource<data::BasicModeCurvature>();
   app.init_resource<data::BasicModeGap>();
   app.add_systems(engine::app::Update,

@@ -5,14 +5,20 @@
 #include <string>
 
 #include "engine/time/time.h"
+#include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
+#include "shared/persistent_store/persistent.h"
+#include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
+#include "xr_stage/data/console.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/remote_camera_input.h"
+#include "xr_stage/data/remote_keyboard_input.h"
+#include "xr_stage/stage_plugins/camera_fov.h"
 #include "xr_stage/stage_plugins/ui_connector.h"
 
 namespace xr_stage::stage_plugins {
@@ -22,6 +28,12 @@ using engine::ecs::World;
 using ipc_messages::ClientMessage;
 using ipc_messages::ServerMessage;
 namespace sm = ipc_messages::server_message;
+using ar_driver_utils::data::GlassStatePersistent;
+using GlassState = persistent_store::Persistent<GlassStatePersistent>;
+using Settings = persistent_store::Persistent<data::AppSettings>;
+
+// The field of view a reset goes back to, in degrees.
+constexpr float kDefaultCameraFov = 25.0f;
 
 auto& log() {
   static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::ui_connector");
@@ -37,6 +49,16 @@ float clamp_curvature(float value) {
 
 // Not negative; NaN becomes 0.
 float clamp_gap(float value) { return value > 0.0f ? value : 0.0f; }
+
+bool acceptable_fov(float angle) {
+  return std::isfinite(angle) && angle > kMinCameraFov && angle < kMaxCameraFov;
+}
+
+// The glasses state of the connected glasses, when there are some and it was read.
+GlassState* glass_state(World& world) {
+  auto* state = world.get_resource_mut<GlassState>();
+  return state && state->is_loaded() ? state : nullptr;
+}
 
 struct Dispatch {
   World& world;
@@ -57,7 +79,7 @@ struct Dispatch {
     world.trigger(data::ShowPopupTrigger{m.text, data::PopupKind::Bottom});
   }
   void operator()(const sm::StartCalibration&) const {
-    log()->info("Server requested calibration");
+    data::print_line("Server requested calibration");
     world.write_message(
         ar_driver_utils::FusionCommand(ar_driver_utils::fusion_command::StartCalibration{}));
   }
@@ -76,12 +98,46 @@ struct Dispatch {
     world.trigger(data::SyncDisplayPositionsTrigger{});
   }
   void operator()(const sm::UpdateGlassesSettings& m) const {
-    // The glasses part waits for the settings store of the glasses manager.
-    if (m.update.camera_fov) world.trigger(data::UpdateCameraFovTrigger{*m.update.camera_fov});
+    if (const auto& fov = m.update.camera_fov) {
+      if (acceptable_fov(*fov)) {
+        world.trigger(data::UpdateCameraFovTrigger{*fov});
+      } else {
+        log()->warn("camera field of view {} refused: it must lie between {} and {} degrees",
+                    *fov, kMinCameraFov, kMaxCameraFov);
+      }
+    }
+    auto* state = glass_state(world);
+    if (!state || !m.update.glass_state) return;
+    // The file keeps what the UI sent; only the copy in memory gets the default axis pairs. A
+    // failed save is logged by the store and leaves the value in memory.
+    (void)state->update([&](GlassStatePersistent& s) { s = *m.update.glass_state; });
+    state->get_mut().ensure_default_axis_pairs();
   }
-  void operator()(const sm::SyncGlassesSettings&) const {}
-  void operator()(const sm::ResetGlassesSettings&) const {}
-  void operator()(const sm::KeyboardInput&) const {}
+  void operator()(const sm::SyncGlassesSettings&) const {
+    if (glass_state(world)) send_glasses_settings_changed(world);
+  }
+  void operator()(const sm::ResetGlassesSettings&) const {
+    // The field-of-view observer stores and saves the angle itself; it must see the old one to
+    // keep the panels' distances in proportion. Without an observer (server mode) it is stored
+    // here.
+    world.trigger(data::UpdateCameraFovTrigger{kDefaultCameraFov});
+    auto* settings = world.get_resource_mut<Settings>();
+    if (settings && settings->is_loaded() && settings->get().camera_fov_angle != kDefaultCameraFov) {
+      (void)settings->update([](data::AppSettings& s) { s.camera_fov_angle = kDefaultCameraFov; });
+    }
+    auto* state = glass_state(world);
+    if (!state) return;
+    GlassStatePersistent reset = state->get();
+    reset.reset_keeping_name();
+    (void)state->update([&](GlassStatePersistent& s) { s = reset; });
+    ar_driver_utils::GlassesSettingsUpdate update;
+    update.camera_fov = kDefaultCameraFov;
+    update.glass_state = std::move(reset);
+    world.write_message(ClientMessage(ipc_messages::client_message::GlassesSettingsChanged{update}));
+  }
+  void operator()(const sm::KeyboardInput& m) const {
+    data::parse_remote_key(world.resource_mut<data::RemoteKeyboardInput>(), m.key, m.pressed);
+  }
   void operator()(const sm::SetBasicModeCurvature& m) const {
     world.resource_mut<data::BasicModeCurvature>().value = clamp_curvature(m.curvature);
     world.trigger(data::RelayoutBasicModeGridTrigger{});

@@ -85,7 +85,7 @@ TEST_F(ServerTest, no_glasses_ends_before_any_bridge_or_app) {
     return ar_bridge::ArBridge::idle();
   };
   ::testing::internal::CaptureStdout();
-  const bool ran = run_server(args_of({"udp"}), std::nullopt, std::nullopt, env);
+  const auto ran = run_server(args_of({"udp"}), std::nullopt, std::nullopt, env);
   const auto out = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(ran);
   EXPECT_EQ(bridges, 0);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,14 +20,39 @@ extern char** environ;
 
 namespace xr_stage::testing {
 
+/// A private folder for one test's process and the environment that points the process at it.
+struct Sandbox {
+  std::filesystem::path dir;
+  std::map<std::string, std::string> env;
+};
+
+/// A fresh folder `name` in the temporary folder, with a private runtime folder inside; the
+/// environment puts the configuration and the runtime folder there and selects the fake
+/// platform without a display or a logging filter.
+inline Sandbox make_sandbox(const std::string& name) {
+  namespace fs = std::filesystem;
+  Sandbox box{fs::temp_directory_path() / name, {}};
+  fs::remove_all(box.dir);
+  fs::create_directories(box.dir / "runtime");
+  fs::permissions(box.dir / "runtime", fs::perms::owner_all);
+  box.env = {{"XDG_CONFIG_HOME", (box.dir / "config").string()},
+             {"XDG_RUNTIME_DIR", (box.dir / "runtime").string()},
+             {"ORVELXR_PLATFORM", "fake"},
+             {"DISPLAY", ""},
+             {"ORVELXR_LOG", ""}};
+  return box;
+}
+
 class ChildProcess {
  public:
   /// Starts the program with `args` (without the program name) and the test's environment with
-  /// `env` set on top ("" as a value removes the variable).
+  /// `env` set on top ("" as a value removes the variable). Standard input is empty unless
+  /// `piped_input`, when `write_input` feeds it.
   ChildProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& env = {}) {
-    int out[2], err[2];
+               const std::map<std::string, std::string>& env = {}, bool piped_input = false) {
+    int out[2], err[2], in[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+    if (piped_input && pipe2(in, O_CLOEXEC) != 0) return;
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -55,11 +81,19 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (piped_input) {
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
+    if (piped_input) {
+      close(in[0]);
+      in_fd_ = in[1];
+    }
     out_fd_ = out[0];
     err_fd_ = err[0];
     if (rc != 0) pid_ = -1;
@@ -71,11 +105,22 @@ class ChildProcess {
     }
     if (out_fd_ >= 0) close(out_fd_);
     if (err_fd_ >= 0) close(err_fd_);
+    if (in_fd_ >= 0) close(in_fd_);
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  /// Writes to the piped standard input; false when it cannot take all of `text`.
+  bool write_input(const std::string& text) const {
+    if (in_fd_ < 0) return false;
+    return ::write(in_fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  /// Ends the piped standard input.
+  void close_input() {
+    if (in_fd_ >= 0) close(in_fd_);
+    in_fd_ = -1;
+  }
   void signal(int number) const { kill(pid_, number); }
 
   /// Reads until standard output holds `text` or `timeout` passes.
@@ -136,6 +181,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
+  int in_fd_ = -1;
   std::string out_;
   std::string err_;
   std::optional<int> status_;

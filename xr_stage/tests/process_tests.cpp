@@ -49,17 +49,10 @@ std::vector<std::string> prints(const std::string& out) {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-process-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()},
-            {"XDG_RUNTIME_DIR", (dir_ / "runtime").string()},
-            {"ORVELXR_PLATFORM", "fake"},
-            {"DISPLAY", ""},
-            {"ORVELXR_LOG", ""}};
+    auto box = testing::make_sandbox("orvelxr-process-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::move(box.dir);
+    env_ = std::move(box.env);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -226,16 +219,18 @@ std::optional<XWindowAttributes> find_window(Display* display, const std::string
   return found;
 }
 
-// Pixels of the screen brighter than mid-grey: the white loading text on the black scene.
+// Pure white pixels where the loading text stands, in the middle of the screen. The scene
+// itself shows no pure white there: the chrome bar's notch is a pale blue, and the popups
+// ("Glasses connected") are near the lower left.
 int bright_pixels(Display* display) {
   const Window root = DefaultRootWindow(display);
   XImage* image = XGetImage(display, root, 0, 0, 1920, 1080, AllPlanes, ZPixmap);
   if (!image) return 0;
   int bright = 0;
-  for (int y = 0; y < image->height; y += 2) {
-    for (int x = 0; x < image->width; x += 2) {
+  for (int y = image->height / 2 - 40; y < image->height / 2 + 40; ++y) {
+    for (int x = image->width / 2 - 200; x < image->width / 2 + 200; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      if (((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160) ++bright;
+      if (((p >> 16) & 0xFF) > 244 && ((p >> 8) & 0xFF) > 244 && (p & 0xFF) > 244) ++bright;
     }
   }
   XDestroyImage(image);

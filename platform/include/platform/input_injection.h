@@ -53,6 +53,15 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
+/// What a window says about itself besides its handle: enough to tell a reused handle from the
+/// window it named before.
+struct WindowIdentity {
+  std::uint32_t process_id = 0;  // 0 when the window does not say
+  std::string class_name;        // the window's class (X11: WM_CLASS); may be empty
+  std::string title;             // may be empty
+  bool operator==(const WindowIdentity&) const = default;
+};
+
 class InputInjector {
  public:
   virtual ~InputInjector() = default;
@@ -64,6 +73,12 @@ class InputInjector {
   /// no window.
   virtual tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
                                                                  const InputEvent& event) = 0;
+  /// What the window that `window` names now says about itself; fails when it names none.
+  /// Injectors that cannot tell refuse, so that nothing is posted to a window they cannot check.
+  virtual tl::expected<WindowIdentity, InputInjectionError> window_identity(std::uint64_t window) {
+    (void)window;
+    return tl::unexpected(InputInjectionError{"windows cannot be identified"});
+  }
 };
 
 /// The process's injector: the recording fake when use_fake_backends(), else XTest on $DISPLAY.

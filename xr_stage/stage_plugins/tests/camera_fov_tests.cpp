@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/transform/transform.h"
+#include "engine/window/window.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
@@ -111,6 +112,30 @@ TEST_F(CameraFovTest, native_keeps_distances_and_updates_baselines) {
   raise(data::UpdateCameraFovTrigger{50});
   EXPECT_FLOAT_EQ(world().get<Transform>(p)->translation.z, -5);
   EXPECT_NEAR(world().get<data::NativeViewportBaseline>(p)->size.x, 6.666667f, 1e-5);
+}
+
+TEST_F(CameraFovTest, native_fits_the_panels_again_in_the_next_frame) {
+  CliArgs cli;
+  cli.use_native_3dof = true;
+  build(cli);
+  engine::window::Window w;
+  w.resolution.set_physical_resolution(1920, 1080);
+  world().spawn(std::move(w), engine::window::PrimaryWindow{});
+  const Entity p = panel(1, {0, 0, -5});
+  const auto update = [&] {
+    ::testing::internal::CaptureStdout();
+    app->update();
+    ::testing::internal::GetCapturedStdout();
+  };
+  update();
+  ASSERT_TRUE(world().resource<NativeViewportFitTracker>().last_window_size.has_value());
+  raise(data::UpdateCameraFovTrigger{50});
+  EXPECT_FALSE(world().resource<NativeViewportFitTracker>().last_window_size.has_value());
+  update();
+  EXPECT_EQ(world().resource<NativeViewportFitTracker>().last_window_size, std::pair(1920u, 1080u));
+  // A 16:9 panel in a 16:9 window fills 98 % of the view height at the new angle.
+  const float visible_h = std::tan(25 * 0.017453292f) * 10;
+  EXPECT_NEAR(world().get<data::VideoRendererInfo>(p)->size.y, 0.98f * visible_h, 1e-3);
 }
 
 TEST_F(CameraFovTest, angles_that_would_break_the_layout_are_refused) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/web_window_manager.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -95,6 +97,25 @@ TEST_F(HighlightTest, the_hint_is_asked_for_only_when_screens_exist_and_none_is_
   app.world().resource_mut<persistent_store::Persistent<data::AppSettings>>().get_mut().should_show_recenter_hint = false;
   app.update();
   EXPECT_FALSE(state().show_recenter_hint);
+}
+
+TEST_F(HighlightTest, web_windows_count_as_screens_with_their_curved_edges) {
+  WebWindowRoot web;
+  web.width = 3;
+  web.height = 2;
+  const Entity w = app.world().spawn(Transform::from_xyz(0, 0, 20), web);  // behind the camera
+  app.update();
+  EXPECT_TRUE(state().show_recenter_hint);
+  // Right of the view with only its flat left edge inside.
+  const float half_view = std::tan(engine::render::PerspectiveProjection{}.fov * 0.5f) * 5 * 16.0f / 9.0f;
+  app.world().get_mut<Transform>(w)->translation = {half_view + 1.45f, 0, 0};
+  app.update();
+  EXPECT_FALSE(state().show_recenter_hint);
+  // Bent into a half circle, that edge moves 1.5 − 3/π inwards and leaves the view.
+  app.world().get_mut<WebWindowRoot>(w)->curvature = 1;
+  app.update();
+  EXPECT_TRUE(state().show_recenter_hint);
+  EXPECT_FALSE(state().screens_in_view);
 }
 
 }  // namespace

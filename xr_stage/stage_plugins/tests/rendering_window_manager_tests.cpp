@@ -22,6 +22,7 @@
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/web_window_manager.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(RenderingWindowManagerTest, opening_two_windows_places_them_apart_with_th
     const auto* bar = world().get<RenderingChromeBar>(kids[0]);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->panel, p.entity);
-    EXPECT_EQ(world().children_of(kids[0]).size(), 1u);  // the notch
+    EXPECT_EQ(world().children_of(kids[0]).size(), 4u);  // the notch, the title and two buttons
   }
   const auto by_id = [&](std::uint32_t id) {
     for (const auto& p : open) if (p.info.rendering_window.id == id) return p.info;
@@ -154,6 +155,20 @@ TEST_F(RenderingWindowManagerTest, single_activations_neither_follow_up_nor_land
     for (std::size_t j = i + 1; j < open.size(); ++j) EXPECT_FALSE(overlap(open[i], open[j])) << i << j;
   }
   EXPECT_EQ(zoom_outs, 0);
+}
+
+TEST_F(RenderingWindowManagerTest, new_panels_make_room_for_web_windows) {
+  // A web window straight ahead where the first panel would go.
+  WebWindowRoot web;
+  web.width = 3.3333335f;
+  web.height = 1.875f;
+  world().spawn(Transform::from_xyz(0, 1, 0), web);
+  activate({screen(1)});
+  const auto open = panels();
+  ASSERT_EQ(open.size(), 1u);
+  const Panel web_panel{Entity::placeholder(), Transform::from_xyz(0, 1, 0), open[0].info};
+  EXPECT_FALSE(overlap(open[0], web_panel));
+  EXPECT_NEAR(open[0].transform.translation.y, 1, 1e-5);  // beside it, at its height
 }
 
 TEST_F(RenderingWindowManagerTest, reactivating_a_window_replaces_its_panel_in_place_and_flat) {

@@ -1,12 +1,17 @@
 #include "xr_stage/stage_plugins/server_mouse_handler.h"
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_input_injector.h"
 #include "shared/ar_driver_utils/events.h"
 
 namespace xr_stage::stage_plugins {
@@ -16,9 +21,20 @@ using ar_driver_utils::FusionEvent;
 using ar_driver_utils::fusion_event::UpdateImu;
 using Moves = std::vector<std::pair<int, int>>;
 
-struct Recorder : PointerInjector {
-  void move_relative(std::int32_t dx, std::int32_t dy) override { moves.emplace_back(dx, dy); }
-  Moves moves;
+// Puts a recording injector in place of the process's one for the test's scope.
+struct Recorder {
+  Recorder() { platform::set_input_injector(fake); }
+  ~Recorder() { platform::set_input_injector(nullptr); }
+  Moves moves() const {
+    Moves out;
+    for (const auto& r : fake->records()) {
+      EXPECT_FALSE(r.window.has_value());
+      EXPECT_EQ(r.event.kind, platform::InputEvent::Kind::MoveBy);
+      out.emplace_back(r.event.x, r.event.y);
+    }
+    return out;
+  }
+  std::shared_ptr<platform::FakeInputInjector> fake = std::make_shared<platform::FakeInputInjector>();
 };
 
 UpdateImu yaw(float radians, float sign = 1.0f) {
@@ -26,14 +42,13 @@ UpdateImu yaw(float radians, float sign = 1.0f) {
 }
 
 Moves run(const std::vector<UpdateImu>& poses, bool invert = false) {
-  auto recorder = std::make_shared<Recorder>();
+  Recorder recorder;
   engine::app::App app;
-  ServerMouseHandler plugin(2000.0f, invert, false);
-  plugin.injector = recorder;
-  app.add_plugins(std::move(plugin));
+  app.add_plugins(ServerMouseHandler(2000.0f, invert, false));
   for (const auto& p : poses) app.world().write_message(FusionEvent(p));
   app.update();
-  return recorder->moves;
+  EXPECT_FALSE(app.should_exit().has_value());
+  return recorder.moves();
 }
 
 TEST(ServerMouseHandler, head_turns_move_the_pointer) {
@@ -57,22 +72,46 @@ TEST(ServerMouseHandler, head_turns_move_the_pointer) {
   for (const auto& c : cases) EXPECT_EQ(run(c.poses, c.invert), c.expected) << c.name;
 }
 
-TEST(ServerMouseHandler, without_a_pointer_backend_start_up_fails_and_hid_mode_moves_nothing) {
+TEST(ServerMouseHandler, a_refused_move_is_lost_and_the_next_pose_moves_on) {
+  Recorder recorder;
+  engine::app::App app;
+  app.add_plugins(ServerMouseHandler(2000.0f, false, false));
+  app.world().write_message(FusionEvent(yaw(0.1f)));
+  app.update();
+  recorder.fake->set_failing(true);
+  app.world().write_message(FusionEvent(yaw(0.1102f)));
+  app.update();
+  recorder.fake->set_failing(false);
+  app.world().write_message(FusionEvent(yaw(0.1204f)));
+  app.update();
+  EXPECT_EQ(recorder.moves(), (Moves{{-20, 0}}));
+}
+
+TEST(ServerMouseHandler, without_an_injector_start_up_fails_and_hid_mode_moves_nothing) {
+  // No fake and no display: the real injector cannot be made.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display ? display : "";
+  const char* platform_name = std::getenv("ORVELXR_PLATFORM");
+  const std::string saved_platform = platform_name ? platform_name : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("ORVELXR_PLATFORM");
   engine::app::App failing;
   failing.add_plugins(ServerMouseHandler(2000.0f, false, false));
   failing.update();
+  if (display) ::setenv("DISPLAY", saved_display.c_str(), 1);
+  if (platform_name) ::setenv("ORVELXR_PLATFORM", saved_platform.c_str(), 1);
   ASSERT_TRUE(failing.should_exit().has_value());
   EXPECT_FALSE(failing.should_exit()->is_success());
+  EXPECT_EQ(failing.world().resource<MouseEventHandler>().injector, nullptr);
 
-  auto recorder = std::make_shared<Recorder>();
+  Recorder recorder;
   engine::app::App hid;
-  ServerMouseHandler plugin(2000.0f, false, true);
-  plugin.injector = recorder;
-  hid.add_plugins(std::move(plugin));
+  hid.add_plugins(ServerMouseHandler(2000.0f, false, true));
   hid.world().write_message(FusionEvent(yaw(0.0f)));
   hid.world().write_message(FusionEvent(yaw(0.5f)));
   hid.update();
-  EXPECT_TRUE(recorder->moves.empty());
+  EXPECT_TRUE(recorder.moves().empty());
+  EXPECT_EQ(hid.world().resource<MouseEventHandler>().injector, nullptr);
   EXPECT_FALSE(hid.should_exit().has_value());
 }
 

@@ -1,0 +1,152 @@
+// Capture of one 1920 × 1080 frame, from the X11 source on an Xvfb server of the benchmark's own
+// (a monitor through XShm, a window through XComposite + XShm) and from the synthetic source.
+// Time is the grab's latency (wall clock, from the request to the BGRA frame in memory), CPU the
+// capturing thread's CPU per frame; server_cpu_us is what the X server spent per frame.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/fake/synthetic_capture.h"
+#include "platform/linux/x11_capture.h"
+#include "platform/linux/xrandr_monitors.h"
+#include "platform/tests/xvfb_server.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::CaptureSource;
+
+// CPU time of a process so far, in microseconds (user + system).
+double process_cpu_us(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto end_of_name = text.rfind(')');
+  if (end_of_name == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end_of_name + 2));
+  std::string field;
+  double utime = 0;
+  double stime = 0;
+  // utime and stime are fields 14 and 15; the state (field 3) comes first here.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) stime = std::stod(field);
+  }
+  return (utime + stime) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+/// One Xvfb for the whole program, with a full-screen window of changing content.
+class Desktop {
+ public:
+  static Desktop* get() {
+    static std::unique_ptr<Desktop> desktop = start();
+    return desktop.get();
+  }
+
+  const platform::testing::XvfbServer& server() const { return *server_; }
+  Window window() const { return window_; }
+  std::uint64_t monitor() const { return monitor_; }
+
+ private:
+  static std::unique_ptr<Desktop> start() {
+    if (!platform::testing::XvfbServer::installed()) return nullptr;
+    auto desktop = std::unique_ptr<Desktop>(new Desktop);
+    desktop->server_ = platform::testing::XvfbServer::start();
+    if (!desktop->server_) return nullptr;
+    ::setenv("DISPLAY", desktop->server_->display().c_str(), 1);
+    desktop->display_ = XOpenDisplay(nullptr);
+    if (desktop->display_ == nullptr) return nullptr;
+    Display* d = desktop->display_;
+    desktop->window_ =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, 0x336699);
+    XMapWindow(d, desktop->window_);
+    GC gc = XCreateGC(d, desktop->window_, 0, nullptr);
+    for (int i = 0; i < 64; ++i) {
+      XSetForeground(d, gc, 0x010203ul * static_cast<unsigned long>(i * 4));
+      XFillRectangle(d, desktop->window_, gc, (i % 8) * 240, (i / 8) * 135, 240, 135);
+    }
+    XFreeGC(d, gc);
+    XSync(d, False);
+    auto monitors = platform::xrandr::make_monitor_facility()->monitors();
+    if (!monitors || monitors->empty()) return nullptr;
+    desktop->monitor_ = monitors->front().id;
+    return desktop;
+  }
+
+  std::unique_ptr<platform::testing::XvfbServer> server_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  std::uint64_t monitor_ = 0;
+};
+
+void grab_frames(benchmark::State& state, platform::ScreenCapture& capture,
+                 const CaptureSource& source, pid_t server) {
+  auto session = capture.open(source);
+  if (!session) {
+    state.SkipWithError(session.error().message.c_str());
+    return;
+  }
+  platform::CaptureFrame frame;
+  if (!(*session)->grab(frame, 1s)) {  // the buffers are made outside the measurement
+    state.SkipWithError("the first grab failed");
+    return;
+  }
+  const double server_before = server > 0 ? process_cpu_us(server) : 0;
+  for (auto _ : state) {
+    if (auto grabbed = (*session)->grab(frame, 1s); !grabbed) {
+      state.SkipWithError(grabbed.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+  if (frame.width != 1920 || frame.height != 1080) state.SkipWithError("not a 1920 x 1080 frame");
+  if (server > 0) {
+    state.counters["server_cpu_us"] = benchmark::Counter((process_cpu_us(server) - server_before) /
+                                                         static_cast<double>(state.iterations()));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1920 * 1080 * 4);
+}
+
+// A monitor (its rectangle of the root window) or the full-screen window, with or without the
+// pointer drawn in.
+void BM_X11(benchmark::State& state, CaptureSource::Kind kind) {
+  Desktop* desktop = Desktop::get();
+  if (desktop == nullptr) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  auto capture = platform::x11::make_screen_capture();
+  const std::uint64_t id =
+      kind == CaptureSource::Kind::Monitor ? desktop->monitor() : desktop->window();
+  grab_frames(state, *capture, {kind, id, state.range(0) != 0}, desktop->server().pid());
+}
+BENCHMARK_CAPTURE(BM_X11, monitor, CaptureSource::Kind::Monitor)
+    ->ArgName("cursor")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_X11, window, CaptureSource::Kind::Window)
+    ->ArgName("cursor")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime();
+
+void BM_Synthetic(benchmark::State& state) {
+  platform::SyntheticCapture capture;
+  capture.add_source(CaptureSource::Kind::Monitor, 1, 1920, 1080);
+  grab_frames(state, capture, {CaptureSource::Kind::Monitor, 1, false}, 0);
+}
+BENCHMARK(BM_Synthetic)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

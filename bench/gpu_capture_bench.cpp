@@ -1,0 +1,97 @@
+// Capture to texture: a worker grabs 1920x1080 frames of a source (the synthetic one, or a monitor
+// of an Xvfb server of the benchmark's own) and copies each into memory the renderer imports;
+// measured per frame from the grab to the frame's announcement on the panel's channel, with the
+// process's CPU time per frame.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/render/gpu.h"
+#include "platform/fake/synthetic_capture.h"
+#include "platform/linux/x11_capture.h"
+#include "platform/linux/xrandr_monitors.h"
+#include "platform/tests/xvfb_server.h"
+#include "xr_stage/stage_plugins/gpu_capture_bridge.h"
+#include "xr_stage/stage_plugins/gpu_capture_worker.h"
+
+namespace {
+
+using namespace xr_stage::stage_plugins;
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Frames of `source` through one worker until the benchmark has enough.
+void capture_to_texture(benchmark::State& state, std::shared_ptr<platform::ScreenCapture> capture,
+                        platform::CaptureSource source) {
+  auto renderer_gpu = engine::render::Gpu::create({});
+  if (!renderer_gpu) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  GpuCaptureBridgeCell cell;
+  if (!setup_gpu_capture(cell, **renderer_gpu)) {
+    state.SkipWithError("no shared memory");
+    return;
+  }
+  auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
+  CaptureRequest request;
+  request.target = source;
+  auto worker = spawn_capture_worker(request, std::move(tx), std::move(capture), cell);
+  // Warm up: the worker's device and the first texture.
+  for (int i = 0; i < 5; ++i) {
+    auto f = rx.receive_for(std::chrono::seconds(10));
+    if (auto slot = f ? f->texture->take_newest() : std::nullopt) f->texture->release(*slot);
+  }
+  std::int64_t frames = 0;
+  const double cpu0 = cpu_seconds();
+  for (auto _ : state) {
+    auto f = rx.receive_for(std::chrono::seconds(10));
+    if (!f) {
+      state.SkipWithError("no frame");
+      break;
+    }
+    // The renderer's part: take the newest finished slot and give it back.
+    if (auto slot = f->texture->take_newest()) f->texture->release(*slot);
+    ++frames;
+  }
+  state.counters["cpu_ms_per_frame"] =
+      frames ? (cpu_seconds() - cpu0) * 1e3 / static_cast<double>(frames) : 0.0;
+}
+
+void BM_SyntheticCaptureToTexture(benchmark::State& state) {
+  auto capture = std::make_shared<platform::SyntheticCapture>();
+  capture->add_source(platform::CaptureSource::Kind::Monitor, 1, 1920, 1080);
+  capture_to_texture(state, capture, {platform::CaptureSource::Kind::Monitor, 1, true});
+}
+BENCHMARK(BM_SyntheticCaptureToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
+  static auto server = platform::testing::XvfbServer::installed()
+                           ? platform::testing::XvfbServer::start()
+                           : nullptr;
+  if (!server) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  auto monitors = platform::xrandr::make_monitor_facility()->monitors();
+  if (!monitors || monitors->empty()) {
+    state.SkipWithError("no monitor");
+    return;
+  }
+  capture_to_texture(state, platform::x11::make_screen_capture(),
+                     {platform::CaptureSource::Kind::Monitor, monitors->front().id, false});
+}
+BENCHMARK(BM_X11MonitorCaptureToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,441 @@
+#include "glasses/glasses_drivers/viture_bridge_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "glasses/ar_bridge/channel.h"
+#include "glasses/glasses_drivers/viture_bridge_protocol.h"
+#include "glasses/glasses_drivers/viture_sdk_library.h"
+#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/storage_manager.h"
+
+extern char** environ;
+
+namespace glasses_drivers::viture {
+namespace {
+
+namespace fs = std::filesystem;
+using ar_driver_utils::FusionCommand;
+using Clock = std::chrono::steady_clock;
+using EventItem = DriverResult<GlassesEvent>;
+
+constexpr std::string_view kExecutable = "viture_bridge_x64";
+constexpr std::size_t kEventCapacity = 256;
+constexpr auto kReadWait = std::chrono::milliseconds(100);
+constexpr int kSliceMs = 100;
+// Linux keeps 15 characters of a thread name.
+constexpr const char* kEventsThread = "viture_br_evt";
+constexpr const char* kCommandThread = "viture_br_cmd";
+constexpr std::string_view kNotFound =
+    "viture_bridge_x64 executable not found. Please ensure viture_bridge_x64 is built and "
+    "available in your executable or asset directory, or set VITURE_BRIDGE_PATH.";
+
+auto log() {
+  return common_kox::logging::logger(
+      "glasses_drivers::viture::viture_bridge::viture_bridge_client");
+}
+
+DriverError failure(std::string text) {
+  return driver_error::OtherString{std::move(text)};
+}
+
+std::optional<std::string> trusted_program(const std::string& path) {
+  auto trusted = trusted_file(path);
+  if (!trusted) {
+    std::error_code error;
+    if (fs::exists(path, error))
+      log()->warn("Ignoring Viture bridge candidate: {}", trusted.error());
+    return std::nullopt;
+  }
+  if (::access(trusted->c_str(), X_OK) != 0) return std::nullopt;
+  return *trusted;
+}
+
+// A listening socket in the private folder; closed and removed with the object.
+class Listener {
+ public:
+  static tl::expected<Listener, std::string> open(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+      return tl::unexpected("the path " + path + " is too long");
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    Listener l;
+    l.fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (l.fd_ < 0) return tl::unexpected(std::string(std::strerror(errno)));
+    ::unlink(path.c_str());
+    if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      return tl::unexpected(std::string(std::strerror(errno)));
+    }
+    l.path_ = path;
+    // The folder is private already; the socket is the user's alone too.
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(l.fd_, 4) != 0) {
+      return tl::unexpected(std::string(std::strerror(errno)));
+    }
+    return l;
+  }
+  Listener() = default;
+  Listener(Listener&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+  Listener& operator=(Listener&&) = delete;
+  ~Listener() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// An owned connected stream.
+class Stream {
+ public:
+  Stream() = default;
+  explicit Stream(int fd) : fd_(fd) {}
+  Stream(Stream&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Stream& operator=(Stream&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  ~Stream() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The helper process, in a process group of its own so that whatever it starts ends with it.
+// It is collected only after its group was signalled: until then its id cannot be reused.
+class Child {
+ public:
+  Child() = default;
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(Child&& o) noexcept : pid_(std::exchange(o.pid_, -1)) {}
+  Child& operator=(Child&&) = delete;
+  ~Child() { terminate(); }
+
+  pid_t pid() const { return pid_; }
+  /// True once the process has ended; it is left uncollected.
+  bool exited() const {
+    if (pid_ < 0) return true;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+  }
+  /// Ends the process group at once and collects the process.
+  void terminate() {
+    if (pid_ < 0) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+tl::expected<Child, std::string> spawn(const std::vector<std::string>& argv,
+                                       const std::string& folder) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  // An absolute path: no search of $PATH or of the working folder.
+  const int result = ::posix_spawn(&pid, args.front(), &actions, &attributes, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (result != 0) return tl::unexpected(std::string(std::strerror(result)));
+  return Child(pid);
+}
+
+// One connection from the helper itself: same user, same process. Others are refused.
+tl::expected<Stream, std::string> accept_helper(const Listener& listener, const Child& child,
+                                                Clock::time_point deadline) {
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return tl::unexpected(std::string("timed out waiting for the helper"));
+    pollfd p{listener.fd(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs))) <= 0) {
+      // A connection it made before it ended is still taken.
+      if (child.exited()) return tl::unexpected(std::string("the helper process exited"));
+      continue;
+    }
+    Stream stream(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (stream.fd() < 0) continue;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(stream.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+        peer.uid == ::getuid() && peer.pid == child.pid()) {
+      return stream;
+    }
+    log()->warn("Refused a connection from process {} of user {}: not the Viture bridge", peer.pid,
+                peer.uid);
+  }
+}
+
+std::uint64_t micros_since_epoch() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  return us < 0 ? 0 : static_cast<std::uint64_t>(us);
+}
+
+void name_thread(std::jthread& thread, const char* name) {
+  ::pthread_setname_np(thread.native_handle(), name);
+}
+
+class VitureBridgeClient final : public VitureDriver {
+ public:
+  VitureBridgeClient(Child child, Stream events, Stream commands, std::optional<std::string> serial)
+      : child_(std::move(child)),
+        serial_(std::move(serial)),
+        running_(std::make_shared<std::atomic<bool>>(true)) {
+    auto [event_tx, event_rx] = ar_bridge::make_channel<EventItem>(kEventCapacity);
+    auto [command_tx, command_rx] =
+        ar_bridge::make_channel<FusionCommand>(std::numeric_limits<std::size_t>::max());
+    events_ = std::move(event_rx);
+    commands_ = std::move(command_tx);
+    events_thread_ = std::jthread([stream = std::move(events), tx = std::move(event_tx),
+                                   running = running_](std::stop_token stop) mutable {
+      events_loop(stream, tx, *running, stop);
+    });
+    name_thread(events_thread_, kEventsThread);
+    command_thread_ = std::jthread([stream = std::move(commands), rx = std::move(command_rx),
+                                    running = running_](std::stop_token stop) mutable {
+      command_loop(stream, rx, *running, stop);
+    });
+    name_thread(command_thread_, kCommandThread);
+  }
+
+  ~VitureBridgeClient() override {
+    running_->store(false);
+    (void)commands_.try_send(FusionCommand(ar_driver_utils::fusion_command::Shutdown{}));
+    child_.terminate();
+    events_.reset();
+    commands_.reset();
+    // The threads wait in slices of 100 ms, so they see the stop at once.
+    events_thread_.request_stop();
+    command_thread_.request_stop();
+  }
+
+  HidFuture<DriverResult<GlassesEvent>> read_event() override {
+    auto item = events_.recv_timeout(kReadWait);
+    if (item) return ready(std::move(*item));
+    if (item.error() == ar_bridge::RecvFailure::Disconnected) {
+      return ready_error<GlassesEvent>(driver_error::Other{"Viture bridge disconnected"});
+    }
+    return ready_error<GlassesEvent>(driver_error::PacketTimeout{});
+  }
+
+  void reset_pose(const ResetPoseValue& pose) override {
+    (void)commands_.try_send(FusionCommand(ar_driver_utils::fusion_command::ResetPose{pose}));
+  }
+
+  std::optional<std::string> serial_number() const override { return serial_; }
+
+  HidFuture<DriverResult<void>> apply_setting(const ar_driver_utils::GlassSetting&) override {
+    return ready_error<void>(driver_error::NotImplemented{});
+  }
+  HidFuture<DriverResult<ar_driver_utils::GlassSetting>> read_setting(
+      ar_driver_utils::GlassSettingKind) override {
+    return ready_error<ar_driver_utils::GlassSetting>(driver_error::NotImplemented{});
+  }
+
+ private:
+  static void events_loop(Stream& stream, ar_bridge::Sender<EventItem>& tx,
+                          std::atomic<bool>& running, std::stop_token stop) {
+    const KeepWaiting keep = [&] { return running.load() && !stop.stop_requested(); };
+    while (keep()) {
+      auto message = read_bridge_message(stream.fd(), std::nullopt, keep);
+      if (!message) {
+        if (running.load() && message.error().kind != StreamError::Kind::Stopped) {
+          log()->info("Bridge event socket closed: {}", message.error().text);
+        }
+        break;
+      }
+      if (auto* e = std::get_if<bridge_event::Event>(&*message)) {
+        if (!send(tx, EventItem(std::move(e->event)), keep)) break;
+      } else if (auto* error = std::get_if<bridge_event::InitError>(&*message)) {
+        send(tx, EventItem(tl::unexpected(failure(error->text))), keep);
+        break;
+      }
+    }
+    running.store(false);
+    tx.reset();
+  }
+
+  // Waits for room while the driver reads; false once nobody will.
+  static bool send(ar_bridge::Sender<EventItem>& tx, EventItem item, const KeepWaiting& keep) {
+    while (true) {
+      auto sent = tx.send(std::move(item), std::chrono::milliseconds(kSliceMs));
+      if (sent) return true;
+      if (sent.error().reason != ar_bridge::SendFailure::TimedOut || !keep()) return false;
+      item = std::move(sent.error().value);
+    }
+  }
+
+  static void command_loop(Stream& stream, ar_bridge::Receiver<FusionCommand>& rx,
+                           std::atomic<bool>& running, std::stop_token stop) {
+    while (running.load() && !stop.stop_requested()) {
+      auto command = rx.recv_timeout(std::chrono::milliseconds(kSliceMs));
+      if (!command) {
+        if (command.error() == ar_bridge::RecvFailure::Disconnected) break;
+        continue;
+      }
+      if (auto written = write_bridge_command(stream.fd(), *command); !written) {
+        log()->warn("Failed sending command to bridge: {}", written.error().text);
+        break;
+      }
+      if (command->is<ar_driver_utils::fusion_command::Shutdown>()) break;
+    }
+    running.store(false);
+  }
+
+  Child child_;
+  ar_bridge::Receiver<EventItem> events_;
+  ar_bridge::Sender<FusionCommand> commands_;
+  std::optional<std::string> serial_;
+  std::shared_ptr<std::atomic<bool>> running_;
+  std::jthread events_thread_;
+  std::jthread command_thread_;
+};
+
+}  // namespace
+
+std::optional<std::string> find_bridge_executable(
+    const std::optional<std::string>& program_folder_path) {
+  if (const char* named = std::getenv("VITURE_BRIDGE_PATH")) {
+    if (auto found = trusted_program(named)) return found;
+  }
+  const auto base = program_folder_path ? program_folder_path : program_folder();
+  if (!base) return std::nullopt;
+  for (const char* sub : {"", "bin", "lib", "assets", "assets/bin"}) {
+    const auto candidate = (fs::path(*base) / sub / kExecutable).lexically_normal().string();
+    if (auto found = trusted_program(candidate)) return found;
+  }
+  return std::nullopt;
+}
+
+tl::expected<std::string, std::string> bridge_socket_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    struct stat info {};
+    if (::stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0) {
+      return tl::unexpected(
+          fmt::format("the folder {} is not a private folder of this user", runtime));
+    }
+    return std::string(runtime);
+  }
+  auto socket = common_kox::storage_manager::ui_socket_name();
+  if (!socket) return tl::unexpected(socket.error().message);
+  return fs::path(*socket).parent_path().string();
+}
+
+DriverResult<VitureDriverPtr> create_viture_bridge_client(
+    std::optional<std::uint16_t> product_id, std::optional<ar_driver_utils::VitureConfig> config,
+    const VitureBridgeOptions& options) {
+  auto executable = find_bridge_executable(options.program_folder);
+  if (!executable) return tl::unexpected(failure(std::string(kNotFound)));
+  log()->info("Found Viture x64 bridge executable at: \"{}\"", *executable);
+
+  auto folder = bridge_socket_folder();
+  if (!folder)
+    return tl::unexpected(failure("Failed to build events socket name: " + folder.error()));
+  const auto pid = ::getpid();
+  const std::string stem =
+      (fs::path(*folder) / fmt::format("viture_bridge_{}_{}_{}", pid, pid, micros_since_epoch()))
+          .string();
+  auto events_listener = Listener::open(stem + "_events.sock");
+  if (!events_listener) {
+    return tl::unexpected(
+        failure("Failed to create events socket listener: " + events_listener.error()));
+  }
+  auto command_listener = Listener::open(stem + "_cmd.sock");
+  if (!command_listener) {
+    return tl::unexpected(
+        failure("Failed to create cmd socket listener: " + command_listener.error()));
+  }
+
+  std::optional<std::string> sdk_location;
+  if (config && config->sdk_path) {
+    sdk_location = config->sdk_path;
+  } else if (auto found = find_viture_sdk_library(std::nullopt, options.program_folder)) {
+    sdk_location = *found;
+  }
+  std::vector<std::string> argv = {*executable, "--socket", stem};
+  if (product_id) argv.insert(argv.end(), {"--product-id", std::to_string(*product_id)});
+  if (sdk_location) {
+    log()->info("Passing resolved Viture SDK path to bridge: {}", *sdk_location);
+    argv.insert(argv.end(), {"--sdk-path", *sdk_location});
+  }
+  auto child = spawn(argv, fs::path(*executable).parent_path().string());
+  if (!child) return tl::unexpected(failure("Failed to spawn viture_bridge_x64: " + child.error()));
+
+  const auto deadline = Clock::now() + options.connect_timeout;
+  auto events = accept_helper(*events_listener, *child, deadline);
+  if (!events)
+    return tl::unexpected(failure("Failed accepting events connection: " + events.error()));
+  auto commands = accept_helper(*command_listener, *child, deadline);
+  if (!commands)
+    return tl::unexpected(failure("Failed accepting cmd connection: " + commands.error()));
+  log()->info("Viture x64 bridge child connected over local sockets");
+
+  // The first message gets a bound of its own: the helper opens the glasses meanwhile.
+  auto first = read_bridge_message(events->fd(), Clock::now() + options.connect_timeout,
+                                   [&] { return !child->exited(); });
+  if (!first) {
+    const auto text = first.error().kind == StreamError::Kind::Stopped
+                          ? std::string("the helper process exited")
+                          : first.error().text;
+    return tl::unexpected(failure("Handshake failed with bridge: " + text));
+  }
+  if (auto* error = std::get_if<bridge_event::InitError>(&*first)) {
+    return tl::unexpected(failure("Viture bridge reported initialization error: " + error->text));
+  }
+  auto* success = std::get_if<bridge_event::InitSuccess>(&*first);
+  if (!success) {
+    return tl::unexpected(failure("Unexpected initial message from bridge: " + debug_form(*first)));
+  }
+  log()->info("Viture bridge initialized successfully: PID=0x{:04X}, model={}, serial={}",
+              success->product_id,
+              success->model ? fmt::format("Some({})", variant_name(*success->model)) : "None",
+              success->serial ? fmt::format("Some(\"{}\")", *success->serial) : "None");
+  return VitureDriverPtr(std::make_unique<VitureBridgeClient>(
+      std::move(*child), std::move(*events), std::move(*commands), success->serial));
+}
+
+}  // namespace glasses_drivers::viture

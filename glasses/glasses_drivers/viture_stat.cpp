@@ -1,0 +1,86 @@
+// The VITURE statistics registration: once per process, on a thread of its own, its outcome
+// reported as a `VitureStatReport` event.
+
+#include <atomic>
+
+#include "glasses/glasses_drivers/viture_official.h"
+#include "shared/common_kox/logging/logging.h"
+
+namespace glasses_drivers::viture {
+namespace {
+
+namespace sig = sdk_sig;
+
+// Set while a bind is attempted and after one succeeded; cleared when init or bind fails.
+std::atomic<bool> stat_claim{false};
+
+auto log() {
+  return common_kox::logging::logger("glasses_drivers::viture::viture_official");
+}
+
+std::string_view describe(std::int32_t status) {
+  switch (status) {
+    case -1:
+      return "Null handle.";
+    case -10:
+      return "init was not called for this handle.";
+    case -5:
+      return "Could not collect bind params (the device has not finished initializing or the "
+             "firmware refused to provide a serial number).";
+    case -99:
+      return "Network error, TLS failure, or non-2xxHTTP status. Inspect the optional "
+             "http_status out-param to disambiguate (0 = network failure).";
+    default:
+      return "unknown error";
+  }
+}
+
+}  // namespace
+
+void reset_viture_stat_claim() {
+  stat_claim.store(false);
+}
+
+void report_stat_result(std::int32_t status, std::optional<std::int32_t> http_status) {
+  if (status == 0) {
+    log()->info("viture_stat result success");
+    send_sdk_event(GlassesEvent(glasses_event::VitureStatReport{true, std::nullopt}));
+    return;
+  }
+  send_sdk_event(
+      GlassesEvent(glasses_event::VitureStatReport{false, std::string(describe(status))}));
+  log()->info("viture_stat result error: {} | {}", status,
+              http_status ? std::to_string(*http_status) : std::string("None"));
+}
+
+std::optional<StatThread> start_stat_reporter(const VitureSdkLibrary& sdk, void* provider,
+                                              const VitureStatSettings& settings) {
+  bool expected = false;
+  if (!stat_claim.compare_exchange_strong(expected, true)) {
+    log()->info("viture_stat already initialized (or in-flight) this session, skipping");
+    return std::nullopt;
+  }
+  auto* bind = reinterpret_cast<sig::StatBind*>(sdk.entry(SdkFn::xr_stat_reporter_glasses_bind));
+  auto init =
+      sdk.call<sig::StatInit>(SdkFn::xr_stat_reporter_init, provider, settings.app_id.c_str(),
+                              settings.app_key.c_str(), settings.app_name.c_str());
+  if (!init || *init != 0 || !bind) {
+    log()->error("viture_stat init failed: {}",
+                 init && bind ? std::to_string(*init) : std::string(kMissingFunction));
+    stat_claim.store(false);
+    return std::nullopt;
+  }
+  log()->info("viture_stat init success");
+  std::promise<void> finished;
+  StatThread stat;
+  stat.done = finished.get_future();
+  stat.thread = std::thread([bind, provider, finished = std::move(finished)]() mutable {
+    const std::int32_t status = bind(provider, nullptr);
+    report_stat_result(status, std::nullopt);
+    if (status != 0) stat_claim.store(false);
+    finished.set_value();
+  });
+  return stat;
+}
+
+}  // namespace glasses_drivers::viture

@@ -1,0 +1,311 @@
+// The X11 capture against a real X server without a window manager: windows of known colours
+// are drawn by the test, and the captured frames must hold exactly those pixels.
+#include <stdlib.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/x11_capture.h"
+#include "platform/linux/xrandr_monitors.h"
+#include "platform/tests/xvfb_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = CaptureSource::Kind;
+using Bgra = std::array<std::uint8_t, 4>;
+
+constexpr unsigned long kRed = 0xFF0000;
+constexpr unsigned long kGreen = 0x00FF00;
+constexpr unsigned long kBlue = 0x0000FF;
+constexpr unsigned long kDesk = 0x203040;
+constexpr unsigned long kWhite = 0xFFFFFF;
+
+Bgra bgra(unsigned long rgb) {
+  return {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+          static_cast<std::uint8_t>(rgb >> 16), 0xFF};
+}
+
+Bgra pixel_at(const CaptureFrame& frame, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = frame.pixels.data() + std::size_t{y} * frame.stride + std::size_t{x} * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+class X11CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = testing::XvfbServer::start(server_arguments());
+    ASSERT_TRUE(server_) << "Xvfb did not start";
+    ::setenv("DISPLAY", server_->display().c_str(), 1);
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    root_ = DefaultRootWindow(display_);
+    // A plain desktop instead of Xvfb's weave, so every pixel is known.
+    XSetWindowBackground(display_, root_, kDesk);
+    XClearWindow(display_, root_);
+    XSync(display_, False);
+    capture_ = x11::make_screen_capture();
+  }
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    ::unsetenv("DISPLAY");
+  }
+  virtual std::vector<std::string> server_arguments() const { return {}; }
+
+  Window make_window(int x, int y, unsigned w, unsigned h, unsigned long background) {
+    const Window window = XCreateSimpleWindow(display_, root_, x, y, w, h, 0, 0, background);
+    XMapWindow(display_, window);
+    XSync(display_, False);
+    return window;
+  }
+
+  void fill(Window window, int x, int y, unsigned w, unsigned h, unsigned long colour) {
+    GC gc = XCreateGC(display_, window, 0, nullptr);
+    XSetForeground(display_, gc, colour);
+    XFillRectangle(display_, window, gc, x, y, w, h);
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+  }
+
+  std::uint64_t monitor_id() {
+    auto monitors = xrandr::make_monitor_facility()->monitors();
+    EXPECT_TRUE(monitors && monitors->size() == 1);
+    return monitors && !monitors->empty() ? monitors->front().id : 0;
+  }
+
+  std::unique_ptr<CaptureSession> open(Kind kind, std::uint64_t id, bool with_cursor = false) {
+    auto session = capture_->open({kind, id, with_cursor});
+    EXPECT_TRUE(session) << (session ? "" : session.error().message);
+    return session ? std::move(*session) : nullptr;
+  }
+
+  std::unique_ptr<testing::XvfbServer> server_;
+  Display* display_ = nullptr;
+  Window root_ = 0;
+  std::shared_ptr<ScreenCapture> capture_;
+};
+
+TEST_F(X11CaptureTest, a_monitor_is_the_screen_as_drawn) {
+  const Window window = make_window(100, 50, 200, 100, kRed);
+  fill(window, 0, 0, 50, 100, kGreen);
+  auto session = open(Kind::Monitor, monitor_id());
+  ASSERT_TRUE(session);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  EXPECT_EQ(frame.width, 1920u);
+  EXPECT_EQ(frame.height, 1080u);
+  EXPECT_EQ(frame.stride, 1920u * 4);
+  EXPECT_EQ(frame.sequence, 1u);
+  EXPECT_EQ(pixel_at(frame, 0, 0), bgra(kDesk));
+  EXPECT_EQ(pixel_at(frame, 100, 50), bgra(kGreen));
+  EXPECT_EQ(pixel_at(frame, 149, 149), bgra(kGreen));
+  EXPECT_EQ(pixel_at(frame, 150, 50), bgra(kRed));
+  EXPECT_EQ(pixel_at(frame, 299, 149), bgra(kRed));
+  EXPECT_EQ(pixel_at(frame, 300, 150), bgra(kDesk));
+  EXPECT_EQ(pixel_at(frame, 1919, 1079), bgra(kDesk));
+
+  // The next grab is a new image of what the screen shows now.
+  fill(window, 0, 0, 200, 100, kBlue);
+  ASSERT_TRUE(session->grab(frame, 1s));
+  EXPECT_EQ(frame.sequence, 2u);
+  EXPECT_EQ(pixel_at(frame, 100, 50), bgra(kBlue));
+}
+
+TEST_F(X11CaptureTest, a_window_is_its_own_contents_even_when_covered) {
+  const Window window = make_window(300, 200, 160, 120, kRed);
+  make_window(350, 250, 300, 300, kWhite);  // covers most of it
+  auto session = open(Kind::Window, window);
+  ASSERT_TRUE(session);
+  // Drawn after the capture began, as an application redraws its window.
+  fill(window, 0, 0, 80, 120, kBlue);
+  fill(window, 80, 0, 80, 120, kGreen);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  EXPECT_EQ(frame.width, 160u);
+  EXPECT_EQ(frame.height, 120u);
+  EXPECT_EQ(pixel_at(frame, 0, 0), bgra(kBlue));
+  EXPECT_EQ(pixel_at(frame, 79, 119), bgra(kBlue));
+  EXPECT_EQ(pixel_at(frame, 80, 0), bgra(kGreen));
+  EXPECT_EQ(pixel_at(frame, 159, 119), bgra(kGreen)) << "under the covering window";
+  // Every later grab reads the window anew.
+  fill(window, 0, 0, 160, 120, kWhite);
+  ASSERT_TRUE(session->grab(frame, 1s));
+  EXPECT_EQ(pixel_at(frame, 159, 119), bgra(kWhite));
+
+  // A resized window gives frames of its new size.
+  XResizeWindow(display_, window, 64, 40);
+  XSync(display_, False);
+  fill(window, 0, 0, 64, 40, kRed);
+  ASSERT_TRUE(session->grab(frame, 1s));
+  EXPECT_EQ(frame.width, 64u);
+  EXPECT_EQ(frame.height, 40u);
+  EXPECT_EQ(pixel_at(frame, 63, 39), bgra(kRed));
+}
+
+TEST_F(X11CaptureTest, a_window_with_alpha_keeps_it) {
+  XVisualInfo info{};
+  if (!XMatchVisualInfo(display_, DefaultScreen(display_), 32, TrueColor, &info)) {
+    GTEST_SKIP() << "no 32-bit visual";
+  }
+  XSetWindowAttributes attributes{};
+  attributes.colormap = XCreateColormap(display_, root_, info.visual, AllocNone);
+  attributes.background_pixel = 0x80800000;  // half-transparent red, premultiplied
+  attributes.border_pixel = 0;
+  const Window window =
+      XCreateWindow(display_, root_, 20, 20, 30, 20, 0, 32, InputOutput, info.visual,
+                    CWColormap | CWBackPixel | CWBorderPixel, &attributes);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  auto session = open(Kind::Window, window);
+  ASSERT_TRUE(session);
+  XClearWindow(display_, window);
+  XSync(display_, False);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  EXPECT_EQ(pixel_at(frame, 29, 19), (Bgra{0x00, 0x00, 0x80, 0x80}));
+  XDestroyWindow(display_, window);
+  XFreeColormap(display_, attributes.colormap);
+}
+
+TEST_F(X11CaptureTest, a_hidden_window_times_out_until_shown_again) {
+  const Window window = make_window(10, 10, 40, 30, kGreen);
+  auto session = open(Kind::Window, window);
+  ASSERT_TRUE(session);
+  XUnmapWindow(display_, window);
+  XSync(display_, False);
+  CaptureFrame frame;
+  auto hidden = session->grab(frame, 20ms);
+  ASSERT_FALSE(hidden);
+  EXPECT_EQ(hidden.error().kind, CaptureError::Kind::Timeout);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  ASSERT_TRUE(session->grab(frame, 5s));
+  EXPECT_EQ(pixel_at(frame, 39, 29), bgra(kGreen));
+}
+
+TEST_F(X11CaptureTest, a_closed_window_or_missing_target_is_gone) {
+  const Window window = make_window(10, 10, 40, 30, kGreen);
+  auto session = open(Kind::Window, window);
+  ASSERT_TRUE(session);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+  auto closed = session->grab(frame, 1s);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().kind, CaptureError::Kind::TargetGone);
+
+  for (const CaptureSource source :
+       {CaptureSource{Kind::Window, window, false}, CaptureSource{Kind::Window, 0, false},
+        CaptureSource{Kind::Monitor, monitor_id() + 1000, false}}) {
+    auto opened = capture_->open(source);
+    ASSERT_FALSE(opened) << source.id;
+    EXPECT_EQ(opened.error().kind, CaptureError::Kind::TargetGone) << source.id;
+  }
+}
+
+TEST_F(X11CaptureTest, a_switched_off_monitor_is_gone_not_replaced) {
+  auto session = open(Kind::Monitor, monitor_id());
+  ASSERT_TRUE(session);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  // Switch the only output off: its CRTC loses its mode.
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_);
+  ASSERT_NE(resources, nullptr);
+  ASSERT_GT(resources->ncrtc, 0);
+  const Status status = XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime, 0,
+                                         0, None, RR_Rotate_0, nullptr, 0);
+  XRRFreeScreenResources(resources);
+  XSync(display_, False);
+  if (status != RRSetConfigSuccess) GTEST_SKIP() << "this X server keeps its output on";
+  auto off = session->grab(frame, 1s);
+  ASSERT_FALSE(off);
+  EXPECT_EQ(off.error().kind, CaptureError::Kind::TargetGone);
+}
+
+// A server without shared memory and without Composite: images come through XGetImage, and a
+// window is what it shows on the screen.
+class X11CaptureWithoutExtensions : public X11CaptureTest {
+  std::vector<std::string> server_arguments() const override {
+    return {"-extension", "MIT-SHM", "-extension", "Composite"};
+  }
+};
+
+TEST_F(X11CaptureWithoutExtensions, monitors_and_windows_are_still_read) {
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  ASSERT_FALSE(XQueryExtension(display_, "MIT-SHM", &opcode, &event, &error));
+  ASSERT_FALSE(XQueryExtension(display_, "Composite", &opcode, &event, &error));
+  const Window window = make_window(100, 50, 200, 100, kRed);
+  fill(window, 0, 0, 50, 100, kGreen);
+  auto monitor = open(Kind::Monitor, monitor_id());
+  auto shown = open(Kind::Window, window);
+  ASSERT_TRUE(monitor && shown);
+  CaptureFrame frame;
+  ASSERT_TRUE(monitor->grab(frame, 1s));
+  EXPECT_EQ(frame.width, 1920u);
+  EXPECT_EQ(pixel_at(frame, 100, 50), bgra(kGreen));
+  EXPECT_EQ(pixel_at(frame, 299, 149), bgra(kRed));
+  EXPECT_EQ(pixel_at(frame, 300, 150), bgra(kDesk));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(shown->grab(frame, 1s));
+    EXPECT_EQ(frame.width, 200u);
+    EXPECT_EQ(pixel_at(frame, 0, 0), bgra(kGreen));
+    EXPECT_EQ(pixel_at(frame, 199, 99), bgra(kRed));
+  }
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+  EXPECT_EQ(shown->grab(frame, 1s).error().kind, CaptureError::Kind::TargetGone);
+}
+
+TEST_F(X11CaptureTest, the_pointer_is_drawn_in_when_asked) {
+  const Window window = make_window(0, 0, 100, 100, kBlue);
+  // A cursor of the test's own: an opaque white 8x8 square with its hot spot at the top left.
+  const Pixmap shape = XCreatePixmap(display_, window, 8, 8, 1);
+  GC gc = XCreateGC(display_, shape, 0, nullptr);
+  XSetForeground(display_, gc, 1);
+  XFillRectangle(display_, shape, gc, 0, 0, 8, 8);
+  XFreeGC(display_, gc);
+  XColor white{};
+  white.red = white.green = white.blue = 0xFFFF;
+  XColor black{};
+  const Cursor cursor = XCreatePixmapCursor(display_, shape, shape, &white, &black, 0, 0);
+  XDefineCursor(display_, window, cursor);
+  XWarpPointer(display_, None, window, 0, 0, 0, 0, 40, 30);
+  XSync(display_, False);
+
+  CaptureFrame frame;
+  auto with = open(Kind::Window, window, true);
+  ASSERT_TRUE(with);
+  ASSERT_TRUE(with->grab(frame, 1s));
+  EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kWhite));
+  EXPECT_EQ(pixel_at(frame, 47, 37), bgra(kWhite));
+  EXPECT_EQ(pixel_at(frame, 48, 38), bgra(kBlue));
+  EXPECT_EQ(pixel_at(frame, 39, 29), bgra(kBlue));
+
+  auto monitor = open(Kind::Monitor, monitor_id(), true);
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(monitor->grab(frame, 1s));
+  EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kWhite));
+
+  auto without = open(Kind::Window, window, false);
+  ASSERT_TRUE(without);
+  ASSERT_TRUE(without->grab(frame, 1s));
+  EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
+  XFreeCursor(display_, cursor);
+  XFreePixmap(display_, shape);
+}
+
+}  // namespace
+}  // namespace platform

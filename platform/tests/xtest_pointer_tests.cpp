@@ -1,0 +1,77 @@
+// The XTest injector against a real X server: a relative move lands where the pointer was plus
+// the step, and without a display the injector cannot be made.
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/xtest_injector.h"
+#include "platform/tests/xvfb_server.h"
+
+#include <X11/Xlib.h>
+
+namespace platform {
+namespace {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+Point pointer(Display* display) {
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y, &mask);
+  return {root_x, root_y};
+}
+
+InputEvent move(InputEvent::Kind kind, int x, int y) {
+  InputEvent event;
+  event.kind = kind;
+  event.x = x;
+  event.y = y;
+  return event;
+}
+
+TEST(XTestPointer, a_relative_move_shifts_the_real_pointer_by_the_step) {
+  if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  auto server = testing::XvfbServer::start();
+  ASSERT_TRUE(server) << "Xvfb did not start";
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  auto injector = x11::make_input_injector();
+  ASSERT_TRUE(injector) << injector.error().message;
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+
+  ASSERT_TRUE((*injector)->send(move(InputEvent::Kind::MoveTo, 500, 400)));
+  EXPECT_EQ(pointer(display), (Point{500, 400}));
+  // Steps in both directions, small and large, and one that runs into the screen's edge.
+  struct Step {
+    int dx, dy;
+    Point expected;
+  };
+  for (const Step& s : {Step{1, 0, {501, 400}}, Step{-3, 2, {498, 402}}, Step{-40, -25, {458, 377}},
+                        Step{0, -1000, {458, 0}}}) {
+    ASSERT_TRUE((*injector)->send(move(InputEvent::Kind::MoveBy, s.dx, s.dy)));
+    EXPECT_EQ(pointer(display), s.expected) << s.dx << "," << s.dy;
+  }
+  XCloseDisplay(display);
+  ::unsetenv("DISPLAY");
+}
+
+TEST(XTestPointer, without_a_display_the_injector_is_not_made) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  const auto injector = x11::make_input_injector();
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_FALSE(injector);
+  EXPECT_EQ(injector.error().message, "cannot open the X display");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,231 @@
+#include "xr_stage/input_simulation/input_simulation.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "platform/input_injection.h"
+
+namespace xr_stage::input_simulation {
+namespace {
+
+using platform::InputEvent;
+using platform::PointerButton;
+namespace ev = sim_event;
+
+SimulateError refused(std::string detail) { return SimulateError{std::move(detail)}; }
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+// A pixel as a 32-bit integer: NaN gives 0 and values beyond the range clamp to it.
+std::int32_t to_pixel(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(v, lo, hi));
+}
+std::int32_t truncated(double v) { return to_pixel(std::trunc(v)); }
+std::int32_t rounded(double v) { return to_pixel(std::round(v)); }  // halves away from zero
+
+std::optional<PointerButton> pointer_button(SimButton button) {
+  switch (button.kind) {
+    case SimButton::Left: return PointerButton::Left;
+    case SimButton::Right: return PointerButton::Right;
+    case SimButton::Middle: return PointerButton::Middle;
+    case SimButton::Unknown:
+      if (button.number == 1) return PointerButton::Back;
+      if (button.number == 2) return PointerButton::Forward;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+tl::expected<InputEvent, SimulateError> key_event(SimKey key, bool press) {
+  const auto keysym = key_to_keysym(key);
+  if (!keysym) return tl::unexpected(refused("no keysym for " + key_name(key)));
+  InputEvent e;
+  e.kind = press ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  e.keysym = *keysym;
+  return e;
+}
+
+bool fits_16_bits(std::int64_t v) { return v >= -32768 && v <= 32767; }
+
+tl::expected<std::shared_ptr<platform::InputInjector>, SimulateError> injector() {
+  auto made = platform::input_injector();
+  if (!made) return tl::unexpected(refused(made.error().message));
+  return *made;
+}
+
+tl::expected<void, SimulateError> send(const InputEvent& e) {
+  auto inj = injector();
+  if (!inj) return tl::unexpected(inj.error());
+  if (auto sent = (*inj)->send(e); !sent) return tl::unexpected(refused(sent.error().message));
+  return {};
+}
+
+tl::expected<void, SimulateError> send_button(SimButton button, bool press) {
+  const auto b = pointer_button(button);
+  if (!b) return tl::unexpected(refused("unknown button"));
+  InputEvent e;
+  e.kind = press ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+  e.button = *b;
+  return send(e);
+}
+
+tl::expected<void, SimulateError> send_move(double x, double y) {
+  auto inj = injector();
+  if (!inj) return tl::unexpected(inj.error());
+  const auto desktop = (*inj)->virtual_desktop();
+  if (!desktop) return tl::unexpected(refused(desktop.error().message));
+  if (desktop->width == 0 || desktop->height == 0) {
+    return tl::unexpected(refused("the virtual desktop has no size"));
+  }
+  InputEvent e;
+  e.kind = InputEvent::Kind::MoveTo;
+  e.x = truncated(x);
+  e.y = truncated(y);
+  return send(e);
+}
+
+tl::expected<void, SimulateError> send_wheel(std::int64_t dx, std::int64_t dy) {
+  if (!fits_16_bits(dx) || !fits_16_bits(dy)) {
+    return tl::unexpected(refused("wheel amount beyond 16 bits"));
+  }
+  if (dx == 0 && dy == 0) return {};
+  InputEvent e;
+  e.kind = InputEvent::Kind::Wheel;
+  e.wheel_x = dx * 120;
+  e.wheel_y = dy * 120;
+  return send(e);
+}
+
+// Callers pass notches or 120ths of a notch.
+std::int64_t wheel_units(std::int64_t d) { return d > -120 && d < 120 ? d * 120 : d; }
+
+InputEvent window_wheel(std::int64_t dx, std::int64_t dy) {
+  InputEvent out;
+  out.kind = InputEvent::Kind::Wheel;
+  out.wheel_x = wheel_units(dx);
+  out.wheel_y = wheel_units(dy);
+  return out;
+}
+
+}  // namespace
+
+tl::expected<void, SimulateError> simulate(const SimEvent& event) {
+  return std::visit(
+      Overloaded{
+          [](const ev::KeyPress& e) -> tl::expected<void, SimulateError> {
+            return key_event(e.key, true).and_then(send);
+          },
+          [](const ev::KeyRelease& e) -> tl::expected<void, SimulateError> {
+            return key_event(e.key, false).and_then(send);
+          },
+          [](const ev::ButtonPress& e) { return send_button(e.button, true); },
+          [](const ev::ButtonRelease& e) { return send_button(e.button, false); },
+          [](const ev::ButtonPressAt&) -> tl::expected<void, SimulateError> {
+            return tl::unexpected(refused("a desktop button event takes no point"));
+          },
+          [](const ev::ButtonReleaseAt&) -> tl::expected<void, SimulateError> {
+            return tl::unexpected(refused("a desktop button event takes no point"));
+          },
+          [](const ev::MouseMove& e) { return send_move(e.x, e.y); },
+          [](const ev::MouseMoveWithButtons& e) { return send_move(e.x, e.y); },
+          [](const ev::Wheel& e) { return send_wheel(e.delta_x, e.delta_y); },
+          [](const ev::WheelAt& e) { return send_wheel(e.delta_x, e.delta_y); },
+      },
+      event);
+}
+
+tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent& event,
+                                                                  std::uint64_t window) {
+  auto remember = [&](double x, double y) {
+    last_x_ = rounded(x);
+    last_y_ = rounded(y);
+  };
+  auto held_flag = [&](SimButton b) -> bool* {
+    switch (b.kind) {
+      case SimButton::Left: return &left_;
+      case SimButton::Right: return &right_;
+      case SimButton::Middle: return &middle_;
+      case SimButton::Unknown: return nullptr;
+    }
+    return nullptr;
+  };
+
+  // The platform event, with the remembered state as it was before this event.
+  tl::expected<InputEvent, SimulateError> made = std::visit(
+      Overloaded{
+          [&](const ev::KeyPress& e) { return key_event(e.key, true); },
+          [&](const ev::KeyRelease& e) { return key_event(e.key, false); },
+          [&](const ev::ButtonPress&) -> tl::expected<InputEvent, SimulateError> {
+            return tl::unexpected(refused("a window button event needs a point"));
+          },
+          [&](const ev::ButtonRelease&) -> tl::expected<InputEvent, SimulateError> {
+            return tl::unexpected(refused("a window button event needs a point"));
+          },
+          [&](const ev::ButtonPressAt& e) -> tl::expected<InputEvent, SimulateError> {
+            if (!held_flag(e.button)) return tl::unexpected(refused("unknown button"));
+            remember(e.x, e.y);
+            InputEvent out;
+            out.kind = InputEvent::Kind::ButtonDown;
+            out.button = *pointer_button(e.button);
+            return out;
+          },
+          [&](const ev::ButtonReleaseAt& e) -> tl::expected<InputEvent, SimulateError> {
+            bool* flag = held_flag(e.button);
+            if (!flag) return tl::unexpected(refused("unknown button"));
+            remember(e.x, e.y);
+            *flag = false;  // the release reports the other two buttons
+            InputEvent out;
+            out.kind = InputEvent::Kind::ButtonUp;
+            out.button = *pointer_button(e.button);
+            return out;
+          },
+          [&](const ev::MouseMove& e) -> tl::expected<InputEvent, SimulateError> {
+            remember(e.x, e.y);
+            return InputEvent{};
+          },
+          [&](const ev::MouseMoveWithButtons& e) -> tl::expected<InputEvent, SimulateError> {
+            left_ = e.left;
+            right_ = e.right;
+            middle_ = e.middle;
+            remember(e.x, e.y);
+            return InputEvent{};
+          },
+          [&](const ev::Wheel& e) -> tl::expected<InputEvent, SimulateError> {
+            return window_wheel(e.delta_x, e.delta_y);
+          },
+          [&](const ev::WheelAt& e) -> tl::expected<InputEvent, SimulateError> {
+            remember(e.x, e.y);
+            return window_wheel(e.delta_x, e.delta_y);
+          },
+      },
+      event);
+  if (!made) return tl::unexpected(made.error());
+  InputEvent e = *made;
+  e.x = last_x_;
+  e.y = last_y_;
+  e.left_held = left_;
+  e.right_held = right_;
+  e.middle_held = middle_;
+  // X reports the buttons held before a press; the press itself is held from now on.
+  if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;
+  if (e.kind == InputEvent::Kind::Wheel && e.wheel_x == 0 && e.wheel_y == 0) return {};
+
+  auto inj = injector();
+  if (!inj) return tl::unexpected(inj.error());
+  if (auto posted = (*inj)->post_to_window(window, e); !posted) {
+    return tl::unexpected(refused(posted.error().message));
+  }
+  return {};
+}
+
+}  // namespace xr_stage::input_simulation

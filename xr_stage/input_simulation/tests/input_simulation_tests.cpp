@@ -1,0 +1,148 @@
+#include "xr_stage/input_simulation/input_simulation.h"
+
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_input_injector.h"
+
+namespace xr_stage::input_simulation {
+namespace {
+
+using engine::input::KeyCode;
+using platform::FakeInputInjector;
+using platform::InputEvent;
+using Kind = InputEvent::Kind;
+namespace ev = sim_event;
+
+TEST(SimKeys, engine_keys_map_by_the_conversion_table) {
+  const std::vector<std::tuple<KeyCode::Code, std::optional<SimKey>>> cases{
+      {KeyCode::KeyW, SimKey::KeyW},          {KeyCode::Digit0, SimKey::Num0},
+      {KeyCode::Digit9, SimKey::Num9},        {KeyCode::Enter, SimKey::Return},
+      {KeyCode::AltLeft, SimKey::Alt},        {KeyCode::AltRight, SimKey::AltGr},
+      {KeyCode::SuperLeft, SimKey::MetaLeft}, {KeyCode::Backquote, SimKey::BackQuote},
+      {KeyCode::Period, SimKey::Dot},         {KeyCode::ArrowUp, SimKey::UpArrow},
+      {KeyCode::Escape, SimKey::Escape},      {KeyCode::Pause, SimKey::Pause},
+      // Only the other way round, or not at all.
+      {KeyCode::Numpad5, std::nullopt},       {KeyCode::F13, std::nullopt},
+      {KeyCode::NumpadEnter, std::nullopt},   {KeyCode::Unidentified, std::nullopt},
+  };
+  for (const auto& [code, expected] : cases) {
+    EXPECT_EQ(key_code_to_sim_key(code), expected) << engine::input::key_code_name(code);
+  }
+  int mapped = 0;
+  for (std::size_t c = 0; c < engine::input::key_code_count; ++c) {
+    if (key_code_to_sim_key(static_cast<KeyCode::Code>(c))) ++mapped;
+  }
+  EXPECT_EQ(mapped, 87);
+}
+
+TEST(SimKeys, virtual_keys_name_the_first_key_that_has_them) {
+  EXPECT_EQ(virtual_key_to_key(0x41), SimKey::KeyA);
+  EXPECT_EQ(virtual_key_to_key(0x0D), SimKey::Return);
+  EXPECT_EQ(virtual_key_to_key(0x00), SimKey::KanaMode);
+  EXPECT_EQ(virtual_key_to_key(0xDC), SimKey::BackSlash);
+  EXPECT_EQ(virtual_key_to_key(0xE2), SimKey::IntlBackslash);
+  EXPECT_EQ(virtual_key_to_key(0xFF), SimKey::unknown(0xFF));
+  EXPECT_EQ(key_to_virtual_key(SimKey::Function), std::nullopt);
+  EXPECT_EQ(key_to_virtual_key(SimKey::unknown(7)), 7u);
+  EXPECT_EQ(key_name(SimKey::ControlLeft), "ControlLeft");
+  EXPECT_EQ(key_name(SimKey::unknown(65)), "Unknown(65)");
+}
+
+class Injection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake->add_window(kWindow);
+    previous = platform::set_input_injector(fake);
+  }
+  void TearDown() override { platform::set_input_injector(previous); }
+  std::vector<InputEvent> events() const {
+    std::vector<InputEvent> out;
+    for (const auto& r : fake->records()) out.push_back(r.event);
+    return out;
+  }
+  static constexpr std::uint64_t kWindow = 0x2a00007;
+  std::shared_ptr<FakeInputInjector> fake = std::make_shared<FakeInputInjector>();
+  std::shared_ptr<platform::InputInjector> previous;
+};
+
+TEST_F(Injection, desktop_moves_truncate_and_need_a_desktop) {
+  ASSERT_TRUE(simulate(ev::MouseMove{-5.9, 10.7}));
+  ASSERT_TRUE(simulate(ev::MouseMoveWithButtons{1e12, std::nan(""), true, false, false}));
+  const auto e = events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(std::tuple(e[0].kind, e[0].x, e[0].y), std::tuple(Kind::MoveTo, -5, 10));
+  EXPECT_EQ(std::tuple(e[1].x, e[1].y), std::tuple(INT32_MAX, 0));
+  EXPECT_FALSE(fake->records()[0].window.has_value());
+
+  fake->set_virtual_desktop({0, 0, 0, 1080});
+  EXPECT_FALSE(simulate(ev::MouseMove{1, 1}));
+  EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(Injection, desktop_buttons_wheel_and_keys) {
+  ASSERT_TRUE(simulate(ev::ButtonPress{SimButton::Right}));
+  ASSERT_TRUE(simulate(ev::ButtonRelease{SimButton{SimButton::Unknown, 1}}));
+  EXPECT_FALSE(simulate(ev::ButtonPress{SimButton{SimButton::Unknown, 3}}));
+  EXPECT_FALSE(simulate(ev::ButtonPressAt{SimButton::Left, 1, 1}));
+  ASSERT_TRUE(simulate(ev::Wheel{0, 0}));  // nothing to turn
+  ASSERT_TRUE(simulate(ev::Wheel{2, -1}));
+  EXPECT_FALSE(simulate(ev::Wheel{40000, 1}));
+  ASSERT_TRUE(simulate(ev::KeyPress{SimKey::unknown(0x41)}));  // the code names KeyA
+  EXPECT_FALSE(simulate(ev::KeyPress{SimKey::unknown(0xFF)}));
+  EXPECT_FALSE(simulate(ev::KeyPress{SimKey::Hangul}));  // no virtual key at all
+
+  const auto e = events();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(std::tuple(e[0].kind, e[0].button), std::tuple(Kind::ButtonDown, platform::PointerButton::Right));
+  EXPECT_EQ(std::tuple(e[1].kind, e[1].button), std::tuple(Kind::ButtonUp, platform::PointerButton::Back));
+  EXPECT_EQ(std::tuple(e[2].kind, e[2].wheel_x, e[2].wheel_y), std::tuple(Kind::Wheel, 240, -120));
+  EXPECT_EQ(std::tuple(e[3].kind, e[3].keysym), std::tuple(Kind::KeyDown, std::uint32_t{XK_a}));
+}
+
+TEST_F(Injection, window_posts_round_points_and_remember_held_buttons) {
+  WindowInput input;
+  ASSERT_TRUE(input.simulate_to_window(ev::ButtonPressAt{SimButton::Left, 10.5, 20.4}, kWindow));
+  ASSERT_TRUE(input.simulate_to_window(ev::MouseMove{-2.5, 3}, kWindow));
+  ASSERT_TRUE(input.simulate_to_window(ev::ButtonReleaseAt{SimButton::Left, 7, 8}, kWindow));
+  ASSERT_TRUE(input.simulate_to_window(ev::MouseMoveWithButtons{1, 2, false, true, true}, kWindow));
+  ASSERT_TRUE(input.simulate_to_window(ev::KeyPress{SimKey::Return}, kWindow));
+
+  const auto e = events();
+  ASSERT_EQ(e.size(), 5u);
+  // X reports the buttons held before the press; the move after it shows the left one held.
+  EXPECT_EQ(std::tuple(e[0].kind, e[0].x, e[0].y, e[0].left_held), std::tuple(Kind::ButtonDown, 11, 20, false));
+  EXPECT_EQ(std::tuple(e[1].kind, e[1].x, e[1].y, e[1].left_held), std::tuple(Kind::MoveTo, -3, 3, true));
+  EXPECT_EQ(std::tuple(e[2].kind, e[2].left_held), std::tuple(Kind::ButtonUp, false));
+  EXPECT_EQ(std::tuple(e[3].left_held, e[3].right_held, e[3].middle_held), std::tuple(false, true, true));
+  // A key goes where the last point was.
+  EXPECT_EQ(std::tuple(e[4].kind, e[4].keysym, e[4].x, e[4].y), std::tuple(Kind::KeyDown, std::uint32_t{XK_Return}, 1, 2));
+  EXPECT_TRUE(input.right_held());
+  for (const auto& r : fake->records()) EXPECT_EQ(r.window, kWindow);
+}
+
+TEST_F(Injection, window_wheel_takes_notches_or_120ths_and_refusals_post_nothing) {
+  WindowInput input;
+  ASSERT_TRUE(input.simulate_to_window(ev::WheelAt{0, 3, 5, 6}, kWindow));
+  ASSERT_TRUE(input.simulate_to_window(ev::WheelAt{-240, 240, 5, 6}, kWindow));
+  ASSERT_TRUE(input.simulate_to_window(ev::WheelAt{0, 0, 5, 6}, kWindow));  // nothing to turn
+  EXPECT_FALSE(input.simulate_to_window(ev::ButtonPress{SimButton::Left}, kWindow));
+  EXPECT_FALSE(input.simulate_to_window(ev::ButtonPressAt{SimButton{SimButton::Unknown, 1}, 1, 1}, kWindow));
+  EXPECT_FALSE(input.simulate_to_window(ev::KeyPress{SimKey::unknown(0xFF)}, kWindow));
+  EXPECT_FALSE(input.simulate_to_window(ev::MouseMove{1, 1}, kWindow + 1));  // no such window
+
+  const auto e = events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(std::tuple(e[0].wheel_x, e[0].wheel_y, e[0].x, e[0].y), std::tuple(0, 360, 5, 6));
+  EXPECT_EQ(std::tuple(e[1].wheel_x, e[1].wheel_y), std::tuple(-240, 240));
+}
+
+}  // namespace
+}  // namespace xr_stage::input_simulation

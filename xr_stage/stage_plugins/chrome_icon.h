@@ -1,0 +1,17 @@
+#pragma once
+// The symbols on chrome buttons, drawn procedurally into small RGBA images.
+
+#include <cstdint>
+
+#include "engine/render/image.h"
+
+namespace xr_stage::stage_plugins {
+
+/// The kinds of chrome icons; the numbers are the launchers' icon kinds.
+enum class ChromeIcon : std::uint8_t { Curvature = 3, Close = 4 };
+
+/// A 64 x 64 RGBA image of the icon: white strokes on transparent ground. An unknown kind gives
+/// a transparent image.
+engine::render::Image make_chrome_icon(ChromeIcon kind);
+
+}  // namespace xr_stage::stage_plugins

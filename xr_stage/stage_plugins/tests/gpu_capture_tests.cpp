@@ -1,0 +1,397 @@
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/mesh/mesh.h"
+#include "engine/render/camera.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/transform/transform.h"
+#include "xr_stage/stage_plugins/gpu_capture.h"
+#include "xr_stage/stage_plugins/gpu_capture_bridge.h"
+#include "xr_stage/stage_plugins/gpu_capture_worker.h"
+#include "xr_stage/stage_plugins/gpu_panel_material.h"
+#include "xr_stage/stage_plugins/rendering_window_manager.h"
+#include "shared/common_kox/data/cli_args.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/stage_plugins/tests/log_capture.h"
+
+namespace xr_stage::stage_plugins {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::assets::Assets;
+using engine::assets::Handle;
+using engine::render::Image;
+using engine::transform::GlobalTransform;
+using engine::transform::Transform;
+using Bgra = std::array<std::uint8_t, 4>;
+
+constexpr std::uint64_t kGoneId = 404;
+
+// A source of our own: frames of the size set last, the left half one colour and the right half
+// another, so a test sees where the pixels land.
+class TestCapture : public platform::ScreenCapture {
+ public:
+  void set(std::uint32_t w, std::uint32_t h, Bgra left, Bgra right) {
+    std::lock_guard lock(mutex_);
+    width_ = w;
+    height_ = h;
+    left_ = left;
+    right_ = right;
+  }
+  int open_sessions() const { return open_sessions_.load(); }
+
+  tl::expected<std::unique_ptr<platform::CaptureSession>, platform::CaptureError> open(
+      const platform::CaptureSource& source) override {
+    if (source.id == kGoneId) {
+      return tl::unexpected(platform::CaptureError{platform::CaptureError::Kind::TargetGone, "gone"});
+    }
+    return std::make_unique<Session>(*this);
+  }
+
+ private:
+  class Session : public platform::CaptureSession {
+   public:
+    explicit Session(TestCapture& owner) : owner_(owner) { ++owner_.open_sessions_; }
+    ~Session() override { --owner_.open_sessions_; }
+    tl::expected<void, platform::CaptureError> grab(platform::CaptureFrame& frame,
+                                                    std::chrono::milliseconds) override {
+      std::this_thread::sleep_for(2ms);
+      std::lock_guard lock(owner_.mutex_);
+      frame.width = owner_.width_;
+      frame.height = owner_.height_;
+      frame.stride = frame.width * 4;
+      frame.pixels.resize(std::size_t{frame.stride} * frame.height);
+      for (std::uint32_t y = 0; y < frame.height; ++y) {
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+          const Bgra& c = x < frame.width / 2 ? owner_.left_ : owner_.right_;
+          std::copy(c.begin(), c.end(), frame.pixels.begin() + y * frame.stride + x * 4);
+        }
+      }
+      ++frame.sequence;
+      return {};
+    }
+
+   private:
+    TestCapture& owner_;
+  };
+
+  std::mutex mutex_;
+  std::uint32_t width_ = 64, height_ = 32;
+  Bgra left_{0, 0, 255, 255}, right_{255, 0, 0, 255};
+  std::atomic<int> open_sessions_{0};
+};
+
+CaptureRequest request_for(std::uint64_t id) {
+  CaptureRequest r;
+  r.target = platform::CaptureSource{platform::CaptureSource::Kind::Monitor, id, true};
+  return r;
+}
+
+// Polls until `done` holds (at most a few seconds: worker threads run beside the test).
+template <class F>
+bool eventually(F done, std::chrono::milliseconds limit = 5000ms) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// ---- without a GPU ----
+
+TEST(GpuPanelParams, radius_and_aspect_follow_the_panel) {
+  struct Case {
+    float w, h;
+    std::optional<float> radius;
+    float want_radius, want_aspect;
+  };
+  const Case cases[] = {
+      {16, 9, std::nullopt, 0.015f, 16.0f / 9.0f},  // no radius of its own
+      {2, 1, 0.3f, 0.3f, 2.0f},
+      {2, 1, -1.0f, 0.0f, 2.0f},                    // not above 0: square
+      {2, 1, std::nanf(""), 0.0f, 2.0f},            // not a number: square
+      {2, 0, std::nullopt, 0.015f, 1.0f},           // no height: aspect 1
+  };
+  for (const auto& c : cases) {
+    const auto p = panel_params(c.w, c.h, c.radius);
+    EXPECT_FLOAT_EQ(p.corner_radius, c.want_radius) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(p.aspect, c.want_aspect) << c.w << "x" << c.h;
+    EXPECT_EQ(p._pad[0], 0.0f);
+    EXPECT_EQ(p._pad[1], 0.0f);
+  }
+}
+
+TEST(GpuCaptureRequest, picked_windows_by_handle_and_displays_by_monitor) {
+  common_kox::data::RenderingWindow w;
+  w.id = 77;
+  w.width = 1280;
+  w.height = 720;
+  w.properties.capture_fps = common_kox::data::Fps::F90;
+  auto display = capture_request_for_panel(w);
+  ASSERT_TRUE(display.target);
+  EXPECT_EQ(display.target->kind, platform::CaptureSource::Kind::Monitor);
+  EXPECT_EQ(display.target->id, 77u);
+  EXPECT_EQ(display.frame_rate, 90u);
+  EXPECT_TRUE(display.show_cursor);
+  EXPECT_FALSE(display.draw_border);
+  EXPECT_EQ(display.output_resolution, w.properties.capture_resolution);
+  w.window_type = common_kox::data::rendering_window_type::PickedTarget{true};
+  auto window = capture_request_for_panel(w);
+  EXPECT_EQ(window.target->kind, platform::CaptureSource::Kind::Window);
+  EXPECT_EQ(window.output_resolution, common_kox::data::Resolution::Captured);
+}
+
+TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_an_error) {
+  testing::LogCapture logs;
+  GpuCaptureBridgeCell cell;
+  auto source = std::make_shared<TestCapture>();
+  auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
+  auto waiting = spawn_capture_worker(request_for(1), std::move(tx), source, cell);
+  ASSERT_TRUE(eventually([&] { return cell.waiting() == 1; }));
+  int made = 0;
+  const auto fails = [&]() -> tl::expected<std::shared_ptr<GpuCaptureBridge>, std::string> {
+    ++made;
+    return tl::unexpected(std::string("no shared memory here"));
+  };
+  EXPECT_EQ(cell.setup(fails).error(), "no shared memory here");
+  EXPECT_TRUE(eventually([&] { return !waiting.running(); }));
+  // Latched: never tried again, and a worker started now ends at once.
+  EXPECT_EQ(cell.setup(fails).error(), kSetupPreviouslyFailed);
+  EXPECT_EQ(made, 1);
+  auto [tx2, rx2] = common_kox::make_channel<CaptureFrame>(2);
+  auto later = spawn_capture_worker(request_for(1), std::move(tx2), source, cell);
+  EXPECT_TRUE(eventually([&] { return !later.running(); }));
+  EXPECT_EQ(cell.waiting(), 0u);
+  const std::string error =
+      "error|GPU capture thread exited with error: init channel closed before GPU device was ready";
+  EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform", error), 2u);
+  EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
+                       "error|GPU capture setup failed permanently: no shared memory here"),
+            1u);
+}
+
+TEST(GpuCaptureWorker, dropping_its_stream_ends_a_waiting_worker_at_once) {
+  GpuCaptureBridgeCell cell;  // never set up: the worker waits
+  auto source = std::make_shared<TestCapture>();
+  const auto before = running_capture_workers();
+  for (int i = 0; i < 5; ++i) {
+    auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
+    GpuCaptureStream stream(std::move(rx), spawn_capture_worker(request_for(1), std::move(tx), source, cell));
+    EXPECT_TRUE(stream.worker_running());
+  }
+  // Each stream joined its thread when it went: no thread is left per reopened panel.
+  EXPECT_EQ(running_capture_workers(), before);
+}
+
+// ---- on the GPU (lavapipe, validation on) ----
+
+constexpr std::uint32_t kSize = 160;
+
+class GpuCaptureRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+    engine::render::GpuSettings settings;
+    settings.validation = true;
+    app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings},
+                    GpuPanelMaterialPlugin{}, GpuCapturePlugin{});
+    ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
+    renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+    app.world().insert_resource(GpuCaptureSource{source});
+    target = engine::render::add_target_image(app, kSize, kSize);
+    engine::render::Camera cam;
+    cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
+    cam.target = engine::render::RenderTarget::image(target);
+    engine::render::PerspectiveProjection p;
+    p.fov = 1.2f;
+    projection = engine::render::Projection::perspective(p);
+    app.world().spawn(cam, engine::render::Camera3d{}, projection, camera, GlobalTransform{});
+  }
+  void TearDown() override {
+    if (!renderer) return;
+    app.world().resource_mut<GpuCaptureRegistry>().stop_all();
+    for (int i = 0; i < 4; ++i) app.update();  // the imports go once the GPU is done with them
+    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+    // The workers' devices validate too.
+    for (const auto& m : capture_device_validation_messages()) ADD_FAILURE() << m;
+  }
+
+  // A 4 x 2 panel at the origin with a placeholder image, handed to capture.
+  void open_panel(float corner_radius) {
+    auto& world = app.world();
+    image = world.resource_mut<Assets<Image>>().add(Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
+    GpuPanelMaterial m;
+    m.params = panel_params(4, 2, corner_radius);
+    m.texture = image;
+    material = world.resource_mut<Assets<GpuPanelMaterial>>().add(m);
+    auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
+    panel = world.spawn(engine::mesh::Mesh3d{mesh},
+                        engine::render::MeshMaterial3d<GpuPanelMaterial>{material}, Transform{},
+                        GlobalTransform{});
+    ASSERT_TRUE(start_gpu_capture(world, request_for(1), image, material));
+  }
+  glm::vec2 pixel_of(glm::vec3 world) {
+    return *engine::render::world_to_viewport(projection, camera.compute_matrix(), glm::vec2(kSize), world);
+  }
+  // The drawn colour at a world point, as RGBA.
+  std::array<std::uint8_t, 4> shown_at(glm::vec3 world) {
+    const auto img = engine::render::read_image(app, target);
+    if (!img) return {1, 2, 3, 4};
+    const auto p = pixel_of(world);
+    return img->pixel(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y));
+  }
+  // Runs frames until the point shows `rgba`.
+  bool shows(glm::vec3 world, std::array<std::uint8_t, 4> rgba) {
+    for (int i = 0; i < 400; ++i) {
+      engine::render::update_until_drawn(app);
+      if (shown_at(world) == rgba) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  std::size_t material_modifications() {
+    std::size_t n = 0;
+    if (const auto* events = app.world().messages<engine::assets::AssetEvent<GpuPanelMaterial>>()) {
+      for (const auto& e : events->read(material_events)) {
+        n += e.kind == engine::assets::AssetEvent<GpuPanelMaterial>::Kind::Modified && e.id == material.id();
+      }
+    }
+    return n;
+  }
+
+  engine::app::App app;
+  std::shared_ptr<engine::render::Renderer> renderer;
+  std::shared_ptr<TestCapture> source = std::make_shared<TestCapture>();
+  Handle<Image> target, image;
+  Handle<GpuPanelMaterial> material;
+  engine::ecs::Entity panel = engine::ecs::Entity::placeholder();
+  engine::render::Projection projection;
+  Transform camera = Transform::from_xyz(0, 0, 5);
+  engine::ecs::MessageCursor<engine::assets::AssetEvent<GpuPanelMaterial>> material_events;
+};
+
+constexpr std::array<std::uint8_t, 4> kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255},
+    kBlack{0, 0, 0, 255}, kGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255};
+
+TEST_F(GpuCaptureRenderTest, the_sources_pixels_show_at_the_panels_place_with_rounded_corners) {
+  source->set(64, 32, {0, 0, 255, 255}, {255, 0, 0, 255});  // BGRA: red | blue
+  open_panel(0.4f);
+  EXPECT_TRUE(shows({-1, 0, 0}, kRed));
+  EXPECT_EQ(shown_at({1, 0, 0}), kBlue);
+  EXPECT_EQ(shown_at({-1.5f, 0.6f, 0}), kRed);
+  // Beyond the panel, and in its cut corner, the background.
+  EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
+  EXPECT_EQ(shown_at({-1.97f, 0.97f, 0}), kBlack);
+  EXPECT_EQ(shown_at({1.97f, -0.97f, 0}), kBlack);
+  // Later frames reach the panel through the same import.
+  source->set(64, 32, {255, 255, 255, 255}, {0, 255, 0, 255});
+  EXPECT_TRUE(shows({-1, 0, 0}, kWhite));
+  EXPECT_EQ(shown_at({1, 0, 0}), kGreen);
+}
+
+TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_its_capture) {
+  app.world().insert_resource(data::AppState{});
+  app.add_plugins(RenderingWindowManagerPlugin{common_kox::data::CliArgs{}});
+  source->set(64, 36, {255, 0, 0, 255}, {255, 0, 0, 255});
+  common_kox::data::RenderingWindow screen;
+  screen.id = 1;
+  screen.width = 1920;
+  screen.height = 1080;
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ActivateMonitorTrigger{{screen}});
+  ::testing::internal::GetCapturedStdout();
+  app.update();
+  std::optional<glm::vec3> centre;
+  for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
+    centre = t.translation;
+    EXPECT_TRUE(app.world().has<engine::render::MeshMaterial3d<GpuPanelMaterial>>(e));
+  }
+  ASSERT_TRUE(centre);
+  for (auto [e, t] : app.world().query<const Transform, engine::ecs::With<engine::render::Camera3d>>()) camera = t;
+  EXPECT_TRUE(shows(*centre, kBlue));
+  EXPECT_EQ(app.world().resource<GpuCaptureRegistry>().size(), 1u);
+}
+
+TEST_F(GpuCaptureRenderTest, a_size_change_imports_once_and_refreshes_the_material_two_frames_later) {
+  source->set(64, 32, {0, 0, 255, 255}, {0, 0, 255, 255});
+  open_panel(0.0f);
+  ASSERT_TRUE(shows({0, 0, 0}, kRed));
+  for (int i = 0; i < 3; ++i) app.update();  // the first import's refresh is not counted
+  material_modifications();
+  source->set(80, 40, {255, 0, 0, 255}, {255, 0, 0, 255});
+  // Frame by frame: the new texture is stored in one frame, its material is modified two
+  // frames later, and only once.
+  int stored_at = -1, modified_at = -1, modified = 0, stored = 0;
+  for (int frame = 0; frame < 300 && (modified_at < 0 || frame < modified_at + 20); ++frame) {
+    app.update();
+    if (!app.world().resource<GpuCaptureFreshFrameIds>().ids.empty()) {
+      ++stored;
+      if (stored_at < 0) stored_at = frame;
+    }
+    const auto n = material_modifications();
+    modified += static_cast<int>(n);
+    if (n && modified_at < 0) modified_at = frame;
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(modified, 1);
+  ASSERT_GE(stored_at, 0);
+  EXPECT_EQ(modified_at, stored_at + 2);
+  EXPECT_TRUE(shows({0, 0, 0}, kBlue));
+}
+
+TEST_F(GpuCaptureRenderTest, closing_panels_ends_their_threads_and_sessions) {
+  const auto before = running_capture_workers();
+  for (int i = 0; i < 3; ++i) {
+    open_panel(0.0f);
+    ASSERT_TRUE(shows({-1, 0, 0}, kRed));
+    EXPECT_EQ(source->open_sessions(), 1);
+    app.world().resource_mut<GpuCaptureRegistry>().remove_for_image(image.id());
+    app.world().despawn(panel);
+    app.update();  // the render side lets go of it at the next extraction
+    EXPECT_EQ(running_capture_workers(), before);
+    EXPECT_EQ(source->open_sessions(), 0);
+  }
+}
+
+TEST_F(GpuCaptureRenderTest, a_source_that_is_gone_ends_its_worker_and_the_placeholder_stays) {
+  testing::LogCapture logs;
+  auto& world = app.world();
+  image = world.resource_mut<Assets<Image>>().add(Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
+  GpuPanelMaterial m;
+  m.params = panel_params(4, 2, 0.0f);
+  m.texture = image;
+  material = world.resource_mut<Assets<GpuPanelMaterial>>().add(m);
+  auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
+  world.spawn(engine::mesh::Mesh3d{mesh}, engine::render::MeshMaterial3d<GpuPanelMaterial>{material},
+              Transform{}, GlobalTransform{});
+  ASSERT_TRUE(start_gpu_capture(world, request_for(kGoneId), image, material));
+  CaptureRequest none;  // a monitor that was not found: nothing is captured, no other screen
+  ASSERT_TRUE(start_gpu_capture(world, none, image, material));
+  ASSERT_TRUE(engine::render::update_until_drawn(app));
+  for (const auto& e : world.resource<GpuCaptureRegistry>().entries()) {
+    const auto* stream = dynamic_cast<const GpuCaptureStream*>(e.stream.get());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(eventually([&] { return !stream->worker_running(); }));
+  }
+  engine::render::update_until_drawn(app);
+  EXPECT_EQ(shown_at({0, 0, 0}), kGreen);
+  EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
+                       "error|GPU capture thread exited with error: the capture target was not found"),
+            1u);
+  EXPECT_EQ(source->open_sessions(), 0);
+}
+
+}  // namespace
+}  // namespace xr_stage::stage_plugins

@@ -1,0 +1,184 @@
+#include "xr_stage/stage_plugins/popup.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/ecs/hierarchy.h"
+#include "engine/time/time.h"
+#include "engine/ui/ui.h"
+
+namespace xr_stage::stage_plugins {
+namespace {
+
+using namespace std::chrono_literals;
+using data::PopupKind;
+using engine::ecs::Entity;
+namespace ui = engine::ui;
+
+class PopupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.add_plugins(engine::time::TimePlugin{}, PopupPlugin{});
+    app.world().insert_resource(engine::time::TimeUpdateStrategy::manual_duration(250ms));
+  }
+  void raise(std::string message, PopupKind kind) {
+    ::testing::internal::CaptureStdout();
+    app.world().trigger(data::ShowPopupTrigger{std::move(message), kind});
+    out += ::testing::internal::GetCapturedStdout();
+  }
+  void update() {
+    ::testing::internal::CaptureStdout();
+    app.update();
+    out += ::testing::internal::GetCapturedStdout();
+  }
+  // The top entity of the popup on screen, if any.
+  std::optional<Entity> shown() {
+    std::optional<Entity> found;
+    for (auto [e, p] : app.world().query<const Popup>()) {
+      EXPECT_FALSE(found) << "two popups at once";
+      found = e;
+    }
+    return found;
+  }
+  // The text of the popup on screen: on its top entity or two levels below (card, text).
+  std::string shown_text() {
+    auto e = shown();
+    if (!e) return {};
+    for (int depth = 0; depth < 3; ++depth) {
+      if (const auto* t = app.world().get<ui::Text>(*e)) return t->text;
+      const auto children = app.world().children_of(*e);
+      if (children.empty()) break;
+      e = children.front();
+    }
+    return "<no text>";
+  }
+  std::size_t waiting() { return app.world().resource<PopupQueue>().entries.size(); }
+
+  engine::app::App app;
+  std::string out;
+};
+
+TEST_F(PopupTest, popups_show_one_at_a_time_in_arrival_order_for_their_kinds_time) {
+  raise("one", PopupKind::Center);
+  raise("two", PopupKind::Error);
+  raise("three", PopupKind::Bottom);
+  EXPECT_EQ(waiting(), 3u);
+  // Frames of 0.25 s: 3.5 s is 14 frames, 2.0 s is 8; the next follows in the frame the last goes.
+  std::vector<std::pair<std::string, int>> runs;
+  for (int frame = 0; frame < 60; ++frame) {
+    update();
+    const std::string text = shown_text();
+    if (text.empty()) continue;
+    if (runs.empty() || runs.back().first != text) runs.push_back({text, 0});
+    ++runs.back().second;
+  }
+  const std::vector<std::pair<std::string, int>> want = {{"one", 14}, {"two", 14}, {"three", 8}};
+  EXPECT_EQ(runs, want);
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(out,
+            "Queueing popup (Center): one\n"
+            "Queueing popup (Error): two\n"
+            "Queueing popup (Bottom): three\n"
+            "Showing popup (Center): one\n"
+            "Showing popup (Error): two\n"
+            "Showing popup (Bottom): three\n");
+}
+
+TEST_F(PopupTest, a_popup_raised_while_one_is_shown_waits_for_it) {
+  raise("first", PopupKind::Bottom);
+  update();
+  const Entity first = *shown();
+  raise("second", PopupKind::Center);
+  update();
+  EXPECT_EQ(shown(), first);
+  EXPECT_EQ(waiting(), 1u);
+  for (int i = 0; i < 7; ++i) update();  // 2.0 s in all
+  EXPECT_FALSE(app.world().is_alive(first));
+  EXPECT_EQ(shown_text(), "second");
+  EXPECT_EQ(waiting(), 0u);
+}
+
+TEST_F(PopupTest, a_full_queue_drops_its_oldest_waiting_popup) {
+  raise("shown", PopupKind::Bottom);
+  update();
+  const std::size_t n = PopupQueue::capacity + 5;
+  for (std::size_t i = 0; i < n; ++i) raise("n" + std::to_string(i), PopupKind::Bottom);
+  EXPECT_EQ(waiting(), PopupQueue::capacity);
+  EXPECT_EQ(app.world().resource<PopupQueue>().entries.front().message, "n5");
+  EXPECT_EQ(app.world().resource<PopupQueue>().entries.back().message, "n" + std::to_string(n - 1));
+  EXPECT_EQ(shown_text(), "shown");  // the popup on screen is not the queue's to drop
+  for (int i = 0; i < 8; ++i) update();
+  EXPECT_EQ(shown_text(), "n5");
+}
+
+TEST_F(PopupTest, cards_centre_on_the_window_and_bottom_lines_stand_alone) {
+  struct Case {
+    PopupKind kind;
+    ui::Color background, frame, text;
+    float font_size;
+  };
+  const Case cases[] = {
+      {PopupKind::Center, ui::Color::rgba(0.04f, 0.12f, 0.06f, 0.94f), ui::Color::rgba(0.13f, 0.77f, 0.37f),
+       ui::Color::rgba(0.13f, 0.77f, 0.37f), 20},
+      {PopupKind::Error, ui::Color::rgba(0.14f, 0.04f, 0.04f, 0.94f), ui::Color::rgba(0.94f, 0.27f, 0.27f),
+       ui::Color::rgba(0.99f, 0.45f, 0.45f), 20},
+  };
+  auto& w = app.world();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(popup_kind_name(c.kind)));
+    raise("card", c.kind);
+    update();
+    const Entity root = *shown();
+    const auto* overlay = w.get<ui::Node>(root);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->position_type, ui::PositionType::Absolute);
+    EXPECT_EQ(overlay->width.kind, ui::Val::Kind::Percent);
+    EXPECT_EQ(overlay->width.value, 100);
+    EXPECT_EQ(overlay->height.value, 100);
+    EXPECT_EQ(overlay->justify_content, ui::JustifyContent::Center);
+    EXPECT_EQ(overlay->align_items, ui::AlignItems::Center);
+    EXPECT_FALSE(w.has<ui::BackgroundColor>(root));
+    ASSERT_EQ(w.children_of(root).size(), 1u);
+    const Entity card = w.children_of(root).front();
+    const auto* node = w.get<ui::Node>(card);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->padding.left.value, 36);
+    EXPECT_EQ(node->padding.right.value, 36);
+    EXPECT_EQ(node->padding.top.value, 18);
+    EXPECT_EQ(node->padding.bottom.value, 18);
+    EXPECT_EQ(node->border.left.value, 2);
+    EXPECT_EQ(node->border.bottom.value, 2);
+    EXPECT_EQ(w.get<ui::BorderRadius>(card)->top_left, 14);
+    EXPECT_EQ(w.get<ui::BorderRadius>(card)->bottom_right, 14);
+    EXPECT_EQ(w.get<ui::BackgroundColor>(card)->color, c.background);
+    EXPECT_EQ(w.get<ui::BorderColor>(card)->color, c.frame);
+    ASSERT_EQ(w.children_of(card).size(), 1u);
+    const auto* text = w.get<ui::Text>(w.children_of(card).front());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "card");
+    EXPECT_EQ(text->font_size, c.font_size);
+    EXPECT_EQ(text->color, c.text);
+    for (int i = 0; i < 14; ++i) update();
+    EXPECT_FALSE(w.is_alive(root));
+    EXPECT_FALSE(w.is_alive(card));  // the card and text go with the overlay
+  }
+
+  raise("", PopupKind::Bottom);  // an empty message still shows, as an empty line
+  update();
+  const Entity line = *shown();
+  const auto* node = w.get<ui::Node>(line);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->position_type, ui::PositionType::Absolute);
+  EXPECT_EQ(node->left.value, 50);
+  EXPECT_EQ(node->bottom.value, 50);
+  EXPECT_EQ(w.get<ui::Text>(line)->font_size, 18);
+  EXPECT_EQ(w.get<ui::Text>(line)->color, ui::Color::white());
+  EXPECT_FALSE(w.has<ui::BackgroundColor>(line));
+  EXPECT_TRUE(w.children_of(line).empty());
+}
+
+}  // namespace
+}  // namespace xr_stage::stage_plugins
