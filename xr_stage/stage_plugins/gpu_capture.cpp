@@ -10,6 +10,7 @@
 #include "engine/render/render_plugin.h"
 #include "shared/common_kox/data/fps.h"
 #include "shared/common_kox/logging/logging.h"
+#include "xr_stage/stage_plugins/capture_target_resolution.h"
 #include "xr_stage/stage_plugins/gpu_capture_bridge.h"
 
 namespace xr_stage::stage_plugins {
@@ -243,25 +244,6 @@ bool start_gpu_capture(World& world, CaptureRequest request,
   return true;
 }
 
-CaptureRequest capture_request_for_panel(const common_kox::data::RenderingWindow& window) {
-  using common_kox::data::rendering_window_type::PickedTarget;
-  const auto* picked = std::get_if<PickedTarget>(&window.window_type);
-  CaptureRequest request;
-  platform::CaptureSource source;
-  source.kind = picked && picked->is_window ? platform::CaptureSource::Kind::Window
-                                            : platform::CaptureSource::Kind::Monitor;
-  source.id = window.id;
-  request.target = source;
-  request.frame_rate = common_kox::data::to_int(window.properties.capture_fps);
-  request.show_cursor = true;
-  request.draw_border = false;
-  request.output_resolution = picked && picked->is_window ? common_kox::data::Resolution::Captured
-                                                          : window.properties.capture_resolution;
-  request.output_width = window.width;
-  request.output_height = window.height;
-  return request;
-}
-
 engine::assets::Handle<GpuPanelMaterial> capture_panel(
     World& world, const common_kox::data::RenderingWindow& window,
     const engine::assets::Handle<engine::render::Image>& image, float world_width,
@@ -272,7 +254,8 @@ engine::assets::Handle<GpuPanelMaterial> capture_panel(
   m.params = panel_params(world_width, world_height);
   m.texture = image;
   auto material = materials->add(m);
-  if (!start_gpu_capture(world, capture_request_for_panel(window), image, material)) {
+  if (!start_gpu_capture(world, capture_request_from_window(window, find_capture_monitor(window)),
+                         image, material)) {
     log()->warn("GPU capture failed to start for monitor {}", window.encode_to_json());
   }
   return material;

@@ -84,10 +84,6 @@ bool start_gpu_capture(engine::ecs::World& world, CaptureRequest request,
                        const engine::assets::Handle<engine::render::Image>& image,
                        engine::assets::Handle<GpuPanelMaterial> material);
 
-/// The request for a panel: a picked window by its handle, any other panel by its monitor's id,
-/// at the panel's frame rate, with the cursor and without a border.
-CaptureRequest capture_request_for_panel(const common_kox::data::RenderingWindow& window);
-
 /// Hands a monitor or window panel to capture: a panel material over the panel's image (which
 /// keeps its placeholder pixels until the first frame) and a worker for the window. None when
 /// the app has no panel material (it keeps its own material and the placeholder).

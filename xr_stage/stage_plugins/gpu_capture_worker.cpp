@@ -1,7 +1,5 @@
 #include "xr_stage/stage_plugins/gpu_capture_worker.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,10 @@
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
+#include "platform/fake/fake_monitors.h"
+#include "platform/linux/x11_capture.h"
+#include "platform/linux/xrandr_monitors.h"
+#include "platform/tests/xvfb_server.h"
 #include "xr_stage/stage_plugins/gpu_capture.h"
 #include "xr_stage/stage_plugins/gpu_capture_bridge.h"
 #include "xr_stage/stage_plugins/gpu_capture_worker.h"
@@ -132,26 +138,6 @@ TEST(GpuPanelParams, radius_and_aspect_follow_the_panel) {
   }
 }
 
-TEST(GpuCaptureRequest, picked_windows_by_handle_and_displays_by_monitor) {
-  common_kox::data::RenderingWindow w;
-  w.id = 77;
-  w.width = 1280;
-  w.height = 720;
-  w.properties.capture_fps = common_kox::data::Fps::F90;
-  auto display = capture_request_for_panel(w);
-  ASSERT_TRUE(display.target);
-  EXPECT_EQ(display.target->kind, platform::CaptureSource::Kind::Monitor);
-  EXPECT_EQ(display.target->id, 77u);
-  EXPECT_EQ(display.frame_rate, 90u);
-  EXPECT_TRUE(display.show_cursor);
-  EXPECT_FALSE(display.draw_border);
-  EXPECT_EQ(display.output_resolution, w.properties.capture_resolution);
-  w.window_type = common_kox::data::rendering_window_type::PickedTarget{true};
-  auto window = capture_request_for_panel(w);
-  EXPECT_EQ(window.target->kind, platform::CaptureSource::Kind::Window);
-  EXPECT_EQ(window.output_resolution, common_kox::data::Resolution::Captured);
-}
-
 TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_an_error) {
   testing::LogCapture logs;
   GpuCaptureBridgeCell cell;
@@ -179,6 +165,35 @@ TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_a
   EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
                        "error|GPU capture setup failed permanently: no shared memory here"),
             1u);
+}
+
+TEST(GpuCaptureBridgeCell, every_waiter_is_answered_even_when_it_registers_during_the_set_up) {
+  for (int round = 0; round < 20; ++round) {
+    GpuCaptureBridgeCell cell;
+    constexpr int kThreads = 4, kEach = 25;
+    std::vector<common_kox::Receiver<BridgeRef>> receivers(kThreads * kEach);
+    std::vector<common_kox::Sender<BridgeRef>> senders;
+    for (auto& r : receivers) {
+      auto [tx, rx] = common_kox::make_channel<BridgeRef>(1);
+      r = std::move(rx);
+      senders.push_back(std::move(tx));
+    }
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kEach; ++i) cell.subscribe(std::move(senders[t * kEach + i]));
+        });
+      }
+      ASSERT_TRUE(cell.setup([] { return std::make_shared<GpuCaptureBridge>(); }));
+    }
+    for (const auto& r : receivers) {
+      const auto got = r.receive_for(1s);
+      ASSERT_TRUE(got && *got) << "round " << round;
+      EXPECT_EQ(*got, cell.bridge());
+    }
+    EXPECT_EQ(cell.waiting(), 0u);
+  }
 }
 
 TEST(GpuCaptureWorker, dropping_its_stream_ends_a_waiting_worker_at_once) {
@@ -304,6 +319,14 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
   app.world().insert_resource(data::AppState{});
   app.add_plugins(RenderingWindowManagerPlugin{common_kox::data::CliArgs{}});
   source->set(64, 36, {255, 0, 0, 255}, {255, 0, 0, 255});
+  // The panel's monitor must be listed for its capture to have a target.
+  auto monitors = std::make_shared<platform::FakeMonitorFacility>();
+  platform::MonitorInfo listed;
+  listed.id = 1;
+  listed.device_name = "HDMI-1";
+  listed.rect = {0, 0, 1920, 1080};
+  monitors->set_monitors({listed});
+  platform::ScopedMonitorFacility scope{monitors};
   common_kox::data::RenderingWindow screen;
   screen.id = 1;
   screen.width = 1920;
@@ -321,6 +344,35 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
   for (auto [e, t] : app.world().query<const Transform, engine::ecs::With<engine::render::Camera3d>>()) camera = t;
   EXPECT_TRUE(shows(*centre, kBlue));
   EXPECT_EQ(app.world().resource<GpuCaptureRegistry>().size(), 1u);
+}
+
+TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
+  if (!platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = platform::testing::XvfbServer::start({"-wr"});  // a white root window
+  ASSERT_TRUE(server);
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  auto monitors = platform::xrandr::make_monitor_facility(server->display())->monitors();
+  ASSERT_TRUE(monitors && !monitors->empty());
+  app.world().insert_resource(GpuCaptureSource{platform::x11::make_screen_capture()});
+  auto& world = app.world();
+  image = world.resource_mut<Assets<Image>>().add(Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
+  GpuPanelMaterial m;
+  m.params = panel_params(4, 2, 0.0f);
+  m.texture = image;
+  material = world.resource_mut<Assets<GpuPanelMaterial>>().add(m);
+  auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
+  world.spawn(engine::mesh::Mesh3d{mesh}, engine::render::MeshMaterial3d<GpuPanelMaterial>{material},
+              Transform{}, GlobalTransform{});
+  CaptureRequest request = request_for(monitors->front().id);
+  request.show_cursor = false;
+  ASSERT_TRUE(start_gpu_capture(world, request, image, material));
+  EXPECT_TRUE(shows({-1, 0.5f, 0}, kWhite));
+  EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
+  world.resource_mut<GpuCaptureRegistry>().stop_all();
+  app.update();  // the worker lets go of the server before it goes
+  if (old) ::setenv("DISPLAY", saved.c_str(), 1); else ::unsetenv("DISPLAY");
 }
 
 TEST_F(GpuCaptureRenderTest, a_size_change_imports_once_and_refreshes_the_material_two_frames_later) {
