@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/linux/x11_session.h"
+#include "platform/monitors.h"
 
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xatom.h>
@@ -33,17 +34,36 @@ constexpr auto kPickerTimeLimit = std::chrono::minutes(2);
   return found != 0 ? found : frame;
 }
 
-CaptureTarget describe_target(Session& s, ::Window picked) {
+// A click on the desktop picks the monitor under it, by the monitor facility's id, so that its
+// capture finds that monitor again; the whole X screen when no monitor is listed there.
+CaptureTarget describe_screen_at(Session& s, int x, int y) {
   CaptureTarget target;
-  if (picked == 0) {
-    const int screen = DefaultScreen(s.display());
-    target.id = static_cast<std::uint32_t>(screen);
-    target.title = "Screen " + std::to_string(screen);
-    target.first_pair = std::pair{0, 0};
-    target.second_pair =
-        std::pair{DisplayWidth(s.display(), screen), DisplayHeight(s.display(), screen)};
-    return target;
+  if (auto monitors = monitor_facility()->monitors()) {
+    for (const MonitorInfo& m : *monitors) {
+      const auto& r = m.rect;
+      if (x >= r.x && y >= r.y && x < r.x + static_cast<std::int64_t>(r.width) &&
+          y < r.y + static_cast<std::int64_t>(r.height)) {
+        target.id = static_cast<std::uint32_t>(m.id);
+        target.title = m.device_name;
+        target.first_pair = std::pair{r.x, r.y};
+        target.second_pair =
+            std::pair{static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height)};
+        return target;
+      }
+    }
   }
+  const int screen = DefaultScreen(s.display());
+  target.id = static_cast<std::uint32_t>(screen);
+  target.title = "Screen " + std::to_string(screen);
+  target.first_pair = std::pair{0, 0};
+  target.second_pair =
+      std::pair{DisplayWidth(s.display(), screen), DisplayHeight(s.display(), screen)};
+  return target;
+}
+
+CaptureTarget describe_target(Session& s, ::Window picked, int click_x, int click_y) {
+  CaptureTarget target;
+  if (picked == 0) return describe_screen_at(s, click_x, click_y);
   const ::Window client = client_of(s, picked);
   target.id = static_cast<std::uint32_t>(client);
   target.is_window = true;
@@ -95,7 +115,9 @@ class X11CaptureTargets final : public CaptureTargets {
         if (event.type == ButtonPress) {
           done = true;
           if (event.xbutton.button == Button1) {
-            result = std::vector<CaptureTarget>{describe_target(s, event.xbutton.subwindow)};
+            result = std::vector<CaptureTarget>{describe_target(s, event.xbutton.subwindow,
+                                                                 event.xbutton.x_root,
+                                                                 event.xbutton.y_root)};
           }
         } else if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
           done = true;
