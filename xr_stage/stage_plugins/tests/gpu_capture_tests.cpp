@@ -242,8 +242,8 @@ class GpuCaptureRenderTest : public ::testing::Test {
     for (const auto& m : capture_device_validation_messages()) ADD_FAILURE() << m;
   }
 
-  // A 4 x 2 panel at the origin with a placeholder image, handed to capture.
-  void open_panel(float corner_radius) {
+  // A 4 x 2 panel at the origin with a placeholder image, handed to capture with `request`.
+  void open_panel(float corner_radius, CaptureRequest request = request_for(1)) {
     auto& world = app.world();
     image = world.resource_mut<Assets<Image>>().add(Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
     GpuPanelMaterial m;
@@ -254,7 +254,7 @@ class GpuCaptureRenderTest : public ::testing::Test {
     panel = world.spawn(engine::mesh::Mesh3d{mesh},
                         engine::render::MeshMaterial3d<GpuPanelMaterial>{material}, Transform{},
                         GlobalTransform{});
-    ASSERT_TRUE(start_gpu_capture(world, request_for(1), image, material));
+    ASSERT_TRUE(start_gpu_capture(world, std::move(request), image, material));
   }
   glm::vec2 pixel_of(glm::vec3 world) {
     return *engine::render::world_to_viewport(projection, camera.compute_matrix(), glm::vec2(kSize), world);
@@ -356,18 +356,10 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
   auto monitors = platform::xrandr::make_monitor_facility(server->display())->monitors();
   ASSERT_TRUE(monitors && !monitors->empty());
   app.world().insert_resource(GpuCaptureSource{platform::x11::make_screen_capture()});
-  auto& world = app.world();
-  image = world.resource_mut<Assets<Image>>().add(Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
-  GpuPanelMaterial m;
-  m.params = panel_params(4, 2, 0.0f);
-  m.texture = image;
-  material = world.resource_mut<Assets<GpuPanelMaterial>>().add(m);
-  auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
-  world.spawn(engine::mesh::Mesh3d{mesh}, engine::render::MeshMaterial3d<GpuPanelMaterial>{material},
-              Transform{}, GlobalTransform{});
   CaptureRequest request = request_for(monitors->front().id);
   request.show_cursor = false;
-  ASSERT_TRUE(start_gpu_capture(world, request, image, material));
+  open_panel(0.0f, request);
+  auto& world = app.world();
   EXPECT_TRUE(shows({-1, 0.5f, 0}, kWhite));
   EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
   world.resource_mut<GpuCaptureRegistry>().stop_all();
@@ -419,16 +411,8 @@ TEST_F(GpuCaptureRenderTest, closing_panels_ends_their_threads_and_sessions) {
 
 TEST_F(GpuCaptureRenderTest, a_source_that_is_gone_ends_its_worker_and_the_placeholder_stays) {
   testing::LogCapture logs;
+  open_panel(0.0f, request_for(kGoneId));
   auto& world = app.world();
-  image = world.resource_mut<Assets<Image>>().add(Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
-  GpuPanelMaterial m;
-  m.params = panel_params(4, 2, 0.0f);
-  m.texture = image;
-  material = world.resource_mut<Assets<GpuPanelMaterial>>().add(m);
-  auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
-  world.spawn(engine::mesh::Mesh3d{mesh}, engine::render::MeshMaterial3d<GpuPanelMaterial>{material},
-              Transform{}, GlobalTransform{});
-  ASSERT_TRUE(start_gpu_capture(world, request_for(kGoneId), image, material));
   CaptureRequest none;  // a monitor that was not found: nothing is captured, no other screen
   ASSERT_TRUE(start_gpu_capture(world, none, image, material));
   ASSERT_TRUE(engine::render::update_until_drawn(app));
