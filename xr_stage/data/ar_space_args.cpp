@@ -158,12 +158,13 @@ tl::expected<std::vector<std::string>, UsageError> normalise(std::span<const std
     }
     std::string a = arg;
     if (a.starts_with("--")) {
-      const std::string_view body = std::string_view(a).substr(2);
+      // A copy: `a` may be replaced below while the name is still compared.
+      const std::string body = a.substr(2);
       const auto eq = body.find('=');
-      const std::string_view name = body.substr(0, eq);
+      const std::string_view name = std::string_view(body).substr(0, eq);
       for (auto alias : kDeviceTypeAliases) {
         if (name == alias) {
-          a = "--ar-device-type" + std::string(eq == std::string_view::npos ? "" : body.substr(eq));
+          a = "--ar-device-type" + (eq == std::string::npos ? std::string() : body.substr(eq));
           break;
         }
       }

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "engine/text/text.h"
@@ -40,19 +42,19 @@ class TextLayoutTest : public ::testing::Test {
   void SetUp() override {
     auto f = Font::load(std::string(default_font_path));
     ASSERT_TRUE(f) << f.error().text;
-    font_ = std::move(*f);
+    font_.emplace(std::move(*f));
   }
   TextLayout lay(std::string_view text, float size, std::optional<float> width = {}) {
-    return atlases_.layout(font_, {1}, text, size, width, images_);
+    return atlases_.layout(*font_, {1}, text, size, width, images_);
   }
-  Font font_ = *Font::from_bytes({});  // replaced in SetUp
+  std::optional<Font> font_;  // loaded in SetUp
   FontAtlases atlases_;
   assets::Assets<render::Image> images_;
 };
 
 TEST_F(TextLayoutTest, LinesBreakAtNewlinesAndWrapAtWordsWithinTheWidth) {
   const TextLayout one = lay("Loading Loading", 20);
-  const float line = font_.metrics(20).line_height();
+  const float line = font_->metrics(20).line_height();
   EXPECT_NEAR(one.size.y, std::round(line), 1.0f);
   EXPECT_EQ(one.glyphs.size(), 14u);  // the space has no bitmap
 
