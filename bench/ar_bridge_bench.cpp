@@ -60,7 +60,7 @@ BENCHMARK(BM_FilterUpdate)->DenseRange(0, 3);
 void BM_FusedSample(benchmark::State& state) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("orvelxr-bench-" + std::to_string(::getpid()));
-  auto [tx, rx] = ar_bridge::make_channel<FusionEvent>(64);
+  auto [tx, rx] = common_kox::make_channel<FusionEvent>(64);
   ar_bridge::FusionData fusion("Bench", std::nullopt, -35.0f, std::move(tx), folder,
                                filter_of(static_cast<int>(state.range(0))));
   std::uint64_t t = 0;
@@ -71,7 +71,7 @@ void BM_FusedSample(benchmark::State& state) {
     const glm::vec3 g = m.gyro(), a = m.accel();
     fusion.handle_imu_event(gd::glasses_event::AccGyro{
         {a.x, a.y, a.z}, {g.x, g.y, g.z}, std::nullopt, t, std::nullopt});
-    benchmark::DoNotOptimize(rx.try_recv());
+    benchmark::DoNotOptimize(rx.try_receive());
   }
   state.SetLabel(kNames[state.range(0)]);
   std::filesystem::remove_all(folder);
@@ -82,10 +82,10 @@ BENCHMARK(BM_FusedSample)->DenseRange(0, 3);
 // once while the drivers shut down.
 class PacedGlasses final : public gd::GlassesDevice {
  public:
-  explicit PacedGlasses(ar_bridge::Receiver<gd::GlassesEvent> samples)
+  explicit PacedGlasses(common_kox::Receiver<gd::GlassesEvent> samples)
       : samples_(std::move(samples)) {}
   gd::HidFuture<gd::DriverResult<gd::GlassesEvent>> read_event() override {
-    auto next = gd::drivers_shutting_down() ? samples_.try_recv() : samples_.recv_timeout(10ms);
+    auto next = gd::drivers_shutting_down() ? samples_.try_receive() : samples_.receive_for(10ms);
     if (!next) return gd::ready_error<gd::GlassesEvent>(gd::driver_error::PacketTimeout{});
     return gd::HidFuture<gd::DriverResult<gd::GlassesEvent>>::ready(std::move(*next));
   }
@@ -103,22 +103,22 @@ class PacedGlasses final : public gd::GlassesDevice {
   }
 
  private:
-  ar_bridge::Receiver<gd::GlassesEvent> samples_;
+  common_kox::Receiver<gd::GlassesEvent> samples_;
 };
 
 // From the driver's sample to the fused UpdateImu received on the engine's side.
 void BM_SampleToEngineEvent(benchmark::State& state) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("orvelxr-bench-e2e-" + std::to_string(::getpid()));
-  auto [sample_tx, sample_rx] = ar_bridge::make_channel<gd::GlassesEvent>(4);
-  auto device_rx = std::make_shared<ar_bridge::Receiver<gd::GlassesEvent>>(std::move(sample_rx));
+  auto [sample_tx, sample_rx] = common_kox::make_channel<gd::GlassesEvent>(4);
+  auto device_rx = std::make_shared<common_kox::Receiver<gd::GlassesEvent>>(std::move(sample_rx));
   auto bridge = ar_bridge::ArBridge::start(
       std::nullopt, std::nullopt, folder.string(), filter_of(static_cast<int>(state.range(0))),
       [device_rx](const auto&, const auto&) -> gd::DriverResult<gd::GlassesDevicePtr> {
         return gd::GlassesDevicePtr(std::make_unique<PacedGlasses>(std::move(*device_rx)));
       });
   // The connection reports come first.
-  while (auto e = bridge.events().recv_timeout(2s)) {
+  while (auto e = bridge.events().receive_for(2s)) {
     if (e->is<ar_driver_utils::fusion_event::Calibrated>()) break;
   }
   std::uint64_t t = 0;
@@ -131,7 +131,7 @@ void BM_SampleToEngineEvent(benchmark::State& state) {
         {a.x, a.y, a.z}, {g.x, g.y, g.z}, std::nullopt, t, std::nullopt});
     if (t == 1000) continue;  // the first sample only sets the clock
     for (;;) {
-      auto e = bridge.events().recv_timeout(1s);
+      auto e = bridge.events().receive_for(1s);
       if (!e || e->is<ar_driver_utils::fusion_event::UpdateImu>()) break;
     }
   }

@@ -70,7 +70,8 @@ MonotonicClock steady_clock_ms() {
 }
 
 FusionData::FusionData(std::string device_key, std::optional<std::string> legacy_key,
-                       std::optional<float> pitch_adjustment_deg, Sender<FusionEvent> events,
+                       std::optional<float> pitch_adjustment_deg,
+                       common_kox::Sender<FusionEvent> events,
                        const std::filesystem::path& storage_folder,
                        const ar_driver_utils::ImuFilterType& filter, MonotonicClock clock)
     : device_key_(std::move(device_key)), events_(std::move(events)), clock_(std::move(clock)) {

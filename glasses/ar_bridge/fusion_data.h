@@ -17,12 +17,12 @@
 #include <glm/vec3.hpp>
 
 #include "glasses/ar_bridge/calibration.h"
-#include "glasses/ar_bridge/channel.h"
 #include "glasses/ar_bridge/orientation_filter.h"
 #include "glasses/ar_bridge/orientation_math.h"
 #include "glasses/glasses_drivers/glasses_event.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
+#include "shared/common_kox/channel.h"
 
 namespace ar_bridge {
 
@@ -55,7 +55,8 @@ class FusionData {
 
   /// Opens the device's calibration (migration included) and builds the filter.
   FusionData(std::string device_key, std::optional<std::string> legacy_key,
-             std::optional<float> pitch_adjustment_deg, Sender<ar_driver_utils::FusionEvent> events,
+             std::optional<float> pitch_adjustment_deg,
+             common_kox::Sender<ar_driver_utils::FusionEvent> events,
              const std::filesystem::path& storage_folder,
              const ar_driver_utils::ImuFilterType& filter,
              MonotonicClock clock = steady_clock_ms());
@@ -88,7 +89,7 @@ class FusionData {
   void send_quietly(ar_driver_utils::FusionEvent event);
 
   std::string device_key_;
-  Sender<ar_driver_utils::FusionEvent> events_;
+  common_kox::Sender<ar_driver_utils::FusionEvent> events_;
   MonotonicClock clock_;
   Calibration calibration_;
   std::optional<glm::quat> pitch_adjustment_;

@@ -81,7 +81,7 @@ std::thread spawn(std::function<void()> body) {
 
 // Carries out one command; true for Shutdown.
 bool carry_out(const FusionCommand& command, gd::GlassesDevice& device, FusionData& fusion,
-               Sender<FusionEvent>& events, const std::string& device_key) {
+               common_kox::Sender<FusionEvent>& events, const std::string& device_key) {
   return std::visit(
       [&](const auto& c) -> bool {
         using C = std::decay_t<decltype(c)>;
@@ -194,10 +194,11 @@ DeviceKey make_device_key(std::string_view model_name, const std::optional<std::
 }
 
 bool handle_pending_commands(gd::GlassesDevice& device, FusionData& fusion,
-                             Receiver<FusionCommand>& commands, Sender<FusionEvent>& events,
+                             common_kox::Receiver<FusionCommand>& commands,
+                             common_kox::Sender<FusionEvent>& events,
                              const std::string& device_key) {
   while (true) {
-    auto command = commands.try_recv();
+    auto command = commands.try_receive();
     if (!command) return false;
     if (carry_out(*command, device, fusion, events, device_key)) return true;
   }
@@ -269,14 +270,14 @@ ArBridge ArBridge::start(std::optional<ar_driver_utils::GlassesConfig> config,
                          std::string storage_folder, ar_driver_utils::ImuFilterType filter,
                          GlassesOpener opener, MonotonicClock clock) {
   gd::reset_driver_shutdown_flag();
-  auto [event_tx, event_rx] = make_channel<FusionEvent>(kEventCapacity);
-  auto [command_tx, command_rx] = make_channel<FusionCommand>(kCommandCapacity);
+  auto [event_tx, event_rx] = common_kox::make_channel<FusionEvent>(kEventCapacity);
+  auto [command_tx, command_rx] = common_kox::make_channel<FusionCommand>(kCommandCapacity);
   ArBridge bridge;
   BridgeStart record{std::move(event_tx),   std::move(config),         std::nullopt,
                      std::move(command_rx), std::move(storage_folder), std::move(device_type),
                      std::move(filter),     std::move(opener),         std::move(clock)};
   if (record.config && record.config->enable_camera_callback) {
-    auto [frame_tx, frame_rx] = make_channel<CameraFrame>(kCameraFrameCapacity);
+    auto [frame_tx, frame_rx] = common_kox::make_channel<CameraFrame>(kCameraFrameCapacity);
     record.camera_frames = std::move(frame_tx);
     bridge.camera_frames_ = std::move(frame_rx);
   }
@@ -293,9 +294,9 @@ ArBridge ArBridge::start(std::optional<ar_driver_utils::GlassesConfig> config,
 ArBridge ArBridge::idle() {
   gd::reset_driver_shutdown_flag();
   ArBridge bridge;
-  auto [event_tx, event_rx] = make_channel<FusionEvent>(kEventCapacity);
+  auto [event_tx, event_rx] = common_kox::make_channel<FusionEvent>(kEventCapacity);
   event_tx.reset();
-  auto [command_tx, command_rx] = make_channel<FusionCommand>(kIdleCommandCapacity);
+  auto [command_tx, command_rx] = common_kox::make_channel<FusionCommand>(kIdleCommandCapacity);
   command_rx.reset();
   bridge.events_ = std::move(event_rx);
   bridge.commands_ = std::move(command_tx);
@@ -304,15 +305,17 @@ ArBridge ArBridge::idle() {
 }
 
 ArBridge ArBridge::with_thread(
-    std::function<void(Sender<FusionEvent>, Receiver<FusionCommand>)> body) {
+    std::function<void(common_kox::Sender<FusionEvent>, common_kox::Receiver<FusionCommand>)>
+        body) {
   gd::reset_driver_shutdown_flag();
-  auto [event_tx, event_rx] = make_channel<FusionEvent>(kEventCapacity);
-  auto [command_tx, command_rx] = make_channel<FusionCommand>(kCommandCapacity);
+  auto [event_tx, event_rx] = common_kox::make_channel<FusionEvent>(kEventCapacity);
+  auto [command_tx, command_rx] = common_kox::make_channel<FusionCommand>(kCommandCapacity);
   ArBridge bridge;
   bridge.commands_ = std::move(command_tx);
   bridge.events_ = std::move(event_rx);
   bridge.thread_ = std::make_shared<ThreadSlot>();
-  auto ends = std::make_shared<std::pair<Sender<FusionEvent>, Receiver<FusionCommand>>>(
+  auto ends = std::make_shared<
+      std::pair<common_kox::Sender<FusionEvent>, common_kox::Receiver<FusionCommand>>>(
       std::move(event_tx), std::move(command_rx));
   std::thread thread = spawn(
       [ends, body = std::move(body)] { body(std::move(ends->first), std::move(ends->second)); });
@@ -354,7 +357,7 @@ void ArBridge::release() {
 void ArBridge::send_command(FusionCommand command) {
   auto sent = commands_.send(std::move(command), kCommandSendLimit);
   if (sent) return;
-  if (sent.error().reason == SendFailure::TimedOut) {
+  if (sent.error().reason == common_kox::SendFailure::TimedOut) {
     log()->error("Error sending command: Timeout(..)");
   } else {
     log()->error("Error sending command: {}", kSendError);
@@ -372,7 +375,7 @@ void ArBridge::shutdown_within(std::chrono::milliseconds limit) {
 }
 
 std::optional<FusionEvent> ArBridge::try_receive_event() {
-  auto event = events_.try_recv();
+  auto event = events_.try_receive();
   if (!event) return std::nullopt;
   return std::move(*event);
 }

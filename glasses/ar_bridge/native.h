@@ -12,13 +12,13 @@
 #include <string_view>
 #include <thread>
 
-#include "glasses/ar_bridge/channel.h"
 #include "glasses/ar_bridge/fusion_data.h"
 #include "glasses/glasses_drivers/glasses_device.h"
 #include "shared/ar_driver_utils/ar_device_type.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/ar_driver_utils/glasses_config.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
+#include "shared/common_kox/channel.h"
 
 namespace ar_bridge {
 
@@ -45,10 +45,10 @@ GlassesOpener default_opener();
 
 /// What the bridge thread is started with; moved in, nothing else is shared.
 struct BridgeStart {
-  Sender<FusionEvent> events;
+  common_kox::Sender<FusionEvent> events;
   std::optional<ar_driver_utils::GlassesConfig> config;
-  std::optional<Sender<CameraFrame>> camera_frames;
-  Receiver<FusionCommand> commands;
+  std::optional<common_kox::Sender<CameraFrame>> camera_frames;
+  common_kox::Receiver<FusionCommand> commands;
   std::string storage_folder;
   std::optional<ar_driver_utils::ArDeviceType> device_type;
   ar_driver_utils::ImuFilterType filter;
@@ -61,7 +61,8 @@ void run_ar_bridge(BridgeStart start);
 
 /// Carries out every queued command; true when Shutdown was among them (later ones stay unread).
 bool handle_pending_commands(glasses_drivers::GlassesDevice& device, FusionData& fusion,
-                             Receiver<FusionCommand>& commands, Sender<FusionEvent>& events,
+                             common_kox::Receiver<FusionCommand>& commands,
+                             common_kox::Sender<FusionEvent>& events,
                              const std::string& device_key);
 
 /// The part of `text` between the first and the last character that is neither white space
@@ -91,7 +92,8 @@ class ArBridge {
   /// A handle whose thread runs `body` with the thread's ends of the channels (tests, and
   /// stand-ins for the bridge).
   static ArBridge with_thread(
-      std::function<void(Sender<FusionEvent>, Receiver<FusionCommand>)> body);
+      std::function<void(common_kox::Sender<FusionEvent>, common_kox::Receiver<FusionCommand>)>
+          body);
 
   ArBridge(ArBridge&&) noexcept = default;
   ArBridge& operator=(ArBridge&&) noexcept;
@@ -106,9 +108,11 @@ class ArBridge {
 
   /// The next event without waiting; none when there is none or the channel is closed.
   std::optional<FusionEvent> try_receive_event();
-  Receiver<FusionEvent>& events() { return events_; }
+  common_kox::Receiver<FusionEvent>& events() { return events_; }
   /// Present only when started with the camera callback enabled.
-  Receiver<CameraFrame>* camera_frames() { return camera_frames_ ? &*camera_frames_ : nullptr; }
+  common_kox::Receiver<CameraFrame>* camera_frames() {
+    return camera_frames_ ? &*camera_frames_ : nullptr;
+  }
 
   /// The bridge thread's join handle is still held (not yet waited for).
   bool has_thread() const;
@@ -126,9 +130,9 @@ class ArBridge {
   void shutdown_within(std::chrono::milliseconds limit);
   void release();
 
-  Sender<FusionCommand> commands_;
-  Receiver<FusionEvent> events_;
-  std::optional<Receiver<CameraFrame>> camera_frames_;
+  common_kox::Sender<FusionCommand> commands_;
+  common_kox::Receiver<FusionEvent> events_;
+  std::optional<common_kox::Receiver<CameraFrame>> camera_frames_;
   std::shared_ptr<ThreadSlot> thread_;
 };
 

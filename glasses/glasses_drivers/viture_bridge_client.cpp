@@ -17,14 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <thread>
 
 #include <fmt/format.h>
 
-#include "glasses/ar_bridge/channel.h"
 #include "glasses/glasses_drivers/viture_bridge_protocol.h"
 #include "glasses/glasses_drivers/viture_sdk_library.h"
+#include "shared/common_kox/channel.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 
@@ -223,9 +222,8 @@ class VitureBridgeClient final : public VitureDriver {
       : child_(std::move(child)),
         serial_(std::move(serial)),
         running_(std::make_shared<std::atomic<bool>>(true)) {
-    auto [event_tx, event_rx] = ar_bridge::make_channel<EventItem>(kEventCapacity);
-    auto [command_tx, command_rx] =
-        ar_bridge::make_channel<FusionCommand>(std::numeric_limits<std::size_t>::max());
+    auto [event_tx, event_rx] = common_kox::make_channel<EventItem>(kEventCapacity);
+    auto [command_tx, command_rx] = common_kox::make_channel<FusionCommand>(0);  // unbounded
     events_ = std::move(event_rx);
     commands_ = std::move(command_tx);
     events_thread_ = std::jthread([stream = std::move(events), tx = std::move(event_tx),
@@ -252,9 +250,9 @@ class VitureBridgeClient final : public VitureDriver {
   }
 
   HidFuture<DriverResult<GlassesEvent>> read_event() override {
-    auto item = events_.recv_timeout(kReadWait);
+    auto item = events_.receive_for(kReadWait);
     if (item) return ready(std::move(*item));
-    if (item.error() == ar_bridge::RecvFailure::Disconnected) {
+    if (item.error() == common_kox::RecvFailure::Disconnected) {
       return ready_error<GlassesEvent>(driver_error::Other{"Viture bridge disconnected"});
     }
     return ready_error<GlassesEvent>(driver_error::PacketTimeout{});
@@ -275,7 +273,7 @@ class VitureBridgeClient final : public VitureDriver {
   }
 
  private:
-  static void events_loop(Stream& stream, ar_bridge::Sender<EventItem>& tx,
+  static void events_loop(Stream& stream, common_kox::Sender<EventItem>& tx,
                           std::atomic<bool>& running, std::stop_token stop) {
     const KeepWaiting keep = [&] { return running.load() && !stop.stop_requested(); };
     while (keep()) {
@@ -298,21 +296,21 @@ class VitureBridgeClient final : public VitureDriver {
   }
 
   // Waits for room while the driver reads; false once nobody will.
-  static bool send(ar_bridge::Sender<EventItem>& tx, EventItem item, const KeepWaiting& keep) {
+  static bool send(common_kox::Sender<EventItem>& tx, EventItem item, const KeepWaiting& keep) {
     while (true) {
       auto sent = tx.send(std::move(item), std::chrono::milliseconds(kSliceMs));
       if (sent) return true;
-      if (sent.error().reason != ar_bridge::SendFailure::TimedOut || !keep()) return false;
+      if (sent.error().reason != common_kox::SendFailure::TimedOut || !keep()) return false;
       item = std::move(sent.error().value);
     }
   }
 
-  static void command_loop(Stream& stream, ar_bridge::Receiver<FusionCommand>& rx,
+  static void command_loop(Stream& stream, common_kox::Receiver<FusionCommand>& rx,
                            std::atomic<bool>& running, std::stop_token stop) {
     while (running.load() && !stop.stop_requested()) {
-      auto command = rx.recv_timeout(std::chrono::milliseconds(kSliceMs));
+      auto command = rx.receive_for(std::chrono::milliseconds(kSliceMs));
       if (!command) {
-        if (command.error() == ar_bridge::RecvFailure::Disconnected) break;
+        if (command.error() == common_kox::RecvFailure::Disconnected) break;
         continue;
       }
       if (auto written = write_bridge_command(stream.fd(), *command); !written) {
@@ -325,8 +323,8 @@ class VitureBridgeClient final : public VitureDriver {
   }
 
   Child child_;
-  ar_bridge::Receiver<EventItem> events_;
-  ar_bridge::Sender<FusionCommand> commands_;
+  common_kox::Receiver<EventItem> events_;
+  common_kox::Sender<FusionCommand> commands_;
   std::optional<std::string> serial_;
   std::shared_ptr<std::atomic<bool>> running_;
   std::jthread events_thread_;

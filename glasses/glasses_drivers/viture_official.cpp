@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "glasses/ar_bridge/channel.h"
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/utf8_text.h"
+#include "shared/common_kox/channel.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace glasses_drivers::viture {
@@ -37,13 +37,13 @@ void print_line(const std::string& text) {
 struct SdkChannels {
   SdkChannels() {
     std::tie(events_tx, events_rx) =
-        ar_bridge::make_channel<DriverResult<GlassesEvent>>(kChannelCapacity);
-    std::tie(camera_tx, camera_rx) = ar_bridge::make_channel<CameraFrame>(kChannelCapacity);
+        common_kox::make_channel<DriverResult<GlassesEvent>>(kChannelCapacity);
+    std::tie(camera_tx, camera_rx) = common_kox::make_channel<CameraFrame>(kChannelCapacity);
   }
-  ar_bridge::Sender<DriverResult<GlassesEvent>> events_tx;
-  ar_bridge::Receiver<DriverResult<GlassesEvent>> events_rx;
-  ar_bridge::Sender<CameraFrame> camera_tx;
-  ar_bridge::Receiver<CameraFrame> camera_rx;
+  common_kox::Sender<DriverResult<GlassesEvent>> events_tx;
+  common_kox::Receiver<DriverResult<GlassesEvent>> events_rx;
+  common_kox::Sender<CameraFrame> camera_tx;
+  common_kox::Receiver<CameraFrame> camera_rx;
 };
 
 SdkChannels& channels() {
@@ -53,9 +53,9 @@ SdkChannels& channels() {
 
 // What an earlier pair of glasses left behind belongs to no one now.
 void drain_channels() {
-  while (channels().events_rx.try_recv()) {
+  while (channels().events_rx.try_receive()) {
   }
-  while (channels().camera_rx.try_recv()) {
+  while (channels().camera_rx.try_receive()) {
   }
 }
 
@@ -120,7 +120,7 @@ void on_camera_frame(const std::uint8_t* left, const std::uint8_t* right, void*,
                     static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   // Never hold the SDK's thread: a full channel drops the frame.
   if (auto sent = channels().camera_tx.try_send(std::move(frame)); !sent) {
-    if (sent.error().reason != ar_bridge::SendFailure::Full) {
+    if (sent.error().reason != common_kox::SendFailure::Full) {
       log()->error("Error sending camera data: {}", "channel closed");
     }
   }
@@ -197,7 +197,7 @@ DriverResult<std::invoke_result_t<F*, Args...>> required(const VitureSdkLibrary&
 void send_sdk_event(DriverResult<GlassesEvent> item) {
   // The SDK's callback thread is never held: a driver that stopped reading loses samples.
   if (auto sent = channels().events_tx.try_send(std::move(item)); !sent) {
-    if (sent.error().reason != ar_bridge::SendFailure::Full) {
+    if (sent.error().reason != common_kox::SendFailure::Full) {
       log()->error("Error sending event: {}", "channel closed");
     }
   }
@@ -334,7 +334,7 @@ HidFuture<DriverResult<GlassesEvent>> VitureOfficialDriver::read_event() {
   return deferred([this]() -> DriverResult<GlassesEvent> {
     if (drivers_shutting_down()) return tl::unexpected(DriverError(driver_error::PacketTimeout{}));
     const bool polling = pose_polling_ && six_dof_;
-    auto item = channels().events_rx.recv_timeout(kReadWait);
+    auto item = channels().events_rx.receive_for(kReadWait);
     if (item) {
       // A statistics report or an error is delivered as it is; a sample stands for the pose.
       if (!*item || (*item)->is<glasses_event::VitureStatReport>() || !polling) {
@@ -343,7 +343,7 @@ HidFuture<DriverResult<GlassesEvent>> VitureOfficialDriver::read_event() {
       if (auto pose = poll_pose()) return std::move(*pose);
       return std::move(*item);
     }
-    if (item.error() == ar_bridge::RecvFailure::Disconnected) {
+    if (item.error() == common_kox::RecvFailure::Disconnected) {
       return tl::unexpected(DriverError(driver_error::Other{"Viture event channel disconnected"}));
     }
     if (!drivers_shutting_down() && polling) {
@@ -369,9 +369,9 @@ void VitureOfficialDriver::reset_pose(const ResetPoseValue& pose) {
 }
 
 CameraPoll VitureOfficialDriver::poll_camera_frame() {
-  auto frame = channels().camera_rx.try_recv();
+  auto frame = channels().camera_rx.try_receive();
   if (frame) return DriverResult<CameraFrame>(std::move(*frame));
-  if (frame.error() == ar_bridge::RecvFailure::Disconnected) {
+  if (frame.error() == common_kox::RecvFailure::Disconnected) {
     return DriverResult<CameraFrame>(
         tl::unexpected(DriverError(driver_error::Other{"Viture camera channel disconnected"})));
   }

@@ -1,8 +1,8 @@
 #pragma once
-// Channel<T>: hands values from one thread to another. Bounded (a full channel refuses, it never
-// blocks the sender) or unbounded; receiving tries, or waits with a time-out. Each end notices
-// when the other end went away: a sender whose receiver was dropped stops producing, a receiver
-// whose senders were all dropped stops waiting.
+// A channel between threads: many senders, one receiver, bounded or unbounded. A send waits while
+// a bounded channel is full (for at most a given time), a try_send never waits; receiving tries,
+// or waits with a time-out. Each end learns when the other side is gone, and a value that could
+// not be sent comes back to its sender. Values move through it; nothing else is shared.
 
 #include <chrono>
 #include <condition_variable>
@@ -10,145 +10,207 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <utility>
+
+#include <tl/expected.hpp>
 
 namespace common_kox {
 
-enum class SendResult { Sent, Full, Closed };
+/// Why a value could not be sent.
+enum class SendFailure { Full, Disconnected, TimedOut };
+/// Why nothing was received: nothing yet, or every sender is gone and nothing is left.
+enum class RecvFailure { Empty, Disconnected };
 
+/// A refused send: the reason and the value, handed back.
 template <class T>
-class ChannelState {
- public:
-  explicit ChannelState(std::size_t capacity) : capacity_(capacity) {}
-
-  SendResult try_send(T value) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!receiver_alive_) return SendResult::Closed;
-      if (capacity_ != 0 && queue_.size() >= capacity_) return SendResult::Full;
-      queue_.push_back(std::move(value));
-    }
-    ready_.notify_one();
-    return SendResult::Sent;
-  }
-  std::optional<T> try_receive() {
-    std::lock_guard lock(mutex_);
-    return pop();
-  }
-  /// The oldest value, waiting at most `timeout`; none on time-out or when no sender is left.
-  std::optional<T> receive_for(std::chrono::steady_clock::duration timeout) {
-    std::unique_lock lock(mutex_);
-    ready_.wait_for(lock, timeout, [&] { return !queue_.empty() || senders_ == 0; });
-    return pop();
-  }
-  /// True once every sender is gone and nothing is left to receive.
-  bool disconnected() const {
-    std::lock_guard lock(mutex_);
-    return senders_ == 0 && queue_.empty();
-  }
-  bool receiver_alive() const {
-    std::lock_guard lock(mutex_);
-    return receiver_alive_;
-  }
-  void add_sender() {
-    std::lock_guard lock(mutex_);
-    ++senders_;
-  }
-  void drop_sender() {
-    {
-      std::lock_guard lock(mutex_);
-      --senders_;
-    }
-    ready_.notify_all();
-  }
-  void drop_receiver() {
-    std::deque<T> dropped;  // released outside the lock
-    std::lock_guard lock(mutex_);
-    receiver_alive_ = false;
-    dropped.swap(queue_);
-  }
-
- private:
-  std::optional<T> pop() {
-    if (queue_.empty()) return std::nullopt;
-    T v = std::move(queue_.front());
-    queue_.pop_front();
-    return v;
-  }
-
-  mutable std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<T> queue_;
-  std::size_t capacity_;
-  std::size_t senders_ = 1;
-  bool receiver_alive_ = true;
+struct SendError {
+  SendFailure reason;
+  T value;
 };
 
-/// The sending end; copies are further senders.
+namespace channel_detail {
+
+inline constexpr auto kForever = std::chrono::steady_clock::duration::max();
+
+// Waits on `cv` until `ready` holds or `limit` has passed; kForever waits without a deadline,
+// which `wait_for` would overflow.
+template <class Ready>
+bool wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+          std::chrono::steady_clock::duration limit, Ready ready) {
+  if (limit == kForever) {
+    cv.wait(lock, ready);
+    return true;
+  }
+  return cv.wait_for(lock, limit, ready);
+}
+
+template <class T>
+struct State {
+  explicit State(std::size_t cap) : capacity(cap) {}
+  bool full() const { return capacity != 0 && items.size() >= capacity; }
+
+  std::mutex mutex;
+  std::condition_variable not_full;
+  std::condition_variable not_empty;
+  std::deque<T> items;
+  std::size_t capacity;  // 0: unbounded
+  std::size_t senders = 1;
+  bool receiver_alive = true;
+};
+
+}  // namespace channel_detail
+
+/// The sending end; copies are further senders of the same channel.
 template <class T>
 class Sender {
  public:
   Sender() = default;
-  explicit Sender(std::shared_ptr<ChannelState<T>> s) : state_(std::move(s)) {}
-  Sender(const Sender& o) : state_(o.state_) {
-    if (state_) state_->add_sender();
+  explicit Sender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
+  Sender(const Sender& other) : state_(other.state_) {
+    if (state_) {
+      std::lock_guard lock(state_->mutex);
+      ++state_->senders;
+    }
   }
-  Sender(Sender&& o) noexcept : state_(std::move(o.state_)) {}
-  Sender& operator=(Sender o) noexcept {
-    std::swap(state_, o.state_);
+  Sender(Sender&&) noexcept = default;
+  Sender& operator=(Sender other) noexcept {
+    std::swap(state_, other.state_);
     return *this;
   }
-  ~Sender() {
-    if (state_) state_->drop_sender();
+  ~Sender() { reset(); }
+
+  /// Drops this end; the receiver sees the channel closed once every sender is gone.
+  void reset() {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mutex);
+      --state_->senders;
+    }
+    state_->not_empty.notify_all();
+    state_.reset();
   }
-  SendResult try_send(T value) const {
-    return state_ ? state_->try_send(std::move(value)) : SendResult::Closed;
+
+  /// Waits while the channel is full, at most `limit`.
+  tl::expected<void, SendError<T>> send(
+      T value, std::chrono::steady_clock::duration limit = channel_detail::kForever) const {
+    if (!state_) return refuse(SendFailure::Disconnected, std::move(value));
+    std::unique_lock lock(state_->mutex);
+    const auto room = [&] { return !state_->receiver_alive || !state_->full(); };
+    if (!channel_detail::wait(state_->not_full, lock, limit, room)) {
+      return refuse(SendFailure::TimedOut, std::move(value));
+    }
+    return push(lock, std::move(value));
   }
-  /// Whether the receiving end is gone.
-  bool is_closed() const { return !state_ || !state_->receiver_alive(); }
+
+  /// Never waits: a full channel refuses the value.
+  tl::expected<void, SendError<T>> try_send(T value) const {
+    if (!state_) return refuse(SendFailure::Disconnected, std::move(value));
+    std::unique_lock lock(state_->mutex);
+    if (state_->receiver_alive && state_->full())
+      return refuse(SendFailure::Full, std::move(value));
+    return push(lock, std::move(value));
+  }
+
+  /// Whether the receiving end is gone (or this end holds no channel).
+  bool is_closed() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return !state_->receiver_alive;
+  }
+
+  /// Values sent and not yet received.
+  std::size_t len() const {
+    if (!state_) return 0;
+    std::lock_guard lock(state_->mutex);
+    return state_->items.size();
+  }
 
  private:
-  std::shared_ptr<ChannelState<T>> state_;
+  static tl::unexpected<SendError<T>> refuse(SendFailure reason, T value) {
+    return tl::unexpected(SendError<T>{reason, std::move(value)});
+  }
+
+  tl::expected<void, SendError<T>> push(std::unique_lock<std::mutex>& lock, T value) const {
+    if (!state_->receiver_alive) return refuse(SendFailure::Disconnected, std::move(value));
+    state_->items.push_back(std::move(value));
+    lock.unlock();
+    state_->not_empty.notify_one();
+    return {};
+  }
+
+  std::shared_ptr<channel_detail::State<T>> state_;
 };
 
-/// The receiving end; dropping it closes the channel for the senders.
+/// The receiving end; one per channel. Dropping it closes the channel for the senders.
 template <class T>
 class Receiver {
  public:
   Receiver() = default;
-  explicit Receiver(std::shared_ptr<ChannelState<T>> s) : state_(std::move(s)) {}
+  explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
   Receiver(Receiver&&) noexcept = default;
-  Receiver& operator=(Receiver&& o) noexcept {
-    if (this != &o) {
-      reset();
-      state_ = std::move(o.state_);
-    }
+  Receiver& operator=(Receiver other) noexcept {
+    std::swap(state_, other.state_);
     return *this;
   }
   Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
   ~Receiver() { reset(); }
 
-  std::optional<T> try_receive() const { return state_ ? state_->try_receive() : std::nullopt; }
-  std::optional<T> receive_for(std::chrono::steady_clock::duration timeout) const {
-    return state_ ? state_->receive_for(timeout) : std::nullopt;
-  }
-  /// True once every sender is gone and nothing is left to receive.
-  bool disconnected() const { return !state_ || state_->disconnected(); }
-
- private:
+  /// Drops this end: queued values are released and every later send fails.
   void reset() {
-    if (state_) state_->drop_receiver();
+    if (!state_) return;
+    std::deque<T> dropped;  // destroyed outside the lock
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_alive = false;
+      dropped.swap(state_->items);
+    }
+    state_->not_full.notify_all();
     state_.reset();
   }
-  std::shared_ptr<ChannelState<T>> state_;
+
+  /// The oldest value without waiting. Values sent before the last sender went are still given
+  /// out; then the channel reports itself disconnected.
+  tl::expected<T, RecvFailure> try_receive() const {
+    if (!state_) return tl::unexpected(RecvFailure::Disconnected);
+    std::unique_lock lock(state_->mutex);
+    return pop(lock);
+  }
+
+  /// The oldest value, waiting at most `limit`; `Empty` on time-out.
+  tl::expected<T, RecvFailure> receive_for(std::chrono::steady_clock::duration limit) const {
+    if (!state_) return tl::unexpected(RecvFailure::Disconnected);
+    std::unique_lock lock(state_->mutex);
+    channel_detail::wait(state_->not_empty, lock, limit,
+                         [&] { return !state_->items.empty() || state_->senders == 0; });
+    return pop(lock);
+  }
+
+  /// Values sent and not yet received.
+  std::size_t len() const {
+    if (!state_) return 0;
+    std::lock_guard lock(state_->mutex);
+    return state_->items.size();
+  }
+
+ private:
+  tl::expected<T, RecvFailure> pop(std::unique_lock<std::mutex>& lock) const {
+    if (state_->items.empty()) {
+      return tl::unexpected(state_->senders == 0 ? RecvFailure::Disconnected : RecvFailure::Empty);
+    }
+    T value = std::move(state_->items.front());
+    state_->items.pop_front();
+    lock.unlock();
+    state_->not_full.notify_one();
+    return value;
+  }
+
+  std::shared_ptr<channel_detail::State<T>> state_;
 };
 
-/// A channel holding at most `capacity` values; 0 makes it unbounded.
+/// A new channel holding at most `capacity` values; 0 makes it unbounded.
 template <class T>
 std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity) {
-  auto state = std::make_shared<ChannelState<T>>(capacity);
+  auto state = std::make_shared<channel_detail::State<T>>(capacity);
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

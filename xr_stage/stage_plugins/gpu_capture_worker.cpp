@@ -308,8 +308,10 @@ tl::expected<Step, std::string> on_capture_frame(WorkerState& s, const platform:
     return tl::unexpected(ok.error());
   }
   s.texture->finish_write(*slot);
+  // A full channel drops the frame; a closed one means the panel went away.
   const auto sent = s.frames.try_send(CaptureFrame{s.texture, f.width, f.height});
-  return sent == common_kox::SendResult::Closed ? Step::End : Step::Continue;
+  if (!sent && sent.error().reason == common_kox::SendFailure::Disconnected) return Step::End;
+  return Step::Continue;
 }
 
 // Sleeps until `until` or a stop.
@@ -324,9 +326,9 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
   BridgeRef bridge;
   while (!bridge) {
     if (stop.stop_requested() || s.frames.is_closed()) return {};
-    if (auto b = s.device_channel.receive_for(kPoll)) {
+    if (auto b = s.device_channel.receive_for(kPoll); b) {
       bridge = *b;
-    } else if (s.device_channel.disconnected()) {
+    } else if (b.error() == common_kox::RecvFailure::Disconnected) {
       return tl::unexpected(std::string("init channel closed before GPU device was ready"));
     }
   }

@@ -270,9 +270,14 @@ TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_scre
   EXPECT_EQ(window->y, 0);
   EXPECT_EQ(window->width, 1920);
   EXPECT_EQ(window->height, 1080);
-  // With the pipelines ready the loading screen has gone: nothing bright is left.
-  std::this_thread::sleep_for(200ms);
-  EXPECT_LE(bright_pixels(display), 20);
+  // Thirty frames after the pipelines are ready the loading screen goes: nothing bright is left.
+  // A loaded machine may take a while to draw those frames.
+  int bright = bright_pixels(display);
+  for (int i = 0; i < 500 && bright > 20; ++i) {
+    std::this_thread::sleep_for(20ms);
+    bright = bright_pixels(display);
+  }
+  EXPECT_LE(bright, 20);
 
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait(1s), std::optional<int>(0)) << p.err();

@@ -32,7 +32,7 @@ class Fusion {
                   std::optional<float> pitch = std::nullopt, std::string key = "Fake_AB12",
                   std::optional<std::string> legacy = std::string("Fake"),
                   std::optional<std::filesystem::path> folder = std::nullopt) {
-    auto [tx, rx] = make_channel<FusionEvent>(1'000'000);
+    auto [tx, rx] = common_kox::make_channel<FusionEvent>(1'000'000);
     events_ = std::move(rx);
     fusion = std::make_unique<FusionData>(key, legacy, pitch, std::move(tx),
                                           folder ? *folder : storage.path(), filter,
@@ -41,7 +41,7 @@ class Fusion {
 
   std::vector<FusionEvent> take() {
     std::vector<FusionEvent> out;
-    while (auto e = events_.try_recv()) out.push_back(std::move(*e));
+    while (auto e = events_.try_receive()) out.push_back(std::move(*e));
     return out;
   }
   std::vector<glm::quat> orientations() {
@@ -65,7 +65,7 @@ class Fusion {
   std::unique_ptr<FusionData> fusion;
 
  private:
-  Receiver<FusionEvent> events_;
+  common_kox::Receiver<FusionEvent> events_;
 };
 
 TEST(FusionData, a_pitch_adjustment_is_a_rotation_about_x_and_is_logged) {

@@ -41,7 +41,7 @@ GlassesOpener opens(std::shared_ptr<FakeGlasses::Script> script) {
 
 // The next event within `limit`, or none.
 std::optional<FusionEvent> next_event(ArBridge& bridge, std::chrono::milliseconds limit = 2000ms) {
-  auto e = bridge.events().recv_timeout(limit);
+  auto e = bridge.events().receive_for(limit);
   if (!e) return std::nullopt;
   return std::move(*e);
 }
@@ -124,7 +124,7 @@ TEST_F(BridgeTest, queued_commands_are_carried_out_in_order_and_shutdown_ends_th
   EXPECT_EQ(events_until(bridge, ev::GlassDisconnected{"Fake Glasses_AB12"}).back(),
             FusionEvent{ev::GlassDisconnected{"Fake Glasses_AB12"}});
   EXPECT_FALSE(next_event(bridge, 300ms));  // closed: no CalibrationStarted
-  EXPECT_EQ(bridge.events().try_recv().error(), RecvFailure::Disconnected);
+  EXPECT_EQ(bridge.events().try_receive().error(), common_kox::RecvFailure::Disconnected);
   EXPECT_TRUE(script->dropped.load());
   bridge.send_command(cmd::Recenter{});
   EXPECT_TRUE(logs.has(kLog, "error|Error sending command: SendError(..)"));
@@ -181,6 +181,11 @@ TEST_F(BridgeTest, shutdown_gives_up_after_fifty_milliseconds_on_a_slow_read) {
   script->silence = 2000ms;
   auto bridge = start();
   events_until(bridge, ev::Calibrated{false});
+  // Shut down only once the thread sits in the slow read, not just before it.
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (script->silent_reads.load() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GT(script->silent_reads.load(), 0);
   const auto begin = std::chrono::steady_clock::now();
   bridge.shutdown();
   const auto took = std::chrono::steady_clock::now() - begin;
@@ -234,8 +239,8 @@ TEST(IdleBridge, has_closed_channels_and_returns_at_once) {
   LogCapture logs;
   auto bridge = ArBridge::idle();
   EXPECT_FALSE(bridge.has_thread());
-  EXPECT_EQ(bridge.events().try_recv().error(), RecvFailure::Disconnected);
-  EXPECT_EQ(bridge.events().try_recv().error(), RecvFailure::Disconnected);
+  EXPECT_EQ(bridge.events().try_receive().error(), common_kox::RecvFailure::Disconnected);
+  EXPECT_EQ(bridge.events().try_receive().error(), common_kox::RecvFailure::Disconnected);
   bridge.send_command(cmd::Recenter{});
   EXPECT_THAT(logs.of(kLog), ElementsAre("error|Error sending command: SendError(..)"));
   const auto begin = std::chrono::steady_clock::now();
@@ -332,29 +337,6 @@ TEST(DeviceKey, a_usable_serial_joins_the_model_name) {
     EXPECT_EQ(key.legacy_key, c.legacy);
   }
   EXPECT_EQ(trim_whitespace_and_controls("\u3000a b\u2028"), "a b");
-}
-
-TEST(Channel, a_bounded_channel_refuses_waits_and_reports_the_other_side_gone) {
-  auto [tx, rx] = make_channel<int>(2);
-  EXPECT_TRUE(tx.try_send(1));
-  EXPECT_TRUE(tx.send(2));
-  EXPECT_EQ(tx.try_send(3).error().reason, SendFailure::Full);
-  EXPECT_EQ(tx.send(3, 20ms).error().reason, SendFailure::TimedOut);
-  std::thread later([&rx] {
-    std::this_thread::sleep_for(30ms);
-    (void)rx.try_recv();
-  });
-  EXPECT_TRUE(tx.send(3));  // waits for room
-  later.join();
-  auto copy = tx;
-  tx.reset();
-  EXPECT_EQ(*rx.try_recv(), 2);
-  copy.reset();
-  EXPECT_EQ(*rx.try_recv(), 3);  // delivered before the close is reported
-  EXPECT_EQ(rx.try_recv().error(), RecvFailure::Disconnected);
-  auto [tx2, rx2] = make_channel<int>(1);
-  rx2.reset();
-  EXPECT_EQ(tx2.send(1).error().reason, SendFailure::Disconnected);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ class FakeGlasses final : public glasses_drivers::GlassesDevice {
     std::optional<float> pitch;
     std::atomic<bool> dropped{false};
     std::atomic<int> camera_polls{0};
+    std::atomic<int> silent_reads{0};  // reads that found nothing queued and began to wait
 
     void push(Read read) {
       std::lock_guard lock(mutex);
@@ -131,6 +132,7 @@ class FakeGlasses final : public glasses_drivers::GlassesDevice {
       }
     }
     if (!next) {
+      ++script_->silent_reads;
       std::this_thread::sleep_for(script_->silence);
       next = Read(tl::unexpected(
           glasses_drivers::DriverError(glasses_drivers::driver_error::PacketTimeout{})));

@@ -48,7 +48,7 @@ constexpr double kStepSecs = 0.015625;
 struct ScriptedBridge {
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<ar_bridge::Sender<FusionEvent>> events;
+  std::optional<common_kox::Sender<FusionEvent>> events;
   std::vector<FusionCommand> received;
 
   void send(std::vector<FusionEvent> list) {
@@ -65,15 +65,15 @@ struct ScriptedBridge {
 
 ar_bridge::ArBridge scripted(std::shared_ptr<ScriptedBridge> s) {
   return ar_bridge::ArBridge::with_thread(
-      [s](ar_bridge::Sender<FusionEvent> tx, ar_bridge::Receiver<FusionCommand> rx) {
+      [s](common_kox::Sender<FusionEvent> tx, common_kox::Receiver<FusionCommand> rx) {
         {
           std::lock_guard lock(s->mutex);
           s->events = std::move(tx);
         }
         s->changed.notify_all();
         for (;;) {
-          auto c = rx.recv_timeout(2ms);
-          if (!c && c.error() == ar_bridge::RecvFailure::Disconnected) break;
+          auto c = rx.receive_for(2ms);
+          if (!c && c.error() == common_kox::RecvFailure::Disconnected) break;
           if (!c) continue;
           if (c->is<cmd::Shutdown>()) break;
           std::lock_guard lock(s->mutex);

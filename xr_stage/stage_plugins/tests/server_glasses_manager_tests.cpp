@@ -28,7 +28,7 @@ using GlassState = persistent_store::Persistent<ar_driver_utils::data::GlassStat
 // The bridge thread's stand-in: the test's events go out, the commands it takes are kept.
 struct Script {
   std::mutex mutex;
-  std::optional<ar_bridge::Sender<FusionEvent>> events;
+  std::optional<common_kox::Sender<FusionEvent>> events;
   std::vector<FusionCommand> received;
 };
 
@@ -39,14 +39,14 @@ TEST(ServerGlassesManager, poses_flow_only_with_glasses_state_and_events_reach_t
   auto script = std::make_shared<Script>();
   engine::app::App app;
   app.insert_resource(ar_bridge::ArBridge::with_thread(
-      [script](ar_bridge::Sender<FusionEvent> tx, ar_bridge::Receiver<FusionCommand> rx) {
+      [script](common_kox::Sender<FusionEvent> tx, common_kox::Receiver<FusionCommand> rx) {
         {
           std::lock_guard lock(script->mutex);
           script->events = std::move(tx);
         }
         for (;;) {
-          auto c = rx.recv_timeout(2ms);
-          if (!c && c.error() == ar_bridge::RecvFailure::Disconnected) break;
+          auto c = rx.receive_for(2ms);
+          if (!c && c.error() == common_kox::RecvFailure::Disconnected) break;
           if (!c) continue;
           if (c->is<cmd::Shutdown>()) break;
           std::lock_guard lock(script->mutex);

@@ -47,13 +47,14 @@ ArBridge stubborn_bridge(std::shared_ptr<std::atomic<bool>> release) {
 
 // A bridge thread that ends on Shutdown, as the real one does.
 ArBridge obedient_bridge() {
-  return ArBridge::with_thread([](auto, ar_bridge::Receiver<ar_driver_utils::FusionCommand> commands) {
-    for (;;) {
-      auto command = commands.recv_timeout(10ms);
-      if (command && command->is<ar_driver_utils::fusion_command::Shutdown>()) return;
-      if (!command && command.error() == ar_bridge::RecvFailure::Disconnected) return;
-    }
-  });
+  return ArBridge::with_thread(
+      [](auto, common_kox::Receiver<ar_driver_utils::FusionCommand> commands) {
+        for (;;) {
+          auto command = commands.receive_for(10ms);
+          if (command && command->is<ar_driver_utils::fusion_command::Shutdown>()) return;
+          if (!command && command.error() == common_kox::RecvFailure::Disconnected) return;
+        }
+      });
 }
 
 class ShutdownTest : public ::testing::Test {
