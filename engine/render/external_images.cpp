@@ -99,7 +99,7 @@ tl::expected<ExternalTextureId, RenderError> Renderer::import_external_image(
     vkDestroyImage(d, t.image.image, nullptr);
     return fail("the external memory does not fit the image on this device");
   }
-  // The fd is only duplicated here: on failure the caller keeps its own.
+  // Vulkan takes over the fd it imports: it gets a duplicate, the caller keeps its own.
   const int fd = dup(desc.fd);
   if (fd < 0) {
     vkDestroyImage(d, t.image.image, nullptr);
@@ -120,7 +120,6 @@ tl::expected<ExternalTextureId, RenderError> Renderer::import_external_image(
     vkDestroyImage(d, t.image.image, nullptr);
     return tl::unexpected(vk_error(r, "vkAllocateMemory (import)"));
   }
-  close(desc.fd);  // Vulkan holds its duplicate now
   if (VkResult r = vkBindImageMemory(d, t.image.image, t.image.memory, 0); r != VK_SUCCESS) {
     t.image.destroy(d);
     return tl::unexpected(vk_error(r, "vkBindImageMemory"));

@@ -35,7 +35,7 @@ struct FrameTimings {
 /// One 2D image in memory that another Vulkan device of this process exported as an opaque file
 /// descriptor. The importer makes its own image with the same description over that memory.
 struct ExternalImage {
-  int fd = -1;  // taken over by a successful import; the caller still owns it after a failure
+  int fd = -1;  // stays the caller's: the import works on a duplicate of it
   VkDeviceSize allocation_size = 0;
   std::uint32_t memory_type_index = 0;
   VkExtent2D extent{0, 0};

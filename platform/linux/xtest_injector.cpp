@@ -160,8 +160,13 @@ class XTestInjector final : public InputInjector {
     return current;
   }
 
+  // The buttons and modifier keys the event says are held, as X's state bits.
   unsigned int held_state(const InputEvent& event) const {
     unsigned int state = 0;
+    if (event.modifiers & ShiftHeld) state |= ShiftMask;
+    if (event.modifiers & ControlHeld) state |= ControlMask;
+    if (event.modifiers & AltHeld) state |= Mod1Mask;
+    if (event.modifiers & SuperHeld) state |= Mod4Mask;
     if (event.left_held) state |= Button1Mask;
     if (event.middle_held) state |= Button2Mask;
     if (event.right_held) state |= Button3Mask;
@@ -201,7 +206,7 @@ class XTestInjector final : public InputInjector {
         if (code == 0) return false;
         const bool press = event.kind == InputEvent::Kind::KeyDown;
         xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease, 0, True, d, to, session_->root(), 0,
-                            CurrentTime, x, y, root_x, root_y, 0, code, True};
+                            CurrentTime, x, y, root_x, root_y, held_state(event), code, True};
         mask = press ? KeyPressMask : KeyReleaseMask;
         break;
       }

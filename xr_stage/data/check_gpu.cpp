@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -114,8 +116,15 @@ void run_gpu_check() {
     _exit(1);
   }
   const std::string line = report_line(report);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+  if (!written || std::fflush(stdout) != 0) {
+    // The reader would take the missing line for a failed probe anyway; say why and fail.
+    const int error = errno;
+    if (saved_stderr >= 0) dup2(saved_stderr, STDERR_FILENO);
+    std::fprintf(stderr, "failed printing to stdout: %s\n", std::strerror(error));
+    std::fflush(stderr);
+    _exit(1);
+  }
   // Leave without running destructors or joining anything: a late count may still be running.
   _exit(0);
 }

@@ -1,5 +1,6 @@
 #include "xr_stage/input_simulation/input_simulation.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,6 +118,29 @@ InputEvent window_wheel(std::int64_t dx, std::int64_t dy) {
   return out;
 }
 
+// The modifier keys a window post reports as held, each with the modifier it holds.
+struct ModifierKey {
+  SimKey::Name key;
+  platform::ModifierMask mask;
+};
+constexpr std::array<ModifierKey, 7> kModifierKeys{{
+    {SimKey::ShiftLeft, platform::ShiftHeld},
+    {SimKey::ShiftRight, platform::ShiftHeld},
+    {SimKey::ControlLeft, platform::ControlHeld},
+    {SimKey::ControlRight, platform::ControlHeld},
+    {SimKey::Alt, platform::AltHeld},
+    {SimKey::MetaLeft, platform::SuperHeld},
+    {SimKey::MetaRight, platform::SuperHeld},
+}};
+
+// The bit of `key` among kModifierKeys; 0 for any other key.
+std::uint8_t modifier_key_bit(SimKey key) {
+  for (std::size_t i = 0; i < kModifierKeys.size(); ++i) {
+    if (kModifierKeys[i].key == key.name()) return static_cast<std::uint8_t>(1u << i);
+  }
+  return 0;
+}
+
 }  // namespace
 
 tl::expected<void, SimulateError> simulate(const SimEvent& event) {
@@ -216,8 +240,7 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   e.left_held = left_;
   e.right_held = right_;
   e.middle_held = middle_;
-  // X reports the buttons held before a press; the press itself is held from now on.
-  if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;
+  e.modifiers = modifiers();
   if (e.kind == InputEvent::Kind::Wheel && e.wheel_x == 0 && e.wheel_y == 0) return {};
 
   auto inj = injector();
@@ -225,7 +248,42 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   if (auto posted = (*inj)->post_to_window(window, e); !posted) {
     return tl::unexpected(refused(posted.error().message));
   }
+  // X reports what was held before the event; a press is held from now on.
+  if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;
+  if (const auto* key = std::get_if<ev::KeyPress>(&event)) modifier_keys_ |= modifier_key_bit(key->key);
+  if (const auto* key = std::get_if<ev::KeyRelease>(&event)) {
+    modifier_keys_ &= static_cast<std::uint8_t>(~modifier_key_bit(key->key));
+  }
   return {};
+}
+
+std::uint8_t WindowInput::modifiers() const {
+  std::uint8_t mask = 0;
+  for (std::size_t i = 0; i < kModifierKeys.size(); ++i) {
+    if (modifier_keys_ & (1u << i)) mask |= kModifierKeys[i].mask;
+  }
+  return mask;
+}
+
+void WindowInput::release_held(std::uint64_t window) {
+  const double x = last_x_;
+  const double y = last_y_;
+  for (const auto& [held, button] : {std::pair{left_, SimButton::Left},
+                                     std::pair{right_, SimButton::Right},
+                                     std::pair{middle_, SimButton::Middle}}) {
+    if (held) (void)simulate_to_window(ev::ButtonReleaseAt{button, x, y}, window);
+  }
+  for (std::size_t i = 0; i < kModifierKeys.size(); ++i) {
+    if (modifier_keys_ & (1u << i)) {
+      (void)simulate_to_window(ev::KeyRelease{kModifierKeys[i].key}, window);
+    }
+  }
+  forget_held();
+}
+
+void WindowInput::forget_held() {
+  left_ = right_ = middle_ = false;
+  modifier_keys_ = 0;
 }
 
 }  // namespace xr_stage::input_simulation

@@ -177,8 +177,8 @@ void observe_activate_ar_space_display_setup_trigger(
     transform.translation = state.transform.translation;
     transform.rotation = state.transform.rotation;
     transform.scale = state.transform.scale;
-    auto capture = start_window_capture(world, window, fov, true, state.curvature);
-    (void)state.corner_radius;  // kept by the panel material once capture lands
+    auto capture =
+        start_window_capture(world, window, fov, true, state.curvature, state.corner_radius);
     spawn_rendering_window(world, transform, std::move(capture));
   }
   follow_up(world);

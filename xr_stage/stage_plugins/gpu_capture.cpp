@@ -10,7 +10,6 @@
 #include "engine/render/render_plugin.h"
 #include "shared/common_kox/data/fps.h"
 #include "shared/common_kox/logging/logging.h"
-#include "xr_stage/stage_plugins/capture_target_resolution.h"
 #include "xr_stage/stage_plugins/gpu_capture_bridge.h"
 
 namespace xr_stage::stage_plugins {
@@ -66,9 +65,10 @@ void release_import(Renderer& renderer, ImportedCapture& imported) {
   imported = {};
 }
 
-// Imports every slot of the frame's texture; all or none.
+// Imports every slot of the frame's texture; all or none. A failure is logged when `report`
+// is set (a texture tried again every frame says so once).
 std::optional<ImportedCapture> texture_from_shared_memory(const CaptureFrame& frame,
-                                                          Renderer& renderer) {
+                                                          Renderer& renderer, bool report = true) {
   auto& texture = *frame.texture;
   if (frame.width != texture.width || frame.height != texture.height) {
     platform_log()->warn("Frame size {}×{} does not match GPU texture {}×{}", frame.width,
@@ -93,15 +93,15 @@ std::optional<ImportedCapture> texture_from_shared_memory(const CaptureFrame& fr
       image.format = GpuCaptureBridge::format;
       image.usage = SharedCaptureTexture::usage;
       auto id = renderer.import_external_image(image);
+      close(*fd);  // the import made its own duplicate
       if (id) {
         out.ids[i] = *id;
       } else {
-        close(*fd);
         failure = id.error().text;
       }
     }
     if (failure) {
-      platform_log()->error("texture_from_shared_memory: {}", *failure);
+      if (report) platform_log()->error("texture_from_shared_memory: {}", *failure);
       release_import(renderer, out);
       return std::nullopt;
     }
@@ -187,8 +187,10 @@ void prepare_gpu_textures(World& world) {
     }
     auto& imported = state.imports[id];
     if (newest && newest->texture != imported.texture) {
+      const auto retried = state.retry.find(id);
+      const bool again = retried != state.retry.end() && retried->second.texture == newest->texture;
       state.retry.erase(id);
-      if (auto made = texture_from_shared_memory(*newest, *renderer)) {
+      if (auto made = texture_from_shared_memory(*newest, *renderer, !again)) {
         if (imported.texture) release_import(*renderer, imported);
         imported = std::move(*made);
         fresh.insert(id);
@@ -242,23 +244,6 @@ bool start_gpu_capture(World& world, CaptureRequest request,
       {image.id(), std::move(material),
        std::make_shared<GpuCaptureStream>(std::move(frames_rx), std::move(worker))});
   return true;
-}
-
-engine::assets::Handle<GpuPanelMaterial> capture_panel(
-    World& world, const common_kox::data::RenderingWindow& window,
-    const engine::assets::Handle<engine::render::Image>& image, float world_width,
-    float world_height) {
-  auto* materials = world.get_resource_mut<engine::assets::Assets<GpuPanelMaterial>>();
-  if (!materials) return {};
-  GpuPanelMaterial m;
-  m.params = panel_params(world_width, world_height);
-  m.texture = image;
-  auto material = materials->add(m);
-  if (!start_gpu_capture(world, capture_request_from_window(window, find_capture_monitor(window)),
-                         image, material)) {
-    log()->warn("GPU capture failed to start for monitor {}", window.encode_to_json());
-  }
-  return material;
 }
 
 void GpuCapturePlugin::build(engine::app::App& app) {

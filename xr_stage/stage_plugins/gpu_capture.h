@@ -84,14 +84,6 @@ bool start_gpu_capture(engine::ecs::World& world, CaptureRequest request,
                        const engine::assets::Handle<engine::render::Image>& image,
                        engine::assets::Handle<GpuPanelMaterial> material);
 
-/// Hands a monitor or window panel to capture: a panel material over the panel's image (which
-/// keeps its placeholder pixels until the first frame) and a worker for the window. None when
-/// the app has no panel material (it keeps its own material and the placeholder).
-engine::assets::Handle<GpuPanelMaterial> capture_panel(
-    engine::ecs::World& world, const common_kox::data::RenderingWindow& window,
-    const engine::assets::Handle<engine::render::Image>& image, float world_width,
-    float world_height);
-
 class GpuCapturePlugin : public engine::app::Plugin {
  public:
   void build(engine::app::App& app) override;

@@ -24,6 +24,7 @@
 #include "xr_stage/data/window_placement.h"
 #include "xr_stage/stage_plugins/gpu_capture.h"
 #include "xr_stage/stage_plugins/camera_fov.h"
+#include "xr_stage/stage_plugins/capture_target_resolution.h"
 #include "xr_stage/stage_plugins/chrome_bar.h"
 #include "xr_stage/stage_plugins/display_setups.h"
 #include "xr_stage/stage_plugins/input_controller.h"
@@ -104,11 +105,18 @@ engine::assets::Handle<StandardMaterial> plain_material(World& world, Color colo
 }  // namespace
 
 WindowCapture start_window_capture(World& world, const RenderingWindow& window, float fov,
-                                   bool curved, float curvature) {
-  // Capture is not wired yet: the frame is the window's own size.
-  const float pw = static_cast<float>(window.width);
-  const float ph = static_cast<float>(window.height);
-  std::puts("Target not found for screen capture");
+                                   bool curved, float curvature,
+                                   std::optional<float> corner_radius) {
+  float pw = static_cast<float>(window.width);
+  float ph = static_cast<float>(window.height);
+  if (const auto frame = resolve_capture_target(window)) {
+    std::printf("Output frame size: %u x %u, Rendering frame size: %s x %s\n", frame->first,
+                frame->second, fmt::format("{}", pw).c_str(), fmt::format("{}", ph).c_str());
+    pw = static_cast<float>(frame->first);
+    ph = static_cast<float>(frame->second);
+  } else {
+    std::puts("Target not found for screen capture");
+  }
   const auto [w, h] = panel_world_size(window, fov);
   std::printf("VideoDecoderSize: %s x %s\n", fmt::format("{}", w).c_str(),
               fmt::format("{}", h).c_str());
@@ -124,7 +132,16 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
   out.info.pixel_height = saturate_u32(ph);
   out.info.size = {w, h};
   out.info.curvature = c;
-  out.panel_material = capture_panel(world, window, out.info.image, w, h);
+  if (auto* panel_materials = world.get_resource_mut<Assets<GpuPanelMaterial>>()) {
+    GpuPanelMaterial m;
+    m.params = panel_params(w, h, corner_radius);
+    m.texture = out.info.image;
+    out.panel_material = panel_materials->add(m);
+    const auto request = capture_request_from_window(window, find_capture_monitor(window));
+    if (!start_gpu_capture(world, request, out.info.image, out.panel_material)) {
+      log()->warn("GPU capture failed to start for monitor {}", window.name);
+    }
+  }
   if (standard_materials(world) && !out.panel_material) {
     StandardMaterial m;
     m.base_color_texture = out.info.image;

@@ -57,11 +57,13 @@ struct WindowCapture {
   engine::assets::Handle<GpuPanelMaterial> panel_material;  // a captured panel's, instead
 };
 
-/// Reserves the panel's image, builds its mesh and material and starts the capture (a
-/// placeholder until capture lands). Always yields a result.
+/// Reserves the panel's image, builds its mesh and material (rounded by `corner_radius`, or the
+/// default radius without one) and starts the capture. Always yields a result: a panel whose
+/// capture cannot start keeps its placeholder image.
 WindowCapture start_window_capture(engine::ecs::World& world,
                                    const common_kox::data::RenderingWindow& window, float fov,
-                                   bool curved, float curvature);
+                                   bool curved, float curvature,
+                                   std::optional<float> corner_radius = std::nullopt);
 
 /// Spawns the panel with its chrome bar at `transform`; returns the panel entity.
 engine::ecs::Entity spawn_rendering_window(engine::ecs::World& world,

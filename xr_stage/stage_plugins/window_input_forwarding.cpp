@@ -253,7 +253,18 @@ void release_cursor_lock(World& world) {
   for (auto* marker : {&lock->hint_entity, &lock->frame_entity, &lock->cursor_entity}) {
     if (auto e = std::exchange(*marker, std::nullopt)) world.commands().entity(*e).despawn();
   }
-  if (auto* locked = world.get_resource_mut<LockedWindow>()) *locked = LockedWindow{};
+  if (auto* locked = world.get_resource_mut<LockedWindow>()) {
+    // Whatever the window was given to hold (a drag, Shift) is let go, so it does not stay
+    // held there; a window that is gone or no longer the same one is told nothing.
+    if (auto* input = world.get_resource_mut<WindowInput>()) {
+      if (locked->handle != 0 && still_locked_window(*locked, locked->handle)) {
+        input->release_held(locked->handle);
+      } else {
+        input->forget_held();
+      }
+    }
+    *locked = LockedWindow{};
+  }
   grab_primary_cursor(world, false);
 }
 

@@ -2,10 +2,14 @@
 // and a clean end on SIGTERM, headless on the fake platform and in a window under Xvfb.
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -95,6 +99,19 @@ TEST_F(ProcessTest, the_gpu_probe_prints_one_json_line_and_nothing_else) {
   if (fs::exists("/usr/share/vulkan/icd.d/lvp_icd.x86_64.json")) {
     EXPECT_THAT(run({"--check-gpu"})->out(), ::testing::Not(HasSubstr("\"vulkan_adapters\":0")));
   }
+}
+
+TEST_F(ProcessTest, a_gpu_probe_that_cannot_print_fails_and_says_why) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path err = dir_ / "probe.err";
+  const std::string command = std::string("'") + kProgram + "' --check-gpu >/dev/full 2>'" +
+                              err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // never 0 with no line printed
+  std::ifstream in(err);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("failed printing to stdout: No space left on device"));
 }
 
 TEST_F(ProcessTest, usage_errors_exit_2_with_the_usage_on_stderr) {

@@ -29,6 +29,14 @@ struct VirtualDesktop {
 
 /// One injected event. Keys are X keysyms. Wheel steps are in 120ths of a notch, positive
 /// vertical away from the user, positive horizontal to the right.
+/// Bits of InputEvent::modifiers.
+enum ModifierMask : std::uint8_t {
+  ShiftHeld = 1,
+  ControlHeld = 2,
+  AltHeld = 4,
+  SuperHeld = 8,
+};
+
 struct InputEvent {
   enum class Kind : std::uint8_t {
     MoveBy,         // relative pointer move by (x, y)
@@ -47,6 +55,9 @@ struct InputEvent {
   bool left_held = false;
   bool right_held = false;
   bool middle_held = false;
+  // Modifier keys held (a ModifierMask), so that a posted "a" with Shift down reads as "A".
+  // Only window posts carry them.
+  std::uint8_t modifiers = 0;
   std::int64_t wheel_x = 0;
   std::int64_t wheel_y = 0;
   std::uint32_t keysym = 0;

@@ -128,6 +128,46 @@ TEST_F(Injection, window_posts_round_points_and_remember_held_buttons) {
   for (const auto& r : fake->records()) EXPECT_EQ(r.window, kWindow);
 }
 
+TEST_F(Injection, window_posts_report_held_modifiers_and_a_release_lets_go_of_all) {
+  WindowInput input;
+  fake->set_failing(true);  // a refused press is not held afterwards
+  EXPECT_FALSE(input.simulate_to_window(ev::ButtonPressAt{SimButton::Left, 1, 1}, kWindow));
+  EXPECT_FALSE(input.simulate_to_window(ev::KeyPress{SimKey::ShiftLeft}, kWindow));
+  fake->set_failing(false);
+  EXPECT_FALSE(input.left_held());
+  EXPECT_EQ(input.modifiers(), 0);
+  for (const SimEvent& post : std::vector<SimEvent>{
+           ev::KeyPress{SimKey::ShiftLeft}, ev::KeyPress{SimKey::ShiftRight},
+           ev::KeyPress{SimKey::ControlLeft}, ev::KeyPress{SimKey::KeyA},
+           ev::KeyRelease{SimKey::ShiftLeft}, ev::KeyPress{SimKey::KeyB},
+           ev::ButtonPressAt{SimButton::Middle, 4, 5}}) {
+    ASSERT_TRUE(input.simulate_to_window(post, kWindow));
+  }
+  auto e = events();
+  ASSERT_EQ(e.size(), 7u);
+  using platform::ControlHeld;
+  using platform::ShiftHeld;
+  // Each event carries what was held before it, as X reports it.
+  const std::uint8_t expected[] = {0, ShiftHeld, ShiftHeld, ShiftHeld | ControlHeld,
+                                   ShiftHeld | ControlHeld,  // Shift's release, Shift still down
+                                   ShiftHeld | ControlHeld,  // the right Shift still holds it
+                                   ShiftHeld | ControlHeld};
+  for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].modifiers, expected[i]) << i;
+
+  // Letting go posts the middle button's and the two keys' releases; nothing stays held.
+  input.release_held(kWindow);
+  e = events();
+  ASSERT_EQ(e.size(), 10u);
+  EXPECT_EQ(std::tuple(e[7].kind, e[7].button, e[7].x, e[7].y),
+            std::tuple(Kind::ButtonUp, platform::PointerButton::Middle, 4, 5));
+  EXPECT_EQ(std::tuple(e[8].kind, e[8].keysym), std::tuple(Kind::KeyUp, std::uint32_t{XK_Shift_R}));
+  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym), std::tuple(Kind::KeyUp, std::uint32_t{XK_Control_L}));
+  EXPECT_FALSE(input.middle_held());
+  EXPECT_EQ(input.modifiers(), 0);
+  input.release_held(kWindow);  // nothing left to let go
+  EXPECT_EQ(events().size(), 10u);
+}
+
 TEST_F(Injection, window_wheel_takes_notches_or_120ths_and_refusals_post_nothing) {
   WindowInput input;
   ASSERT_TRUE(input.simulate_to_window(ev::WheelAt{0, 3, 5, 6}, kWindow));

@@ -9,12 +9,14 @@
 #include "engine/assets/assets.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/image.h"
+#include "engine/render/material.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
+#include "xr_stage/stage_plugins/gpu_panel_material.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
 
 namespace xr_stage::stage_plugins {
@@ -189,16 +191,24 @@ TEST_F(DisplaySetupTest, saved_setup_matches_by_resolution_and_stops_when_window
   first.rendering_window = screen(0, 2560, 1440);
   first.transform.translation = {1, 2, 3};
   first.curvature = 0.3f;
+  first.corner_radius = 0.2f;
   ArDisplaySetupState second;
   second.rendering_window = screen(0, 3840, 2160);
   second.transform.translation = {-1, 0, -3};
   ArDisplaySetupState third = second;
+  engine::assets::init_asset<GpuPanelMaterial>(*app);  // the saved radius rounds the panel
   raise(data::ActivateRiRididDisplaySetupTrigger{"desk", {first, second, third},
                                                  {screen(1, 1920, 1080), screen(2, 2560, 1440)}});
   const auto all = panels();
   ASSERT_EQ(all.size(), 2u);
   for (const auto& [e, t] : all) {
     const auto* info = world().get<data::VideoRendererInfo>(e);
+    const auto* material = world().get<engine::render::MeshMaterial3d<GpuPanelMaterial>>(e);
+    ASSERT_NE(material, nullptr);
+    const auto* params =
+        world().resource<engine::assets::Assets<GpuPanelMaterial>>().get(material->handle.id());
+    ASSERT_NE(params, nullptr);
+    EXPECT_FLOAT_EQ(params->params.corner_radius, info->rendering_window.id == 2 ? 0.2f : 0.015f);
     if (info->rendering_window.id == 2) {
       EXPECT_EQ(t.translation, glm::vec3(1, 2, 3));
       EXPECT_FLOAT_EQ(info->curvature, 0.3f);

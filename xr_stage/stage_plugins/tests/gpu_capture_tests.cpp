@@ -1,8 +1,12 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -112,6 +116,13 @@ bool eventually(F done, std::chrono::milliseconds limit = 5000ms) {
     std::this_thread::sleep_for(5ms);
   }
   return true;
+}
+
+// The file descriptors the process holds open.
+std::size_t open_fd_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
 }
 
 // ---- without a GPU ----
@@ -395,8 +406,47 @@ TEST_F(GpuCaptureRenderTest, a_size_change_imports_once_and_refreshes_the_materi
   EXPECT_TRUE(shows({0, 0, 0}, kBlue));
 }
 
+TEST_F(GpuCaptureRenderTest, a_failed_import_is_tried_again_each_frame_and_said_once) {
+  testing::LogCapture logs;
+  source->set(64, 32, {0, 0, 255, 255}, {0, 0, 255, 255});
+  open_panel(0.0f);
+  app.update();  // hands the worker its device; its first frame follows
+  const auto& entries = app.world().resource<GpuCaptureRegistry>().entries();
+  ASSERT_EQ(entries.size(), 1u);
+  const auto* stream = dynamic_cast<const GpuCaptureStream*>(entries.front().stream.get());
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(eventually([&] { return stream->frames().len() > 0; }));
+  // No file descriptor is left to share the frame's memory with: the import fails.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  // New descriptors take the lowest free number, which the limit then forbids.
+  const int lowest_free = dup(STDIN_FILENO);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const auto failures = [&] {
+    std::size_t n = 0;
+    for (const auto& line : logs.of("xr_stage::gpu_capture::platform")) {
+      n += line.rfind("error|texture_from_shared_memory: ", 0) == 0;
+    }
+    return n;
+  };
+  for (int i = 0; i < 10; ++i) app.update();
+  const std::size_t failed = failures();
+  const bool placeholder = shown_at({0, 0, 0}) == kGreen;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(failed, 1u);  // tried every frame, said once
+  EXPECT_TRUE(placeholder);
+  // With descriptors to spare again, a later frame imports the same texture.
+  EXPECT_TRUE(shows({0, 0, 0}, kRed));
+  EXPECT_EQ(failures(), 1u);
+}
+
 TEST_F(GpuCaptureRenderTest, closing_panels_ends_their_threads_and_sessions) {
   const auto before = running_capture_workers();
+  std::optional<std::size_t> fds_after_first;
   for (int i = 0; i < 3; ++i) {
     open_panel(0.0f);
     ASSERT_TRUE(shows({-1, 0, 0}, kRed));
@@ -406,6 +456,10 @@ TEST_F(GpuCaptureRenderTest, closing_panels_ends_their_threads_and_sessions) {
     app.update();  // the render side lets go of it at the next extraction
     EXPECT_EQ(running_capture_workers(), before);
     EXPECT_EQ(source->open_sessions(), 0);
+    for (int f = 0; f < 4; ++f) app.update();  // imports are freed once the GPU is done
+    // The memory's file descriptors are closed once, by their owner: none pile up.
+    if (!fds_after_first) fds_after_first = open_fd_count();
+    else EXPECT_LE(open_fd_count(), *fds_after_first);
   }
 }
 

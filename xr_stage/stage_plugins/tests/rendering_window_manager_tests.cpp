@@ -15,6 +15,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/transform/transform.h"
+#include "platform/fake/fake_desktop_windows.h"
+#include "platform/fake/fake_monitors.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
@@ -145,6 +147,37 @@ TEST_F(RenderingWindowManagerTest, opening_two_windows_places_them_apart_with_th
   EXPECT_EQ(zoom_outs, 1);
   EXPECT_EQ(syncs, 0);
   EXPECT_NE(out.find("Activating Monitor: "), std::string::npos);
+}
+
+TEST_F(RenderingWindowManagerTest, a_found_capture_target_sets_the_pixel_size_and_a_missing_one_is_said) {
+  // Monitor 1 is listed at 2560 x 1440; monitor 2 is not listed at all.
+  auto monitors = std::make_shared<platform::FakeMonitorFacility>();
+  platform::MonitorInfo listed;
+  listed.id = 1;
+  listed.device_name = "DP-1";
+  listed.rect = {0, 0, 2560, 1440};
+  monitors->set_monitors({listed});
+  platform::ScopedMonitorFacility scope{monitors};
+  auto previous = platform::set_desktop_windows(std::make_shared<platform::FakeDesktopWindows>());
+  activate({screen(1, 1280, 720), screen(2, 1280, 720)});
+  platform::set_desktop_windows(previous);
+  const auto open = panels();
+  ASSERT_EQ(open.size(), 2u);
+  for (const auto& p : open) {
+    // The panel's world size follows the record either way; only its pixels follow the target.
+    EXPECT_FLOAT_EQ(p.info.size.x / p.info.size.y, 1280.0f / 720.0f);
+    if (p.info.rendering_window.id == 1) {
+      // 1080p caps the listed monitor's 2560 x 1440 at 1920 wide.
+      EXPECT_EQ(p.info.pixel_width, 1920u);
+      EXPECT_EQ(p.info.pixel_height, 1080u);
+    } else {
+      EXPECT_EQ(p.info.pixel_width, 1280u);
+      EXPECT_EQ(p.info.pixel_height, 720u);
+    }
+  }
+  EXPECT_NE(out.find("Output frame size: 1920 x 1080, Rendering frame size: 1280 x 720\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("Target not found for screen capture\n"), std::string::npos) << out;
 }
 
 TEST_F(RenderingWindowManagerTest, single_activations_neither_follow_up_nor_land_on_open_panels) {

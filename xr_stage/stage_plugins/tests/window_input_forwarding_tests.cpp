@@ -146,6 +146,20 @@ TEST_F(Forwarding, escape_ends_the_lock_and_drops_the_frames_keys) {
   EXPECT_TRUE(frame().empty());
 }
 
+TEST_F(Forwarding, escape_lets_the_window_go_of_a_held_button_and_modifier) {
+  button(MouseButton::Left, ButtonState::Pressed);
+  key(KeyCode::ShiftLeft, ButtonState::Pressed);
+  ASSERT_EQ(frame().size(), 2u);
+  key(KeyCode::Escape, ButtonState::Pressed);
+  const auto released = frame();
+  ASSERT_EQ(released.size(), 2u);  // else the drag and Shift would stay held in the window
+  EXPECT_EQ(std::tuple(released[0].kind, released[0].button, released[0].x, released[0].y),
+            std::tuple(Kind::ButtonUp, PointerButton::Left, 960, 540));
+  EXPECT_EQ(std::tuple(released[1].kind, released[1].keysym), std::tuple(Kind::KeyUp, std::uint32_t{XK_Shift_L}));
+  EXPECT_FALSE(t.lock().active);
+  EXPECT_TRUE(t.popups().empty());
+}
+
 TEST_F(Forwarding, outside_pointer_mode_1_nothing_is_forwarded_and_escape_keeps_the_lock) {
   t.world().resource_mut<data::AppState>().pointer_mode = 0;
   key(KeyCode::KeyA, ButtonState::Pressed);

@@ -109,6 +109,23 @@ TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel)
   const auto typed = x.next(KeyPress);
   ASSERT_TRUE(typed);
   EXPECT_EQ(typed->xkey.keycode, XKeysymToKeycode(x.display(), XK_a));
+  EXPECT_EQ(typed->xkey.state, 0u);
+  // With Shift held the window reads a capital letter.
+  for (const auto key : {engine::input::KeyCode::ShiftLeft, engine::input::KeyCode::KeyB}) {
+    t.world().write_message(engine::input::KeyboardInput{key, engine::input::ButtonState::Pressed,
+                                                         false, t.window});
+  }
+  t.app.update();
+  const auto shift = x.next(KeyPress);
+  ASSERT_TRUE(shift);
+  auto shifted = x.next(KeyPress);
+  ASSERT_TRUE(shifted);
+  EXPECT_EQ(shifted->xkey.keycode, XKeysymToKeycode(x.display(), XK_b));
+  EXPECT_EQ(shifted->xkey.state & ShiftMask, static_cast<unsigned>(ShiftMask));
+  char text[8] = {};
+  KeySym sym = 0;
+  ASSERT_EQ(XLookupString(&shifted->xkey, text, sizeof text, &sym, nullptr), 1);
+  EXPECT_EQ(text[0], 'B');
   EXPECT_TRUE(t.lock().active);
   if (saved_display.empty()) {
     ::unsetenv("DISPLAY");
