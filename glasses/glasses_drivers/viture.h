@@ -67,13 +67,18 @@ class VitureDevice final : public GlassesDevice {
   std::optional<VitureModel> model_;
 };
 
-/// The statistics registration's values; a setting rather than built into the code.
+/// The statistics registration's values. The identifier and the key are build settings (the
+/// CMake cache variables ORVELXR_VITURE_STAT_APP_ID and ORVELXR_VITURE_STAT_APP_KEY), not
+/// texts of the code.
 struct VitureStatSettings {
   /// Issued by the statistics service: 12 upper-case hexadecimal characters.
-  std::string app_id = "4F52564C5852";
+  std::string app_id;
   /// GUID form, 36 characters.
-  std::string app_key = "C4E19A7B-5D2F-4A6C-9B3E-7F18D05A2C6E";
+  std::string app_key;
   std::string app_name = "OrvelXR";
+
+  /// The values this build was configured with.
+  static VitureStatSettings configured();
 };
 
 /// What the SDK driver may vary; the defaults are the production ones.
@@ -84,7 +89,7 @@ struct VitureSdkOptions {
   std::chrono::milliseconds settle_delay{1000};
   /// How long the teardown waits for the statistics thread.
   std::chrono::milliseconds stat_wait{3000};
-  VitureStatSettings stat;
+  VitureStatSettings stat = VitureStatSettings::configured();
 };
 
 /// What the helper-process driver may vary.

@@ -276,9 +276,14 @@ bool teardown_provider(const VitureSdkLibrary& sdk, void* provider,
     (void)sdk.call<sig::Handle>(SdkFn::xr_device_provider_shutdown, provider);
     status.initialized = false;
   }
+  if (destroy && !quiet) {
+    // Destroying would free the handle under the bind that still uses it.
+    log()->warn("Leaving the Viture provider undestroyed: the statistics thread still uses it");
+    return false;
+  }
   if (destroy) {
     (void)sdk.call<sig::Handle>(SdkFn::xr_device_provider_destroy, provider);
-    return quiet;
+    return true;
   }
   log()->debug(
       "Skipping xr_device_provider_destroy on Carina app exit; libcarina_vio finalizes at process "

@@ -41,6 +41,13 @@ void reset_viture_stat_claim() {
   stat_claim.store(false);
 }
 
+VitureStatSettings VitureStatSettings::configured() {
+  VitureStatSettings settings;
+  settings.app_id = ORVELXR_VITURE_STAT_APP_ID;
+  settings.app_key = ORVELXR_VITURE_STAT_APP_KEY;
+  return settings;
+}
+
 void report_stat_result(std::int32_t status, std::optional<std::int32_t> http_status) {
   if (status == 0) {
     log()->info("viture_stat result success");
@@ -60,13 +67,19 @@ std::optional<StatThread> start_stat_reporter(const VitureSdkLibrary& sdk, void*
     log()->info("viture_stat already initialized (or in-flight) this session, skipping");
     return std::nullopt;
   }
+  // Without the bind there is nothing to register: the service is not even initialised.
   auto* bind = reinterpret_cast<sig::StatBind*>(sdk.entry(SdkFn::xr_stat_reporter_glasses_bind));
-  auto init =
-      sdk.call<sig::StatInit>(SdkFn::xr_stat_reporter_init, provider, settings.app_id.c_str(),
-                              settings.app_key.c_str(), settings.app_name.c_str());
-  if (!init || *init != 0 || !bind) {
+  std::optional<std::int32_t> init;  // none: a function is missing
+  if (bind) {
+    if (auto called = sdk.call<sig::StatInit>(SdkFn::xr_stat_reporter_init, provider,
+                                              settings.app_id.c_str(), settings.app_key.c_str(),
+                                              settings.app_name.c_str())) {
+      init = *called;
+    }
+  }
+  if (!init || *init != 0) {
     log()->error("viture_stat init failed: {}",
-                 init && bind ? std::to_string(*init) : std::string(kMissingFunction));
+                 init ? std::to_string(*init) : std::string(kMissingFunction));
     stat_claim.store(false);
     return std::nullopt;
   }

@@ -115,7 +115,8 @@ class VitureOfficial : public ::testing::Test {
 
   FakeSdk sdk_;
   VitureSdkOptions options_{
-      std::nullopt, std::chrono::milliseconds(0), std::chrono::milliseconds(2000), {}};
+      std::nullopt, std::chrono::milliseconds(0), std::chrono::milliseconds(2000),
+      VitureStatSettings::configured()};
   std::string printed_;
 };
 
@@ -436,6 +437,9 @@ TEST_F(VitureOfficial, AStuckStatisticsBindIsLeftRunningWithTheLibraryLoaded) {
                       std::string(kOfficialLog) +
                           "|debug|Viture SDK library stays loaded: its threads may still run"),
             lines.end());
+  // The bind still holds the provider, so it is not destroyed under it.
+  EXPECT_FALSE(sdk_.called("xr_device_provider_destroy"));
+  EXPECT_TRUE(sdk_.called("xr_device_provider_shutdown"));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the bind ends in the library
   // Its report waits for the next driver, which drops what earlier glasses left.
   auto next_driver = create(config());
