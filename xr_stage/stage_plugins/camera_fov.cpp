@@ -1,5 +1,6 @@
 #include "xr_stage/stage_plugins/camera_fov.h"
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -40,14 +41,13 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
   const float angle = t->fov;
   // A non-finite angle would poison the settings file, 0 collapses every panel for good and
   // 180 or more gives a degenerate projection.
-  if (!std::isfinite(angle) || angle <= kMinCameraFov || angle >= kMaxCameraFov) {
+  if (!usable_camera_fov(angle)) {
     log()->warn("camera field of view {} refused: it must lie between {} and {} degrees", angle,
                 kMinCameraFov, kMaxCameraFov);
     return;
   }
   auto* settings = world.get_resource_mut<persistent_store::Persistent<data::AppSettings>>();
-  const float old = settings && settings->is_loaded() ? settings->get().camera_fov_angle
-                                                      : data::AppSettings{}.camera_fov_angle;
+  const float old = stored_camera_fov(world);
   const float ratio = std::fabs(old) > 1.1920929e-7f ? angle / old : 1.0f;
   const auto* cli = world.get_resource<common_kox::data::CliArgs>();
   const bool native = cli && cli->use_native_3dof;
@@ -118,6 +118,24 @@ void observe_zoom_out_camera_trigger(Trigger<data::ZoomOutCameraTrigger>, World&
 }
 
 }  // namespace
+
+bool usable_camera_fov(float degrees) {
+  return std::isfinite(degrees) && degrees > kMinCameraFov && degrees < kMaxCameraFov;
+}
+
+float stored_camera_fov(const World& world) {
+  const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
+  const float fallback = data::AppSettings{}.camera_fov_angle;
+  if (!s || !s->is_loaded()) return fallback;
+  const float stored = s->get().camera_fov_angle;
+  if (usable_camera_fov(stored)) return stored;
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) {
+    log()->warn("the stored camera field of view {} is not usable; {} degrees are used instead",
+                stored, fallback);
+  }
+  return fallback;
+}
 
 void send_glasses_settings_changed(World& world) {
   const auto* settings = world.get_resource<persistent_store::Persistent<data::AppSettings>>();

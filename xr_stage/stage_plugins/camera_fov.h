@@ -11,6 +11,13 @@ namespace xr_stage::stage_plugins {
 inline constexpr float kMinCameraFov = 1.0f;
 inline constexpr float kMaxCameraFov = 170.0f;
 
+/// Whether an angle in degrees is one the camera and the panels can use.
+bool usable_camera_fov(float degrees);
+
+/// The stored field of view in degrees. The default while the settings are not loaded, and in
+/// place of a stored angle that is not usable (a hand-edited file), which is said once.
+float stored_camera_fov(const engine::ecs::World& world);
+
 /// Queues the UI report of the camera field of view and the glasses state; does nothing while
 /// either record is missing.
 void send_glasses_settings_changed(engine::ecs::World& world);

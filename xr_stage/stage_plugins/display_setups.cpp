@@ -19,6 +19,7 @@
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/stage_plugins/camera_fov.h"
 #include "xr_stage/stage_plugins/panel_arrangement.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
@@ -49,10 +50,6 @@ glm::quat flip_after_turn(float theta) {
                    std::sin(theta / 2));
 }
 
-float camera_fov(const World& world) {
-  const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
-  return s && s->is_loaded() ? s->get().camera_fov_angle : data::AppSettings{}.camera_fov_angle;
-}
 bool auto_sync_monitors(const World& world) {
   const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
   return s && s->is_loaded() && s->get().auto_sync_monitors;
@@ -101,7 +98,7 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
   std::string listed;
   for (const auto& w : t->monitors) listed += (listed.empty() ? "" : ", ") + w.encode_to_json();
   line(fmt::format("Initial Rendering Monitors: [{}]", listed));
-  const float fov = camera_fov(world);
+  const float fov = stored_camera_fov(world);
   const bool is_native = native(world);
   const bool basic = basic_mode(world);
 
@@ -159,7 +156,7 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
 
 void observe_activate_ar_space_display_setup_trigger(
     Trigger<data::ActivateRiRididDisplaySetupTrigger> t, World& world) {
-  const float fov = camera_fov(world);
+  const float fov = stored_camera_fov(world);
   std::vector<RenderingWindow> available = t->monitors;
   for (const auto& state : t->states) {
     if (available.empty()) {
@@ -187,7 +184,7 @@ void observe_activate_ar_space_display_setup_trigger(
 void observe_relayout_basic_mode_grid_trigger(Trigger<data::RelayoutBasicModeGridTrigger>,
                                               World& world) {
   if (!basic_mode(world)) return;
-  const float fov = camera_fov(world);
+  const float fov = stored_camera_fov(world);
   std::vector<Entity> panels;
   for (auto [e, info] :
        world.query<const data::VideoRendererInfo, engine::ecs::Without<engine::render::Camera>>()) {

@@ -16,6 +16,7 @@
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/stage_plugins/camera_fov.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
 
@@ -30,10 +31,6 @@ using engine::ecs::World;
 using engine::render::Camera;
 using engine::transform::Transform;
 
-float camera_fov(const World& world) {
-  const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
-  return s && s->is_loaded() ? s->get().camera_fov_angle : data::AppSettings{}.camera_fov_angle;
-}
 
 bool has_baseline_panel(World& world) {
   for ([[maybe_unused]] auto [e, b] : world.query<const data::NativeViewportBaseline, With<data::VideoRendererInfo>>()) {
@@ -43,7 +40,7 @@ bool has_baseline_panel(World& world) {
 }
 
 void fit_and_track(World& world, std::pair<std::uint32_t, std::uint32_t> size) {
-  fit_fixed_display_to_viewport(world, camera_fov(world), size.first, size.second);
+  fit_fixed_display_to_viewport(world, stored_camera_fov(world), size.first, size.second);
   world.resource_mut<NativeViewportFitTracker>().last_window_size = size;
 }
 

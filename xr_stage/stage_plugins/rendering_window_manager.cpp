@@ -57,10 +57,6 @@ auto& log() {
 // The placeholder a panel shows until its capture fills the image.
 constexpr Color kPlaceholder = Color::rgba(0.05f, 0.06f, 0.08f, 1.0f);
 
-float camera_fov(const World& world) {
-  const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
-  return s && s->is_loaded() ? s->get().camera_fov_angle : data::AppSettings{}.camera_fov_angle;
-}
 
 bool auto_sync_monitors(const World& world) {
   const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
@@ -249,7 +245,7 @@ std::vector<OpenPanel> open_panels(World& world) {
 void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& world) {
   const std::vector<RenderingWindow> windows = t->monitors;
   if (windows.empty()) return;
-  const float fov = camera_fov(world);
+  const float fov = stored_camera_fov(world);
 
   std::map<std::uint32_t, Transform> saved;
   std::vector<data::PlacedPanel> free_space;

@@ -27,6 +27,7 @@
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/data/utils.h"
+#include "xr_stage/stage_plugins/camera_fov.h"
 #include "xr_stage/stage_plugins/input_controller.h"
 #include "xr_stage/stage_plugins/setup_screens.h"
 #include "shared/persistent_store/persistent.h"
@@ -82,13 +83,6 @@ Window ar_space_window(Entity monitor) {
   w.resizable = false;
   w.window_level = WindowLevel::AlwaysOnTop;
   return w;
-}
-
-float camera_fov_degrees(World& world) {
-  if (const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>()) {
-    return s->get().camera_fov_angle;
-  }
-  return data::AppSettings{}.camera_fov_angle;
 }
 
 engine::ui::Node full_window_node() {
@@ -148,7 +142,7 @@ void observe_setup_camera_trigger(Trigger<data::SetupCameraTrigger> trigger, Wor
     camera.target = engine::render::RenderTarget::window(window_entity);
     camera.hdr = true;
     engine::render::PerspectiveProjection projection;
-    projection.fov = camera_fov_degrees(world) * kDegreesToRadians;
+    projection.fov = stored_camera_fov(world) * kDegreesToRadians;
     projection.aspect_ratio = 1.0f;
     projection.near = 0.1f;
     projection.far = 1000.0f;

@@ -20,6 +20,7 @@
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
+#include "xr_stage/stage_plugins/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
 
 namespace xr_stage::stage_plugins {
@@ -148,6 +149,21 @@ TEST_F(CameraFovTest, angles_that_would_break_the_layout_are_refused) {
   }
   raise(data::UpdateCameraFovTrigger{169.5f});
   EXPECT_FLOAT_EQ(stored_fov(), 169.5f);
+}
+
+TEST_F(CameraFovTest, a_stored_angle_that_cannot_be_used_gives_the_default_size) {
+  for (const float bad : {0.0f, -5.0f, 200.0f}) {  // a settings file cannot hold a NaN
+    // As a hand-edited settings file would hold it.
+    ASSERT_TRUE(world().resource_mut<Settings>().update([&](data::AppSettings& s) {
+      s.camera_fov_angle = bad;
+    }));
+    EXPECT_FLOAT_EQ(stored_camera_fov(world()), 25) << bad;
+    const Entity p = panel(7, {0, 0, -5});
+    const auto* info = world().get<data::VideoRendererInfo>(p);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(std::isfinite(info->size.x) && info->size.x > 0) << bad;
+    EXPECT_FLOAT_EQ(info->size.x, panel_world_size(screen(7), 25).first) << bad;
+  }
 }
 
 TEST_F(CameraFovTest, zoom_out_frames_the_panels_and_skips_what_it_cannot_frame) {

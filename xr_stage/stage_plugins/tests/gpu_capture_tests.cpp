@@ -34,6 +34,9 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/tests/log_capture.h"
 
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+
 namespace xr_stage::stage_plugins {
 namespace {
 
@@ -375,6 +378,48 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
   EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
   world.resource_mut<GpuCaptureRegistry>().stop_all();
   app.update();  // the worker lets go of the server before it goes
+  if (old) ::setenv("DISPLAY", saved.c_str(), 1); else ::unsetenv("DISPLAY");
+}
+
+TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
+  if (!platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = platform::testing::XvfbServer::start({});
+  ASSERT_TRUE(server);
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  // A plain red window; the desktop around it is Xvfb's grey weave.
+  const ::Window red = XCreateSimpleWindow(x, DefaultRootWindow(x), 100, 80, 64, 36, 0, 0, 0xFF0000);
+  XStoreName(x, red, "red window");
+  XMapWindow(x, red);
+  XSync(x, False);
+  app.world().insert_resource(GpuCaptureSource{platform::x11::make_screen_capture()});
+  app.world().insert_resource(data::AppState{});
+  app.add_plugins(RenderingWindowManagerPlugin{common_kox::data::CliArgs{}});
+  common_kox::data::RenderingWindow picked;
+  picked.id = static_cast<std::uint32_t>(red);
+  picked.name = "red window";
+  picked.width = 64;
+  picked.height = 36;
+  picked.window_type = common_kox::data::rendering_window_type::PickedTarget{true};
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ActivateMonitorTrigger{{picked}});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Output frame size: 64 x 36, Rendering frame size: 64 x 36\n"),
+            std::string::npos) << out;
+  app.update();
+  std::optional<glm::vec3> centre;
+  for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
+    centre = t.translation;
+  }
+  ASSERT_TRUE(centre);
+  for (auto [e, t] : app.world().query<const Transform, engine::ecs::With<engine::render::Camera3d>>()) camera = t;
+  EXPECT_TRUE(shows(*centre, kRed));
+  app.world().resource_mut<GpuCaptureRegistry>().stop_all();
+  app.update();  // the worker lets go of the server before it goes
+  XCloseDisplay(x);
   if (old) ::setenv("DISPLAY", saved.c_str(), 1); else ::unsetenv("DISPLAY");
 }
 
