@@ -248,6 +248,8 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
   const float fov = stored_camera_fov(world);
 
   std::map<std::uint32_t, Transform> saved;
+  // A replaced panel's unfitted place: its fitted one would be fitted again and drift.
+  std::map<std::uint32_t, glm::vec3> fitted_from;
   std::vector<data::PlacedPanel> free_space;
   for (const auto& panel : open_panels(world)) {
     const bool replaced = std::any_of(windows.begin(), windows.end(), [&](const auto& w) {
@@ -260,6 +262,9 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
       continue;
     }
     saved[panel.info.rendering_window.id] = panel.transform;
+    if (const auto* b = world.get<data::NativeViewportBaseline>(panel.entity)) {
+      fitted_from[panel.info.rendering_window.id] = b->translation;
+    }
     forget_panel(world, panel.entity);
     release_panel_assets(world, panel.info);
     world.commands().entity(panel.entity).despawn();
@@ -307,7 +312,10 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
   for (const auto& r : records) {
     std::printf("Activating Monitor: %s\n", r.window.encode_to_json().c_str());
     auto capture = start_window_capture(world, r.window, fov, r.curved, r.curvature);
-    const data::NativeViewportBaseline baseline{capture.info.size, r.transform.translation};
+    const auto unfitted = fitted_from.find(r.window.id);
+    const data::NativeViewportBaseline baseline{
+        capture.info.size,
+        unfitted != fitted_from.end() ? unfitted->second : r.transform.translation};
     const Entity panel = spawn_rendering_window(world, r.transform, std::move(capture));
     // Without a baseline the native fit would never reach panels opened one by one.
     if (native) world.commands().entity(panel).insert(baseline);

@@ -5,10 +5,13 @@
 #include "engine/assets/assets.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
 #include "engine/transform/transform.h"
 #include "engine/window/events.h"
 #include "engine/window/window.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
@@ -83,6 +86,46 @@ TEST_F(NativeFitTest, side_by_side_panels_are_centred_and_a_zero_height_window_i
   const float xb = app.world().get<Transform>(b)->translation.x;
   EXPECT_NEAR(xa, -xb, 1e-5);
   EXPECT_LT(app.world().get<Transform>(a)->translation.z, 0);
+}
+
+TEST_F(NativeFitTest, a_reopened_window_comes_back_where_the_fit_put_it) {
+  engine::assets::init_asset<engine::render::Image>(app);
+  engine::assets::init_asset<engine::render::StandardMaterial>(app);
+  app.world().insert_resource(data::AppState{});
+  app.world().insert_resource(data::AppCursorLockState{});
+  common_kox::data::CliArgs cli;
+  cli.use_native_3dof = true;
+  app.world().insert_resource(cli);
+  const auto screen = [](std::uint32_t id) {
+    common_kox::data::RenderingWindow w;
+    w.id = id;
+    w.width = 1920;
+    w.height = 1080;
+    return w;
+  };
+  const auto place_of = [&](std::uint32_t id) {
+    for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
+      if (info.rendering_window.id == id) return t.translation;
+    }
+    return glm::vec3(-1000);
+  };
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ActivateMonitorTrigger{{screen(1), screen(2)}});
+  ::testing::internal::GetCapturedStdout();
+  update();
+  ASSERT_FALSE(out.empty()) << "the two panels were fitted";
+  const glm::vec3 fitted = place_of(1);
+  ASSERT_NE(fitted, glm::vec3(-1000));
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ActivateMonitorTrigger{{screen(1)}});
+  ::testing::internal::GetCapturedStdout();
+  update();
+  update();
+  // Fitted again from where it stood before any fit, not from its fitted place.
+  const glm::vec3 again = place_of(1);
+  EXPECT_NEAR(again.x, fitted.x, 1e-4);
+  EXPECT_NEAR(again.y, fitted.y, 1e-4);
+  EXPECT_NEAR(again.z, fitted.z, 1e-4);
 }
 
 }  // namespace
