@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -33,6 +34,8 @@ constexpr std::size_t kMaxWaitingRecords = 1024;
 // Records queued for one client; a client this far behind has stopped reading.
 constexpr std::size_t kMaxClientBacklog = 256;
 constexpr auto kHandshakeTimeout = std::chrono::seconds(5);
+// How long closing waits for the network thread to finish what was under way.
+constexpr auto kCloseWait = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -47,6 +50,7 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::map<std::uint64_t, std::shared_ptr<Client>> clients;  // network thread only
+  std::map<const Client*, std::shared_ptr<Client>> handshaking;  // network thread only
   std::uint64_t next_id = 0;
   std::atomic<std::size_t> waiting{0};
   std::atomic<std::size_t> client_total{0};
@@ -54,7 +58,7 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
 
   void accept_next() {
     acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted) return;
+      if (ec == asio::error::operation_aborted || self->closing) return;
       if (ec) {
         log()->error("Failed to accept TCP connection: {}", ec.message());
       } else {
@@ -70,6 +74,7 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
     const std::string peer_text =
         ec ? "None" : fmt::format("Some({}:{})", peer.address().to_string(), peer.port());
     auto client = std::make_shared<Client>(std::move(socket));
+    handshaking.emplace(client.get(), client);
     auto buffer = std::make_shared<beast::flat_buffer>();
     auto request = std::make_shared<http::request<http::string_body>>();
     beast::get_lowest_layer(client->stream).expires_after(kHandshakeTimeout);
@@ -84,6 +89,7 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
           client->stream.async_accept(
               *request, [self, client, peer_text](beast::error_code ec) {
                 if (ec) return self->refuse(*client, ec.message());
+                self->handshaking.erase(client.get());
                 beast::get_lowest_layer(client->stream).expires_never();
                 client->stream.binary(true);
                 const auto id = self->next_id++;
@@ -95,12 +101,30 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
   }
 
   void refuse(Client& client, const std::string& why) {
+    handshaking.erase(&client);
+    if (closing) return;
     log()->error("WebSocket handshake failed: {}", why);
     beast::error_code ignored;
     beast::get_lowest_layer(client.stream).socket().close(ignored);
   }
 
+  // Ends every connection and the listening socket; what was waiting on them then finishes
+  // (aborted) and starts nothing new, so the network thread runs out of work.
+  void close_all() {
+    closing = true;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    for (auto& [id, client] : clients) beast::get_lowest_layer(client->stream).socket().close(ignored);
+    clients.clear();
+    for (auto& [key, client] : handshaking) {
+      beast::get_lowest_layer(client->stream).socket().close(ignored);
+    }
+    handshaking.clear();
+    client_total = 0;
+  }
+
   void broadcast(const std::shared_ptr<const PoseRecord>& record) {
+    if (closing) return;
     std::vector<std::uint64_t> behind;
     for (auto& [id, client] : clients) {
       if (client->backlog.size() >= kMaxClientBacklog) {
@@ -139,7 +163,9 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
     log()->info("WebSocket client {} disconnected", id);
   }
 
+  bool closing = false;  // network thread only
   std::jthread thread;
+  std::future<void> finished;  // ready once the network thread has run out of work
 };
 
 PoseRecord pose_record(const ar_driver_utils::fusion_event::UpdateImu& imu) {
@@ -172,14 +198,21 @@ tl::expected<std::shared_ptr<WebSocketPoseServer>, std::string> WebSocketPoseSer
   core->port = core->acceptor.local_endpoint().port();
   log()->info("WebSocket server listening on {}", shown);
   core->accept_next();
-  core->thread = std::jthread([core = core.get()] { core->io.run(); });
+  std::promise<void> finished;
+  core->finished = finished.get_future();
+  core->thread = std::jthread([core = core.get(), finished = std::move(finished)]() mutable {
+    core->io.run();
+    finished.set_value();
+  });
   return std::shared_ptr<WebSocketPoseServer>(new WebSocketPoseServer(std::move(core)));
 }
 
 WebSocketPoseServer::WebSocketPoseServer(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
 WebSocketPoseServer::~WebSocketPoseServer() {
-  core_->io.stop();
+  // Clients see their connection end, and nothing is left holding the sockets.
+  asio::post(core_->io, [core = core_.get()] { core->close_all(); });
+  if (core_->finished.wait_for(kCloseWait) != std::future_status::ready) core_->io.stop();
   if (core_->thread.joinable()) core_->thread.join();
 }
 

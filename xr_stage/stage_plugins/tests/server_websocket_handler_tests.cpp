@@ -1,6 +1,9 @@
 #include "xr_stage/stage_plugins/server_websocket_handler.h"
 
+#include <poll.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -116,6 +119,44 @@ TEST(ServerWebSocketHandler, bad_handshakes_are_refused_and_use_no_id) {
     }
     return false;
   }));
+}
+
+TEST(ServerWebSocketHandler, closing_the_server_ends_every_connection_and_frees_its_sockets) {
+  const auto open_fds = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::size_t before = open_fds();
+  {
+    auto server = start_server();
+    ASSERT_TRUE(server);
+    Client connected(server->port());
+    ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+    // One still in its handshake: connected, but it has not sent its request.
+    asio::io_context io;
+    tcp::socket silent(io);
+    silent.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->port()));
+    std::this_thread::sleep_for(50ms);
+    const auto begin = std::chrono::steady_clock::now();
+    server.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 900ms);  // not the close's time-out
+    // Each socket turns readable (its end) at once rather than staying silent.
+    const auto ends_soon = [](int fd) {
+      pollfd p{fd, POLLIN, 0};
+      return ::poll(&p, 1, 2000) == 1;
+    };
+    ASSERT_TRUE(ends_soon(connected.ws.next_layer().native_handle()));
+    ASSERT_TRUE(ends_soon(silent.native_handle()));
+    beast::error_code ec;
+    beast::flat_buffer buffer;
+    connected.ws.read(buffer, ec);
+    EXPECT_TRUE(ec) << "the client saw its connection end";
+    char byte = 0;
+    silent.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_TRUE(ec);
+  }
+  EXPECT_EQ(open_fds(), before);  // the server kept none of its sockets
 }
 
 TEST(ServerWebSocketHandler, a_host_name_or_a_taken_port_fails_start_up) {
