@@ -29,6 +29,22 @@ struct UiLink::Shared {
 
 namespace {
 
+// A parse error quotes the text it stumbled on, which may be typed keys: the quotes stay, what
+// they held does not.
+std::string without_quoted_text(std::string_view error) {
+  std::string out;
+  bool quoted = false;
+  for (const char c : error) {
+    if (c == '"') {
+      out += quoted ? "\"" : "\"...";
+      quoted = !quoted;
+    } else if (!quoted) {
+      out += c;
+    }
+  }
+  return out;
+}
+
 using ipc_messages::ServerMessage;
 
 auto& log() {
@@ -137,8 +153,8 @@ class Connection {
     if (line_.empty()) return;
     auto message = ipc_messages::read_server_message(line_);
     if (!message) {
-      log()->warn("Got invalid message (parse error: {}): {} bytes", message.error().text,
-                  line_.size());
+      log()->warn("Got invalid message (parse error: {}): {} bytes",
+                  without_quoted_text(message.error().text), line_.size());
       return;
     }
     log()->debug("Got message: {}", variant_name(*message));

@@ -151,10 +151,15 @@ TEST_F(UiLinkTest, typed_keys_never_reach_the_log) {
   auto link = make_link();
   link.start_attempt();
   ASSERT_TRUE(server.accept());
-  server.write("{\"ShowPopup\":\"hunter2-secret\"}\n{\"ShowPopup\":\"hunter2-secret\"\n");
+  // A good line, one cut short, and one whose error would quote the secret.
+  server.write("{\"ShowPopup\":\"hunter2-secret\"}\n{\"ShowPopup\":\"hunter2-secret\"\n"
+               "{\"KeyboardInput\":[\"KeyA\",\"hunter2-secret\"]}\n");
   ASSERT_EQ(receive(link, 1).size(), 1u);
   std::this_thread::sleep_for(30ms);
   for (const auto& line : logs.lines()) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+  std::size_t invalid = 0;
+  for (const auto& line : logs.of(kLog)) invalid += line.find("Got invalid message") != std::string::npos;
+  EXPECT_EQ(invalid, 2u);
 }
 
 }  // namespace
