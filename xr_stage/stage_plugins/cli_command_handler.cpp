@@ -24,15 +24,27 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-void prompt(std::FILE* out) {
+// False when the prompt cannot be shown: with standard output gone the listener ends.
+bool prompt(std::FILE* out) {
   std::fputs("> ", out);
-  if (std::fflush(out) != 0) std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(errno));
+  if (std::fflush(out) == 0) return true;
+  std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(errno));
+  return false;
+}
+
+void act_on(const std::string& line, bool overlong, std::FILE* out, CliCommandQueue& queue) {
+  if (overlong) {
+    std::fputs("Unknown command: (line too long)\n", out);
+  } else if (auto command = parse_cli_line(line, out)) {
+    std::lock_guard lock(queue.mutex);
+    queue.commands.push_back(*command);
+  }
 }
 
 void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommandQueue> queue) {
   std::fputs("Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n",
              streams.output);
-  prompt(streams.output);
+  if (!prompt(streams.output)) return;
   std::string line;
   bool overlong = false;
   char buffer[512];
@@ -51,7 +63,11 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
       std::fprintf(stderr, "Failed to read line: %s\n", std::strerror(errno));
       return;
     }
-    if (n == 0) return;  // end of input: nobody can type any more
+    if (n == 0) {
+      // End of input: nobody can type any more, but a last line without its line end counts.
+      if (!line.empty() || overlong) act_on(line, overlong, streams.output, *queue);
+      return;
+    }
     for (std::string_view rest(buffer, static_cast<std::size_t>(n)); !rest.empty();) {
       const auto feed = rest.find('\n');
       if (!overlong) line.append(rest.substr(0, feed));
@@ -61,15 +77,10 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
       }
       if (feed == std::string_view::npos) break;
       rest.remove_prefix(feed + 1);
-      if (overlong) {
-        std::fputs("Unknown command: (line too long)\n", streams.output);
-      } else if (auto command = parse_cli_line(line, streams.output)) {
-        std::lock_guard lock(queue->mutex);
-        queue->commands.push_back(*command);
-      }
+      act_on(line, overlong, streams.output, *queue);
       line.clear();
       overlong = false;
-      prompt(streams.output);
+      if (!prompt(streams.output)) return;
     }
   }
 }

@@ -196,7 +196,8 @@ tl::expected<std::shared_ptr<WebSocketPoseServer>, std::string> WebSocketPoseSer
                                       ec.message()));
   }
   core->port = core->acceptor.local_endpoint().port();
-  log()->info("WebSocket server listening on {}", shown);
+  // The bound port: port 0 asks the system for a free one.
+  log()->info("WebSocket server listening on {}:{}", address.to_string(), core->port.load());
   core->accept_next();
   std::promise<void> finished;
   core->finished = finished.get_future();

@@ -78,5 +78,55 @@ TEST(CliCommandHandler, end_of_input_ends_the_listener_quietly) {
   std::fclose(output);
 }
 
+TEST(CliCommandHandler, a_last_line_without_its_end_still_counts) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::FILE* output = std::tmpfile();
+  std::vector<CliCommand> seen;
+  engine::app::App app;
+  app.insert_resource(CliStreams{fds[0], output});
+  app.add_plugins(CliCommandHandlerPlugin{});
+  app.add_systems(engine::app::PostUpdate, [&](engine::ecs::World& w) {
+    for (auto c : w.read_messages<CliCommand>()) seen.push_back(c);
+  });
+  app.update();
+  ASSERT_EQ(::write(fds[1], "c", 1), 1);
+  ::close(fds[1]);
+  std::this_thread::sleep_for(50ms);
+  app.update();
+  EXPECT_THAT(seen, ElementsAre(CliCommand::Calibrate));
+  ::close(fds[0]);
+  std::fclose(output);
+}
+
+TEST(CliCommandHandler, a_prompt_that_cannot_be_shown_ends_the_listener) {
+  std::FILE* output = std::fopen("/dev/full", "w");
+  if (!output) GTEST_SKIP() << "no /dev/full";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<CliCommand> seen;
+  ::testing::internal::CaptureStderr();
+  {
+    engine::app::App app;
+    app.insert_resource(CliStreams{fds[0], output});
+    app.add_plugins(CliCommandHandlerPlugin{});
+    app.add_systems(engine::app::PostUpdate, [&](engine::ecs::World& w) {
+      for (auto c : w.read_messages<CliCommand>()) seen.push_back(c);
+    });
+    app.update();
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(::write(fds[1], "r\n", 2), 2);
+    std::this_thread::sleep_for(50ms);
+    app.update();
+    app.update();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, ::testing::HasSubstr("Failed to flush stdout: No space left on device"));
+  EXPECT_TRUE(seen.empty());  // nobody reads what is typed after that
+  ::close(fds[1]);
+  ::close(fds[0]);
+  std::fclose(output);
+}
+
 }  // namespace
 }  // namespace xr_stage::stage_plugins
