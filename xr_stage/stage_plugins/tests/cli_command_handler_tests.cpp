@@ -78,23 +78,33 @@ TEST(CliCommandHandler, end_of_input_ends_the_listener_quietly) {
   std::fclose(output);
 }
 
+// A listener app reading the pipe's far end and writing to `output`; `seen` collects the
+// commands the engine gets.
+struct Listening {
+  Listening(int input_fd, std::FILE* output) {
+    app.insert_resource(CliStreams{input_fd, output});
+    app.add_plugins(CliCommandHandlerPlugin{});
+    app.add_systems(engine::app::PostUpdate, [this](engine::ecs::World& w) {
+      for (auto c : w.read_messages<CliCommand>()) seen.push_back(c);
+    });
+    app.update();  // start-up starts the listener
+  }
+  std::vector<CliCommand> seen;
+  engine::app::App app;
+};
+
 TEST(CliCommandHandler, a_last_line_without_its_end_still_counts) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   std::FILE* output = std::tmpfile();
-  std::vector<CliCommand> seen;
-  engine::app::App app;
-  app.insert_resource(CliStreams{fds[0], output});
-  app.add_plugins(CliCommandHandlerPlugin{});
-  app.add_systems(engine::app::PostUpdate, [&](engine::ecs::World& w) {
-    for (auto c : w.read_messages<CliCommand>()) seen.push_back(c);
-  });
-  app.update();
-  ASSERT_EQ(::write(fds[1], "c", 1), 1);
-  ::close(fds[1]);
-  std::this_thread::sleep_for(50ms);
-  app.update();
-  EXPECT_THAT(seen, ElementsAre(CliCommand::Calibrate));
+  {
+    Listening t(fds[0], output);
+    ASSERT_EQ(::write(fds[1], "c", 1), 1);
+    ::close(fds[1]);
+    std::this_thread::sleep_for(50ms);
+    t.app.update();
+    EXPECT_THAT(t.seen, ElementsAre(CliCommand::Calibrate));
+  }
   ::close(fds[0]);
   std::fclose(output);
 }
@@ -104,25 +114,18 @@ TEST(CliCommandHandler, a_prompt_that_cannot_be_shown_ends_the_listener) {
   if (!output) GTEST_SKIP() << "no /dev/full";
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::vector<CliCommand> seen;
   ::testing::internal::CaptureStderr();
   {
-    engine::app::App app;
-    app.insert_resource(CliStreams{fds[0], output});
-    app.add_plugins(CliCommandHandlerPlugin{});
-    app.add_systems(engine::app::PostUpdate, [&](engine::ecs::World& w) {
-      for (auto c : w.read_messages<CliCommand>()) seen.push_back(c);
-    });
-    app.update();
+    Listening t(fds[0], output);
     std::this_thread::sleep_for(50ms);
     ASSERT_EQ(::write(fds[1], "r\n", 2), 2);
     std::this_thread::sleep_for(50ms);
-    app.update();
-    app.update();
+    t.app.update();
+    t.app.update();
+    EXPECT_TRUE(t.seen.empty());  // nobody reads what is typed after that
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, ::testing::HasSubstr("Failed to flush stdout: No space left on device"));
-  EXPECT_TRUE(seen.empty());  // nobody reads what is typed after that
   ::close(fds[1]);
   ::close(fds[0]);
   std::fclose(output);

@@ -334,13 +334,8 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
   app.add_plugins(RenderingWindowManagerPlugin{common_kox::data::CliArgs{}});
   source->set(64, 36, {255, 0, 0, 255}, {255, 0, 0, 255});
   // The panel's monitor must be listed for its capture to have a target.
-  auto monitors = std::make_shared<platform::FakeMonitorFacility>();
-  platform::MonitorInfo listed;
-  listed.id = 1;
-  listed.device_name = "HDMI-1";
-  listed.rect = {0, 0, 1920, 1080};
-  monitors->set_monitors({listed});
-  platform::ScopedMonitorFacility scope{monitors};
+  platform::ScopedMonitorFacility scope{std::make_shared<platform::FakeMonitorFacility>(
+      std::vector{platform::MonitorInfo{.id = 1, .device_name = "HDMI-1", .rect = {0, 0, 1920, 1080}}})};
   common_kox::data::RenderingWindow screen;
   screen.id = 1;
   screen.width = 1920;

@@ -151,13 +151,8 @@ TEST_F(RenderingWindowManagerTest, opening_two_windows_places_them_apart_with_th
 
 TEST_F(RenderingWindowManagerTest, a_found_capture_target_sets_the_pixel_size_and_a_missing_one_is_said) {
   // Monitor 1 is listed at 2560 x 1440; monitor 2 is not listed at all.
-  auto monitors = std::make_shared<platform::FakeMonitorFacility>();
-  platform::MonitorInfo listed;
-  listed.id = 1;
-  listed.device_name = "DP-1";
-  listed.rect = {0, 0, 2560, 1440};
-  monitors->set_monitors({listed});
-  platform::ScopedMonitorFacility scope{monitors};
+  platform::ScopedMonitorFacility scope{std::make_shared<platform::FakeMonitorFacility>(
+      std::vector{platform::MonitorInfo{.id = 1, .device_name = "DP-1", .rect = {0, 0, 2560, 1440}}})};
   auto previous = platform::set_desktop_windows(std::make_shared<platform::FakeDesktopWindows>());
   activate({screen(1, 1280, 720), screen(2, 1280, 720)});
   platform::set_desktop_windows(previous);
