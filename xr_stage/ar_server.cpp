@@ -116,14 +116,6 @@ std::optional<std::pair<spdlog::level::level_enum, std::vector<ServerLogSink::Ru
   return std::pair{level, std::move(rules)};
 }
 
-std::string storage_folder_or_stop() {
-  auto folder = common_kox::storage_manager::base_storage_directory();
-  if (!folder) {
-    persistent_store::fatal(
-        fmt::format("cannot find the storage folder: {}", folder.error().message));
-  }
-  return std::move(*folder);
-}
 
 }  // namespace
 
@@ -141,7 +133,7 @@ std::string start_up_line(const std::optional<ArDeviceType>& device) {
 ServerEnvironment default_server_environment() {
   ServerEnvironment env;
   env.connected_glasses = [] { return glasses_drivers::list_connected_glasses().wait(); };
-  env.storage_folder = storage_folder_or_stop;
+  env.storage_folder = common_kox::storage_manager::base_storage_directory_or_stop;
   env.start_bridge = ar_space::start_bridge;
   return env;
 }

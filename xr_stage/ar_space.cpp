@@ -160,14 +160,6 @@ void make_xr_group(engine::app::PluginGroup& group) {
   group.add(sp::OxrSpacePatchingPlugin{});
 }
 
-std::string storage_folder_or_stop() {
-  auto folder = common_kox::storage_manager::base_storage_directory();
-  if (!folder) {
-    persistent_store::fatal(
-        fmt::format("cannot find the storage folder: {}", folder.error().message));
-  }
-  return std::move(*folder);
-}
 
 std::filesystem::path running_program_folder() {
   std::error_code ec;
@@ -236,7 +228,7 @@ ar_bridge::ArBridge start_bridge(BridgeRequest r) {
 
 Environment default_environment() {
   Environment env;
-  env.storage_folder = storage_folder_or_stop;
+  env.storage_folder = common_kox::storage_manager::base_storage_directory_or_stop;
   env.start_bridge = start_bridge;
   env.environment_variable = [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "shared/persistent_store/fatal.h"
+
 namespace common_kox::storage_manager {
 namespace {
 
@@ -104,6 +106,15 @@ tl::expected<std::string, StorageError> ui_socket_name() {
     return failure(Kind::TooLong, fmt::format("the socket path {} is too long", path));
   }
   return path;
+}
+
+std::string base_storage_directory_or_stop() {
+  auto folder = base_storage_directory();
+  if (!folder) {
+    persistent_store::fatal(
+        fmt::format("cannot find the storage folder: {}", folder.error().message));
+  }
+  return std::move(*folder);
 }
 
 }  // namespace common_kox::storage_manager

@@ -24,6 +24,10 @@ struct StorageError {
 /// $HOME to the user's home in the password database. Built anew on every call; not created.
 tl::expected<std::string, StorageError> base_storage_directory();
 
+/// The storage folder, or the end of the program with "cannot find the storage folder: ...":
+/// without it no setting could be kept.
+std::string base_storage_directory_or_stop();
+
 /// The path of the UI link's Unix socket, "orvelxr.sock" in $XDG_RUNTIME_DIR; without that
 /// variable in a private 0700 folder of our own under the temp folder, which is created when
 /// missing and refused when it is not ours or not private.

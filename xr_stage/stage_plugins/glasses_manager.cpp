@@ -60,12 +60,6 @@ void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
   if (bridge) bridge->send_command(std::move(command));
 }
 
-std::filesystem::path storage_folder() {
-  if (auto folder = common_kox::storage_manager::base_storage_directory()) return *folder;
-  // Without a home folder the state still has to live somewhere for this run.
-  log()->error("no storage folder; keeping the glasses state in the temporary folder");
-  return std::filesystem::temp_directory_path() / "orvel_xr" / "storage";
-}
 
 // Frame time handed out in fixed steps; each step runs the two fixed schedules.
 void run_fixed_steps(engine::app::App& app, World& world) {
@@ -167,7 +161,8 @@ void on_connected(World& world, const std::string& model, LoaderRun& run) {
     data::print_line("No need to spawn glasses local state");
     return;
   }
-  GlassState state = ar_driver_utils::data::load_glass_state(model, storage_folder());
+  GlassState state = ar_driver_utils::data::load_glass_state(
+      model, common_kox::storage_manager::base_storage_directory_or_stop());
   world.resource_mut<GlassStateRuntime>().reset();
   // Settings the gate believes applied belonged to whatever glasses were there before.
   world.resource_mut<GlassSettingApplyGate>().forget_all_applied();

@@ -42,12 +42,7 @@ auto& log() {
 
 // Asked anew for every file, as each opening stands on its own.
 std::string storage_folder() {
-  auto folder = common_kox::storage_manager::base_storage_directory();
-  if (!folder) {
-    persistent_store::fatal(
-        fmt::format("cannot find the storage folder: {}", folder.error().message));
-  }
-  return std::move(*folder);
+  return common_kox::storage_manager::base_storage_directory_or_stop();
 }
 
 template <class R>

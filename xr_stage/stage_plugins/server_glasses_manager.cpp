@@ -45,11 +45,6 @@ void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
   if (bridge) bridge->send_command(std::move(command));
 }
 
-std::filesystem::path storage_folder() {
-  if (auto folder = common_kox::storage_manager::base_storage_directory()) return *folder;
-  log()->error("no storage folder; keeping the glasses state in the temporary folder");
-  return std::filesystem::temp_directory_path() / "orvel_xr" / "storage";
-}
 
 // The orientation the pose outputs send: the user's axis mapping applied, identity while paused.
 std::array<float, 4> adjusted(const std::array<float, 4>& xyzw, const GlassStatePersistent& state) {
@@ -98,7 +93,8 @@ void server_glasses_event_system(World& world) {
     }
     if (const auto* connected = std::get_if<ev::GlassConnected>(&*event)) {
       if (!state_exists) {
-        GlassState state = ar_driver_utils::data::load_glass_state(connected->name, storage_folder());
+        GlassState state = ar_driver_utils::data::load_glass_state(
+            connected->name, common_kox::storage_manager::base_storage_directory_or_stop());
         state.get_mut().ensure_default_axis_pairs();
         data::print_line(fmt::format("Glasses local state: {}", common_kox::json::debug_text(state.get())));
         world.commands().insert_resource(std::move(state));

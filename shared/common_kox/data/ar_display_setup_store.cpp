@@ -7,11 +7,8 @@
 namespace common_kox::data {
 
 persistent_store::Persistent<RiRididDisplaySetup> RiRididDisplaySetup::load_persistent() {
-  auto folder = storage_manager::base_storage_directory();
-  if (!folder) {
-    persistent_store::fatal(fmt::format("cannot find the storage folder: {}", folder.error().message));
-  }
-  return persistent_store::init_persistent(*folder, kDisplaySetupsResourceName,
+  return persistent_store::init_persistent(storage_manager::base_storage_directory_or_stop(),
+                                           kDisplaySetupsResourceName,
                                            RiRididDisplaySetup{});
 }
 
