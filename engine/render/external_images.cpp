@@ -24,6 +24,20 @@ VkImageMemoryBarrier acquire_barrier(VkImage image, std::uint32_t family, VkImag
   return b;
 }
 
+// Ownership goes back to the exporting device's queue, after this frame's reads.
+VkImageMemoryBarrier return_barrier(VkImage image, std::uint32_t family) {
+  VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+  b.srcAccessMask = VK_ACCESS_SHADER_READ_BIT;
+  b.dstAccessMask = 0;
+  b.oldLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  b.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  b.srcQueueFamilyIndex = family;
+  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
+  b.image = image;
+  b.subresourceRange = kColour;
+  return b;
+}
+
 }  // namespace
 
 const GpuTexture* Renderer::State::shown_external(std::uint64_t image) const {
@@ -45,6 +59,21 @@ void Renderer::State::acquire_externals(VkCommandBuffer cmd) {
   if (barriers.empty()) return;
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
                        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0, nullptr,
+                       static_cast<std::uint32_t>(barriers.size()), barriers.data());
+}
+
+void Renderer::State::return_externals(VkCommandBuffer cmd) {
+  std::vector<VkImageMemoryBarrier> barriers;
+  for (auto& [id, done] : return_next_frame) {
+    if (auto it = externals.find(id); it != externals.end()) {
+      barriers.push_back(return_barrier(it->second.image.image, gpu->queue_family()));
+    }
+    defer(std::move(done));  // once this frame is done
+  }
+  return_next_frame.clear();
+  if (barriers.empty()) return;
+  vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                       VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr,
                        static_cast<std::uint32_t>(barriers.size()), barriers.data());
 }
 
@@ -159,6 +188,10 @@ void Renderer::show_external_image(assets::AssetId<Image> image,
   }
   s.shown_externals[image.value] = *texture;
   s.acquire_next_frame.insert(*texture);
+}
+
+void Renderer::return_external_image(ExternalTextureId texture, std::function<void()> done) {
+  state_->return_next_frame.emplace_back(texture, std::move(done));
 }
 
 void Renderer::release_external_image(ExternalTextureId texture) {

@@ -475,6 +475,7 @@ void Renderer::render_frame(ecs::World& world) {
     target_used[target->key] = true;
     s.draw_camera(world, job.entity, *target, draws);
   }
+  s.return_externals(f.cmd);
   vkEndCommandBuffer(f.cmd);
   const auto t2 = Clock::now();
   s.timings.upload = upload_time;

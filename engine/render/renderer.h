@@ -79,6 +79,10 @@ class Renderer {
   /// From the next frame on, `image` is drawn from the texture instead of its own pixels (which
   /// are no longer uploaded); no texture gives the image back its pixels.
   void show_external_image(assets::AssetId<Image> image, std::optional<ExternalTextureId> texture);
+  /// Gives an imported texture back to its exporter: the next frame ends by releasing it to the
+  /// external queue, and `done` runs once that frame has finished on the GPU (the exporter may
+  /// write it from then on). Until it is shown again it must not be drawn.
+  void return_external_image(ExternalTextureId texture, std::function<void()> done);
   /// Frees an imported texture once no submitted frame uses it; images showing it go back to
   /// their own pixels.
   void release_external_image(ExternalTextureId texture);

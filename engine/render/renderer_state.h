@@ -123,6 +123,8 @@ struct Renderer::State {
   std::unordered_map<ExternalTextureId, GpuTexture> externals;
   std::unordered_map<std::uint64_t, ExternalTextureId> shown_externals;  // by image id
   std::unordered_set<ExternalTextureId> acquire_next_frame;
+  // Textures handed back to their exporter at the end of the next frame, and what runs then.
+  std::vector<std::pair<ExternalTextureId, std::function<void()>>> return_next_frame;
   ExternalTextureId next_external = 1;
   bool recording = false;  // inside render_frame
 
@@ -167,6 +169,8 @@ struct Renderer::State {
   const GpuTexture* shown_external(std::uint64_t image) const;
   /// Takes every texture shown this frame over from the exporting device (recorded first).
   void acquire_externals(VkCommandBuffer cmd);
+  /// Hands the textures given back this frame to their exporter (recorded last).
+  void return_externals(VkCommandBuffer cmd);
   void destroy_externals();
 
   // ---- targets (targets.cpp) ----

@@ -204,7 +204,10 @@ void prepare_gpu_textures(World& world) {
     if (!slot) continue;
     renderer->show_external_image(entry.image_id, imported.ids[*slot]);
     if (imported.shown) {
-      renderer->when_gpu_done([texture = imported.texture, s = *imported.shown] { texture->release(s); });
+      // Back to the worker once the frames that drew it are done.
+      renderer->return_external_image(
+          imported.ids[*imported.shown],
+          [texture = imported.texture, s = *imported.shown] { texture->release(s); });
     }
     imported.shown = slot;
   }
