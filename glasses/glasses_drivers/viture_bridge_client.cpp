@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -147,6 +149,7 @@ class Child {
   void terminate() {
     if (pid_ < 0) return;
     ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);  // also when it left its group
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -194,7 +197,10 @@ tl::expected<Stream, std::string> accept_helper(const Listener& listener, const 
       continue;
     }
     Stream stream(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (stream.fd() < 0) continue;
+    if (stream.fd() < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+      return tl::unexpected(std::string("accept failed: ") + std::strerror(errno));
+    }
     ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(stream.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
@@ -432,8 +438,16 @@ DriverResult<VitureDriverPtr> create_viture_bridge_client(
               success->product_id,
               success->model ? fmt::format("Some({})", variant_name(*success->model)) : "None",
               success->serial ? fmt::format("Some(\"{}\")", *success->serial) : "None");
-  return VitureDriverPtr(std::make_unique<VitureBridgeClient>(
-      std::move(*child), std::move(*events), std::move(*commands), success->serial));
+  // A command write that makes no progress for this long ends the command thread, so a helper
+  // that stopped reading cannot hold up the drop.
+  const timeval send_limit{1, 0};
+  ::setsockopt(commands->fd(), SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+  try {
+    return VitureDriverPtr(std::make_unique<VitureBridgeClient>(
+        std::move(*child), std::move(*events), std::move(*commands), success->serial));
+  } catch (const std::system_error& e) {
+    return tl::unexpected(failure(std::string("Failed to spawn events thread: ") + e.what()));
+  }
 }
 
 }  // namespace glasses_drivers::viture

@@ -112,17 +112,26 @@ std::vector<std::uint8_t> grey_to_rgb(const std::uint8_t* grey, std::size_t pixe
   return rgb;
 }
 
+// The largest camera image taken: a size beyond it is a broken report, not a picture.
+constexpr std::int32_t kMaxCameraSide = 4096;
+
 void on_camera_frame(const std::uint8_t* left, const std::uint8_t* right, void*, void*,
                      double capture_time, std::int32_t width, std::int32_t height) {
-  if (!left || width <= 0 || height <= 0) return;
-  const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  CameraFrame frame{grey_to_rgb(left, pixels), grey_to_rgb(right, pixels), capture_time,
-                    static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-  // Never hold the SDK's thread: a full channel drops the frame.
-  if (auto sent = channels().camera_tx.try_send(std::move(frame)); !sent) {
-    if (sent.error().reason != common_kox::SendFailure::Full) {
-      log()->error("Error sending camera data: {}", "channel closed");
+  if (!left || width <= 0 || height <= 0 || width > kMaxCameraSide || height > kMaxCameraSide) {
+    return;
+  }
+  // Nothing may unwind into the SDK's C code: a frame that cannot be held is dropped.
+  try {
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    CameraFrame frame{grey_to_rgb(left, pixels), grey_to_rgb(right, pixels), capture_time,
+                      static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    // Never hold the SDK's thread: a full channel drops the frame.
+    if (auto sent = channels().camera_tx.try_send(std::move(frame)); !sent) {
+      if (sent.error().reason != common_kox::SendFailure::Full) {
+        log()->error("Error sending camera data: {}", "channel closed");
+      }
     }
+  } catch (const std::exception&) {
   }
 }
 
@@ -195,11 +204,23 @@ DriverResult<std::invoke_result_t<F*, Args...>> required(const VitureSdkLibrary&
 }  // namespace
 
 void send_sdk_event(DriverResult<GlassesEvent> item) {
-  // The SDK's callback thread is never held: a driver that stopped reading loses samples.
-  if (auto sent = channels().events_tx.try_send(std::move(item)); !sent) {
-    if (sent.error().reason != common_kox::SendFailure::Full) {
-      log()->error("Error sending event: {}", "channel closed");
+  // The SDK's callback thread is never held: a driver that stopped reading loses samples, and
+  // a sample that cannot be queued (no memory) is lost rather than unwinding into the SDK.
+  try {
+    if (auto sent = channels().events_tx.try_send(std::move(item)); !sent) {
+      if (sent.error().reason != common_kox::SendFailure::Full) {
+        log()->error("Error sending event: {}", "channel closed");
+      }
     }
+  } catch (const std::exception&) {
+  }
+}
+
+void send_sdk_event_waiting(DriverResult<GlassesEvent> item, std::chrono::milliseconds limit) {
+  if (auto sent = channels().events_tx.send(std::move(item), limit); !sent) {
+    log()->error("Error sending event: {}", sent.error().reason == common_kox::SendFailure::TimedOut
+                                                ? "channel full"
+                                                : "channel closed");
   }
 }
 

@@ -4,6 +4,7 @@
 // where the glasses need it, the glasses' settings, and the statistics registration.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <optional>
@@ -110,5 +111,8 @@ void reset_viture_stat_claim();
 
 /// Sends one item on the process's SDK event channel; dropped when the channel is full.
 void send_sdk_event(DriverResult<GlassesEvent> item);
+/// The same from a thread of our own, which may wait up to `limit` for room: the one
+/// statistics report of a process must not be lost to a burst of samples.
+void send_sdk_event_waiting(DriverResult<GlassesEvent> item, std::chrono::milliseconds limit);
 
 }  // namespace glasses_drivers::viture

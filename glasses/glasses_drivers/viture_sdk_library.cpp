@@ -47,8 +47,9 @@ std::optional<std::string> search_folder(const fs::path& folder) {
   log()->info("Checking directory: \"{}\"", folder.string());
   std::error_code error;
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.push_back(entry.path().filename().string());
+  // Stepped by hand: a read error part-way ends the listing instead of throwing.
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {

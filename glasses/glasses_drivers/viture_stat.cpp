@@ -2,6 +2,8 @@
 // reported as a `VitureStatReport` event.
 
 #include <atomic>
+#include <chrono>
+#include <system_error>
 
 #include "glasses/glasses_drivers/viture_official.h"
 #include "shared/common_kox/logging/logging.h"
@@ -13,6 +15,9 @@ namespace sig = sdk_sig;
 
 // Set while a bind is attempted and after one succeeded; cleared when init or bind fails.
 std::atomic<bool> stat_claim{false};
+
+// How long the report may wait for room: within the teardown's wait for this thread.
+constexpr std::chrono::milliseconds kReportWait{1000};
 
 auto log() {
   return common_kox::logging::logger("glasses_drivers::viture::viture_official");
@@ -51,11 +56,13 @@ VitureStatSettings VitureStatSettings::configured() {
 void report_stat_result(std::int32_t status, std::optional<std::int32_t> http_status) {
   if (status == 0) {
     log()->info("viture_stat result success");
-    send_sdk_event(GlassesEvent(glasses_event::VitureStatReport{true, std::nullopt}));
+    send_sdk_event_waiting(GlassesEvent(glasses_event::VitureStatReport{true, std::nullopt}),
+                           kReportWait);
     return;
   }
-  send_sdk_event(
-      GlassesEvent(glasses_event::VitureStatReport{false, std::string(describe(status))}));
+  send_sdk_event_waiting(
+      GlassesEvent(glasses_event::VitureStatReport{false, std::string(describe(status))}),
+      kReportWait);
   log()->info("viture_stat result error: {} | {}", status,
               http_status ? std::to_string(*http_status) : std::string("None"));
 }
@@ -87,12 +94,18 @@ std::optional<StatThread> start_stat_reporter(const VitureSdkLibrary& sdk, void*
   std::promise<void> finished;
   StatThread stat;
   stat.done = finished.get_future();
-  stat.thread = std::thread([bind, provider, finished = std::move(finished)]() mutable {
-    const std::int32_t status = bind(provider, nullptr);
-    report_stat_result(status, std::nullopt);
-    if (status != 0) stat_claim.store(false);
-    finished.set_value();
-  });
+  try {
+    stat.thread = std::thread([bind, provider, finished = std::move(finished)]() mutable {
+      const std::int32_t status = bind(provider, nullptr);
+      report_stat_result(status, std::nullopt);
+      if (status != 0) stat_claim.store(false);
+      finished.set_value();
+    });
+  } catch (const std::system_error& e) {
+    log()->error("viture_stat bind thread could not start: {}", e.what());
+    stat_claim.store(false);  // the next driver tries again
+    return std::nullopt;
+  }
   return stat;
 }
 

@@ -447,6 +447,23 @@ TEST_F(VitureOfficial, AStuckStatisticsBindIsLeftRunningWithTheLibraryLoaded) {
   EXPECT_TRUE(next(*next_driver).error().is<driver_error::PacketTimeout>());
 }
 
+TEST_F(VitureOfficial, TheStatisticsReportWaitsForRoomBehindABurstOfSamples) {
+  sdk_.bind_delay(200);
+  auto driver = create(config(true, true));
+  ASSERT_TRUE(driver) << driver.error().display();
+  // Nobody reads meanwhile: the samples fill the channel before the bind ends.
+  for (int i = 0; i < 200; ++i) sdk_.emit_raw({1, 2, 3, 4, 5, 6, 0, 0, 0});
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  bool reported = false;
+  for (int i = 0; i < 200 && !reported; ++i) {
+    auto event = next(*driver);
+    if (!event) break;  // nothing left to read
+    reported = event->is<glasses_event::VitureStatReport>();
+  }
+  EXPECT_TRUE(reported) << "the one report of the process was dropped";
+  driver->reset();
+}
+
 TEST_F(VitureOfficial, ALibraryWithoutTheStatisticsFunctionsStillDrives) {
   LogCapture log({std::string(kOfficialLog)});
   const auto path = test_support::fake_sdk_without_stat_path();
