@@ -269,17 +269,22 @@ class WindowSession final : public CaptureSession {
   // Why a read failed: the window went away or was hidden meanwhile, or the server failed.
   tl::expected<void, CaptureError> explain_failure() {
     drop_pixmap();
+    (void)session_->take_error();  // the failed read's own error, which says nothing of why
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(session_->display(), window_, &attributes) == 0 ||
-        session_->take_error() != 0) {
+    const bool described = XGetWindowAttributes(session_->display(), window_, &attributes) != 0;
+    if (session_->take_error() != 0 || !described) {
       gone_ = true;
       return gone();
     }
     if (attributes.map_state != IsViewable) {
       return fail(CaptureError::Kind::Timeout, fmt::format("window {} is not shown", source_.id));
     }
-    return fail(CaptureError::Kind::System,
-                fmt::format("the X server refused to read window {}", source_.id));
+    // Still there and shown: it changed size under the read (or, without Composite, lies partly
+    // off the screen). The next grab reads it at its new size.
+    width_ = static_cast<unsigned>(attributes.width);
+    height_ = static_cast<unsigned>(attributes.height);
+    return fail(CaptureError::Kind::Timeout,
+                fmt::format("window {} changed while it was read", source_.id));
   }
 
   tl::unexpected<CaptureError> gone() const {

@@ -17,21 +17,29 @@ namespace {
 // A picker the user walks away from ends as a cancel instead of holding its thread for good.
 constexpr auto kPickerTimeLimit = std::chrono::minutes(2);
 
-// The client window below a frame: the first descendant that carries WM_STATE.
-::Window client_of(Session& s, ::Window frame) {
-  if (s.cardinals(frame, "WM_STATE", AnyPropertyType, 2)) return frame;
+// The first window at or below `window` (topmost first, depth first) that carries WM_STATE;
+// 0 when none does. Window managers may wrap a client in more than one window.
+::Window with_wm_state(Session& s, ::Window window, int depth) {
+  if (s.cardinals(window, "WM_STATE", AnyPropertyType, 2)) return window;
+  if (depth == 0) return 0;
   ::Window root = 0;
   ::Window parent = 0;
   ::Window* children = nullptr;
   unsigned int count = 0;
   ::Window found = 0;
-  if (XQueryTree(s.display(), frame, &root, &parent, &children, &count) != 0) {
+  if (XQueryTree(s.display(), window, &root, &parent, &children, &count) != 0) {
     for (unsigned int i = count; i-- > 0 && found == 0;) {
-      if (s.cardinals(children[i], "WM_STATE", AnyPropertyType, 2)) found = children[i];
+      found = with_wm_state(s, children[i], depth - 1);
     }
   }
   if (children != nullptr) XFree(children);
-  return found != 0 ? found : frame;
+  return found;
+}
+
+// The client window below a frame: the first descendant that carries WM_STATE.
+::Window client_of(Session& s, ::Window frame) {
+  const ::Window client = with_wm_state(s, frame, 8);
+  return client != 0 ? client : frame;
 }
 
 // A click on the desktop picks the monitor under it, by the monitor facility's id, so that its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include <X11/Xatom.h>
@@ -9,8 +10,8 @@
 namespace platform::x11 {
 namespace {
 
-// The error handler is process-wide and stays ours once set; each thread keeps its own first
-// error, as Xlib calls the handler on the thread whose request failed (one display per thread).
+// The error handler is process-wide and set once; each thread keeps its own first error, as
+// Xlib calls the handler on the thread whose request failed (one display per thread).
 thread_local int g_error = 0;
 
 int trap(::Display*, XErrorEvent* event) {
@@ -20,12 +21,21 @@ int trap(::Display*, XErrorEvent* event) {
 
 }  // namespace
 
+void install_error_trap() {
+  static std::once_flag once;
+  std::call_once(once, [] { XSetErrorHandler(trap); });
+}
+
+int take_thread_error() {
+  return std::exchange(g_error, 0);
+}
+
 Session::Session() {
+  install_error_trap();
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return;
   root_ = DefaultRootWindow(display_);
   g_error = 0;
-  XSetErrorHandler(trap);
 }
 
 Session::~Session() {

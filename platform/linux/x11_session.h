@@ -11,6 +11,13 @@
 
 namespace platform::x11 {
 
+/// Routes X errors, once for the process, to a slot of the thread whose request failed (Xlib's
+/// default handler would end the process). Every X11 backend here shares it, so none takes
+/// another's errors and none puts back a handler that exits.
+void install_error_trap();
+/// The first X error of this thread since the last call, 0 when none (no round trip).
+int take_thread_error();
+
 class Session {
  public:
   /// Connects to $DISPLAY; `ok()` is false when that fails.

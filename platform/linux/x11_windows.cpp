@@ -50,9 +50,9 @@ std::int32_t to_i32(long long v) {
 
 std::optional<WindowInfo> describe(Session& s, ::Window window) {
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(s.display(), window, &attributes) == 0 || s.take_error() != 0) {
-    return std::nullopt;
-  }
+  const bool described = XGetWindowAttributes(s.display(), window, &attributes) != 0;
+  // Collected either way, so a window that went cannot drop the next one described.
+  if (s.take_error() != 0 || !described) return std::nullopt;
   if (attributes.c_class != InputOutput || attributes.override_redirect) return std::nullopt;
   WindowInfo info;
   info.handle = window;
@@ -77,8 +77,9 @@ std::optional<WindowInfo> describe(Session& s, ::Window window) {
   int root_x = 0;
   int root_y = 0;
   ::Window child = 0;
-  if (XTranslateCoordinates(s.display(), window, s.root(), 0, 0, &root_x, &root_y, &child) != 0 &&
-      s.take_error() == 0) {
+  const bool translated =
+      XTranslateCoordinates(s.display(), window, s.root(), 0, 0, &root_x, &root_y, &child) != 0;
+  if (s.take_error() == 0 && translated) {
     const Extents e = frame_extents(s, window);
     const long border = attributes.border_width;
     info.rect = WindowRect{

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/linux/x11_session.h"
 #include "platform/linux/xrandr_layout.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers must not see.
@@ -18,30 +19,23 @@
 namespace platform::xrandr {
 namespace {
 
-// Xlib's error handler is process-wide: our X work is serialised while it is replaced.
+// XRandR work of the process is serialised.
 std::mutex& x_mutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-int g_trapped_error = 0;
-
-int trap_error(Display*, XErrorEvent* event) {
-  if (g_trapped_error == 0) g_trapped_error = event->error_code;
-  return 0;
 }
 
 /// Turns X errors into a value, instead of Xlib's default of exiting. Used under our X lock.
 class ErrorTrap {
  public:
   explicit ErrorTrap(Display* display) : display_(display) {
+    x11::install_error_trap();
     XSync(display_, False);
-    g_trapped_error = 0;
-    previous_ = XSetErrorHandler(trap_error);
+    (void)x11::take_thread_error();  // what came before is not ours
   }
   ~ErrorTrap() {
     XSync(display_, False);
-    XSetErrorHandler(previous_);
+    (void)x11::take_thread_error();
   }
   ErrorTrap(const ErrorTrap&) = delete;
   ErrorTrap& operator=(const ErrorTrap&) = delete;
@@ -49,12 +43,11 @@ class ErrorTrap {
   /// The first X error since the last call, 0 when none.
   int take() {
     XSync(display_, False);
-    return std::exchange(g_trapped_error, 0);
+    return x11::take_thread_error();
   }
 
  private:
   Display* display_;
-  XErrorHandler previous_ = nullptr;
 };
 
 struct DisplayCloser {

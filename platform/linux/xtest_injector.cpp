@@ -125,9 +125,11 @@ class XTestInjector final : public InputInjector {
 
  private:
   bool names_a_window(::Window window) {
+    if (window == 0) return false;
     XWindowAttributes attributes;
-    return window != 0 && XGetWindowAttributes(session_->display(), window, &attributes) != 0 &&
-           session_->take_error() == 0;
+    const bool described = XGetWindowAttributes(session_->display(), window, &attributes) != 0;
+    // Collected either way: a BadWindow left behind would fail the next call.
+    return session_->take_error() == 0 && described;
   }
 
   bool click_wheel(::Display* d, std::int64_t step, unsigned int positive, unsigned int negative) {
@@ -227,9 +229,13 @@ class XTestInjector final : public InputInjector {
           int x = event.x;
           int y = event.y;
           const ::Window to = child_at(d, target, x, y);
+          int root_x = 0;
+          int root_y = 0;
+          ::Window ignored = 0;
+          XTranslateCoordinates(d, to, session_->root(), x, y, &root_x, &root_y, &ignored);
           XEvent xe{};
           xe.xbutton = XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, to,
-                                    session_->root(), 0, CurrentTime, x, y, 0, 0,
+                                    session_->root(), 0, CurrentTime, x, y, root_x, root_y,
                                     held_state(click), button, True};
           if (XSendEvent(d, to, True, press ? ButtonPressMask : ButtonReleaseMask, &xe) == 0) {
             return false;

@@ -89,6 +89,35 @@ class X11CaptureTest : public ::testing::Test {
     return session ? std::move(*session) : nullptr;
   }
 
+  // Sizes change faster than the capture hears of them; a grab may miss a frame, never the
+  // window.
+  void expect_capture_survives_resizes() {
+    const Window window = make_window(100, 100, 400, 300, kRed);
+    auto session = open(Kind::Window, window);
+    ASSERT_TRUE(session);
+    CaptureFrame frame;
+    ASSERT_TRUE(session->grab(frame, 1s));
+    // Sizes change faster than the capture hears of them: a grab may miss a frame, never the
+    // window.
+    for (int i = 0; i < 40; ++i) {
+      XResizeWindow(display_, window, i % 2 ? 400 : 120, i % 2 ? 300 : 90);
+      XFlush(display_);
+      auto grabbed = session->grab(frame, 200ms);
+      if (!grabbed) {
+        EXPECT_EQ(grabbed.error().kind, CaptureError::Kind::Timeout) << i << ": "
+                                                                     << grabbed.error().message;
+      }
+    }
+    XResizeWindow(display_, window, 120, 90);
+    XSync(display_, False);
+    fill(window, 0, 0, 120, 90, kGreen);
+    bool read = false;
+    for (int i = 0; i < 5 && !read; ++i) read = session->grab(frame, 1s).has_value();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(frame.width, 120u);
+    EXPECT_EQ(frame.height, 90u);
+  }
+
   std::unique_ptr<testing::XvfbServer> server_;
   Display* display_ = nullptr;
   Window root_ = 0;
@@ -150,6 +179,10 @@ TEST_F(X11CaptureTest, a_window_is_its_own_contents_even_when_covered) {
   EXPECT_EQ(frame.width, 64u);
   EXPECT_EQ(frame.height, 40u);
   EXPECT_EQ(pixel_at(frame, 63, 39), bgra(kRed));
+}
+
+TEST_F(X11CaptureTest, a_window_resized_under_its_capture_goes_on_at_its_new_size) {
+  expect_capture_survives_resizes();
 }
 
 TEST_F(X11CaptureTest, a_window_with_alpha_keeps_it) {
@@ -240,6 +273,10 @@ class X11CaptureWithoutExtensions : public X11CaptureTest {
     return {"-extension", "MIT-SHM", "-extension", "Composite"};
   }
 };
+
+TEST_F(X11CaptureWithoutExtensions, a_window_resized_under_its_capture_goes_on) {
+  expect_capture_survives_resizes();  // read from the screen, where a stale size fails the read
+}
 
 TEST_F(X11CaptureWithoutExtensions, monitors_and_windows_are_still_read) {
   int opcode = 0;

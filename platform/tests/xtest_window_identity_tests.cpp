@@ -46,6 +46,10 @@ TEST(XTestWindowIdentity, a_window_names_its_process_class_and_title_until_it_go
     XSync(d, False);
     EXPECT_FALSE((*injector)->window_identity(w));
     EXPECT_FALSE((*injector)->window_identity(0));
+    // The gone window's error is not left behind to fail the next, valid, call.
+    EXPECT_EQ((*injector)->window_identity(bare), WindowIdentity{});
+    EXPECT_FALSE((*injector)->window_identity(w));
+    EXPECT_TRUE((*injector)->post_to_window(bare, InputEvent{}));
   }
   XCloseDisplay(d);
   ::unsetenv("DISPLAY");
