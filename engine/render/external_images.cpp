@@ -162,17 +162,9 @@ tl::expected<ExternalTextureId, RenderError> Renderer::import_external_image(
     t.image.destroy(d);
     return tl::unexpected(vk_error(r, "vkCreateImageView"));
   }
-  // Into the layout it rests in; the content is the exporter's.
-  auto done = gpu.submit_and_wait([&](VkCommandBuffer cmd) {
-    const VkImageMemoryBarrier b =
-        acquire_barrier(t.image.image, gpu.queue_family(), VK_IMAGE_LAYOUT_UNDEFINED);
-    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0, nullptr, 1, &b);
-  });
-  if (!done) {
-    t.image.destroy(d);
-    return tl::unexpected(done.error());
-  }
+  // No barrier here: the memory may hold a frame or be under the exporter's copy right now, and
+  // a transition from an undefined layout would let the driver discard it. Each frame that
+  // shows the texture takes it over from the exporter in the layout the exporter left it in.
   const ExternalTextureId id = s.next_external++;
   s.externals.emplace(id, t);
   return id;
