@@ -92,6 +92,14 @@ void collect_fusion_commands(World& world) {
 // that a second camera keeps its own place instead of jumping onto the first one's.
 using CameraOffsets = std::unordered_map<Entity, glm::vec3>;
 
+template <class V>
+bool all_finite(const V& v) {
+  for (int i = 0; i < V::length(); ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
+
 void apply_orientation(World& world, const ev::UpdateImu& update,
                        const GlassStatePersistent& state) {
   auto& runtime = world.resource_mut<GlassStateRuntime>();
@@ -104,11 +112,15 @@ void apply_orientation(World& world, const ev::UpdateImu& update,
     const glm::quat relative = glm::conjugate(runtime.reference_orientation) * orientation;
     const ar_bridge::YawPitchRoll angles = ar_bridge::euler_yxz(relative);
     const auto mapped = state.apply_axis_pairs(angles.yaw, angles.pitch, angles.roll);
-    transform.rotation =
+    const glm::quat turned =
         runtime.base_rotation * ar_bridge::from_euler_yxz(mapped.yaw, mapped.pitch, mapped.roll);
+    // A huge sensitivity overflows the angles or the position: the camera keeps its last pose
+    // rather than taking one that is not a number.
+    if (all_finite(turned)) transform.rotation = turned;
     if (!track_position) continue;
     const auto& raw = *update.position;
     const glm::vec3 p = glm::vec3(raw[0], raw[1], raw[2]) * state.six_dof_sensitivity;
+    if (!all_finite(p)) continue;
     if (!runtime.six_dof_active) {
       log()->info("Starting 6dof tracking");
       runtime.six_dof_active = true;

@@ -57,6 +57,11 @@ std::array<float, 4> adjusted(const std::array<float, 4>& xyzw, const GlassState
   const auto angles = ar_bridge::euler_yxz(q);
   const auto mapped = state.apply_axis_pairs(angles.yaw, angles.pitch, angles.roll);
   const glm::quat out = ar_bridge::from_euler_yxz(mapped.yaw, mapped.pitch, mapped.roll);
+  // A huge sensitivity overflows the angles: the outputs get no pose that is not a number.
+  if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z) ||
+      !std::isfinite(out.w)) {
+    return {0.0f, 0.0f, 0.0f, 1.0f};
+  }
   return {out.x, out.y, out.z, out.w};
 }
 

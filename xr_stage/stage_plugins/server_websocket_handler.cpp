@@ -34,6 +34,8 @@ constexpr std::size_t kMaxWaitingRecords = 1024;
 // Records queued for one client; a client this far behind has stopped reading.
 constexpr std::size_t kMaxClientBacklog = 256;
 constexpr auto kHandshakeTimeout = std::chrono::seconds(5);
+// How long a failed accept waits before the next one.
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
 // How long closing waits for the network thread to finish what was under way.
 constexpr auto kCloseWait = std::chrono::seconds(1);
 
@@ -49,6 +51,7 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
 
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  asio::steady_timer accept_pause{io};
   std::map<std::uint64_t, std::shared_ptr<Client>> clients;  // network thread only
   std::map<const Client*, std::shared_ptr<Client>> handshaking;  // network thread only
   std::uint64_t next_id = 0;
@@ -59,12 +62,18 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
   void accept_next() {
     acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || self->closing) return;
-      if (ec) {
-        log()->error("Failed to accept TCP connection: {}", ec.message());
-      } else {
+      if (!ec) {
         self->handshake(std::move(socket));
+        self->accept_next();
+        return;
       }
-      self->accept_next();
+      // The waiting connection stays queued (no descriptor left, say): accepting again at once
+      // would fail at once, for ever. Pause first.
+      log()->error("Failed to accept TCP connection: {}", ec.message());
+      self->accept_pause.expires_after(kAcceptPause);
+      self->accept_pause.async_wait([self](beast::error_code waited) {
+        if (!waited && !self->closing) self->accept_next();
+      });
     });
   }
 
@@ -114,6 +123,7 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
     closing = true;
     beast::error_code ignored;
     acceptor.close(ignored);
+    accept_pause.cancel();
     for (auto& [id, client] : clients) beast::get_lowest_layer(client->stream).socket().close(ignored);
     clients.clear();
     for (auto& [key, client] : handshaking) {

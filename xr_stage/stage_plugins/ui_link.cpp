@@ -172,7 +172,9 @@ class Connection {
 
 // Connects and checks that the server runs as this user; -1 when it cannot be used.
 int connect_to(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking from the start: a UI whose queue is full gives EAGAIN (tried again on the timer)
+  // rather than a connect that no stop request could end.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     log()->warn("Failed to connect to socket: {}", error_text(errno));
     return -1;
@@ -197,7 +199,6 @@ int connect_to(const std::string& path) {
     ::close(fd);
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   return fd;
 }
 

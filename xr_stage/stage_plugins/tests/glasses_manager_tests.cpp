@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -202,6 +203,22 @@ TEST_F(GlassesManagerTest, orientation_updates_turn_every_camera_and_positions_m
   deliver({ev::UpdateImu{{0, 0, 0, 1}, std::nullopt}, ev::Calibrated{false}});
   EXPECT_NE(transform(camera).rotation, glm::quat(1, 0, 0, 0));
   EXPECT_TRUE(runtime().calibrated);  // the report still waits behind the dropped update
+}
+
+TEST_F(GlassesManagerTest, sensitivities_that_overflow_leave_the_camera_where_it_was) {
+  connect();
+  const glm::quat turned = ar_bridge::from_euler_yxz(2.0f, 0.0f, 0.0f);
+  deliver({ev::UpdateImu{ar_bridge::to_xyzw(turned), std::array<float, 3>{0.1f, 0, 0}}});
+  const Transform before = transform(camera);
+  auto& state = world().resource_mut<GlassState>().get_mut();
+  state.yaw_sensitivity = 3e38f;
+  state.six_dof_sensitivity = 3e38f;
+  deliver({ev::UpdateImu{ar_bridge::to_xyzw(turned), std::array<float, 3>{5.0f, 0, 0}}});
+  const Transform after = transform(camera);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(after.rotation[i])) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(after.translation[i])) << i;
+  EXPECT_EQ(after.rotation, before.rotation);
+  EXPECT_EQ(after.translation, before.translation);
 }
 
 TEST_F(GlassesManagerTest, calibration_progress_is_shown_and_the_ui_told_of_start_and_end) {

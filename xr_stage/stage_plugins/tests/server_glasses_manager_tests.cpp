@@ -94,7 +94,14 @@ TEST(ServerGlassesManager, poses_flow_only_with_glasses_state_and_events_reach_t
   app.update();
   app.update();
   app.update();
-  EXPECT_THAT(poses, ::testing::ElementsAre("1 0.5", "1 -1"));
+  // A sensitivity the angles overflow with gives the outputs no pose that is not a number.
+  auto& state = app.world().resource_mut<GlassState>().get_mut();
+  state.pause_3dof = false;
+  state.yaw_sensitivity = 3e38f;
+  emit(ev::UpdateImu{{0, 0.8660254f, 0, 0.5f}, std::nullopt});  // 120° of yaw
+  app.update();
+  app.update();
+  EXPECT_THAT(poses, ::testing::ElementsAre("1 0.5", "1 -1", "1 -1"));
   EXPECT_THAT(to_ui, ::testing::ElementsAre("connected"));
   bool calibrating = false;
   for (int i = 0; i < 500 && !calibrating; ++i) {
