@@ -69,6 +69,12 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
     const auto [w, h] = panel_world_size(info.rendering_window, angle);
     items.push_back({e, transform.rotation, {w, h}, transform.translation});
   }
+  // A fitted panel is laid out from its unfitted place: its fitted one would be fitted again.
+  for (auto& item : items) {
+    if (const auto* baseline = world.get<data::NativeViewportBaseline>(item.entity)) {
+      item.translation = baseline->translation;
+    }
+  }
   if (!items.empty()) {
     const auto translations = repack_panel_rows(items, ratio, native);
     auto* meshes = world.get_resource_mut<engine::assets::Assets<engine::mesh::Mesh>>();

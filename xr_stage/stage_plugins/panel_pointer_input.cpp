@@ -184,11 +184,8 @@ void lock_onto_window(World& world, Entity panel, const data::VideoRendererInfo&
                       glm::vec2 at) {
   auto& lock = world.resource_mut<data::AppCursorLockState>();
   if (lock.active && lock.locked_panel == panel) return;  // its input already flows
-  if (lock.active) {
-    for (auto* marker : {&lock.hint_entity, &lock.frame_entity, &lock.cursor_entity}) {
-      if (auto e = std::exchange(*marker, std::nullopt)) world.commands().entity(*e).despawn();
-    }
-  }
+  // Moving the lock: the other window first lets go of what it holds, and its markers go.
+  if (lock.active) release_cursor_lock(world);
   const std::uint64_t handle = info.rendering_window.id;
   const auto identity = identify_window(handle);
   auto& input = world.init_resource<input_simulation::WindowInput>();

@@ -214,17 +214,10 @@ void forget_panel(World& world, Entity panel) {
     drag->entity.reset();
     drag->active = false;
   }
-  if (auto* lock = world.get_resource_mut<data::AppCursorLockState>();
+  // The whole release: the window also lets go of what it was given to hold.
+  if (const auto* lock = world.get_resource<data::AppCursorLockState>();
       lock && lock->locked_panel == panel) {
-    lock->active = false;
-    lock->locked_panel.reset();
-    lock->hint_entity.reset();
-    lock->frame_entity.reset();
-    lock->cursor_entity.reset();
-    for (auto [e, window] : world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
-      window.cursor_options.grab_mode = engine::window::CursorGrabMode::None;
-      window.cursor_options.visible = true;
-    }
+    release_cursor_lock(world);
   }
 }
 
@@ -256,9 +249,11 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
       return w.id == panel.info.rendering_window.id;
     });
     if (!replaced) {
-      // Open panels are obstacles too, or a new one lands on top of the last.
-      const auto p = panel.transform.translation;
-      free_space.push_back({p.x, p.y, p.z, panel.info.size.x});
+      // Open panels are obstacles too, or a new one lands on top of the last; a fitted one
+      // counts where it stands unfitted, where the new panel's own place is kept.
+      const auto* b = world.get<data::NativeViewportBaseline>(panel.entity);
+      const auto p = b ? b->translation : panel.transform.translation;
+      free_space.push_back({p.x, p.y, p.z, b ? b->size.x : panel.info.size.x});
       continue;
     }
     saved[panel.info.rendering_window.id] = panel.transform;

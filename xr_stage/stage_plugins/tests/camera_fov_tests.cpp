@@ -108,10 +108,13 @@ TEST_F(CameraFovTest, native_keeps_distances_and_updates_baselines) {
   CliArgs cli;
   cli.use_native_3dof = true;
   build(cli);
-  const Entity p = panel(1, {0, 0, -5});
+  // Fitted to z = -6 from its unfitted place at z = -5.
+  const Entity p = panel(1, {0, 0, -6});
   world().insert(p, data::NativeViewportBaseline{{1, 1}, {0, 0, -5}});
   raise(data::UpdateCameraFovTrigger{50});
   EXPECT_FLOAT_EQ(world().get<Transform>(p)->translation.z, -5);
+  // Laid out from the unfitted place, so the next fit does not scale a fitted one again.
+  EXPECT_FLOAT_EQ(world().get<data::NativeViewportBaseline>(p)->translation.z, -5);
   EXPECT_NEAR(world().get<data::NativeViewportBaseline>(p)->size.x, 6.666667f, 1e-5);
 }
 

@@ -160,6 +160,26 @@ TEST_F(Forwarding, escape_lets_the_window_go_of_a_held_button_and_modifier) {
   EXPECT_TRUE(t.popups().empty());
 }
 
+TEST_F(Forwarding, moving_the_lock_to_another_window_lets_the_first_go_of_its_button) {
+  button(MouseButton::Left, ButtonState::Pressed);
+  ASSERT_EQ(frame().size(), 1u);
+  constexpr std::uint64_t kOther = WindowInputApp::kWindow + 1;
+  t.fake->add_window(kOther, {4343, "Xterm", "bash"});
+  const Entity other = t.spawn_panel(WindowInputApp::captured_window(kOther, 800, 600));
+  t.fake->clear();
+  t.click(other, {400, 300});
+  ASSERT_TRUE(t.lock().active);
+  EXPECT_EQ(t.lock().locked_panel, other);
+  const auto posted = t.records();
+  ASSERT_FALSE(posted.empty());
+  // The first window's drag ends there before the second window is clicked.
+  EXPECT_EQ(posted.front().window, WindowInputApp::kWindow);
+  EXPECT_EQ(std::tuple(posted.front().event.kind, posted.front().event.button),
+            std::tuple(Kind::ButtonUp, PointerButton::Left));
+  for (std::size_t i = 1; i < posted.size(); ++i) EXPECT_EQ(posted[i].window, kOther) << i;
+  EXPECT_FALSE(posted.back().event.left_held);
+}
+
 TEST_F(Forwarding, outside_pointer_mode_1_nothing_is_forwarded_and_escape_keeps_the_lock) {
   t.world().resource_mut<data::AppState>().pointer_mode = 0;
   key(KeyCode::KeyA, ButtonState::Pressed);
