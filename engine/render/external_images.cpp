@@ -10,29 +10,16 @@ namespace {
 
 constexpr VkImageSubresourceRange kColour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
-// Ownership of the image passes from the exporting device's queue to ours; the layout stays.
-VkImageMemoryBarrier acquire_barrier(VkImage image, std::uint32_t family, VkImageLayout from) {
+// Ownership of an image resting in the shader-read layout moves between the exporting device's
+// queue and ours: taken over before a frame samples it, handed back after.
+VkImageMemoryBarrier ownership_barrier(VkImage image, std::uint32_t from, std::uint32_t to) {
   VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  b.srcAccessMask = 0;
-  b.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
-  b.oldLayout = from;
-  b.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
-  b.dstQueueFamilyIndex = family;
-  b.image = image;
-  b.subresourceRange = kColour;
-  return b;
-}
-
-// Ownership goes back to the exporting device's queue, after this frame's reads.
-VkImageMemoryBarrier return_barrier(VkImage image, std::uint32_t family) {
-  VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  b.srcAccessMask = VK_ACCESS_SHADER_READ_BIT;
-  b.dstAccessMask = 0;
+  b.srcAccessMask = from == VK_QUEUE_FAMILY_EXTERNAL ? 0 : VK_ACCESS_SHADER_READ_BIT;
+  b.dstAccessMask = to == VK_QUEUE_FAMILY_EXTERNAL ? 0 : VK_ACCESS_SHADER_READ_BIT;
   b.oldLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
   b.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-  b.srcQueueFamilyIndex = family;
-  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
+  b.srcQueueFamilyIndex = from;
+  b.dstQueueFamilyIndex = to;
   b.image = image;
   b.subresourceRange = kColour;
   return b;
@@ -52,8 +39,8 @@ void Renderer::State::acquire_externals(VkCommandBuffer cmd) {
   for (ExternalTextureId id : acquire_next_frame) {
     auto it = externals.find(id);
     if (it == externals.end()) continue;
-    barriers.push_back(acquire_barrier(it->second.image.image, gpu->queue_family(),
-                                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL));
+    barriers.push_back(
+        ownership_barrier(it->second.image.image, VK_QUEUE_FAMILY_EXTERNAL, gpu->queue_family()));
   }
   acquire_next_frame.clear();
   if (barriers.empty()) return;
@@ -66,7 +53,8 @@ void Renderer::State::return_externals(VkCommandBuffer cmd) {
   std::vector<VkImageMemoryBarrier> barriers;
   for (auto& [id, done] : return_next_frame) {
     if (auto it = externals.find(id); it != externals.end()) {
-      barriers.push_back(return_barrier(it->second.image.image, gpu->queue_family()));
+      barriers.push_back(
+          ownership_barrier(it->second.image.image, gpu->queue_family(), VK_QUEUE_FAMILY_EXTERNAL));
     }
     defer(std::move(done));  // once this frame is done
   }
