@@ -31,9 +31,10 @@ struct WebWindowRoot {
   float curvature = 0.0f;
 };
 
+/// For now only the web panels' material: the windows themselves come with the browser engine.
 class WebWindowManagerPlugin : public engine::app::Plugin {
  public:
-  void build(engine::app::App&) override {}
+  void build(engine::app::App& app) override;
 };
 
 }  // namespace xr_stage::stage_plugins

@@ -157,7 +157,8 @@ TEST_F(ArSpaceTest, each_option_adds_its_plugins_in_their_places) {
   const auto out = assemble({"--web-engine-path", "/opt/web", "--show-debug-grid",
                              "--hand-tracking", "--imu-filter", "madgwick"});
   EXPECT_EQ(own_plugins(app),
-            with(kAlways, {"AppLauncherPlugin", "WebWindowManagerPlugin", "BrowserPanelPlugin",
+            with(kAlways, {"AppLauncherPlugin", "WebWindowManagerPlugin",
+                           "WebviewRoundedMaterialPlugin", "BrowserPanelPlugin",
                            "ControllerUiPlugin", "DebugGridPlugin", "PassthroughPlugin",
                            "PassthroughHandTrackingPlugin", "HandGesturePlugin",
                            "ShutdownPlugin"}));

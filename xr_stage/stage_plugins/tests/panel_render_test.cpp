@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_plugin.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
@@ -12,8 +14,11 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/stage_plugins/gpu_panel_material.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/web_window_manager.h"
+#include "xr_stage/stage_plugins/webview_rounded_panel_material.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -133,6 +138,37 @@ TEST_F(PanelRenderTest, four_flat_and_curved_panels_show_where_their_geometry_sa
   // Outside the grid the view stays background.
   EXPECT_TRUE(near({1, 1}, Rgba{0, 0, 0, 255}));
   EXPECT_TRUE(near({kSize - 2.0f, kSize - 2.0f}, Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(PanelRenderTest, a_web_panel_shows_its_page_with_rounded_corners) {
+  app.add_plugins(WebWindowManagerPlugin{});
+  auto& world = app.world();
+  Image page;  // red | blue
+  page.width = 2;
+  page.height = 1;
+  page.data = {255, 0, 0, 255, 0, 0, 255, 255};
+  page.sampler.filter = engine::render::ImageSampler::Filter::Nearest;
+  WebviewRoundedExtension material;
+  material.params = panel_params(4, 2, 0.4f);
+  material.page = world.resource_mut<Assets<Image>>().add(std::move(page));
+  const auto handle = world.resource_mut<Assets<WebviewRoundedExtension>>().add(material);
+  const auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
+  world.spawn(engine::mesh::Mesh3d{mesh}, engine::render::MeshMaterial3d<WebviewRoundedExtension>{handle},
+              Transform{}, GlobalTransform{});
+  ASSERT_TRUE(engine::render::update_until_drawn(app));
+  const auto img = engine::render::read_image(app, target);
+  ASSERT_TRUE(img.has_value());
+  const auto at = [&](glm::vec3 p) {
+    const auto px = pixel_of(p);
+    return img->pixel(static_cast<std::uint32_t>(px.x), static_cast<std::uint32_t>(px.y));
+  };
+  EXPECT_EQ(at({-1, 0, 0}), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(at({1, 0, 0}), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(at({-1.5f, 0.6f, 0}), (Rgba{255, 0, 0, 255}));  // inside the rounding
+  // In the cut corners and beside the panel, the background.
+  EXPECT_EQ(at({-1.97f, 0.97f, 0}), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(at({1.97f, -0.97f, 0}), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(at({-2.6f, 0, 0}), (Rgba{0, 0, 0, 255}));
 }
 
 }  // namespace
