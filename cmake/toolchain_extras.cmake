@@ -1,13 +1,11 @@
-# ccache and mold speed up rebuilds and links when they are installed; the build works without them.
+# ccache speeds up rebuilds when it is installed; the build works without it.
 find_program(ORVELXR_CCACHE ccache)
 if(ORVELXR_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${ORVELXR_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVELXR_CCACHE})
 endif()
 
-find_program(ORVELXR_MOLD mold)
-if(ORVELXR_MOLD)
-  add_link_options(-fuse-ld=mold)
-endif()
+# Not mold: Debian 12's mold 1.10 can start RELRO on an unmapped page when a program's only
+# thread-local data is zero-initialised, and the program then fails to load.
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)

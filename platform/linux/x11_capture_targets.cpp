@@ -16,6 +16,8 @@ namespace {
 
 // A picker the user walks away from ends as a cancel instead of holding its thread for good.
 constexpr auto kPickerTimeLimit = std::chrono::minutes(2);
+// How long the picker waits for a pointer another client holds.
+constexpr auto kGrabPatience = std::chrono::seconds(1);
 
 // The first window at or below `window` (topmost first, depth first) that carries WM_STATE;
 // 0 when none does. Window managers may wrap a client in more than one window.
@@ -105,8 +107,15 @@ class X11CaptureTargets final : public CaptureTargets {
     Session s;
     if (!s.ok()) return tl::unexpected(std::string("cannot open the X display"));
     const Cursor cursor = XCreateFontCursor(s.display(), XC_crosshair);
-    const int grabbed = XGrabPointer(s.display(), s.root(), False, ButtonPressMask, GrabModeAsync,
-                                     GrabModeAsync, 0, cursor, CurrentTime);
+    // Another client may hold the pointer for a moment (a menu closing): try again for a while.
+    int grabbed = GrabNotViewable;
+    const auto give_up = std::chrono::steady_clock::now() + kGrabPatience;
+    do {
+      grabbed = XGrabPointer(s.display(), s.root(), False, ButtonPressMask, GrabModeAsync,
+                             GrabModeAsync, 0, cursor, CurrentTime);
+      if (grabbed == GrabSuccess) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < give_up);
     if (grabbed != GrabSuccess) {
       XFreeCursor(s.display(), cursor);
       return tl::unexpected(std::string("cannot grab the pointer for the picker"));

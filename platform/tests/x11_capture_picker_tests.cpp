@@ -47,7 +47,7 @@ class X11CapturePicker : public ::testing::Test {
     auto picked = std::async(std::launch::async, [] {
       return x11::make_capture_targets()->run_target_picker(std::nullopt);
     });
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {  // up to 10 s: a loaded machine starts threads late
       const int grab = XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
                                     GrabModeAsync, 0, 0, CurrentTime);
       if (grab == AlreadyGrabbed) break;
