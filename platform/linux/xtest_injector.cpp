@@ -175,30 +175,46 @@ class XTestInjector final : public InputInjector {
     return state;
   }
 
-  bool post_one(::Display* d, ::Window target, const InputEvent& event) {
-    int x = event.x;
-    int y = event.y;
-    const ::Window to = child_at(d, target, x, y);
+  // Where a post at (event.x, event.y) of `target` lands: the deepest child there, with the point
+  // in its pixels and on the root.
+  struct Aim {
+    ::Window to = 0;
+    int x = 0;
+    int y = 0;
     int root_x = 0;
     int root_y = 0;
+  };
+  Aim aim(::Display* d, ::Window target, const InputEvent& event) {
+    Aim a{0, event.x, event.y};
+    a.to = child_at(d, target, a.x, a.y);
     ::Window ignored = 0;
-    XTranslateCoordinates(d, to, session_->root(), x, y, &root_x, &root_y, &ignored);
+    XTranslateCoordinates(d, a.to, session_->root(), a.x, a.y, &a.root_x, &a.root_y, &ignored);
+    return a;
+  }
+
+  XButtonEvent button_event(::Display* d, const Aim& a, bool press, unsigned int state,
+                            unsigned int button) {
+    return XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, a.to, session_->root(),
+                        0, CurrentTime, a.x, a.y, a.root_x, a.root_y, state, button, True};
+  }
+
+  bool post_one(::Display* d, ::Window target, const InputEvent& event) {
+    const Aim a = aim(d, target, event);
     XEvent xe{};
     long mask = 0;
     switch (event.kind) {
       case InputEvent::Kind::MoveTo:
       case InputEvent::Kind::MoveBy:
-        xe.xmotion = XMotionEvent{MotionNotify, 0, True, d, to, session_->root(), 0, CurrentTime,
-                                  x, y, root_x, root_y, held_state(event), NotifyNormal, True};
+        xe.xmotion = XMotionEvent{MotionNotify, 0, True, d, a.to, session_->root(), 0, CurrentTime,
+                                  a.x, a.y, a.root_x, a.root_y, held_state(event), NotifyNormal,
+                                  True};
         mask = PointerMotionMask;
         break;
       case InputEvent::Kind::ButtonDown:
       case InputEvent::Kind::ButtonUp: {
         const bool press = event.kind == InputEvent::Kind::ButtonDown;
         const unsigned int state = press ? held_state(event) : held_state(event) | button_mask(event.button);
-        xe.xbutton = XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, to,
-                                  session_->root(), 0, CurrentTime, x, y, root_x, root_y, state,
-                                  button_number(event.button), True};
+        xe.xbutton = button_event(d, a, press, state, button_number(event.button));
         mask = press ? ButtonPressMask : ButtonReleaseMask;
         break;
       }
@@ -207,37 +223,28 @@ class XTestInjector final : public InputInjector {
         const KeyCode code = XKeysymToKeycode(d, event.keysym);
         if (code == 0) return false;
         const bool press = event.kind == InputEvent::Kind::KeyDown;
-        xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease, 0, True, d, to, session_->root(), 0,
-                            CurrentTime, x, y, root_x, root_y, held_state(event), code, True};
+        xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease, 0, True, d, a.to, session_->root(), 0,
+                            CurrentTime, a.x, a.y, a.root_x, a.root_y, held_state(event), code, True};
         mask = press ? KeyPressMask : KeyReleaseMask;
         break;
       }
       case InputEvent::Kind::Wheel:
         return false;
     }
-    const bool sent = XSendEvent(d, to, True, mask, &xe) != 0;
+    const bool sent = XSendEvent(d, a.to, True, mask, &xe) != 0;
     XFlush(d);
     return sent;
   }
 
   bool post_wheel(::Display* d, ::Window target, const InputEvent& event) {
+    const Aim a = aim(d, target, event);
     auto clicks = [&](std::int64_t step, unsigned int positive, unsigned int negative) {
-      InputEvent click = event;
+      const unsigned int button = step > 0 ? positive : negative;
       for (int i = 0; i < notches(step); ++i) {
-        const unsigned int button = step > 0 ? positive : negative;
         for (const bool press : {true, false}) {
-          int x = event.x;
-          int y = event.y;
-          const ::Window to = child_at(d, target, x, y);
-          int root_x = 0;
-          int root_y = 0;
-          ::Window ignored = 0;
-          XTranslateCoordinates(d, to, session_->root(), x, y, &root_x, &root_y, &ignored);
           XEvent xe{};
-          xe.xbutton = XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, to,
-                                    session_->root(), 0, CurrentTime, x, y, root_x, root_y,
-                                    held_state(click), button, True};
-          if (XSendEvent(d, to, True, press ? ButtonPressMask : ButtonReleaseMask, &xe) == 0) {
+          xe.xbutton = button_event(d, a, press, held_state(event), button);
+          if (XSendEvent(d, a.to, True, press ? ButtonPressMask : ButtonReleaseMask, &xe) == 0) {
             return false;
           }
         }

@@ -13,7 +13,7 @@
 #include "platform/linux/x11_capture_targets.h"
 #include "platform/linux/xrandr_monitors.h"
 #include "platform/monitors.h"
-#include "platform/tests/xvfb_server.h"
+#include "platform/tests/x11_display_test.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -25,21 +25,16 @@ namespace {
 using namespace std::chrono_literals;
 using Picked = tl::expected<std::vector<CaptureTarget>, std::string>;
 
-class X11CapturePicker : public ::testing::Test {
+class X11CapturePicker : public testing::X11DisplayTest {
  protected:
   void SetUp() override {
-    if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
-    server_ = testing::XvfbServer::start();
-    ASSERT_TRUE(server_) << "Xvfb did not start";
-    ::setenv("DISPLAY", server_->display().c_str(), 1);
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
+    X11DisplayTest::SetUp();
+    if (!ready()) return;
     monitors_ = std::make_unique<ScopedMonitorFacility>(xrandr::make_monitor_facility());
   }
   void TearDown() override {
     monitors_.reset();
-    if (display_ != nullptr) XCloseDisplay(display_);
-    ::unsetenv("DISPLAY");
+    X11DisplayTest::TearDown();
   }
 
   // Starts the picker and waits until it holds the pointer, so that the next click is its.
@@ -65,8 +60,6 @@ class X11CapturePicker : public ::testing::Test {
     XSync(display_, False);
   }
 
-  std::unique_ptr<testing::XvfbServer> server_;
-  Display* display_ = nullptr;
   std::unique_ptr<ScopedMonitorFacility> monitors_;
 };
 

@@ -11,7 +11,7 @@
 
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
-#include "platform/tests/xvfb_server.h"
+#include "platform/tests/x11_display_test.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,15 +40,11 @@ Bgra pixel_at(const CaptureFrame& frame, std::uint32_t x, std::uint32_t y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
-class X11CaptureTest : public ::testing::Test {
+class X11CaptureTest : public testing::X11DisplayTest {
  protected:
   void SetUp() override {
-    if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
-    server_ = testing::XvfbServer::start(server_arguments());
-    ASSERT_TRUE(server_) << "Xvfb did not start";
-    ::setenv("DISPLAY", server_->display().c_str(), 1);
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
+    X11DisplayTest::SetUp();
+    if (!ready()) return;
     root_ = DefaultRootWindow(display_);
     // A plain desktop instead of Xvfb's weave, so every pixel is known.
     XSetWindowBackground(display_, root_, kDesk);
@@ -56,12 +52,6 @@ class X11CaptureTest : public ::testing::Test {
     XSync(display_, False);
     capture_ = x11::make_screen_capture();
   }
-  void TearDown() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    ::unsetenv("DISPLAY");
-  }
-  virtual std::vector<std::string> server_arguments() const { return {}; }
-
   Window make_window(int x, int y, unsigned w, unsigned h, unsigned long background) {
     const Window window = XCreateSimpleWindow(display_, root_, x, y, w, h, 0, 0, background);
     XMapWindow(display_, window);
@@ -118,8 +108,6 @@ class X11CaptureTest : public ::testing::Test {
     EXPECT_EQ(frame.height, 90u);
   }
 
-  std::unique_ptr<testing::XvfbServer> server_;
-  Display* display_ = nullptr;
   Window root_ = 0;
   std::shared_ptr<ScreenCapture> capture_;
 };

@@ -12,7 +12,7 @@
 
 #include "platform/linux/x11_windows.h"
 #include "platform/processes.h"
-#include "platform/tests/xvfb_server.h"
+#include "platform/tests/x11_display_test.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,21 +21,16 @@
 namespace platform {
 namespace {
 
-class X11WindowsTest : public ::testing::Test {
+class X11WindowsTest : public testing::X11DisplayTest {
  protected:
   void SetUp() override {
-    if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
-    server_ = testing::XvfbServer::start();
-    ASSERT_TRUE(server_) << "Xvfb did not start";
-    ::setenv("DISPLAY", server_->display().c_str(), 1);
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
+    X11DisplayTest::SetUp();
+    if (!ready()) return;
     owner_ = *spawn_detached({"sleep", "30"});
   }
   void TearDown() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
+    X11DisplayTest::TearDown();
     if (owner_ != 0) ::kill(static_cast<pid_t>(owner_), SIGKILL);
-    ::unsetenv("DISPLAY");
   }
 
   // A mapped top-level window that names itself and its process as applications do.
@@ -62,8 +57,6 @@ class X11WindowsTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::unique_ptr<testing::XvfbServer> server_;
-  Display* display_ = nullptr;
   std::uint32_t owner_ = 0;
 };
 
