@@ -77,7 +77,6 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
   }
   if (!items.empty()) {
     const auto translations = repack_panel_rows(items, ratio, native);
-    auto* meshes = world.get_resource_mut<engine::assets::Assets<engine::mesh::Mesh>>();
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Entity e = items[i].entity;
       auto* info = world.get_mut<data::VideoRendererInfo>(e);
@@ -85,9 +84,7 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
       if (std::fabs(info->size.x - size.x) >= 1.1920929e-7f ||
           std::fabs(info->size.y - size.y) >= 1.1920929e-7f) {
         info->size = size;
-        if (auto* mesh = meshes ? meshes->get_mut(info->mesh) : nullptr) {
-          *mesh = curved_panel_mesh(size.x, size.y, info->curvature);
-        }
+        rebuild_panel_mesh(world, *info);
       }
       if (auto* transform = world.get_mut<Transform>(e)) {
         transform->translation = translations[i];

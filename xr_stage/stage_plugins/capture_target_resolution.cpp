@@ -30,11 +30,6 @@ constexpr std::string_view kWindowsFailed = "Failed to enumerate windows";
 // The widest frame of each resolution, R480p to R4320p.
 constexpr std::array<std::uint32_t, 6> kCapWidths = {640, 1280, 1920, 2560, 3840, 7680};
 
-bool is_picked_window(const RenderingWindow& window) {
-  const auto* picked = std::get_if<window_type::PickedTarget>(&window.window_type);
-  return picked != nullptr && picked->is_window;
-}
-
 // Pixels from a float: NaN and negatives give 0, values past the range its top.
 std::uint32_t saturate_u32(double value) {
   if (!(value > 0.0)) return 0;
@@ -78,7 +73,7 @@ CaptureTarget window_target(const platform::WindowInfo& window) {
 // name is unique, and survives a reconnect that changes the id); windows go by their handle,
 // and each kind of record looks only at targets of its kind.
 bool matches(const CaptureTarget& target, const RenderingWindow& window) {
-  const bool wants_window = is_picked_window(window);
+  const bool wants_window = window.is_picked_window();
   if (wants_window != (target.kind == CaptureTarget::Kind::Window)) return false;
   if (target.id == window.id) return true;
   return !wants_window && target.title == window.name;
@@ -107,7 +102,7 @@ std::optional<CaptureTarget> find_capture_monitor(const RenderingWindow& window)
   for (auto& target : get_all_targets()) {
     if (matches(target, window)) return std::move(target);
   }
-  if (!is_picked_window(window)) return std::nullopt;
+  if (!window.is_picked_window()) return std::nullopt;
   CaptureTarget made;
   made.kind = CaptureTarget::Kind::Window;
   made.title = window.name;
@@ -126,7 +121,7 @@ CaptureRequest capture_request_from_window(const RenderingWindow& window,
   request.show_cursor = true;
   request.draw_border = false;
   request.output_resolution =
-      is_picked_window(window) ? Resolution::Captured : window.properties.capture_resolution;
+      window.is_picked_window() ? Resolution::Captured : window.properties.capture_resolution;
   if (target) {
     const auto kind = target->kind == CaptureTarget::Kind::Window
                           ? platform::CaptureSource::Kind::Window
@@ -142,7 +137,7 @@ CaptureRequest capture_request_from_window(const RenderingWindow& window,
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
     const RenderingWindow& window) {
-  if (is_picked_window(window)) return std::pair{window.width, window.height};
+  if (window.is_picked_window()) return std::pair{window.width, window.height};
   auto target = find_capture_monitor(window);
   if (!target) return std::nullopt;
   return output_frame_size(capture_request_from_window(window, target), target);

@@ -101,17 +101,6 @@ void set_visibility(World& world, Entity e, Visibility v) {
   }
 }
 
-// A chrome look: unlit, blended and drawn from both sides.
-engine::assets::Handle<StandardMaterial> chrome_material(World& world, Color color,
-                                                         engine::assets::Handle<engine::render::Image> texture) {
-  StandardMaterial m;
-  m.base_color = color;
-  m.base_color_texture = std::move(texture);
-  m.unlit = true;
-  m.double_sided = true;
-  m.alpha_mode = engine::render::AlphaMode::Blend;
-  return world.resource_mut<Assets<StandardMaterial>>().add(m);
-}
 
 // A filled circle facing +z, as a fan of `segments` triangles.
 Mesh disc_mesh(float radius, std::uint32_t segments) {
@@ -277,11 +266,7 @@ void step_panel_curvature(World& world, Entity panel) {
   auto* info = world.get_mut<data::VideoRendererInfo>(panel);
   if (!info) return;
   info->curvature = next_chrome_curvature(info->curvature);
-  if (auto* meshes = world.get_resource_mut<Assets<Mesh>>()) {
-    if (Mesh* mesh = meshes->get_mut(info->mesh)) {
-      *mesh = curved_panel_mesh(info->size.x, info->size.y, info->curvature);
-    }
-  }
+  rebuild_panel_mesh(world, *info);
   log()->info("Cycled rendering window {} curvature to {:.2}", panel, info->curvature);
 }
 
@@ -402,6 +387,17 @@ void update_rendering_chrome_bar_curvature(World& world) {
 }
 
 }  // namespace
+
+engine::assets::Handle<StandardMaterial> chrome_material(World& world, Color color,
+                                                         engine::assets::Handle<engine::render::Image> texture) {
+  StandardMaterial m;
+  m.base_color = color;
+  m.base_color_texture = std::move(texture);
+  m.unlit = true;
+  m.double_sided = true;
+  m.alpha_mode = engine::render::AlphaMode::Blend;
+  return world.resource_mut<Assets<StandardMaterial>>().add(m);
+}
 
 ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion) {
   const float e = std::clamp(expansion, 0.0f, 1.0f);

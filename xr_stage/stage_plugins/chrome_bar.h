@@ -10,12 +10,22 @@
 #include <glm/vec3.hpp>
 
 #include "engine/app/app.h"
+#include "engine/assets/assets.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/world.h"
 #include "engine/render/color.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
 #include "engine/transform/transform.h"
 #include "xr_stage/data/video_renderer_info.h"
 
 namespace xr_stage::stage_plugins {
+
+/// The look of chrome and lock markers: unlit, blended, drawn from both sides, with an optional
+/// texture over the colour.
+engine::assets::Handle<engine::render::StandardMaterial> chrome_material(
+    engine::ecs::World& world, engine::render::Color color,
+    engine::assets::Handle<engine::render::Image> texture = {});
 
 /// Where along the panel's width a bar child sits (stored as u32; any other value is Right).
 enum class ChromeAnchor : std::uint32_t { Left = 0, Center = 1, Right = 2 };

@@ -13,12 +13,6 @@ namespace {
 constexpr std::uint32_t kSide = 64;
 constexpr float kStroke = 3.0f;  // half the stroke width, pixels
 
-float segment_distance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
-  const glm::vec2 ab = b - a;
-  const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
-  return glm::length(p - (a + ab * t));
-}
-
 // Distance to the upper arc of a circle through the icon (a bent panel seen from above).
 float arc_distance(glm::vec2 p) {
   const glm::vec2 centre(32.0f, 58.0f);
@@ -43,6 +37,12 @@ float icon_distance(ChromeIcon kind, glm::vec2 p) {
 }
 
 }  // namespace
+
+float segment_distance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 ab = b - a;
+  const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+  return glm::length(p - (a + ab * t));
+}
 
 engine::render::Image make_chrome_icon(ChromeIcon kind) {
   engine::render::Image img;

@@ -83,13 +83,6 @@ void follow_up(World& world) {
   }
 }
 
-void rebuild_mesh(World& world, const data::VideoRendererInfo& info) {
-  auto* meshes = world.get_resource_mut<engine::assets::Assets<engine::mesh::Mesh>>();
-  if (!meshes) return;
-  if (auto* mesh = meshes->get_mut(info.mesh)) {
-    *mesh = curved_panel_mesh(info.size.x, info.size.y, info.curvature);
-  }
-}
 
 void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDisplaySetupTrigger> t,
                                                   World& world) {
@@ -140,7 +133,7 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
         auto* info = world.get_mut<data::VideoRendererInfo>(it->second);
         if (info && std::fabs(info->curvature - cell.curvature) > 1.1920929e-7f) {
           info->curvature = cell.curvature;
-          rebuild_mesh(world, *info);
+          rebuild_panel_mesh(world, *info);
         }
       }
       continue;
@@ -224,7 +217,7 @@ void observe_relayout_basic_mode_grid_trigger(Trigger<data::RelayoutBasicModeGri
       baseline_changed = true;
     } else {
       if (transform) *transform = cell.transform;
-      rebuild_mesh(world, *info);
+      rebuild_panel_mesh(world, *info);
     }
   }
   if (baseline_changed) world.resource_mut<NativeViewportFitTracker>().last_window_size.reset();

@@ -112,7 +112,6 @@ void fit_fixed_display_to_viewport(World& world, float fov, std::uint32_t width,
                           .c_str());
   std::fflush(stdout);
   const glm::vec2 centre = (lo + hi) * 0.5f;
-  auto* meshes = world.get_resource_mut<engine::assets::Assets<engine::mesh::Mesh>>();
   for (const auto& [e, b] : items) {
     if (auto* t = world.get_mut<Transform>(e)) {
       t->translation = {(b.translation.x - centre.x) * scale, (b.translation.y - centre.y) * scale,
@@ -120,9 +119,7 @@ void fit_fixed_display_to_viewport(World& world, float fov, std::uint32_t width,
     }
     auto* info = world.get_mut<data::VideoRendererInfo>(e);
     info->size = b.size * scale;
-    if (auto* mesh = meshes ? meshes->get_mut(info->mesh) : nullptr) {
-      *mesh = curved_panel_mesh(info->size.x, info->size.y, info->curvature);
-    }
+    rebuild_panel_mesh(world, *info);
   }
   std::vector<Entity> cameras;
   for (auto [e, t] : world.query<const Transform, With<Camera>>()) cameras.push_back(e);

@@ -22,6 +22,8 @@
 #include "xr_stage/data/pointer.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/input_simulation/input_simulation.h"
+#include "xr_stage/stage_plugins/chrome_bar.h"
+#include "xr_stage/stage_plugins/chrome_icon.h"
 #include "xr_stage/stage_plugins/panel_geometry.h"
 #include "xr_stage/stage_plugins/window_input_forwarding.h"
 
@@ -48,20 +50,6 @@ constexpr std::chrono::milliseconds kLongestClick{500};
 void put(Image& image, int x, int y, std::array<std::uint8_t, 4> rgba) {
   const std::size_t at = (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4;
   std::memcpy(&image.data[at], rgba.data(), 4);
-}
-
-Image blank(std::uint32_t width, std::uint32_t height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.data.assign(std::size_t{width} * height * 4, 0);
-  return image;
-}
-
-float segment_distance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
-  const glm::vec2 ab = b - a;
-  const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
-  return glm::length(p - (a + t * ab));
 }
 
 // Signed distance to a rounded rectangle: negative inside.
@@ -116,16 +104,6 @@ float text_width(const char* text) {
 
 // ---- markers ----
 
-Handle<StandardMaterial> marker_material(World& world, Color color, Handle<Image> texture) {
-  StandardMaterial m;
-  m.base_color = color;
-  m.base_color_texture = std::move(texture);
-  m.unlit = true;
-  m.double_sided = true;
-  m.alpha_mode = engine::render::AlphaMode::Blend;
-  return world.resource_mut<Assets<StandardMaterial>>().add(std::move(m));
-}
-
 Entity spawn_marker(World& world, Entity panel, engine::mesh::Mesh mesh,
                     Handle<StandardMaterial> material, Transform transform) {
   auto mesh_handle = world.resource_mut<Assets<engine::mesh::Mesh>>().add(std::move(mesh));
@@ -156,18 +134,18 @@ Markers spawn_lock_markers(World& world, Entity panel, const data::VideoRenderer
 
   Markers m;
   m.frame = spawn_marker(world, panel, curved_panel_mesh(w + 0.024f * s, h + 0.024f * s, c),
-                         marker_material(world, Color::rgba(0.15f, 0.65f, 1.0f, 0.75f), {}),
+                         chrome_material(world, Color::rgba(0.15f, 0.65f, 1.0f, 0.75f), {}),
                          Transform::from_xyz(0, 0, 0.002f));
   const float b = std::min(0.42f * s, 0.85f * w);
   m.hint = spawn_marker(world, panel, curved_panel_mesh(b, b * 0.125f, c * b / std::max(w, 0.01f)),
-                        marker_material(world, Color::white(), std::move(hint_image)),
+                        chrome_material(world, Color::white(), std::move(hint_image)),
                         Transform::from_xyz(0, -(h / 2 + b * 0.0625f + 0.065f * s), -0.006f * s));
   const glm::vec2 pixels = data::panel_pixel_size(info);
   const auto point = panel_point_transform(at.x, at.y, pixels.x, pixels.y, w, h, c);
   Transform cursor = Transform::from_translation(point.translation);
   cursor.rotation = point.rotation;
   m.cursor = spawn_marker(world, panel, cursor_quad_mesh(0.035f * s),
-                          marker_material(world, Color::white(), std::move(arrow_image)), cursor);
+                          chrome_material(world, Color::white(), std::move(arrow_image)), cursor);
   return m;
 }
 
@@ -220,7 +198,7 @@ void pointer_click(Trigger<Pointer<engine::picking::Click>> t, World& world) {
   const auto* found = world.get<data::VideoRendererInfo>(hit->panel);
   if (!found) return;
   const data::VideoRendererInfo info = *found;
-  if (!is_application_window(info.rendering_window)) {
+  if (!info.rendering_window.is_picked_window()) {
     send_pointer_to_windows_app(world, info.rendering_window, hit->position);
     return;
   }
@@ -238,7 +216,7 @@ void observe_panel_pointer(engine::ecs::EntityCommands& panel) {
 Image draw_arrow_cursor() {
   constexpr std::array<glm::vec2, 7> corners{glm::vec2{6, 6},   {6, 42},  {16, 32}, {23, 48},
                                              {29, 45},          {22, 29}, {33, 29}};
-  Image image = blank(64, 64);
+  Image image = Image::filled(64, 64, Color::rgba(0, 0, 0, 0));
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
       const glm::vec2 p{x + 0.5f, y + 0.5f};
@@ -271,7 +249,7 @@ Image draw_lock_hint() {
   constexpr std::array<std::uint8_t, 4> kBlue{38, 166, 255, 255};
   constexpr std::array<std::uint8_t, 4> kBadge{52, 60, 76, 255};
   constexpr std::array<std::uint8_t, 4> kText{240, 244, 250, 255};
-  Image image = blank(768, 96);
+  Image image = Image::filled(768, 96, Color::rgba(0, 0, 0, 0));
   fill_rounded(image, {0, 0}, {768, 96}, 40, kBar, kBlue, 3);
   fill_rounded(image, {24, 18}, {140, 78}, 12, kBadge, kBlue, 2);
   constexpr const char* kKey = "Esc";

@@ -89,14 +89,6 @@ Assets<StandardMaterial>* standard_materials(World& world) {
   return world.get_resource_mut<Assets<StandardMaterial>>();
 }
 
-engine::assets::Handle<StandardMaterial> plain_material(World& world, Color color) {
-  StandardMaterial m;
-  m.base_color = color;
-  m.unlit = true;
-  m.double_sided = true;
-  m.alpha_mode = engine::render::AlphaMode::Blend;
-  return world.resource_mut<Assets<StandardMaterial>>().add(m);
-}
 
 }  // namespace
 
@@ -147,6 +139,14 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
   return out;
 }
 
+void rebuild_panel_mesh(World& world, const data::VideoRendererInfo& info) {
+  auto* meshes = world.get_resource_mut<Assets<engine::mesh::Mesh>>();
+  if (!meshes) return;
+  if (auto* mesh = meshes->get_mut(info.mesh)) {
+    *mesh = curved_panel_mesh(info.size.x, info.size.y, info.curvature);
+  }
+}
+
 Entity spawn_rendering_window(World& world, const Transform& transform, WindowCapture capture) {
   const float width = capture.info.size.x;
   const float height = capture.info.size.y;
@@ -168,9 +168,9 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
   if (!standard_materials(world)) return panel_entity;
 
   RenderingChromeBar bar;
-  bar.normal_material = plain_material(world, Color::rgba(0.1f, 0.12f, 0.18f, 0.95f));
-  bar.hover_material = plain_material(world, Color::rgba(0.16f, 0.2f, 0.28f, 0.98f));
-  bar.grab_material = plain_material(world, Color::rgba(0.24f, 0.36f, 0.58f, 0.98f));
+  bar.normal_material = chrome_material(world, Color::rgba(0.1f, 0.12f, 0.18f, 0.95f));
+  bar.hover_material = chrome_material(world, Color::rgba(0.16f, 0.2f, 0.28f, 0.98f));
+  bar.grab_material = chrome_material(world, Color::rgba(0.24f, 0.36f, 0.58f, 0.98f));
   bar.panel = panel_entity;
   float bar_width = std::min(0.24f * s, 0.4f * width);
   if (std::isnan(0.4f * width)) bar_width = 0.24f * s;

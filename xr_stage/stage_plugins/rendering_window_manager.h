@@ -65,6 +65,9 @@ WindowCapture start_window_capture(engine::ecs::World& world,
                                    bool curved, float curvature,
                                    std::optional<float> corner_radius = std::nullopt);
 
+/// Makes the panel's mesh again from its size and curvature (after either changed).
+void rebuild_panel_mesh(engine::ecs::World& world, const data::VideoRendererInfo& info);
+
 /// Spawns the panel with its chrome bar at `transform`; returns the panel entity.
 engine::ecs::Entity spawn_rendering_window(engine::ecs::World& world,
                                            const engine::transform::Transform& transform,

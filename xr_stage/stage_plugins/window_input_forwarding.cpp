@@ -159,7 +159,7 @@ void forward_input_to_windows_app(World& world) {
     return;
   }
   const data::VideoRendererInfo info = *found;
-  if (!is_application_window(info.rendering_window)) return;
+  if (!info.rendering_window.is_picked_window()) return;
   const std::uint64_t target = info.rendering_window.id;
   const glm::vec2 pixels = data::panel_pixel_size(info);
 
@@ -186,11 +186,6 @@ void forward_input_to_windows_app(World& world) {
 
 }  // namespace
 
-bool is_application_window(const RenderingWindow& window) {
-  const auto* picked =
-      std::get_if<common_kox::data::rendering_window_type::PickedTarget>(&window.window_type);
-  return picked && picked->is_window;
-}
 
 std::optional<platform::WindowIdentity> identify_window(std::uint64_t handle) {
   auto injector = platform::input_injector();
@@ -206,7 +201,7 @@ std::optional<platform::WindowIdentity> identify_window(std::uint64_t handle) {
 
 void send_pointer_to_windows_app(World& world, const RenderingWindow& window, glm::vec2 position) {
   if (window.window_type.is<common_kox::data::rendering_window_type::WebApp>()) return;
-  if (is_application_window(window)) {
+  if (window.is_picked_window()) {
     (void)world.resource_mut<WindowInput>().simulate_to_window(
         ev::MouseMove{static_cast<double>(position.x), static_cast<double>(position.y)}, window.id);
     return;

@@ -30,9 +30,6 @@ inline constexpr std::string_view lock_lost_text =
 inline constexpr std::string_view click_refused_text =
     "The captured window has closed or changed; the click was not sent";
 
-/// Whether the panel's target is an application window (a picked target with the window flag).
-bool is_application_window(const common_kox::data::RenderingWindow& window);
-
 /// What `handle` names now, when it names a window that can be told apart from a later one
 /// with the same handle (it says its process, class or title).
 std::optional<platform::WindowIdentity> identify_window(std::uint64_t handle);

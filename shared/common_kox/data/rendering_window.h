@@ -102,6 +102,11 @@ struct RenderingWindow {
   bool operator==(const RenderingWindow&) const = default;
 
   DisplayFinder to_display_finder() const { return {id, name}; }
+  /// Whether the record names one application window picked by the user (not a display).
+  bool is_picked_window() const {
+    const auto* picked = std::get_if<rendering_window_type::PickedTarget>(&window_type);
+    return picked != nullptr && picked->is_window;
+  }
   /// Whether the display that contains the desktop point is the display whose id this record
   /// holds; false when no display contains it. Asks the system on every call.
   bool is_matches(std::int32_t px, std::int32_t py) const;
