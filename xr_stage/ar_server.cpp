@@ -15,7 +15,6 @@
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
-#include "shared/persistent_store/fatal.h"
 #include "xr_stage/ar_space.h"
 #include "xr_stage/data/check_gpu.h"
 #include "xr_stage/data/console.h"

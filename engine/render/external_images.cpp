@@ -103,7 +103,6 @@ tl::expected<ExternalTextureId, RenderError> Renderer::import_external_image(
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
   GpuTexture t;
-  t.external = true;
   t.format = desc.format == VK_FORMAT_R8G8B8A8_UNORM ? ImageFormat::Rgba8 : ImageFormat::Bgra8;
   t.image.format = desc.format;
   t.image.extent = desc.extent;

@@ -36,7 +36,6 @@ struct GpuMesh {
 
 struct GpuTexture {
   GpuImage image;
-  bool external = false;  // imported memory: never uploaded into
   ImageFormat format = ImageFormat::Rgba8;
   ImageSampler sampler;
   bool render_target = false;

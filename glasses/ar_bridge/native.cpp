@@ -35,12 +35,6 @@ constexpr auto kJoinPoll = 50ms;
   std::abort();
 }
 
-void print_line(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 std::string kind_name(ar_driver_utils::GlassSettingKind kind) {
   return std::string(json_names(kind)[static_cast<std::size_t>(kind)]);
 }
@@ -205,7 +199,7 @@ bool handle_pending_commands(gd::GlassesDevice& device, FusionData& fusion,
 }
 
 void run_ar_bridge(BridgeStart start) {
-  print_line("Starting ar_bridge");
+  gd::print_line("Starting ar_bridge");
   auto opened = start.opener(start.device_type, start.config);
   if (!opened) {
     (void)start.events.send(ev::Error{"GlassesError: " + opened.error().display()});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,12 @@ constexpr std::array<std::uint8_t, 9> kNotificationKinds = {0x01, 0x02, 0x09, 0x
                                                             0x49, 0x51, 0x52, 0x59};
 
 }  // namespace
+
+void print_line(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
 
 void set_driver_shutdown_flag() {
   g_shutting_down.store(true, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "glasses/glasses_drivers/hid_api_error.h"
@@ -17,6 +18,9 @@ namespace glasses_drivers {
 /// Set while the glasses bridge shuts down; the drivers' reads that check it end at once with
 /// `PacketTimeout`. Cleared whenever a bridge starts. Relaxed atomic: a reader may see the old
 /// value for one more read.
+/// One line on standard output, flushed at once: the lines the drivers print rather than log.
+void print_line(std::string_view text);
+
 void set_driver_shutdown_flag();
 void reset_driver_shutdown_flag();
 bool drivers_shutting_down();

@@ -32,12 +32,6 @@ auto log() {
   return common_kox::logging::logger("glasses_drivers::viture::viture_custom");
 }
 
-void print_line(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 DriverError packet_timeout() {
   return driver_error::PacketTimeout{};
 }

@@ -26,12 +26,6 @@ auto log() {
   return common_kox::logging::logger("glasses_drivers::viture::viture_official");
 }
 
-void print_line(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // The process's channels from the SDK's callback threads to the drivers. Never destroyed: the
 // SDK may call back until the process ends.
 struct SdkChannels {

@@ -138,9 +138,15 @@ CaptureRequest capture_request_from_window(const RenderingWindow& window,
 std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
     const RenderingWindow& window) {
   if (window.is_picked_window()) return std::pair{window.width, window.height};
-  auto target = find_capture_monitor(window);
+  return resolve_capture_target(window, find_capture_monitor(window));
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
+    const RenderingWindow& window, const std::optional<CaptureTarget>& target) {
+  if (window.is_picked_window()) return std::pair{window.width, window.height};
   if (!target) return std::nullopt;
-  return output_frame_size(capture_request_from_window(window, target), target);
+  const CaptureRequest request = capture_request_from_window(window, target);
+  return std::pair{request.output_width, request.output_height};
 }
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(double width, double height,

@@ -44,6 +44,10 @@ CaptureRequest capture_request_from_window(const common_kox::data::RenderingWind
 /// frame size of its target; none when the target cannot be found.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
     const common_kox::data::RenderingWindow& window);
+/// The same with the record's target already found (`find_capture_monitor`), so that a panel
+/// start lists the monitors and windows once.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
+    const common_kox::data::RenderingWindow& window, const std::optional<CaptureTarget>& target);
 
 /// The frame size of a capture area of `width` x `height` pixels at `resolution`: capped at the
 /// resolution's width with the area's aspect kept (never enlarged), both rounded down to even.

@@ -71,11 +71,6 @@ BridgeRef GpuCaptureBridgeCell::bridge() const {
   return bridge_;
 }
 
-bool GpuCaptureBridgeCell::failed() const {
-  std::lock_guard lock(mutex_);
-  return failed_;
-}
-
 std::size_t GpuCaptureBridgeCell::waiting() const {
   std::lock_guard lock(mutex_);
   return waiters_.size();

@@ -43,7 +43,6 @@ class GpuCaptureBridgeCell {
   tl::expected<void, std::string> setup(
       const std::function<tl::expected<std::shared_ptr<GpuCaptureBridge>, std::string>()>& make);
   BridgeRef bridge() const;
-  bool failed() const;
   std::size_t waiting() const;
 
  private:

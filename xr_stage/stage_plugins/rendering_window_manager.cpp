@@ -97,7 +97,8 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
                                    std::optional<float> corner_radius) {
   float pw = static_cast<float>(window.width);
   float ph = static_cast<float>(window.height);
-  if (const auto frame = resolve_capture_target(window)) {
+  const auto target = find_capture_monitor(window);  // the desktop is listed once per panel
+  if (const auto frame = resolve_capture_target(window, target)) {
     std::printf("Output frame size: %u x %u, Rendering frame size: %s x %s\n", frame->first,
                 frame->second, fmt::format("{}", pw).c_str(), fmt::format("{}", ph).c_str());
     pw = static_cast<float>(frame->first);
@@ -125,7 +126,7 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
     m.params = panel_params(w, h, corner_radius);
     m.texture = out.info.image;
     out.panel_material = panel_materials->add(m);
-    const auto request = capture_request_from_window(window, find_capture_monitor(window));
+    const auto request = capture_request_from_window(window, target);
     if (!start_gpu_capture(world, request, out.info.image, out.panel_material)) {
       log()->warn("GPU capture failed to start for monitor {}", window.name);
     }

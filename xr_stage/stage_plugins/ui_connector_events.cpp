@@ -32,8 +32,8 @@ using ar_driver_utils::data::GlassStatePersistent;
 using GlassState = persistent_store::Persistent<GlassStatePersistent>;
 using Settings = persistent_store::Persistent<data::AppSettings>;
 
-// The field of view a reset goes back to, in degrees.
-constexpr float kDefaultCameraFov = 25.0f;
+// The field of view a reset goes back to, in degrees: the settings' own default.
+const float kDefaultCameraFov = data::AppSettings{}.camera_fov_angle;
 
 auto& log() {
   static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::ui_connector");
@@ -49,10 +49,6 @@ float clamp_curvature(float value) {
 
 // Not negative; NaN becomes 0.
 float clamp_gap(float value) { return value > 0.0f ? value : 0.0f; }
-
-bool acceptable_fov(float angle) {
-  return std::isfinite(angle) && angle > kMinCameraFov && angle < kMaxCameraFov;
-}
 
 // The glasses state of the connected glasses, when there are some and it was read.
 GlassState* glass_state(World& world) {
@@ -99,7 +95,7 @@ struct Dispatch {
   }
   void operator()(const sm::UpdateGlassesSettings& m) const {
     if (const auto& fov = m.update.camera_fov) {
-      if (acceptable_fov(*fov)) {
+      if (usable_camera_fov(*fov)) {
         world.trigger(data::UpdateCameraFovTrigger{*fov});
       } else {
         log()->warn("camera field of view {} refused: it must lie between {} and {} degrees",
@@ -114,7 +110,7 @@ struct Dispatch {
     state->get_mut().ensure_default_axis_pairs();
   }
   void operator()(const sm::SyncGlassesSettings&) const {
-    if (glass_state(world)) send_glasses_settings_changed(world);
+    send_glasses_settings_changed(world);  // nothing without loaded glasses state
   }
   void operator()(const sm::ResetGlassesSettings&) const {
     // The field-of-view observer stores and saves the angle itself; it must see the old one to

@@ -62,11 +62,11 @@ int bound_socket(int type, std::uint16_t& port) {
   return fd;
 }
 
-// A port that was free a moment ago, for a server the process opens itself.
-std::uint16_t free_tcp_port() {
+// A port of `type` (SOCK_STREAM, SOCK_DGRAM) that was free a moment ago, for a server the
+// process opens itself.
+std::uint16_t free_port(int type) {
   std::uint16_t port = 0;
-  const int fd = bound_socket(SOCK_STREAM, port);
-  ::close(fd);
+  ::close(bound_socket(type, port));
   return port;
 }
 
@@ -99,7 +99,7 @@ class PoseFeeder {
   PoseFeeder() {
     std::uint16_t unused = 0;
     fd_ = bound_socket(SOCK_DGRAM, unused);
-    port_ = free_udp_port();
+    port_ = free_port(SOCK_DGRAM);
     thread_ = std::jthread([this](std::stop_token stop) {
       sockaddr_in target{};
       target.sin_family = AF_INET;
@@ -127,11 +127,6 @@ class PoseFeeder {
   std::string device() const { return R"({"Remote":"127.0.0.1:)" + std::to_string(port_) + "\"}"; }
 
  private:
-  static std::uint16_t free_udp_port() {
-    std::uint16_t port = 0;
-    ::close(bound_socket(SOCK_DGRAM, port));
-    return port;
-  }
   OpenTrackPose pose() {
     std::lock_guard lock(mutex_);
     return pose_;
@@ -293,7 +288,7 @@ TEST_F(ServerProcessTest, monado_writes_376_byte_packets_to_its_tcp_peer) {
 TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) {
   namespace asio = boost::asio;
   namespace websocket = boost::beast::websocket;
-  const std::uint16_t port = free_tcp_port();
+  const std::uint16_t port = free_port(SOCK_STREAM);
   auto p = start({"web-socket", "--port", std::to_string(port)});
   ASSERT_TRUE(p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
       << p->out();
