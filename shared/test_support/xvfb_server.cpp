@@ -1,0 +1,128 @@
+#include "shared/test_support/xvfb_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace test_support {
+namespace {
+
+std::optional<std::string> getenv_copy(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restore(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+}  // namespace
+
+bool XvfbServer::installed() {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::string dir(rest.substr(0, colon));
+    if (!dir.empty() && access((dir + "/Xvfb").c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+std::unique_ptr<XvfbServer> XvfbServer::start(const std::string& geometry,
+                                              const std::vector<std::string>& extra) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+  // The write end must survive exec: Xvfb writes its display number there.
+  fcntl(fds[1], F_SETFD, 0);
+  const std::string fd_text = std::to_string(fds[1]);
+  // Without -noreset the server resets whenever its last client leaves, which drops the root
+  // window's properties and refuses connections meanwhile.
+  std::vector<std::string> args{"Xvfb",   "-displayfd", fd_text, "-screen", "0",
+                                geometry, "-nolisten",  "tcp",   "-noreset"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return nullptr;
+  }
+  std::unique_ptr<XvfbServer> server(new XvfbServer(pid));
+  // The server writes its display number and a line end once it accepts connections.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number.push_back(c);
+  }
+  close(fds[0]);
+  if (number.empty()) return nullptr;  // the destructor stops it
+  server->display_ = ":" + number;
+  return server;
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  // A server that does not end within 5 s (a loaded machine, a start cut short) is killed.
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+DisplayEnvironment::DisplayEnvironment(const XvfbServer& server)
+    : previous_display_(getenv_copy("DISPLAY")), previous_runtime_(getenv_copy("XDG_RUNTIME_DIR")) {
+  std::string folder = (std::filesystem::temp_directory_path() / "orvel-xdg-XXXXXX").string();
+  if (mkdtemp(folder.data()) != nullptr) runtime_dir_ = folder;
+  setenv("DISPLAY", server.display().c_str(), 1);
+  if (!runtime_dir_.empty()) setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+}
+
+DisplayEnvironment::~DisplayEnvironment() {
+  restore("DISPLAY", previous_display_);
+  restore("XDG_RUNTIME_DIR", previous_runtime_);
+  if (!runtime_dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_dir_, ignored);
+  }
+}
+
+}  // namespace test_support
