@@ -8,6 +8,10 @@ find_package(nlohmann_json REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(X11 REQUIRED)
+# The UI application (app, orvelxr): Qt 6.4 as Debian ships it, QCoro for awaited steps.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Widgets Network
+             WebSockets Test QuickTest)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network Qml)
 
 if(ORVELXR_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -1,0 +1,32 @@
+#pragma once
+// The one error shape of the platform layer: a kind that callers branch on and a text for logs
+// and messages.
+
+#include <string>
+
+#include <tl/expected.hpp>
+
+namespace platform {
+
+enum class ErrorKind {
+  NotSupported,  // this system or session has no such facility
+  NotFound,      // the thing asked for does not exist (a window, a device, a file)
+  Busy,          // another program holds it (a grab, a key combination, a device)
+  Refused,       // access was denied
+  Failed,        // the facility was there and the call failed
+};
+
+struct Error {
+  ErrorKind kind = ErrorKind::Failed;
+  std::string text;
+};
+
+template <class T>
+using Result = tl::expected<T, Error>;
+
+/// An unexpected value of `kind` with `text`, for `return platform::fail(...)`.
+inline tl::unexpected<Error> fail(ErrorKind kind, std::string text) {
+  return tl::unexpected(Error{kind, std::move(text)});
+}
+
+}  // namespace platform
