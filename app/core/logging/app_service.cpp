@@ -1,0 +1,31 @@
+#include "app/core/logging/app_service.h"
+
+#ifndef ORVELXR_APP_VERSION
+#define ORVELXR_APP_VERSION ""
+#endif
+#ifndef ORVELXR_PACKAGE_NAME
+#define ORVELXR_PACKAGE_NAME ""
+#endif
+
+namespace app::core::logging {
+
+PackageInfo built_package_info() {
+  return {QStringLiteral(ORVELXR_APP_VERSION), QStringLiteral(ORVELXR_PACKAGE_NAME)};
+}
+
+AppService::AppService(PackageInfo source, QObject* parent)
+    : QObject(parent), source_(std::move(source)) {}
+
+platform::Result<void> AppService::init() { return loadAppVersion(); }
+
+platform::Result<void> AppService::loadAppVersion() {
+  if (source_.version.isEmpty() || source_.packageName.isEmpty()) {
+    return platform::fail(platform::ErrorKind::NotFound,
+                          "The application's package information cannot be read");
+  }
+  appVersion_ = source_.version;
+  packageName_ = source_.packageName;
+  return {};
+}
+
+}  // namespace app::core::logging

@@ -1,0 +1,162 @@
+#include "app/core/logging/logger_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace app::core::logging {
+namespace {
+
+const std::regex kStamp(R"(\d\d-\d\d \d\d:\d\d:\d\d)");
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last record does not end with a line break";
+  return lines;
+}
+
+QString folder_of(const test_support::TempFolder& temp, const std::string& name = "") {
+  return QString::fromStdString((temp.path() / name).string());
+}
+
+// The lines of an error record after its text: the stack and the closing stamp line.
+void expect_error_tail(const std::vector<std::string>& lines, std::size_t from) {
+  ASSERT_GT(lines.size(), from);
+  const std::size_t stack = lines.size() - 1 - from;
+  EXPECT_GE(stack, 1u);
+  EXPECT_LE(stack, 4u);
+  for (std::size_t i = 0; i < stack; ++i) {
+    const std::string& line = lines[from + i];
+    EXPECT_EQ(line.rfind("#" + std::to_string(i) + "   ", 0), 0u) << line;
+    EXPECT_GT(line.size(), 5u) << "an empty frame line";
+    EXPECT_EQ(line.find("app::core::logging::"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(\d\d-\d\d \d\d:\d\d:\d\d \[ERROR\] )")))
+      << "'" << lines.back() << "'";
+}
+
+TEST(LoggerService, writes_each_record_in_its_fixed_layout) {
+  test_support::TempFolder temp;
+  LoggerService logger;
+  logger.init(folder_of(temp));
+  const QString today = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM"));
+  logger.debug(QStringLiteral("first"));
+  logger.info(QStringLiteral("two\nlines"));
+  logger.error(QStringLiteral("it broke\nbadly"));
+  ASSERT_TRUE(logger.flush());
+
+  const auto lines = lines_of(temp.read("orvelxr.log"));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_TRUE(std::regex_match(lines[0].substr(0, 14), kStamp)) << lines[0];
+  EXPECT_EQ(lines[0].substr(0, 5), today.toStdString());
+  EXPECT_EQ(lines[0].substr(14), " first");
+  EXPECT_TRUE(std::regex_match(lines[1].substr(0, 14), kStamp));
+  EXPECT_EQ(lines[1].substr(14), " two");
+  EXPECT_EQ(lines[2], "lines");
+  EXPECT_EQ(lines[3], "it broke");
+  EXPECT_EQ(lines[4], "badly");
+  expect_error_tail(lines, 5);
+}
+
+TEST(LoggerService, a_start_empties_the_previous_runs_file_and_keeps_it_private) {
+  test_support::TempFolder temp;
+  temp.write("orvelxr.log", "line of the last run\n");
+  ::chmod((temp / "orvelxr.log").c_str(), 0644);
+  LoggerService logger;
+  logger.init(folder_of(temp));
+  logger.info(QStringLiteral("this run"));
+  ASSERT_TRUE(logger.flush());
+
+  const std::string text = temp.read("orvelxr.log");
+  EXPECT_EQ(text.find("last run"), std::string::npos);
+  EXPECT_NE(text.find(" this run\n"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat((temp / "orvelxr.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(LoggerService, without_a_folder_the_support_folder_is_made_and_used) {
+  test_support::TempFolder temp;
+  const QString support = folder_of(temp, "support/orvel_xr");
+  LoggerService logger([](const QString&) {}, [&] { return support; });
+  logger.init(std::nullopt);
+  logger.debug(QStringLiteral("hello"));
+  ASSERT_TRUE(logger.flush());
+  EXPECT_EQ(logger.logFilePath(), support + "/orvelxr.log");
+  EXPECT_NE(temp.read("support/orvel_xr/orvelxr.log").find(" hello\n"), std::string::npos);
+}
+
+TEST(LoggerService, a_folder_that_cannot_be_made_leaves_the_logger_absent_and_calls_harmless) {
+  test_support::TempFolder temp;
+  temp.write("taken", "a file, not a folder");
+  LoggerService logger;
+  logger.init(folder_of(temp, "taken/logs"));
+  logger.debug(QStringLiteral("dropped"));
+  logger.error(QStringLiteral("dropped too"));
+  EXPECT_TRUE(logger.flush());
+  EXPECT_EQ(logger.logFilePath(), QString());
+  EXPECT_FALSE(temp.exists("taken/logs/orvelxr.log"));
+}
+
+TEST(LoggerService, records_are_written_in_the_order_of_the_calls) {
+  test_support::TempFolder temp;
+  LoggerService logger;
+  logger.init(folder_of(temp));
+  for (int i = 0; i < 500; ++i) logger.info(QString::number(i));
+  ASSERT_TRUE(logger.flush());
+  const auto lines = lines_of(temp.read("orvelxr.log"));
+  ASSERT_EQ(lines.size(), 500u);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(lines[i].substr(15), std::to_string(i));
+}
+
+TEST(LoggerService, opening_the_folder_passes_the_remembered_folder_or_nothing) {
+  test_support::TempFolder temp;
+  QStringList opened;
+  LoggerService before([&](const QString& f) { opened << f; }, [] { return QString(); });
+  before.openLogDirectory();
+  before.init(std::nullopt);  // no support folder either
+  before.openLogDirectory();
+  LoggerService after([&](const QString& f) { opened << f; }, [] { return QString(); });
+  after.init(folder_of(temp));
+  after.openLogDirectory();
+  EXPECT_EQ(opened, QStringList({QString(), QString(), folder_of(temp)}));
+}
+
+// The process's logger: nothing before the common start-up, then the file of that start.
+TEST(LoggerService, the_shared_logger_drops_early_records_and_logs_any_error_value) {
+  test_support::TempFolder temp;
+  logDebug(QStringLiteral("before start-up"));
+  logError(std::runtime_error("before start-up"));
+  initLogger(folder_of(temp));
+  logError(std::runtime_error("an exception"));
+  logError(platform::Error{platform::ErrorKind::Failed, "a platform error"});
+  ASSERT_TRUE(LoggerService::shared().flush());
+
+  const auto lines = lines_of(temp.read("orvelxr.log"));
+  const std::string text = temp.read("orvelxr.log");
+  EXPECT_EQ(text.find("before start-up"), std::string::npos);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "an exception");
+  const auto second = std::find(lines.begin(), lines.end(), "a platform error");
+  ASSERT_NE(second, lines.end());
+  expect_error_tail({lines.begin(), second}, 1);
+  expect_error_tail({second, lines.end()}, 1);
+}
+
+}  // namespace
+}  // namespace app::core::logging
