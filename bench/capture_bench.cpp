@@ -92,7 +92,7 @@ void grab_frames(benchmark::State& state, platform::ScreenCapture& capture,
                  const CaptureSource& source, pid_t server) {
   auto session = capture.open(source);
   if (!session) {
-    state.SkipWithError(session.error().message.c_str());
+    state.SkipWithError(session.error().text.c_str());
     return;
   }
   platform::CaptureFrame frame;
@@ -103,7 +103,7 @@ void grab_frames(benchmark::State& state, platform::ScreenCapture& capture,
   const double server_before = server > 0 ? process_cpu_us(server) : 0;
   for (auto _ : state) {
     if (auto grabbed = (*session)->grab(frame, 1s); !grabbed) {
-      state.SkipWithError(grabbed.error().message.c_str());
+      state.SkipWithError(grabbed.error().text.c_str());
       return;
     }
     benchmark::DoNotOptimize(frame.pixels.data());

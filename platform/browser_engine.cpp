@@ -8,9 +8,7 @@ namespace {
 // No process of ours is ever a helper while no runtime is bundled.
 class MainProcessOnly final : public BrowserEngine {
  public:
-  tl::expected<int, BrowserEngineError> execute_process(std::span<char* const>) override {
-    return -1;
-  }
+  Result<int> execute_process(std::span<char* const>) override { return -1; }
 };
 
 std::mutex mutex;

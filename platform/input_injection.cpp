@@ -26,7 +26,7 @@ Slot& slot() {
 
 }  // namespace
 
-tl::expected<std::shared_ptr<InputInjector>, InputInjectionError> input_injector() {
+Result<std::shared_ptr<InputInjector>> input_injector() {
   Slot& s = slot();
   std::lock_guard lock(s.mutex);
   if (s.replacement) return s.replacement;

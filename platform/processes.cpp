@@ -13,9 +13,9 @@ extern char** environ;
 
 namespace platform {
 
-tl::expected<std::uint32_t, SpawnError> spawn_detached(
-    const std::vector<std::string>& argv, const std::optional<std::string>& working_dir) {
-  if (argv.empty() || argv.front().empty()) return tl::unexpected(SpawnError{EINVAL, "no program"});
+Result<std::uint32_t> spawn_detached(const std::vector<std::string>& argv,
+                                     const std::optional<std::string>& working_dir) {
+  if (argv.empty() || argv.front().empty()) return fail(ErrorKind::Failed, "no program", EINVAL);
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -35,7 +35,9 @@ tl::expected<std::uint32_t, SpawnError> spawn_detached(
   const int result = posix_spawnp(&pid, args.front(), &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (result != 0) return tl::unexpected(SpawnError{result, std::strerror(result)});
+  if (result != 0)
+    return fail(result == ENOENT ? ErrorKind::NotFound : ErrorKind::Failed, std::strerror(result),
+                result);
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

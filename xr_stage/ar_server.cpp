@@ -208,7 +208,7 @@ int run_main(int argc, char** argv) {
     const auto helper = engine->execute_process(std::span<char* const>(argv, argc));
     if (!helper) {
       std::fprintf(stderr, "Failed to load the web engine from %s: %s\n",
-                   args.web_engine_path->c_str(), helper.error().message.c_str());
+                   args.web_engine_path->c_str(), helper.error().text.c_str());
       return 1;
     }
     if (*helper >= 0) return *helper;  // this process was one of the engine's helpers

@@ -12,9 +12,7 @@ namespace {
 using ar_driver_utils::ArDeviceType;
 constexpr std::string_view kUnknown = "Unknown";
 
-auto log() {
-  return common_kox::logging::logger("glasses_drivers::hid_manager");
-}
+auto log() { return common_kox::logging::logger("glasses_drivers::hid_manager"); }
 
 // The USB listing gives an empty text for a device that reports none.
 std::string or_unknown(const std::string& text) {
@@ -48,7 +46,7 @@ HidFuture<DriverResult<std::vector<ConnectedGlasses>>> list_hid_glasses() {
     std::vector<ConnectedGlasses> usb_found;
     auto usb_devices = platform::usb_facility()->devices();
     if (!usb_devices) {
-      log()->debug("USB device listing failed: {}", usb_devices.error().message);
+      log()->debug("USB device listing failed: {}", usb_devices.error().text);
       return found;
     }
     for (const auto& usb : *usb_devices) {

@@ -1,14 +1,12 @@
 #include "glasses/glasses_drivers/viture_bridge_client.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 
 #include "glasses/glasses_drivers/viture_bridge_protocol.h"
 #include "glasses/glasses_drivers/viture_sdk_library.h"
+#include "platform/local_socket.h"
 #include "shared/common_kox/channel.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
@@ -38,6 +37,7 @@ namespace fs = std::filesystem;
 using ar_driver_utils::FusionCommand;
 using Clock = std::chrono::steady_clock;
 using EventItem = DriverResult<GlassesEvent>;
+using Stream = platform::LocalSocket;
 
 constexpr std::string_view kExecutable = "viture_bridge_x64";
 constexpr std::size_t kEventCapacity = 256;
@@ -55,9 +55,7 @@ auto log() {
       "glasses_drivers::viture::viture_bridge::viture_bridge_client");
 }
 
-DriverError failure(std::string text) {
-  return driver_error::OtherString{std::move(text)};
-}
+DriverError failure(std::string text) { return driver_error::OtherString{std::move(text)}; }
 
 std::optional<std::string> trusted_program(const std::string& path) {
   auto trusted = trusted_file(path);
@@ -70,62 +68,6 @@ std::optional<std::string> trusted_program(const std::string& path) {
   if (::access(trusted->c_str(), X_OK) != 0) return std::nullopt;
   return *trusted;
 }
-
-// A listening socket in the private folder; closed and removed with the object.
-class Listener {
- public:
-  static tl::expected<Listener, std::string> open(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-      return tl::unexpected("the path " + path + " is too long");
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    Listener l;
-    l.fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (l.fd_ < 0) return tl::unexpected(std::string(std::strerror(errno)));
-    ::unlink(path.c_str());
-    if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      return tl::unexpected(std::string(std::strerror(errno)));
-    }
-    l.path_ = path;
-    // The folder is private already; the socket is the user's alone too.
-    if (::chmod(path.c_str(), 0600) != 0 || ::listen(l.fd_, 4) != 0) {
-      return tl::unexpected(std::string(std::strerror(errno)));
-    }
-    return l;
-  }
-  Listener() = default;
-  Listener(Listener&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
-  Listener& operator=(Listener&&) = delete;
-  ~Listener() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
-
-// An owned connected stream.
-class Stream {
- public:
-  Stream() = default;
-  explicit Stream(int fd) : fd_(fd) {}
-  Stream(Stream&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Stream& operator=(Stream&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Stream() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
 
 // The helper process, in a process group of its own so that whatever it starts ends with it.
 // It is collected only after its group was signalled: until then its id cannot be reused.
@@ -160,6 +102,12 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// A listener in the private folder; a socket a crashed run left at the path gives way.
+platform::Result<platform::LocalListener> listen_at(const std::string& path) {
+  ::unlink(path.c_str());
+  return platform::LocalListener::open(path, 4);
+}
+
 tl::expected<Child, std::string> spawn(const std::vector<std::string>& argv,
                                        const std::string& folder) {
   std::vector<char*> args;
@@ -184,31 +132,25 @@ tl::expected<Child, std::string> spawn(const std::vector<std::string>& argv,
 }
 
 // One connection from the helper itself: same user, same process. Others are refused.
-tl::expected<Stream, std::string> accept_helper(const Listener& listener, const Child& child,
-                                                Clock::time_point deadline) {
+tl::expected<Stream, std::string> accept_helper(const platform::LocalListener& listener,
+                                                const Child& child, Clock::time_point deadline) {
   while (true) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return tl::unexpected(std::string("timed out waiting for the helper"));
-    pollfd p{listener.fd(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs))) <= 0) {
+    auto stream = listener.accept(std::chrono::milliseconds(std::min<long long>(left, kSliceMs)));
+    if (!stream) {
+      if (stream.error().kind != platform::ErrorKind::Timeout)
+        return tl::unexpected("accept failed: " + stream.error().text);
       // A connection it made before it ended is still taken.
       if (child.exited()) return tl::unexpected(std::string("the helper process exited"));
       continue;
     }
-    Stream stream(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (stream.fd() < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
-      return tl::unexpected(std::string("accept failed: ") + std::strerror(errno));
-    }
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(stream.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-        peer.uid == ::getuid() && peer.pid == child.pid()) {
-      return stream;
-    }
-    log()->warn("Refused a connection from process {} of user {}: not the Viture bridge", peer.pid,
-                peer.uid);
+    const auto peer = platform::peer_credentials(stream->fd());
+    if (peer && peer->user_id == ::getuid() && peer->process_id == child.pid())
+      return std::move(*stream);
+    log()->warn("Refused a connection from process {} of user {}: not the Viture bridge",
+                peer ? peer->process_id : 0, peer ? peer->user_id : 0);
   }
 }
 
@@ -383,15 +325,15 @@ DriverResult<VitureDriverPtr> create_viture_bridge_client(
   const std::string stem =
       (fs::path(*folder) / fmt::format("viture_bridge_{}_{}_{}", pid, pid, micros_since_epoch()))
           .string();
-  auto events_listener = Listener::open(stem + "_events.sock");
+  auto events_listener = listen_at(stem + "_events.sock");
   if (!events_listener) {
     return tl::unexpected(
-        failure("Failed to create events socket listener: " + events_listener.error()));
+        failure("Failed to create events socket listener: " + events_listener.error().text));
   }
-  auto command_listener = Listener::open(stem + "_cmd.sock");
+  auto command_listener = listen_at(stem + "_cmd.sock");
   if (!command_listener) {
     return tl::unexpected(
-        failure("Failed to create cmd socket listener: " + command_listener.error()));
+        failure("Failed to create cmd socket listener: " + command_listener.error().text));
   }
 
   std::optional<std::string> sdk_location;

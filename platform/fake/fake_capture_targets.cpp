@@ -2,13 +2,12 @@
 
 namespace platform {
 
-void FakeCaptureTargets::set_supported(tl::expected<bool, std::string> answer) {
+void FakeCaptureTargets::set_supported(Result<bool> answer) {
   std::lock_guard lock(mutex_);
   supported_ = std::move(answer);
 }
 
-void FakeCaptureTargets::set_pick_result(
-    tl::expected<std::vector<CaptureTarget>, std::string> result) {
+void FakeCaptureTargets::set_pick_result(Result<std::vector<CaptureTarget>> result) {
   std::lock_guard lock(mutex_);
   pick_ = std::move(result);
 }
@@ -18,12 +17,12 @@ std::vector<std::optional<std::string>> FakeCaptureTargets::picker_titles() cons
   return titles_;
 }
 
-tl::expected<bool, std::string> FakeCaptureTargets::is_capture_supported() {
+Result<bool> FakeCaptureTargets::is_capture_supported() {
   std::lock_guard lock(mutex_);
   return supported_;
 }
 
-tl::expected<std::vector<CaptureTarget>, std::string> FakeCaptureTargets::run_target_picker(
+Result<std::vector<CaptureTarget>> FakeCaptureTargets::run_target_picker(
     const std::optional<std::string>& title) {
   std::lock_guard lock(mutex_);
   titles_.push_back(title);

@@ -12,21 +12,20 @@ namespace platform {
 
 class FakeCaptureTargets final : public CaptureTargets {
  public:
-  void set_supported(tl::expected<bool, std::string> answer);
+  void set_supported(Result<bool> answer);
   /// What every following pick returns; by default the user cancels.
-  void set_pick_result(tl::expected<std::vector<CaptureTarget>, std::string> result);
+  void set_pick_result(Result<std::vector<CaptureTarget>> result);
   /// The titles the picker was shown with, in order.
   std::vector<std::optional<std::string>> picker_titles() const;
 
-  tl::expected<bool, std::string> is_capture_supported() override;
-  tl::expected<std::vector<CaptureTarget>, std::string> run_target_picker(
+  Result<bool> is_capture_supported() override;
+  Result<std::vector<CaptureTarget>> run_target_picker(
       const std::optional<std::string>& title) override;
 
  private:
   mutable std::mutex mutex_;
-  tl::expected<bool, std::string> supported_ = true;
-  tl::expected<std::vector<CaptureTarget>, std::string> pick_ =
-      tl::unexpected(std::string(kPickerCanceled));
+  Result<bool> supported_ = true;
+  Result<std::vector<CaptureTarget>> pick_ = fail(ErrorKind::Canceled, kPickerCanceled);
   std::vector<std::optional<std::string>> titles_;
 };
 

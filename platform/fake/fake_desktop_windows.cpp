@@ -4,9 +4,7 @@
 
 namespace platform {
 namespace {
-WindowError gone() {
-  return {"no such window"};
-}
+Error gone() { return {ErrorKind::NotFound, "no such window"}; }
 }  // namespace
 
 void FakeDesktopWindows::add_window(const WindowInfo& window) {
@@ -23,9 +21,7 @@ void FakeDesktopWindows::remove_window(std::uint64_t handle) {
   std::erase_if(windows_, [&](const WindowInfo& w) { return w.handle == handle; });
 }
 
-void FakeDesktopWindows::update_window(const WindowInfo& window) {
-  add_window(window);
-}
+void FakeDesktopWindows::update_window(const WindowInfo& window) { add_window(window); }
 
 void FakeDesktopWindows::set_foreground(std::optional<std::uint64_t> handle) {
   std::lock_guard lock(mutex_);
@@ -55,15 +51,13 @@ std::optional<WindowInfo> FakeDesktopWindows::find(std::uint64_t handle) const {
   return std::nullopt;
 }
 
-tl::expected<std::vector<WindowInfo>, WindowError> FakeDesktopWindows::windows() {
+Result<std::vector<WindowInfo>> FakeDesktopWindows::windows() {
   std::lock_guard lock(mutex_);
-  if (listing_failure_) return tl::unexpected(WindowError{*listing_failure_});
+  if (listing_failure_) return fail(ErrorKind::Failed, *listing_failure_);
   return windows_;
 }
 
-std::optional<WindowInfo> FakeDesktopWindows::window(std::uint64_t handle) {
-  return find(handle);
-}
+std::optional<WindowInfo> FakeDesktopWindows::window(std::uint64_t handle) { return find(handle); }
 
 std::optional<std::uint64_t> FakeDesktopWindows::foreground() {
   std::lock_guard lock(mutex_);
@@ -77,7 +71,7 @@ std::optional<WindowIcon> FakeDesktopWindows::icon(std::uint64_t handle) {
   return it->second;
 }
 
-tl::expected<void, WindowError> FakeDesktopWindows::show(std::uint64_t handle) {
+Result<void> FakeDesktopWindows::show(std::uint64_t handle) {
   std::lock_guard lock(mutex_);
   auto* w = find_locked(handle);
   if (w == nullptr) return tl::unexpected(gone());
@@ -86,7 +80,7 @@ tl::expected<void, WindowError> FakeDesktopWindows::show(std::uint64_t handle) {
   return {};
 }
 
-tl::expected<void, WindowError> FakeDesktopWindows::restore(std::uint64_t handle) {
+Result<void> FakeDesktopWindows::restore(std::uint64_t handle) {
   std::lock_guard lock(mutex_);
   auto* w = find_locked(handle);
   if (w == nullptr) return tl::unexpected(gone());
@@ -97,7 +91,7 @@ tl::expected<void, WindowError> FakeDesktopWindows::restore(std::uint64_t handle
   return {};
 }
 
-tl::expected<void, WindowError> FakeDesktopWindows::maximize(std::uint64_t handle) {
+Result<void> FakeDesktopWindows::maximize(std::uint64_t handle) {
   std::lock_guard lock(mutex_);
   auto* w = find_locked(handle);
   if (w == nullptr) return tl::unexpected(gone());
@@ -106,8 +100,7 @@ tl::expected<void, WindowError> FakeDesktopWindows::maximize(std::uint64_t handl
   return {};
 }
 
-tl::expected<void, WindowError> FakeDesktopWindows::set_outer_rect(std::uint64_t handle,
-                                                                   const WindowRect& rect) {
+Result<void> FakeDesktopWindows::set_outer_rect(std::uint64_t handle, const WindowRect& rect) {
   std::lock_guard lock(mutex_);
   auto* w = find_locked(handle);
   if (w == nullptr) return tl::unexpected(gone());
@@ -116,7 +109,7 @@ tl::expected<void, WindowError> FakeDesktopWindows::set_outer_rect(std::uint64_t
   return {};
 }
 
-tl::expected<void, WindowError> FakeDesktopWindows::activate(std::uint64_t handle) {
+Result<void> FakeDesktopWindows::activate(std::uint64_t handle) {
   std::lock_guard lock(mutex_);
   auto* w = find_locked(handle);
   if (w == nullptr) return tl::unexpected(gone());

@@ -36,16 +36,15 @@ class FakeDesktopWindows final : public DesktopWindows {
   std::vector<Call> calls() const;
   std::optional<WindowInfo> find(std::uint64_t handle) const;
 
-  tl::expected<std::vector<WindowInfo>, WindowError> windows() override;
+  Result<std::vector<WindowInfo>> windows() override;
   std::optional<WindowInfo> window(std::uint64_t handle) override;
   std::optional<std::uint64_t> foreground() override;
   std::optional<WindowIcon> icon(std::uint64_t handle) override;
-  tl::expected<void, WindowError> show(std::uint64_t handle) override;
-  tl::expected<void, WindowError> restore(std::uint64_t handle) override;
-  tl::expected<void, WindowError> maximize(std::uint64_t handle) override;
-  tl::expected<void, WindowError> set_outer_rect(std::uint64_t handle,
-                                                 const WindowRect& rect) override;
-  tl::expected<void, WindowError> activate(std::uint64_t handle) override;
+  Result<void> show(std::uint64_t handle) override;
+  Result<void> restore(std::uint64_t handle) override;
+  Result<void> maximize(std::uint64_t handle) override;
+  Result<void> set_outer_rect(std::uint64_t handle, const WindowRect& rect) override;
+  Result<void> activate(std::uint64_t handle) override;
 
  private:
   WindowInfo* find_locked(std::uint64_t handle);

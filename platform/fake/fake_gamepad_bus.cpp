@@ -13,25 +13,25 @@ class FakeGamepadBus::Target final : public GamepadTarget {
     bus_->pads_[index_].plugged_in = false;
   }
 
-  tl::expected<void, GamepadBusError> wait_ready() override {
+  Result<void> wait_ready() override {
     std::lock_guard lock(bus_->mutex_);
     if (bus_->wait_ready_failure_) return tl::unexpected(*bus_->wait_ready_failure_);
     bus_->pads_[index_].ready = true;
     return {};
   }
 
-  tl::expected<void, GamepadBusError> submit(const Xbox360Report& report) override {
+  Result<void> submit(const Xbox360Report& report) override {
     std::lock_guard lock(bus_->mutex_);
     if (bus_->submit_failure_) return tl::unexpected(*bus_->submit_failure_);
     auto& pad = bus_->pads_[index_];
     if (!pad.plugged_in) {
-      return tl::unexpected(GamepadBusError{GamepadBusError::Kind::NotPluggedIn, "not plugged in"});
+      return tl::unexpected(Error{ErrorKind::NotFound, "not plugged in"});
     }
     pad.reports.push_back(report);
     return {};
   }
 
-  tl::expected<void, GamepadBusError> unplug() override {
+  Result<void> unplug() override {
     std::lock_guard lock(bus_->mutex_);
     if (bus_->unplug_failure_) return tl::unexpected(*bus_->unplug_failure_);
     bus_->pads_[index_].plugged_in = false;
@@ -51,8 +51,8 @@ class FakeGamepadBus::Connection final : public GamepadBusConnection {
     --bus_->open_connections_;
   }
 
-  tl::expected<std::unique_ptr<GamepadTarget>, GamepadBusError> plug_in_xbox360(
-      std::uint16_t vendor_id, std::uint16_t product_id) override {
+  Result<std::unique_ptr<GamepadTarget>> plug_in_xbox360(std::uint16_t vendor_id,
+                                                         std::uint16_t product_id) override {
     std::lock_guard lock(bus_->mutex_);
     if (bus_->plug_in_failure_) return tl::unexpected(*bus_->plug_in_failure_);
     bus_->pads_.push_back({vendor_id, product_id, true, false, {}});
@@ -63,23 +63,23 @@ class FakeGamepadBus::Connection final : public GamepadBusConnection {
   std::shared_ptr<FakeGamepadBus> bus_;
 };
 
-void FakeGamepadBus::fail_connect(std::optional<GamepadBusError> error) {
+void FakeGamepadBus::fail_connect(std::optional<Error> error) {
   std::lock_guard lock(mutex_);
   connect_failure_ = std::move(error);
 }
-void FakeGamepadBus::fail_plug_in(std::optional<GamepadBusError> error) {
+void FakeGamepadBus::fail_plug_in(std::optional<Error> error) {
   std::lock_guard lock(mutex_);
   plug_in_failure_ = std::move(error);
 }
-void FakeGamepadBus::fail_wait_ready(std::optional<GamepadBusError> error) {
+void FakeGamepadBus::fail_wait_ready(std::optional<Error> error) {
   std::lock_guard lock(mutex_);
   wait_ready_failure_ = std::move(error);
 }
-void FakeGamepadBus::fail_submit(std::optional<GamepadBusError> error) {
+void FakeGamepadBus::fail_submit(std::optional<Error> error) {
   std::lock_guard lock(mutex_);
   submit_failure_ = std::move(error);
 }
-void FakeGamepadBus::fail_unplug(std::optional<GamepadBusError> error) {
+void FakeGamepadBus::fail_unplug(std::optional<Error> error) {
   std::lock_guard lock(mutex_);
   unplug_failure_ = std::move(error);
 }
@@ -94,7 +94,7 @@ int FakeGamepadBus::open_connections() const {
   return open_connections_;
 }
 
-tl::expected<std::unique_ptr<GamepadBusConnection>, GamepadBusError> FakeGamepadBus::connect() {
+Result<std::unique_ptr<GamepadBusConnection>> FakeGamepadBus::connect() {
   std::lock_guard lock(mutex_);
   if (connect_failure_) return tl::unexpected(*connect_failure_);
   ++open_connections_;

@@ -25,18 +25,18 @@ class FakeGamepadBus final : public GamepadBus,
   };
 
   /// Which step fails next, and how; none for success.
-  void fail_connect(std::optional<GamepadBusError> error);
-  void fail_plug_in(std::optional<GamepadBusError> error);
-  void fail_wait_ready(std::optional<GamepadBusError> error);
-  void fail_submit(std::optional<GamepadBusError> error);
-  void fail_unplug(std::optional<GamepadBusError> error);
+  void fail_connect(std::optional<Error> error);
+  void fail_plug_in(std::optional<Error> error);
+  void fail_wait_ready(std::optional<Error> error);
+  void fail_submit(std::optional<Error> error);
+  void fail_unplug(std::optional<Error> error);
 
   /// Every pad in the order they were plugged in.
   std::vector<PadRecord> pads() const;
   /// Open bus connections now.
   int open_connections() const;
 
-  tl::expected<std::unique_ptr<GamepadBusConnection>, GamepadBusError> connect() override;
+  Result<std::unique_ptr<GamepadBusConnection>> connect() override;
 
  private:
   class Connection;
@@ -45,11 +45,11 @@ class FakeGamepadBus final : public GamepadBus,
   friend class Target;
 
   mutable std::mutex mutex_;
-  std::optional<GamepadBusError> connect_failure_;
-  std::optional<GamepadBusError> plug_in_failure_;
-  std::optional<GamepadBusError> wait_ready_failure_;
-  std::optional<GamepadBusError> submit_failure_;
-  std::optional<GamepadBusError> unplug_failure_;
+  std::optional<Error> connect_failure_;
+  std::optional<Error> plug_in_failure_;
+  std::optional<Error> wait_ready_failure_;
+  std::optional<Error> submit_failure_;
+  std::optional<Error> unplug_failure_;
   std::vector<PadRecord> pads_;
   int open_connections_ = 0;
 };

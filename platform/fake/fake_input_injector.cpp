@@ -34,32 +34,30 @@ void FakeInputInjector::clear() {
   records_.clear();
 }
 
-tl::expected<VirtualDesktop, InputInjectionError> FakeInputInjector::virtual_desktop() {
+Result<VirtualDesktop> FakeInputInjector::virtual_desktop() {
   std::lock_guard lock(mutex_);
   return desktop_;
 }
 
-tl::expected<void, InputInjectionError> FakeInputInjector::send(const InputEvent& event) {
+Result<void> FakeInputInjector::send(const InputEvent& event) {
   std::lock_guard lock(mutex_);
-  if (failing_) return tl::unexpected(InputInjectionError{"injection refused"});
+  if (failing_) return fail(ErrorKind::Refused, "injection refused");
   records_.push_back({std::nullopt, event});
   return {};
 }
 
-tl::expected<void, InputInjectionError> FakeInputInjector::post_to_window(std::uint64_t window,
-                                                                          const InputEvent& event) {
+Result<void> FakeInputInjector::post_to_window(std::uint64_t window, const InputEvent& event) {
   std::lock_guard lock(mutex_);
-  if (failing_) return tl::unexpected(InputInjectionError{"injection refused"});
-  if (!windows_.contains(window)) return tl::unexpected(InputInjectionError{"no such window"});
+  if (failing_) return fail(ErrorKind::Refused, "injection refused");
+  if (!windows_.contains(window)) return fail(ErrorKind::NotFound, "no such window");
   records_.push_back({window, event});
   return {};
 }
 
-tl::expected<WindowIdentity, InputInjectionError> FakeInputInjector::window_identity(
-    std::uint64_t window) {
+Result<WindowIdentity> FakeInputInjector::window_identity(std::uint64_t window) {
   std::lock_guard lock(mutex_);
   const auto it = windows_.find(window);
-  if (it == windows_.end()) return tl::unexpected(InputInjectionError{"no such window"});
+  if (it == windows_.end()) return fail(ErrorKind::NotFound, "no such window");
   return it->second;
 }
 

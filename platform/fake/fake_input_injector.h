@@ -32,11 +32,10 @@ class FakeInputInjector final : public InputInjector {
   std::vector<Record> records() const;
   void clear();
 
-  tl::expected<VirtualDesktop, InputInjectionError> virtual_desktop() override;
-  tl::expected<void, InputInjectionError> send(const InputEvent& event) override;
-  tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
-                                                         const InputEvent& event) override;
-  tl::expected<WindowIdentity, InputInjectionError> window_identity(std::uint64_t window) override;
+  Result<VirtualDesktop> virtual_desktop() override;
+  Result<void> send(const InputEvent& event) override;
+  Result<void> post_to_window(std::uint64_t window, const InputEvent& event) override;
+  Result<WindowIdentity> window_identity(std::uint64_t window) override;
 
  private:
   mutable std::mutex mutex_;

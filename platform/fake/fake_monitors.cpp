@@ -17,38 +17,36 @@ class FakeMonitorFacility::Session final : public DisplayConfigurator {
     owner_->staged_.erase(this);
   }
 
-  tl::expected<std::vector<DisplayDevice>, MonitorError> attached_devices() override {
+  Result<std::vector<DisplayDevice>> attached_devices() override {
     std::lock_guard lock(owner_->mutex_);
     return owner_->devices_locked();
   }
 
-  tl::expected<void, DisplayChangeError> stage_position(const std::string& device, std::int32_t x,
-                                                        std::int32_t y) override {
+  Result<void> stage_position(const std::string& device, std::int32_t x, std::int32_t y) override {
     std::lock_guard lock(owner_->mutex_);
     auto& o = *owner_;
     const bool known = std::any_of(o.monitors_.begin(), o.monitors_.end(),
                                    [&](const MonitorInfo& m) { return m.device_name == device; });
     if (!known || o.no_current_mode_.count(device) != 0) {
-      return tl::unexpected(DisplayChangeError{DisplayChangeError::Kind::NoCurrentMode,
-                                               display_change_code::kFailed,
-                                               fmt::format("no current mode for {}", device)});
+      return tl::unexpected(Error{ErrorKind::NotFound,
+                                  fmt::format("no current mode for {}", device),
+                                  display_change_code::kFailed});
     }
     if (auto it = o.stage_rejections_.find(device); it != o.stage_rejections_.end()) {
-      return tl::unexpected(DisplayChangeError{DisplayChangeError::Kind::Rejected, it->second,
-                                               fmt::format("{} refused the position", device)});
+      return tl::unexpected(
+          Error{ErrorKind::Refused, fmt::format("{} refused the position", device), it->second});
     }
     o.staged_[this][device] = {x, y};
     return {};
   }
 
-  tl::expected<void, DisplayChangeError> apply_staged() override {
+  Result<void> apply_staged() override {
     std::lock_guard lock(owner_->mutex_);
     auto& o = *owner_;
     ++o.apply_attempts_;
     Positions positions = std::exchange(o.staged_[this], {});
     if (o.apply_failure_) {
-      return tl::unexpected(DisplayChangeError{DisplayChangeError::Kind::Rejected,
-                                               *o.apply_failure_, "the apply was refused"});
+      return tl::unexpected(Error{ErrorKind::Refused, "the apply was refused", *o.apply_failure_});
     }
     for (auto& monitor : o.monitors_) {
       if (auto it = positions.find(monitor.device_name); it != positions.end()) {
@@ -126,16 +124,15 @@ int FakeMonitorFacility::apply_attempts() const {
   return apply_attempts_;
 }
 
-tl::expected<std::vector<MonitorInfo>, MonitorError> FakeMonitorFacility::monitors() {
+Result<std::vector<MonitorInfo>> FakeMonitorFacility::monitors() {
   std::lock_guard lock(mutex_);
-  if (listing_failure_) return tl::unexpected(MonitorError{*listing_failure_});
+  if (listing_failure_) return fail(ErrorKind::Failed, *listing_failure_);
   return monitors_;
 }
 
-tl::expected<std::optional<MonitorInfo>, MonitorError> FakeMonitorFacility::monitor_at(
-    std::int32_t x, std::int32_t y) {
+Result<std::optional<MonitorInfo>> FakeMonitorFacility::monitor_at(std::int32_t x, std::int32_t y) {
   std::lock_guard lock(mutex_);
-  if (listing_failure_) return tl::unexpected(MonitorError{*listing_failure_});
+  if (listing_failure_) return fail(ErrorKind::Failed, *listing_failure_);
   for (const auto& monitor : monitors_) {
     if (monitor.rect.contains(x, y)) return monitor;
   }

@@ -49,9 +49,8 @@ class FakeMonitorFacility final : public MonitorFacility,
   /// How many applies were attempted (successful or not).
   int apply_attempts() const;
 
-  tl::expected<std::vector<MonitorInfo>, MonitorError> monitors() override;
-  tl::expected<std::optional<MonitorInfo>, MonitorError> monitor_at(std::int32_t x,
-                                                                    std::int32_t y) override;
+  Result<std::vector<MonitorInfo>> monitors() override;
+  Result<std::optional<MonitorInfo>> monitor_at(std::int32_t x, std::int32_t y) override;
   std::unique_ptr<DisplayConfigurator> display_configurator() override;
 
  private:

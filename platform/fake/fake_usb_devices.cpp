@@ -54,9 +54,7 @@ void FakeUsbFacility::unplug(const std::string& id) {
   deliver({UsbHotplugEvent::Kind::Disconnected, gone});
 }
 
-void FakeUsbFacility::emit(const UsbHotplugEvent& event) {
-  deliver(event);
-}
+void FakeUsbFacility::emit(const UsbHotplugEvent& event) { deliver(event); }
 
 void FakeUsbFacility::fail_listing(std::optional<std::string> message) {
   std::lock_guard lock(mutex_);
@@ -93,16 +91,15 @@ std::size_t FakeUsbFacility::running_watches() const {
   });
 }
 
-tl::expected<std::vector<UsbDeviceInfo>, UsbError> FakeUsbFacility::devices() {
+Result<std::vector<UsbDeviceInfo>> FakeUsbFacility::devices() {
   std::lock_guard lock(mutex_);
-  if (listing_failure_) return tl::unexpected(UsbError{*listing_failure_});
+  if (listing_failure_) return fail(ErrorKind::Failed, *listing_failure_);
   return devices_;
 }
 
-tl::expected<std::unique_ptr<UsbWatch>, UsbError> FakeUsbFacility::watch(
-    UsbWatchCallbacks callbacks) {
+Result<std::unique_ptr<UsbWatch>> FakeUsbFacility::watch(UsbWatchCallbacks callbacks) {
   std::lock_guard lock(mutex_);
-  if (watch_failure_) return tl::unexpected(UsbError{*watch_failure_});
+  if (watch_failure_) return fail(ErrorKind::Failed, *watch_failure_);
   auto state = std::make_shared<WatchState>();
   state->callbacks = std::move(callbacks);
   watches_.push_back(state);

@@ -33,8 +33,8 @@ class FakeUsbFacility final : public UsbFacility,
 
   std::size_t running_watches() const;
 
-  tl::expected<std::vector<UsbDeviceInfo>, UsbError> devices() override;
-  tl::expected<std::unique_ptr<UsbWatch>, UsbError> watch(UsbWatchCallbacks callbacks) override;
+  Result<std::vector<UsbDeviceInfo>> devices() override;
+  Result<std::unique_ptr<UsbWatch>> watch(UsbWatchCallbacks callbacks) override;
 
  private:
   class Watch;

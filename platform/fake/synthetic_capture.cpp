@@ -32,8 +32,8 @@ const char* kind_name(CaptureSource::Kind kind) {
   return kind == CaptureSource::Kind::Monitor ? "monitor" : "window";
 }
 
-CaptureError gone(const Key& key) {
-  return {CaptureError::Kind::TargetGone,
+Error gone(const Key& key) {
+  return {ErrorKind::NotFound,
           fmt::format("the synthetic {} {} is gone", kind_name(key.first), key.second)};
 }
 
@@ -94,8 +94,7 @@ class SyntheticSession final : public CaptureSession {
     std::erase_if(state_->sessions, [&](const auto& s) { return s.first == number_; });
   }
 
-  tl::expected<void, CaptureError> grab(CaptureFrame& frame,
-                                        std::chrono::milliseconds timeout) override {
+  Result<void> grab(CaptureFrame& frame, std::chrono::milliseconds timeout) override {
     std::unique_lock lock(state_->mutex);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -120,10 +119,9 @@ class SyntheticSession final : public CaptureSession {
         return {};
       }
       if (now >= deadline) {
-        return tl::unexpected(
-            CaptureError{CaptureError::Kind::Timeout,
-                         fmt::format("no new image of the synthetic {} {} within {} ms",
-                                     kind_name(key_.first), key_.second, timeout.count())});
+        return tl::unexpected(Error{
+            ErrorKind::Timeout, fmt::format("no new image of the synthetic {} {} within {} ms",
+                                            kind_name(key_.first), key_.second, timeout.count())});
       }
       const bool timed = !s.paused && s.interval != Clock::duration::zero();
       state_->changed.wait_until(lock, timed ? std::min(deadline, s.next_at) : deadline);
@@ -203,8 +201,7 @@ std::vector<CaptureSource> SyntheticCapture::open_sessions() const {
   return out;
 }
 
-tl::expected<std::unique_ptr<CaptureSession>, CaptureError> SyntheticCapture::open(
-    const CaptureSource& source) {
+Result<std::unique_ptr<CaptureSession>> SyntheticCapture::open(const CaptureSource& source) {
   std::lock_guard lock(state_->mutex);
   const Key key{source.kind, source.id};
   auto it = state_->sources.find(key);

@@ -41,8 +41,7 @@ class SyntheticCapture final : public ScreenCapture {
   /// What each open session captures, in the order they were opened.
   std::vector<CaptureSource> open_sessions() const;
 
-  tl::expected<std::unique_ptr<CaptureSession>, CaptureError> open(
-      const CaptureSource& source) override;
+  Result<std::unique_ptr<CaptureSession>> open(const CaptureSource& source) override;
 
   struct State;
 

@@ -11,9 +11,7 @@
 namespace platform::libusb {
 namespace {
 
-std::string error_text(int code) {
-  return libusb_strerror(static_cast<libusb_error>(code));
-}
+std::string error_text(int code) { return libusb_strerror(static_cast<libusb_error>(code)); }
 
 // Bus and address name a device while it stays plugged in; the address changes on a re-plug.
 std::string device_id(libusb_device* device) {
@@ -86,11 +84,12 @@ class LibusbWatch final : public UsbWatch {
  public:
   explicit LibusbWatch(UsbWatchCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
-  tl::expected<void, UsbError> start() {
+  Result<void> start() {
     if (context_.context == nullptr)
-      return tl::unexpected(UsbError{error_text(context_.init_error)});
+      return tl::unexpected(Error{ErrorKind::Failed, error_text(context_.init_error)});
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
-      return tl::unexpected(UsbError{"hot-plug events are not supported on this system"});
+      return tl::unexpected(
+          Error{ErrorKind::NotSupported, "hot-plug events are not supported on this system"});
     }
     const int result = libusb_hotplug_register_callback(
         context_.context,
@@ -98,7 +97,8 @@ class LibusbWatch final : public UsbWatch {
                                           LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
         static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
         LIBUSB_HOTPLUG_MATCH_ANY, &LibusbWatch::on_hotplug, this, &handle_);
-    if (result != LIBUSB_SUCCESS) return tl::unexpected(UsbError{error_text(result)});
+    if (result != LIBUSB_SUCCESS)
+      return tl::unexpected(Error{ErrorKind::Failed, error_text(result)});
     registered_ = true;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     return {};
@@ -148,12 +148,13 @@ class LibusbWatch final : public UsbWatch {
 
 class LibusbFacility final : public UsbFacility {
  public:
-  tl::expected<std::vector<UsbDeviceInfo>, UsbError> devices() override {
+  Result<std::vector<UsbDeviceInfo>> devices() override {
     if (context_.context == nullptr)
-      return tl::unexpected(UsbError{error_text(context_.init_error)});
+      return tl::unexpected(Error{ErrorKind::Failed, error_text(context_.init_error)});
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context_.context, &list);
-    if (count < 0) return tl::unexpected(UsbError{error_text(static_cast<int>(count))});
+    if (count < 0)
+      return tl::unexpected(Error{ErrorKind::Failed, error_text(static_cast<int>(count))});
     std::vector<UsbDeviceInfo> result;
     result.reserve(static_cast<std::size_t>(count));
     for (ssize_t i = 0; i < count; ++i) result.push_back(describe(list[i], true));
@@ -161,7 +162,7 @@ class LibusbFacility final : public UsbFacility {
     return result;
   }
 
-  tl::expected<std::unique_ptr<UsbWatch>, UsbError> watch(UsbWatchCallbacks callbacks) override {
+  Result<std::unique_ptr<UsbWatch>> watch(UsbWatchCallbacks callbacks) override {
     auto watch = std::make_unique<LibusbWatch>(std::move(callbacks));
     if (auto started = watch->start(); !started) return tl::unexpected(started.error());
     return watch;
@@ -173,8 +174,6 @@ class LibusbFacility final : public UsbFacility {
 
 }  // namespace
 
-std::shared_ptr<UsbFacility> make_usb_facility() {
-  return std::make_shared<LibusbFacility>();
-}
+std::shared_ptr<UsbFacility> make_usb_facility() { return std::make_shared<LibusbFacility>(); }
 
 }  // namespace platform::libusb

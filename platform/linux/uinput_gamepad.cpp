@@ -17,17 +17,16 @@
 namespace platform::uinput {
 namespace {
 
-using Kind = GamepadBusError::Kind;
+using Kind = ErrorKind;
 
-GamepadBusError system_error(int code) {
-  return {Kind::System, fmt::format("system error: {} ({})", std::strerror(code), code)};
+Error system_error(int code) {
+  return {Kind::Failed, fmt::format("system error: {} ({})", std::strerror(code), code)};
 }
 
-GamepadBusError open_error(int code) {
-  if (code == ENOENT || code == ENODEV || code == ENXIO)
-    return {Kind::BusNotFound, "bus not found"};
+Error open_error(int code) {
+  if (code == ENOENT || code == ENODEV || code == ENXIO) return {Kind::NotFound, "bus not found"};
   if (code == EACCES || code == EPERM) {
-    return {Kind::BusAccessFailed, fmt::format("bus access failed: {}", code)};
+    return {Kind::Refused, fmt::format("bus access failed: {}", code)};
   }
   return system_error(code);
 }
@@ -52,14 +51,10 @@ constexpr ButtonBit kButtons[] = {
     {xbox360_button::kRightThumb, BTN_THUMBR},
 };
 
-int hat(bool negative, bool positive) {
-  return (positive ? 1 : 0) - (negative ? 1 : 0);
-}
+int hat(bool negative, bool positive) { return (positive ? 1 : 0) - (negative ? 1 : 0); }
 
 // evdev's vertical axes grow downwards; -1 - v maps the full range without overflow.
-std::int32_t down_positive(std::int16_t up_positive) {
-  return -1 - std::int32_t{up_positive};
-}
+std::int32_t down_positive(std::int16_t up_positive) { return -1 - std::int32_t{up_positive}; }
 
 int open_node(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -73,7 +68,7 @@ class UinputTarget final : public GamepadTarget {
     ::close(fd_);
   }
 
-  tl::expected<void, GamepadBusError> create(std::uint16_t vendor_id, std::uint16_t product_id) {
+  Result<void> create(std::uint16_t vendor_id, std::uint16_t product_id) {
     auto check = [](int result) { return result >= 0; };
     bool ok = check(ioctl(fd_, UI_SET_EVBIT, EV_KEY)) && check(ioctl(fd_, UI_SET_EVBIT, EV_ABS)) &&
               check(ioctl(fd_, UI_SET_EVBIT, EV_SYN));
@@ -110,7 +105,7 @@ class UinputTarget final : public GamepadTarget {
     if (!ok) return tl::unexpected(system_error(errno));
     if (ioctl(fd_, UI_DEV_CREATE) < 0) {
       const int code = errno;
-      if (code == ENOSPC) return tl::unexpected(GamepadBusError{Kind::NoFreeSlot, "no free slot"});
+      if (code == ENOSPC) return tl::unexpected(Error{Kind::Busy, "no free slot"});
       return tl::unexpected(system_error(code));
     }
     created_ = true;
@@ -118,19 +113,19 @@ class UinputTarget final : public GamepadTarget {
   }
 
   // The device is ready once the kernel has given it its name in sysfs.
-  tl::expected<void, GamepadBusError> wait_ready() override {
-    if (!created_) return tl::unexpected(GamepadBusError{Kind::NotPluggedIn, "not plugged in"});
+  Result<void> wait_ready() override {
+    if (!created_) return tl::unexpected(Error{Kind::NotFound, "not plugged in"});
     char name[64];
     for (int attempt = 0; attempt < 50; ++attempt) {
       if (ioctl(fd_, UI_GET_SYSNAME(sizeof name), name) >= 0) return {};
       if (errno == EINVAL || errno == ENOTTY) return {};  // an older kernel cannot tell
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return tl::unexpected(GamepadBusError{Kind::TargetNotReady, "target not ready"});
+    return tl::unexpected(Error{Kind::Timeout, "target not ready"});
   }
 
-  tl::expected<void, GamepadBusError> submit(const Xbox360Report& report) override {
-    if (!created_) return tl::unexpected(GamepadBusError{Kind::NotPluggedIn, "not plugged in"});
+  Result<void> submit(const Xbox360Report& report) override {
+    if (!created_) return tl::unexpected(Error{Kind::NotFound, "not plugged in"});
     std::vector<input_event> events;
     for (const auto& e : xbox360_events(report)) {
       input_event event{};
@@ -150,8 +145,8 @@ class UinputTarget final : public GamepadTarget {
     return {};
   }
 
-  tl::expected<void, GamepadBusError> unplug() override {
-    if (!created_) return tl::unexpected(GamepadBusError{Kind::NotPluggedIn, "not plugged in"});
+  Result<void> unplug() override {
+    if (!created_) return tl::unexpected(Error{Kind::NotFound, "not plugged in"});
     created_ = false;
     if (ioctl(fd_, UI_DEV_DESTROY) < 0) return tl::unexpected(system_error(errno));
     return {};
@@ -169,8 +164,8 @@ class UinputConnection final : public GamepadBusConnection {
     if (spare_fd_ >= 0) ::close(spare_fd_);
   }
 
-  tl::expected<std::unique_ptr<GamepadTarget>, GamepadBusError> plug_in_xbox360(
-      std::uint16_t vendor_id, std::uint16_t product_id) override {
+  Result<std::unique_ptr<GamepadTarget>> plug_in_xbox360(std::uint16_t vendor_id,
+                                                         std::uint16_t product_id) override {
     // One uinput descriptor is one device: the one opened by connect serves the first pad.
     int fd = std::exchange(spare_fd_, -1);
     if (fd < 0) fd = open_node(path_);
@@ -191,7 +186,7 @@ class UinputBus final : public GamepadBus {
  public:
   explicit UinputBus(std::string path) : path_(std::move(path)) {}
 
-  tl::expected<std::unique_ptr<GamepadBusConnection>, GamepadBusError> connect() override {
+  Result<std::unique_ptr<GamepadBusConnection>> connect() override {
     const int fd = open_node(path_);
     if (fd < 0) return tl::unexpected(open_error(errno));
     return std::make_unique<UinputConnection>(path_, fd);

@@ -23,13 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-tl::unexpected<CaptureError> fail(CaptureError::Kind kind, std::string message) {
-  return tl::unexpected(CaptureError{kind, std::move(message)});
-}
-
-tl::unexpected<CaptureError> no_display() {
-  return fail(CaptureError::Kind::System, "cannot open the X display");
-}
+tl::unexpected<Error> no_display() { return fail(ErrorKind::Failed, "cannot open the X display"); }
 
 // Gives the frame the next number of its source and the time it was taken.
 void stamp(std::uint64_t& sequence, CaptureFrame& frame) {
@@ -52,8 +46,7 @@ bool wait_for_event(::Display* d, Clock::time_point until) {
 /// A monitor: its rectangle of the root window, found again whenever RandR reports a change.
 class MonitorSession final : public CaptureSession {
  public:
-  static tl::expected<std::unique_ptr<CaptureSession>, CaptureError> open(
-      const CaptureSource& source) {
+  static Result<std::unique_ptr<CaptureSession>> open(const CaptureSource& source) {
     auto session = std::make_unique<Session>();
     if (!session->ok()) return no_display();
     std::unique_ptr<MonitorSession> capture(new MonitorSession(std::move(session), source));
@@ -61,12 +54,12 @@ class MonitorSession final : public CaptureSession {
     return capture;
   }
 
-  tl::expected<void, CaptureError> grab(CaptureFrame& frame, std::chrono::milliseconds) override {
+  Result<void> grab(CaptureFrame& frame, std::chrono::milliseconds) override {
     if (layout_changed()) {
       if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
     }
     auto read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
-    if (!read && read.error().kind == CaptureError::Kind::System) {
+    if (!read && read.error().kind == ErrorKind::Failed) {
       // The screen may have changed before its event came: look again before giving up.
       if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
       read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
@@ -111,14 +104,13 @@ class MonitorSession final : public CaptureSession {
 
   // The monitor's rectangle as the monitor facility lists it; a monitor no longer listed is
   // gone, and no other one takes its place.
-  tl::expected<void, CaptureError> find_monitor() {
+  Result<void> find_monitor() {
     auto monitors = xrandr::make_monitor_facility()->monitors();
-    if (!monitors) return fail(CaptureError::Kind::System, monitors.error().message);
+    if (!monitors) return fail(ErrorKind::Failed, monitors.error().text);
     auto it = std::find_if(monitors->begin(), monitors->end(),
                            [&](const MonitorInfo& m) { return m.id == source_.id; });
     if (it == monitors->end() || it->rect.width == 0 || it->rect.height == 0) {
-      return fail(CaptureError::Kind::TargetGone,
-                  fmt::format("monitor {} is not attached", source_.id));
+      return fail(ErrorKind::NotFound, fmt::format("monitor {} is not attached", source_.id));
     }
     rect_ = it->rect;
     return {};
@@ -136,8 +128,7 @@ class MonitorSession final : public CaptureSession {
 /// shows on the screen. Followed through its structure events (resize, unmap, destroy).
 class WindowSession final : public CaptureSession {
  public:
-  static tl::expected<std::unique_ptr<CaptureSession>, CaptureError> open(
-      const CaptureSource& source) {
+  static Result<std::unique_ptr<CaptureSession>> open(const CaptureSource& source) {
     auto session = std::make_unique<Session>();
     if (!session->ok()) return no_display();
     ::Display* d = session->display();
@@ -145,18 +136,15 @@ class WindowSession final : public CaptureSession {
     XWindowAttributes attributes{};
     if (window == 0 || window == session->root() ||
         XGetWindowAttributes(d, window, &attributes) == 0 || session->take_error() != 0) {
-      return fail(CaptureError::Kind::TargetGone,
-                  fmt::format("window {} does not exist", source.id));
+      return fail(ErrorKind::NotFound, fmt::format("window {} does not exist", source.id));
     }
     if (attributes.c_class == InputOnly) {
-      return fail(CaptureError::Kind::Unsupported,
-                  fmt::format("window {} has no contents", source.id));
+      return fail(ErrorKind::NotSupported, fmt::format("window {} has no contents", source.id));
     }
     XSelectInput(d, window, StructureNotifyMask);
     // A window destroyed between the two requests makes the selection fail.
     if (session->take_error() != 0) {
-      return fail(CaptureError::Kind::TargetGone,
-                  fmt::format("window {} does not exist", source.id));
+      return fail(ErrorKind::NotFound, fmt::format("window {} does not exist", source.id));
     }
     return std::unique_ptr<CaptureSession>(
         new WindowSession(std::move(session), source, window, attributes));
@@ -169,8 +157,7 @@ class WindowSession final : public CaptureSession {
     if (redirected_) XCompositeUnredirectWindow(d, window_, CompositeRedirectAutomatic);
   }
 
-  tl::expected<void, CaptureError> grab(CaptureFrame& frame,
-                                        std::chrono::milliseconds timeout) override {
+  Result<void> grab(CaptureFrame& frame, std::chrono::milliseconds timeout) override {
     const auto deadline = Clock::now() + timeout;
     ::Display* d = session_->display();
     for (;;) {
@@ -179,7 +166,7 @@ class WindowSession final : public CaptureSession {
       if (viewable_) break;
       // An unmapped window has no contents to read until it is shown again.
       if (!wait_for_event(d, deadline)) {
-        return fail(CaptureError::Kind::Timeout, fmt::format("window {} is not shown", source_.id));
+        return fail(ErrorKind::Timeout, fmt::format("window {} is not shown", source_.id));
       }
     }
     if (redirected_ && pixmap_ == 0) {
@@ -188,7 +175,7 @@ class WindowSession final : public CaptureSession {
     }
     const ::Drawable drawable = pixmap_ != 0 ? pixmap_ : window_;
     auto read = reader_.read(drawable, 0, 0, width_, height_, frame);
-    if (!read && read.error().kind == CaptureError::Kind::System) return explain_failure();
+    if (!read && read.error().kind == ErrorKind::Failed) return explain_failure();
     if (!read) return read;
     if (source_.with_cursor) {
       int x = 0;
@@ -267,7 +254,7 @@ class WindowSession final : public CaptureSession {
   }
 
   // Why a read failed: the window went away or was hidden meanwhile, or the server failed.
-  tl::expected<void, CaptureError> explain_failure() {
+  Result<void> explain_failure() {
     drop_pixmap();
     (void)session_->take_error();  // the failed read's own error, which says nothing of why
     XWindowAttributes attributes{};
@@ -277,18 +264,17 @@ class WindowSession final : public CaptureSession {
       return gone();
     }
     if (attributes.map_state != IsViewable) {
-      return fail(CaptureError::Kind::Timeout, fmt::format("window {} is not shown", source_.id));
+      return fail(ErrorKind::Timeout, fmt::format("window {} is not shown", source_.id));
     }
     // Still there and shown: it changed size under the read (or, without Composite, lies partly
     // off the screen). The next grab reads it at its new size.
     width_ = static_cast<unsigned>(attributes.width);
     height_ = static_cast<unsigned>(attributes.height);
-    return fail(CaptureError::Kind::Timeout,
-                fmt::format("window {} changed while it was read", source_.id));
+    return fail(ErrorKind::Timeout, fmt::format("window {} changed while it was read", source_.id));
   }
 
-  tl::unexpected<CaptureError> gone() const {
-    return fail(CaptureError::Kind::TargetGone, fmt::format("window {} was closed", source_.id));
+  tl::unexpected<Error> gone() const {
+    return fail(ErrorKind::NotFound, fmt::format("window {} was closed", source_.id));
   }
 
   std::unique_ptr<Session> session_;
@@ -306,8 +292,7 @@ class WindowSession final : public CaptureSession {
 
 class X11Capture final : public ScreenCapture {
  public:
-  tl::expected<std::unique_ptr<CaptureSession>, CaptureError> open(
-      const CaptureSource& source) override {
+  Result<std::unique_ptr<CaptureSession>> open(const CaptureSource& source) override {
     return source.kind == CaptureSource::Kind::Monitor ? MonitorSession::open(source)
                                                        : WindowSession::open(source);
   }
@@ -315,8 +300,6 @@ class X11Capture final : public ScreenCapture {
 
 }  // namespace
 
-std::shared_ptr<ScreenCapture> make_screen_capture() {
-  return std::make_shared<X11Capture>();
-}
+std::shared_ptr<ScreenCapture> make_screen_capture() { return std::make_shared<X11Capture>(); }
 
 }  // namespace platform::x11

@@ -97,15 +97,14 @@ CaptureTarget describe_target(Session& s, ::Window picked, int click_x, int clic
 
 class X11CaptureTargets final : public CaptureTargets {
  public:
-  tl::expected<bool, std::string> is_capture_supported() override {
+  Result<bool> is_capture_supported() override {
     Session s;
     return s.ok();
   }
 
-  tl::expected<std::vector<CaptureTarget>, std::string> run_target_picker(
-      const std::optional<std::string>&) override {
+  Result<std::vector<CaptureTarget>> run_target_picker(const std::optional<std::string>&) override {
     Session s;
-    if (!s.ok()) return tl::unexpected(std::string("cannot open the X display"));
+    if (!s.ok()) return fail(ErrorKind::Failed, "cannot open the X display");
     const Cursor cursor = XCreateFontCursor(s.display(), XC_crosshair);
     // Another client may hold the pointer for a moment (a menu closing): try again for a while.
     int grabbed = GrabNotViewable;
@@ -118,11 +117,10 @@ class X11CaptureTargets final : public CaptureTargets {
     } while (std::chrono::steady_clock::now() < give_up);
     if (grabbed != GrabSuccess) {
       XFreeCursor(s.display(), cursor);
-      return tl::unexpected(std::string("cannot grab the pointer for the picker"));
+      return fail(ErrorKind::Busy, "cannot grab the pointer for the picker");
     }
     XGrabKeyboard(s.display(), s.root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    tl::expected<std::vector<CaptureTarget>, std::string> result =
-        tl::unexpected(std::string(kPickerCanceled));
+    Result<std::vector<CaptureTarget>> result = fail(ErrorKind::Canceled, kPickerCanceled);
     const auto deadline = std::chrono::steady_clock::now() + kPickerTimeLimit;
     bool done = false;
     while (!done && std::chrono::steady_clock::now() < deadline) {
@@ -132,9 +130,8 @@ class X11CaptureTargets final : public CaptureTargets {
         if (event.type == ButtonPress) {
           done = true;
           if (event.xbutton.button == Button1) {
-            result = std::vector<CaptureTarget>{describe_target(s, event.xbutton.subwindow,
-                                                                 event.xbutton.x_root,
-                                                                 event.xbutton.y_root)};
+            result = std::vector<CaptureTarget>{describe_target(
+                s, event.xbutton.subwindow, event.xbutton.x_root, event.xbutton.y_root)};
           }
         } else if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
           done = true;

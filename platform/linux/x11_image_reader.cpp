@@ -14,9 +14,7 @@
 namespace platform::x11 {
 namespace {
 
-CaptureError refused() {
-  return {CaptureError::Kind::System, "the X server refused to read the image"};
-}
+Error refused() { return {ErrorKind::Failed, "the X server refused to read the image"}; }
 
 // Only the layout of every common 24- and 32-bit visual: bytes B, G, R, X in memory. The masks
 // come from the visual: reading a pixmap clears the image's own.
@@ -56,9 +54,7 @@ ImageReader::ImageReader(Session& session, ::Visual* visual, int depth)
       depth_(depth),
       shm_available_(XShmQueryExtension(session.display()) != 0) {}
 
-ImageReader::~ImageReader() {
-  drop_shared_image();
-}
+ImageReader::~ImageReader() { drop_shared_image(); }
 
 bool ImageReader::make_shared_image(unsigned width, unsigned height) {
   drop_shared_image();
@@ -105,9 +101,8 @@ void ImageReader::drop_shared_image() {
   segment_ = {};
 }
 
-tl::expected<void, CaptureError> ImageReader::read(::Drawable drawable, int x, int y,
-                                                   unsigned width, unsigned height,
-                                                   CaptureFrame& frame) {
+Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width, unsigned height,
+                               CaptureFrame& frame) {
   ::Display* d = session_.display();
   const bool has_alpha = depth_ == 32;
   if (shm_available_) {
@@ -117,8 +112,7 @@ tl::expected<void, CaptureError> ImageReader::read(::Drawable drawable, int x, i
   }
   if (shm_available_) {
     if (!is_bgrx(*image_, *visual_)) {
-      return tl::unexpected(
-          CaptureError{CaptureError::Kind::Unsupported, "the X visual is not 32-bit BGRX"});
+      return tl::unexpected(Error{ErrorKind::NotSupported, "the X visual is not 32-bit BGRX"});
     }
     if (XShmGetImage(d, drawable, image_, x, y, AllPlanes) == 0) return tl::unexpected(refused());
     copy_into(*image_, has_alpha, frame);
@@ -126,12 +120,11 @@ tl::expected<void, CaptureError> ImageReader::read(::Drawable drawable, int x, i
   }
   ::XImage* image = XGetImage(d, drawable, x, y, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return tl::unexpected(refused());
-  tl::expected<void, CaptureError> result;
+  Result<void> result;
   if (is_bgrx(*image, *visual_)) {
     copy_into(*image, has_alpha, frame);
   } else {
-    result = tl::unexpected(
-        CaptureError{CaptureError::Kind::Unsupported, "the X visual is not 32-bit BGRX"});
+    result = tl::unexpected(Error{ErrorKind::NotSupported, "the X visual is not 32-bit BGRX"});
   }
   XDestroyImage(image);
   return result;

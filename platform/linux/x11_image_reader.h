@@ -27,8 +27,8 @@ class ImageReader {
   /// Reads `width` x `height` pixels at (x, y) of `drawable` into `frame`'s size and pixels.
   /// Fails with System when the server refuses (the drawable is gone or smaller than the
   /// rectangle) and with Unsupported for a pixel layout other than 32-bit BGRX or BGRA.
-  tl::expected<void, CaptureError> read(::Drawable drawable, int x, int y, unsigned width,
-                                        unsigned height, CaptureFrame& frame);
+  Result<void> read(::Drawable drawable, int x, int y, unsigned width, unsigned height,
+                    CaptureFrame& frame);
 
  private:
   bool make_shared_image(unsigned width, unsigned height);

@@ -20,12 +20,8 @@ constexpr long kNetWmStateAdd = 1;
 constexpr long kSourcePager = 2;  // EWMH: requests from a tool acting for the user
 constexpr long kIconicState = 3;  // ICCCM WM_STATE
 
-WindowError no_display() {
-  return {"cannot open the X display"};
-}
-WindowError x_error(int code) {
-  return {"X error " + std::to_string(code)};
-}
+Error no_display() { return {ErrorKind::Failed, "cannot open the X display"}; }
+Error x_error(int code) { return {ErrorKind::Failed, "X error " + std::to_string(code)}; }
 
 bool has_atom(Session& s, ::Window window, const char* property, const char* wanted) {
   auto atoms = s.cardinals(window, property, XA_ATOM);
@@ -109,7 +105,7 @@ std::vector<::Window> top_level_windows(Session& s) {
 
 class X11Windows final : public DesktopWindows {
  public:
-  tl::expected<std::vector<WindowInfo>, WindowError> windows() override {
+  Result<std::vector<WindowInfo>> windows() override {
     Session s;
     if (!s.ok()) return tl::unexpected(no_display());
     std::vector<WindowInfo> result;
@@ -175,11 +171,11 @@ class X11Windows final : public DesktopWindows {
     return icon;
   }
 
-  tl::expected<void, WindowError> show(std::uint64_t handle) override {
+  Result<void> show(std::uint64_t handle) override {
     return with_window(handle, [](Session& s, ::Window w) { XMapWindow(s.display(), w); });
   }
 
-  tl::expected<void, WindowError> restore(std::uint64_t handle) override {
+  Result<void> restore(std::uint64_t handle) override {
     return with_window(handle, [](Session& s, ::Window w) {
       XMapRaised(s.display(), w);
       s.send_to_root(w, "_NET_WM_STATE",
@@ -191,7 +187,7 @@ class X11Windows final : public DesktopWindows {
     });
   }
 
-  tl::expected<void, WindowError> maximize(std::uint64_t handle) override {
+  Result<void> maximize(std::uint64_t handle) override {
     return with_window(handle, [](Session& s, ::Window w) {
       s.send_to_root(w, "_NET_WM_STATE",
                      {kNetWmStateAdd, static_cast<long>(s.atom("_NET_WM_STATE_MAXIMIZED_VERT")),
@@ -199,8 +195,7 @@ class X11Windows final : public DesktopWindows {
     });
   }
 
-  tl::expected<void, WindowError> set_outer_rect(std::uint64_t handle,
-                                                 const WindowRect& rect) override {
+  Result<void> set_outer_rect(std::uint64_t handle, const WindowRect& rect) override {
     return with_window(handle, [&](Session& s, ::Window w) {
       const Extents e = frame_extents(s, w);
       XWindowAttributes attributes{};
@@ -219,7 +214,7 @@ class X11Windows final : public DesktopWindows {
     });
   }
 
-  tl::expected<void, WindowError> activate(std::uint64_t handle) override {
+  Result<void> activate(std::uint64_t handle) override {
     return with_window(handle, [](Session& s, ::Window w) {
       if (s.supported("_NET_ACTIVE_WINDOW")) {
         s.send_to_root(w, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
@@ -232,7 +227,7 @@ class X11Windows final : public DesktopWindows {
 
  private:
   template <class Action>
-  tl::expected<void, WindowError> with_window(std::uint64_t handle, Action&& action) {
+  Result<void> with_window(std::uint64_t handle, Action&& action) {
     Session s;
     if (!s.ok()) return tl::unexpected(no_display());
     action(s, static_cast<::Window>(handle));
@@ -243,8 +238,6 @@ class X11Windows final : public DesktopWindows {
 
 }  // namespace
 
-std::shared_ptr<DesktopWindows> make_desktop_windows() {
-  return std::make_shared<X11Windows>();
-}
+std::shared_ptr<DesktopWindows> make_desktop_windows() { return std::make_shared<X11Windows>(); }
 
 }  // namespace platform::x11

@@ -21,8 +21,8 @@ constexpr std::uint16_t kRotate0 = 1, kRotate90 = 2, kRotate180 = 4, kRotate270 
 
 constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int16_t>::max();
 
-DisplayChangeError rejected(int code, std::string message) {
-  return {DisplayChangeError::Kind::Rejected, code, std::move(message)};
+Error rejected(int code, std::string message) {
+  return {ErrorKind::Refused, std::move(message), code};
 }
 
 }  // namespace
@@ -86,10 +86,8 @@ double scale_from_dpi(std::optional<std::string_view> dpi_text) {
   return dpi / 96.0;
 }
 
-tl::expected<LayoutPlan, DisplayChangeError> plan_layout(std::vector<CrtcPlacement> crtcs,
-                                                         const ScreenLimits& limits,
-                                                         std::uint32_t current_width,
-                                                         std::uint32_t current_height) {
+Result<LayoutPlan> plan_layout(std::vector<CrtcPlacement> crtcs, const ScreenLimits& limits,
+                               std::uint32_t current_width, std::uint32_t current_height) {
   LayoutPlan plan{std::move(crtcs), current_width, current_height};
   if (plan.crtcs.empty()) return plan;
 

@@ -58,9 +58,7 @@ struct LayoutPlan {
 /// keep their places relative to each other). The screen then grows or shrinks to the bounding
 /// box. Fails when the screen would exceed the server's limits or a position its 16-bit range.
 /// With no CRTC the screen keeps `current_width` x `current_height`.
-tl::expected<LayoutPlan, DisplayChangeError> plan_layout(std::vector<CrtcPlacement> crtcs,
-                                                         const ScreenLimits& limits,
-                                                         std::uint32_t current_width,
-                                                         std::uint32_t current_height);
+Result<LayoutPlan> plan_layout(std::vector<CrtcPlacement> crtcs, const ScreenLimits& limits,
+                               std::uint32_t current_width, std::uint32_t current_height);
 
 }  // namespace platform::xrandr

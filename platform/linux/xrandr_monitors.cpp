@@ -64,18 +64,19 @@ using ResourcesPtr = std::unique_ptr<XRRScreenResources, ResourcesFree>;
 /// is not initialised for threads), with X errors trapped.
 class XSession {
  public:
-  static tl::expected<std::unique_ptr<XSession>, MonitorError> open(const std::string& name) {
+  static Result<std::unique_ptr<XSession>> open(const std::string& name) {
     std::unique_ptr<XSession> session(new XSession);
     session->display_.reset(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
     Display* display = session->display_.get();
     if (display == nullptr) {
-      return tl::unexpected(MonitorError{fmt::format("cannot open the X display \"{}\"",
-                                                     name.empty() ? XDisplayName(nullptr) : name)});
+      return tl::unexpected(
+          Error{ErrorKind::Failed, fmt::format("cannot open the X display \"{}\"",
+                                               name.empty() ? XDisplayName(nullptr) : name)});
     }
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XRRQueryExtension(display, &event_base, &error_base) ||
         !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
-      return tl::unexpected(MonitorError{"the X server has no RandR 1.3"});
+      return tl::unexpected(Error{ErrorKind::Failed, "the X server has no RandR 1.3"});
     }
     session->trap_.emplace(display);
     return session;
@@ -174,11 +175,12 @@ double read_scale_factor(Display* display) {
 
 // Reads the screen within an XSession. A display whose data cannot be read (it went
 // away meanwhile) is left out.
-tl::expected<Snapshot, MonitorError> read_snapshot(Display* display) {
+Result<Snapshot> read_snapshot(Display* display) {
   const Window root = DefaultRootWindow(display);
   Snapshot s;
   s.resources.reset(XRRGetScreenResourcesCurrent(display, root));
-  if (!s.resources) return tl::unexpected(MonitorError{"cannot read the RandR screen resources"});
+  if (!s.resources)
+    return tl::unexpected(Error{ErrorKind::Failed, "cannot read the RandR screen resources"});
   const XRRScreenResources& res = *s.resources;
 
   for (int m = 0; m < res.nmode; ++m) {
@@ -269,8 +271,8 @@ int physical_size(int pixels, int current_pixels, int current_mm) {
   return static_cast<int>(pixels * 25.4 / 96.0 + 0.5);
 }
 
-DisplayChangeError change_error(DisplayChangeError::Kind kind, int code, std::string message) {
-  return {kind, code, std::move(message)};
+Error change_error(ErrorKind kind, int code, std::string message) {
+  return {kind, std::move(message), code};
 }
 
 /// Applies staged positions to the screen within an XSession.
@@ -287,8 +289,7 @@ class Applier {
     trap_.take();
   }
 
-  tl::expected<void, DisplayChangeError> apply(
-      const std::map<std::string, std::pair<std::int32_t, std::int32_t>>& staged) {
+  Result<void> apply(const std::map<std::string, std::pair<std::int32_t, std::int32_t>>& staged) {
     std::vector<CrtcPlacement> placements;
     for (const auto& [id, crtc] : s_.crtcs) {
       placements.push_back({id, crtc.x, crtc.y, crtc.width, crtc.height});
@@ -297,8 +298,7 @@ class Applier {
       auto out = std::find_if(s_.outputs.begin(), s_.outputs.end(),
                               [&](const ActiveOutput& o) { return o.name == name; });
       if (out == s_.outputs.end()) {
-        return tl::unexpected(change_error(DisplayChangeError::Kind::NoCurrentMode,
-                                           display_change_code::kFailed,
+        return tl::unexpected(change_error(ErrorKind::NotFound, display_change_code::kFailed,
                                            fmt::format("display {} is no longer attached", name)));
       }
       for (auto& p : placements) {
@@ -345,7 +345,7 @@ class Applier {
   }
 
   // Puts back what was changed before a refusal, so the desktop keeps its old arrangement.
-  tl::unexpected<DisplayChangeError> fail(std::string message) {
+  tl::unexpected<Error> fail(std::string message) {
     bool restored = resize(std::max(width_, s_.width), std::max(height_, s_.height));
     for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
       const ActiveCrtc& crtc = s_.crtcs.at(*it);
@@ -353,8 +353,8 @@ class Applier {
     }
     restored = resize(s_.width, s_.height) && restored;
     if (!restored) message += " (and the previous arrangement could not be fully restored)";
-    return tl::unexpected(change_error(DisplayChangeError::Kind::Rejected,
-                                       display_change_code::kFailed, std::move(message)));
+    return tl::unexpected(
+        change_error(ErrorKind::Refused, display_change_code::kFailed, std::move(message)));
   }
 
   Display* display_;
@@ -370,7 +370,7 @@ class XrandrConfigurator final : public DisplayConfigurator {
  public:
   explicit XrandrConfigurator(std::string display_name) : display_name_(std::move(display_name)) {}
 
-  tl::expected<std::vector<DisplayDevice>, MonitorError> attached_devices() override {
+  Result<std::vector<DisplayDevice>> attached_devices() override {
     auto session = XSession::open(display_name_);
     if (!session) return tl::unexpected(session.error());
     auto snapshot = read_snapshot((*session)->display());
@@ -383,41 +383,39 @@ class XrandrConfigurator final : public DisplayConfigurator {
     return devices;
   }
 
-  tl::expected<void, DisplayChangeError> stage_position(const std::string& device, std::int32_t x,
-                                                        std::int32_t y) override {
+  Result<void> stage_position(const std::string& device, std::int32_t x, std::int32_t y) override {
     auto session = XSession::open(display_name_);
     if (!session) {
-      return tl::unexpected(change_error(DisplayChangeError::Kind::NoCurrentMode,
-                                         display_change_code::kFailed, session.error().message));
+      return tl::unexpected(
+          change_error(ErrorKind::NotFound, display_change_code::kFailed, session.error().text));
     }
     auto snapshot = read_snapshot((*session)->display());
     const bool attached =
         snapshot && std::any_of(snapshot->outputs.begin(), snapshot->outputs.end(),
                                 [&](const ActiveOutput& o) { return o.name == device; });
     if (!attached) {
-      return tl::unexpected(change_error(DisplayChangeError::Kind::NoCurrentMode,
-                                         display_change_code::kFailed,
+      return tl::unexpected(change_error(ErrorKind::NotFound, display_change_code::kFailed,
                                          fmt::format("no current mode for display {}", device)));
     }
     staged_[device] = {x, y};
     return {};
   }
 
-  tl::expected<void, DisplayChangeError> apply_staged() override {
+  Result<void> apply_staged() override {
     auto staged = std::exchange(staged_, {});
     auto session = XSession::open(display_name_);
     if (!session) {
-      return tl::unexpected(change_error(DisplayChangeError::Kind::Rejected,
-                                         display_change_code::kFailed, session.error().message));
+      return tl::unexpected(
+          change_error(ErrorKind::Refused, display_change_code::kFailed, session.error().text));
     }
     Display* display = (*session)->display();
     // Nobody else changes the screen between our reading and our last change.
     XGrabServer(display);
-    auto result = [&]() -> tl::expected<void, DisplayChangeError> {
+    auto result = [&]() -> Result<void> {
       auto snapshot = read_snapshot(display);
       if (!snapshot) {
-        return tl::unexpected(change_error(DisplayChangeError::Kind::Rejected,
-                                           display_change_code::kFailed, snapshot.error().message));
+        return tl::unexpected(
+            change_error(ErrorKind::Refused, display_change_code::kFailed, snapshot.error().text));
       }
       return Applier(display, (*session)->trap(), *snapshot).apply(staged);
     }();
@@ -436,7 +434,7 @@ class XrandrFacility final : public MonitorFacility {
  public:
   explicit XrandrFacility(std::string display_name) : display_name_(std::move(display_name)) {}
 
-  tl::expected<std::vector<MonitorInfo>, MonitorError> monitors() override {
+  Result<std::vector<MonitorInfo>> monitors() override {
     auto session = XSession::open(display_name_);
     if (!session) return tl::unexpected(session.error());
     auto snapshot = read_snapshot((*session)->display());
@@ -444,8 +442,7 @@ class XrandrFacility final : public MonitorFacility {
     return monitors_of(*snapshot);
   }
 
-  tl::expected<std::optional<MonitorInfo>, MonitorError> monitor_at(std::int32_t x,
-                                                                    std::int32_t y) override {
+  Result<std::optional<MonitorInfo>> monitor_at(std::int32_t x, std::int32_t y) override {
     auto all = monitors();
     if (!all) return tl::unexpected(all.error());
     for (auto& m : *all) {

@@ -14,21 +14,30 @@ namespace {
 
 unsigned int button_number(PointerButton button) {
   switch (button) {
-    case PointerButton::Left: return Button1;
-    case PointerButton::Middle: return Button2;
-    case PointerButton::Right: return Button3;
-    case PointerButton::Back: return 8;
-    case PointerButton::Forward: return 9;
+    case PointerButton::Left:
+      return Button1;
+    case PointerButton::Middle:
+      return Button2;
+    case PointerButton::Right:
+      return Button3;
+    case PointerButton::Back:
+      return 8;
+    case PointerButton::Forward:
+      return 9;
   }
   return Button1;
 }
 
 unsigned int button_mask(PointerButton button) {
   switch (button) {
-    case PointerButton::Left: return Button1Mask;
-    case PointerButton::Middle: return Button2Mask;
-    case PointerButton::Right: return Button3Mask;
-    default: return 0;
+    case PointerButton::Left:
+      return Button1Mask;
+    case PointerButton::Middle:
+      return Button2Mask;
+    case PointerButton::Right:
+      return Button3Mask;
+    default:
+      return 0;
   }
 }
 
@@ -40,22 +49,20 @@ int notches(std::int64_t step) {
   return static_cast<int>(std::min<std::int64_t>(n, 100));
 }
 
-InputInjectionError failed(const char* what) {
-  return InputInjectionError{what};
-}
+Error failed(const char* what) { return Error{ErrorKind::Failed, what}; }
 
 class XTestInjector final : public InputInjector {
  public:
   explicit XTestInjector(std::unique_ptr<Session> session) : session_(std::move(session)) {}
 
-  tl::expected<VirtualDesktop, InputInjectionError> virtual_desktop() override {
+  Result<VirtualDesktop> virtual_desktop() override {
     std::lock_guard lock(mutex_);
     ::Display* d = session_->display();
     const int screen = DefaultScreen(d);
     return VirtualDesktop{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
   }
 
-  tl::expected<void, InputInjectionError> send(const InputEvent& event) override {
+  Result<void> send(const InputEvent& event) override {
     std::lock_guard lock(mutex_);
     ::Display* d = session_->display();
     bool ok = true;
@@ -82,29 +89,30 @@ class XTestInjector final : public InputInjector {
         break;
       }
     }
-    if (session_->take_error() != 0 || !ok) return tl::unexpected(failed("XTest refused the event"));
+    if (session_->take_error() != 0 || !ok)
+      return tl::unexpected(failed("XTest refused the event"));
     return {};
   }
 
-  tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
-                                                         const InputEvent& event) override {
+  Result<void> post_to_window(std::uint64_t window, const InputEvent& event) override {
     std::lock_guard lock(mutex_);
     ::Display* d = session_->display();
     const ::Window target = static_cast<::Window>(window);
     if (!names_a_window(target)) return tl::unexpected(failed("no such window"));
     const bool sent = event.kind == InputEvent::Kind::Wheel ? post_wheel(d, target, event)
-                                                             : post_one(d, target, event);
+                                                            : post_one(d, target, event);
     if (session_->take_error() != 0 || !sent) return tl::unexpected(failed("post refused"));
     return {};
   }
 
-  tl::expected<WindowIdentity, InputInjectionError> window_identity(std::uint64_t window) override {
+  Result<WindowIdentity> window_identity(std::uint64_t window) override {
     std::lock_guard lock(mutex_);
     ::Display* d = session_->display();
     const ::Window target = static_cast<::Window>(window);
     if (!names_a_window(target)) return tl::unexpected(failed("no such window"));
     WindowIdentity identity;
-    if (auto pid = session_->cardinals(target, "_NET_WM_PID", XA_CARDINAL, 1); pid && !pid->empty()) {
+    if (auto pid = session_->cardinals(target, "_NET_WM_PID", XA_CARDINAL, 1);
+        pid && !pid->empty()) {
       identity.process_id = static_cast<std::uint32_t>((*pid)[0]);
     }
     XClassHint hint{nullptr, nullptr};
@@ -194,8 +202,21 @@ class XTestInjector final : public InputInjector {
 
   XButtonEvent button_event(::Display* d, const Aim& a, bool press, unsigned int state,
                             unsigned int button) {
-    return XButtonEvent{press ? ButtonPress : ButtonRelease, 0, True, d, a.to, session_->root(),
-                        0, CurrentTime, a.x, a.y, a.root_x, a.root_y, state, button, True};
+    return XButtonEvent{press ? ButtonPress : ButtonRelease,
+                        0,
+                        True,
+                        d,
+                        a.to,
+                        session_->root(),
+                        0,
+                        CurrentTime,
+                        a.x,
+                        a.y,
+                        a.root_x,
+                        a.root_y,
+                        state,
+                        button,
+                        True};
   }
 
   bool post_one(::Display* d, ::Window target, const InputEvent& event) {
@@ -205,15 +226,17 @@ class XTestInjector final : public InputInjector {
     switch (event.kind) {
       case InputEvent::Kind::MoveTo:
       case InputEvent::Kind::MoveBy:
-        xe.xmotion = XMotionEvent{MotionNotify, 0, True, d, a.to, session_->root(), 0, CurrentTime,
-                                  a.x, a.y, a.root_x, a.root_y, held_state(event), NotifyNormal,
-                                  True};
+        xe.xmotion = XMotionEvent{
+            MotionNotify, 0,   True, d,        a.to,     session_->root(),  0,
+            CurrentTime,  a.x, a.y,  a.root_x, a.root_y, held_state(event), NotifyNormal,
+            True};
         mask = PointerMotionMask;
         break;
       case InputEvent::Kind::ButtonDown:
       case InputEvent::Kind::ButtonUp: {
         const bool press = event.kind == InputEvent::Kind::ButtonDown;
-        const unsigned int state = press ? held_state(event) : held_state(event) | button_mask(event.button);
+        const unsigned int state =
+            press ? held_state(event) : held_state(event) | button_mask(event.button);
         xe.xbutton = button_event(d, a, press, state, button_number(event.button));
         mask = press ? ButtonPressMask : ButtonReleaseMask;
         break;
@@ -223,8 +246,21 @@ class XTestInjector final : public InputInjector {
         const KeyCode code = XKeysymToKeycode(d, event.keysym);
         if (code == 0) return false;
         const bool press = event.kind == InputEvent::Kind::KeyDown;
-        xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease, 0, True, d, a.to, session_->root(), 0,
-                            CurrentTime, a.x, a.y, a.root_x, a.root_y, held_state(event), code, True};
+        xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease,
+                            0,
+                            True,
+                            d,
+                            a.to,
+                            session_->root(),
+                            0,
+                            CurrentTime,
+                            a.x,
+                            a.y,
+                            a.root_x,
+                            a.root_y,
+                            held_state(event),
+                            code,
+                            True};
         mask = press ? KeyPressMask : KeyReleaseMask;
         break;
       }
@@ -262,7 +298,7 @@ class XTestInjector final : public InputInjector {
 
 }  // namespace
 
-tl::expected<std::shared_ptr<InputInjector>, InputInjectionError> make_input_injector() {
+Result<std::shared_ptr<InputInjector>> make_input_injector() {
   auto session = std::make_unique<Session>();
   if (!session->ok()) return tl::unexpected(failed("cannot open the X display"));
   int event_base = 0;

@@ -11,6 +11,6 @@
 namespace platform::x11 {
 
 /// Fails when $DISPLAY cannot be opened or has no XTest extension.
-tl::expected<std::shared_ptr<InputInjector>, InputInjectionError> make_input_injector();
+Result<std::shared_ptr<InputInjector>> make_input_injector();
 
 }  // namespace platform::x11

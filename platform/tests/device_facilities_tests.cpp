@@ -63,8 +63,8 @@ TEST(UinputBus, a_missing_device_node_is_bus_not_found) {
   auto bus = uinput::make_gamepad_bus("/nonexistent/uinput");
   auto connection = bus->connect();
   ASSERT_FALSE(connection);
-  EXPECT_EQ(connection.error().kind, GamepadBusError::Kind::BusNotFound);
-  EXPECT_EQ(connection.error().message, "bus not found");
+  EXPECT_EQ(connection.error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(connection.error().text, "bus not found");
 }
 
 TEST(LibusbFacility, lists_without_devices_or_reports_why_not) {
@@ -73,7 +73,7 @@ TEST(LibusbFacility, lists_without_devices_or_reports_why_not) {
   if (devices) {
     for (const auto& d : *devices) EXPECT_FALSE(d.id.empty());
   } else {
-    EXPECT_FALSE(devices.error().message.empty());
+    EXPECT_FALSE(devices.error().text.empty());
   }
 }
 
@@ -102,7 +102,7 @@ TEST(Processes, programs_start_with_an_argument_vector_in_their_folder) {
   auto started = spawn_detached(
       {"sh", "-c", "pwd > out.txt; printf '%s' \"$0\" >> out.txt", "a b'; touch injected"},
       folder.string());
-  ASSERT_TRUE(started) << started.error().message;
+  ASSERT_TRUE(started) << started.error().text;
   EXPECT_GT(*started, 0u);
   const auto out = folder / "out.txt";
   for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) {
@@ -120,7 +120,7 @@ TEST(Processes, programs_start_with_an_argument_vector_in_their_folder) {
 
   auto missing = spawn_detached({"/nonexistent/program"});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, "No such file or directory");
+  EXPECT_EQ(missing.error().text, "No such file or directory");
 }
 
 TEST(Processes, the_executable_of_a_process) {

@@ -40,7 +40,7 @@ TEST(FakeMonitorFacility, ListsAndFindsTheScriptedDisplays) {
   EXPECT_FALSE(at->has_value());
 
   fake->fail_listing("no server");
-  EXPECT_EQ(fake->monitors().error().message, "no server");
+  EXPECT_EQ(fake->monitors().error().text, "no server");
   EXPECT_FALSE(fake->monitor_at(0, 0));
 }
 
@@ -70,13 +70,13 @@ TEST(FakeMonitorFacility, StagingFailuresAndDroppedSessionsLeaveNothingStaged) {
     auto configurator = fake->display_configurator();
     auto unknown = configurator->stage_position("fake-1", 0, 0);  // names compare exactly
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+    EXPECT_EQ(unknown.error().kind, ErrorKind::NotFound);
     auto no_mode = configurator->stage_position("FAKE-1", 0, 0);
     ASSERT_FALSE(no_mode);
-    EXPECT_EQ(no_mode.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+    EXPECT_EQ(no_mode.error().kind, ErrorKind::NotFound);
     auto refused = configurator->stage_position("FAKE-2", 0, 0);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, DisplayChangeError::Kind::Rejected);
+    EXPECT_EQ(refused.error().kind, ErrorKind::Refused);
     EXPECT_EQ(refused.error().code, display_change_code::kBadMode);
   }
   auto other = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());

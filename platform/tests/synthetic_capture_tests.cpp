@@ -34,7 +34,7 @@ void expect_pattern(const CaptureFrame& frame, std::uint64_t id) {
 
 std::unique_ptr<CaptureSession> open(SyntheticCapture& capture, Kind kind, std::uint64_t id) {
   auto session = capture.open({kind, id, true});
-  EXPECT_TRUE(session) << (session ? "" : session.error().message);
+  EXPECT_TRUE(session) << (session ? "" : session.error().text);
   return session ? std::move(*session) : nullptr;
 }
 
@@ -88,14 +88,14 @@ TEST(SyntheticCapture, a_removed_source_is_gone_for_its_sessions_even_when_added
   CaptureFrame frame;
   auto grabbed = window->grab(frame, 0ms);
   ASSERT_FALSE(grabbed);
-  EXPECT_EQ(grabbed.error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(grabbed.error().kind, ErrorKind::NotFound);
   auto reopened = capture.open({Kind::Window, 5, true});
   ASSERT_FALSE(reopened);
-  EXPECT_EQ(reopened.error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(reopened.error().kind, ErrorKind::NotFound);
 
   // A new window under the old id is another window: the old session never shows it.
   capture.add_source(Kind::Window, 5, 10, 10);
-  EXPECT_EQ(window->grab(frame, 0ms).error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(window->grab(frame, 0ms).error().kind, ErrorKind::NotFound);
   auto fresh = open(capture, Kind::Window, 5);
   ASSERT_TRUE(fresh);
   EXPECT_TRUE(fresh->grab(frame, 0ms));
@@ -138,7 +138,7 @@ TEST(SyntheticCapture, grabs_wait_for_a_newer_image_and_time_out_without_one) {
   EXPECT_EQ(frame.sequence, 1u);
   auto none = session->grab(frame, 5ms);
   ASSERT_FALSE(none) << "the next image is an hour away";
-  EXPECT_EQ(none.error().kind, CaptureError::Kind::Timeout);
+  EXPECT_EQ(none.error().kind, ErrorKind::Timeout);
   EXPECT_EQ(frame.sequence, 1u) << "a timed-out grab leaves the frame";
 
   // A paused source times out even when asked every time.
@@ -147,7 +147,7 @@ TEST(SyntheticCapture, grabs_wait_for_a_newer_image_and_time_out_without_one) {
   auto paused = open(capture, Kind::Window, 9);
   ASSERT_TRUE(paused);
   CaptureFrame other;
-  EXPECT_EQ(paused->grab(other, 0ms).error().kind, CaptureError::Kind::Timeout);
+  EXPECT_EQ(paused->grab(other, 0ms).error().kind, ErrorKind::Timeout);
 }
 
 TEST(SyntheticCapture, a_waiting_grab_wakes_for_a_new_image_or_the_end_of_its_source) {
@@ -176,7 +176,7 @@ TEST(SyntheticCapture, a_waiting_grab_wakes_for_a_new_image_or_the_end_of_its_so
   CaptureFrame b;
   EXPECT_TRUE(resumed->grab(a, 60s));
   EXPECT_EQ(a.sequence, 1u);
-  EXPECT_EQ(removed->grab(b, 60s).error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(removed->grab(b, 60s).error().kind, ErrorKind::NotFound);
 }
 
 // Fake backends for one test's scope.
@@ -189,7 +189,7 @@ TEST(ScreenCaptureSlot, fake_process_captures_the_fake_monitors_and_tests_replac
   FakePlatform fake;
   const auto monitor = FakeMonitorFacility::standard_monitors().front();
   auto session = screen_capture()->open({Kind::Monitor, monitor.id, true});
-  ASSERT_TRUE(session) << session.error().message;
+  ASSERT_TRUE(session) << session.error().text;
   CaptureFrame frame;
   ASSERT_TRUE((*session)->grab(frame, 5s));
   EXPECT_EQ(frame.width, monitor.rect.width);

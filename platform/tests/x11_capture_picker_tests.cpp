@@ -23,7 +23,7 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-using Picked = tl::expected<std::vector<CaptureTarget>, std::string>;
+using Picked = Result<std::vector<CaptureTarget>>;
 
 class X11CapturePicker : public testing::X11DisplayTest {
  protected:
@@ -64,15 +64,15 @@ class X11CapturePicker : public testing::X11DisplayTest {
 };
 
 TEST_F(X11CapturePicker, a_click_on_a_window_picks_it_with_its_place_and_size) {
-  const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 120, 200,
-                                            150, 0, 0, 0);
+  const Window window =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 120, 200, 150, 0, 0, 0);
   XMapWindow(display_, window);
   XSync(display_, False);
   auto picked = start_picker();
   click_at(150, 170);
   ASSERT_EQ(picked.wait_for(5s), std::future_status::ready);
   const Picked result = picked.get();
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().text;
   ASSERT_EQ(result->size(), 1u);
   const CaptureTarget& target = result->front();
   EXPECT_TRUE(target.is_window);
@@ -89,7 +89,7 @@ TEST_F(X11CapturePicker, a_click_on_the_desktop_picks_the_monitor_under_it) {
   click_at(monitor.rect.x + 5, monitor.rect.y + 5);
   ASSERT_EQ(picked.wait_for(5s), std::future_status::ready);
   const Picked result = picked.get();
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().text;
   ASSERT_EQ(result->size(), 1u);
   const CaptureTarget& target = result->front();
   EXPECT_FALSE(target.is_window);
@@ -108,7 +108,8 @@ TEST_F(X11CapturePicker, escape_cancels) {
   ASSERT_EQ(picked.wait_for(5s), std::future_status::ready);
   const Picked result = picked.get();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), kPickerCanceled);
+  EXPECT_EQ(result.error().kind, ErrorKind::Canceled);
+  EXPECT_EQ(result.error().text, kPickerCanceled);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class X11CaptureTest : public testing::X11DisplayTest {
 
   std::unique_ptr<CaptureSession> open(Kind kind, std::uint64_t id, bool with_cursor = false) {
     auto session = capture_->open({kind, id, with_cursor});
-    EXPECT_TRUE(session) << (session ? "" : session.error().message);
+    EXPECT_TRUE(session) << (session ? "" : session.error().text);
     return session ? std::move(*session) : nullptr;
   }
 
@@ -94,8 +94,7 @@ class X11CaptureTest : public testing::X11DisplayTest {
       XFlush(display_);
       auto grabbed = session->grab(frame, 200ms);
       if (!grabbed) {
-        EXPECT_EQ(grabbed.error().kind, CaptureError::Kind::Timeout) << i << ": "
-                                                                     << grabbed.error().message;
+        EXPECT_EQ(grabbed.error().kind, ErrorKind::Timeout) << i << ": " << grabbed.error().text;
       }
     }
     XResizeWindow(display_, window, 120, 90);
@@ -207,7 +206,7 @@ TEST_F(X11CaptureTest, a_hidden_window_times_out_until_shown_again) {
   CaptureFrame frame;
   auto hidden = session->grab(frame, 20ms);
   ASSERT_FALSE(hidden);
-  EXPECT_EQ(hidden.error().kind, CaptureError::Kind::Timeout);
+  EXPECT_EQ(hidden.error().kind, ErrorKind::Timeout);
   XMapWindow(display_, window);
   XSync(display_, False);
   ASSERT_TRUE(session->grab(frame, 5s));
@@ -224,14 +223,14 @@ TEST_F(X11CaptureTest, a_closed_window_or_missing_target_is_gone) {
   XSync(display_, False);
   auto closed = session->grab(frame, 1s);
   ASSERT_FALSE(closed);
-  EXPECT_EQ(closed.error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(closed.error().kind, ErrorKind::NotFound);
 
   for (const CaptureSource source :
        {CaptureSource{Kind::Window, window, false}, CaptureSource{Kind::Window, 0, false},
         CaptureSource{Kind::Monitor, monitor_id() + 1000, false}}) {
     auto opened = capture_->open(source);
     ASSERT_FALSE(opened) << source.id;
-    EXPECT_EQ(opened.error().kind, CaptureError::Kind::TargetGone) << source.id;
+    EXPECT_EQ(opened.error().kind, ErrorKind::NotFound) << source.id;
   }
 }
 
@@ -251,7 +250,7 @@ TEST_F(X11CaptureTest, a_switched_off_monitor_is_gone_not_replaced) {
   if (status != RRSetConfigSuccess) GTEST_SKIP() << "this X server keeps its output on";
   auto off = session->grab(frame, 1s);
   ASSERT_FALSE(off);
-  EXPECT_EQ(off.error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(off.error().kind, ErrorKind::NotFound);
 }
 
 // A server without shared memory and without Composite: images come through XGetImage, and a
@@ -291,7 +290,7 @@ TEST_F(X11CaptureWithoutExtensions, monitors_and_windows_are_still_read) {
   }
   XDestroyWindow(display_, window);
   XSync(display_, False);
-  EXPECT_EQ(shown->grab(frame, 1s).error().kind, CaptureError::Kind::TargetGone);
+  EXPECT_EQ(shown->grab(frame, 1s).error().kind, ErrorKind::NotFound);
 }
 
 TEST_F(X11CaptureTest, the_pointer_is_drawn_in_when_asked) {

@@ -130,7 +130,7 @@ TEST(PlanLayout, RefusesWhatTheServerCannotHold) {
   auto plan = plan_layout({{1, 100, 50, 1920, 1080}}, limits, 1920, 1080);
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error().code, display_change_code::kBadMode);
-  EXPECT_EQ(plan.error().kind, DisplayChangeError::Kind::Rejected);
+  EXPECT_EQ(plan.error().kind, ErrorKind::Refused);
 
   plan = plan_layout({{1, 40000, 0, 1920, 1080}}, ScreenLimits{}, 1920, 1080);
   ASSERT_FALSE(plan);

@@ -37,7 +37,7 @@ class XrandrMonitors : public ::testing::Test {
 
 TEST_F(XrandrMonitors, ListsTheScreenOfTheServer) {
   auto monitors = facility_->monitors();
-  ASSERT_TRUE(monitors) << monitors.error().message;
+  ASSERT_TRUE(monitors) << monitors.error().text;
   ASSERT_EQ(monitors->size(), 1u);
   const MonitorInfo& m = (*monitors)[0];
   EXPECT_EQ(m.device_name, "screen");  // Xvfb's one output
@@ -64,7 +64,7 @@ TEST_F(XrandrMonitors, TheScaleFollowsXftDpi) {
 TEST_F(XrandrMonitors, FindsTheDisplayAtAPointWithoutFallingBack) {
   for (auto [x, y] : {std::pair{0, 0}, {1919, 1079}, {960, 540}}) {
     auto at = facility_->monitor_at(x, y);
-    ASSERT_TRUE(at) << at.error().message;
+    ASSERT_TRUE(at) << at.error().text;
     ASSERT_TRUE(at->has_value()) << x << "," << y;
     EXPECT_EQ((*at)->device_name, "screen");
   }
@@ -78,7 +78,7 @@ TEST_F(XrandrMonitors, FindsTheDisplayAtAPointWithoutFallingBack) {
 TEST_F(XrandrMonitors, TheConfiguratorListsStagesAndApplies) {
   auto configurator = facility_->display_configurator();
   auto devices = configurator->attached_devices();
-  ASSERT_TRUE(devices) << devices.error().message;
+  ASSERT_TRUE(devices) << devices.error().text;
   ASSERT_EQ(devices->size(), 1u);
   EXPECT_EQ((*devices)[0].name, "screen");
   EXPECT_EQ((*devices)[0].index, 0u);
@@ -86,13 +86,13 @@ TEST_F(XrandrMonitors, TheConfiguratorListsStagesAndApplies) {
 
   auto unknown = configurator->stage_position("HDMI-9", 0, 0);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+  EXPECT_EQ(unknown.error().kind, ErrorKind::NotFound);
   auto wrong_case = configurator->stage_position("Screen", 0, 0);
   ASSERT_FALSE(wrong_case);
 
   ASSERT_TRUE(configurator->stage_position("screen", 0, 0));
   auto applied = configurator->apply_staged();
-  EXPECT_TRUE(applied) << applied.error().message;
+  EXPECT_TRUE(applied) << applied.error().text;
 }
 
 TEST_F(XrandrMonitors, AnArrangementBeyondTheScreenLimitChangesNothing) {
@@ -113,13 +113,13 @@ TEST(XrandrWithoutServer, ReportsThatTheDisplayCannotBeOpened) {
   auto facility = make_monitor_facility(":4093");
   auto monitors = facility->monitors();
   ASSERT_FALSE(monitors);
-  EXPECT_NE(monitors.error().message.find(":4093"), std::string::npos);
+  EXPECT_NE(monitors.error().text.find(":4093"), std::string::npos);
   EXPECT_FALSE(facility->monitor_at(0, 0));
   auto configurator = facility->display_configurator();
   EXPECT_FALSE(configurator->attached_devices());
   auto staged = configurator->stage_position("screen", 0, 0);
   ASSERT_FALSE(staged);
-  EXPECT_EQ(staged.error().kind, DisplayChangeError::Kind::NoCurrentMode);
+  EXPECT_EQ(staged.error().kind, ErrorKind::NotFound);
   EXPECT_FALSE(configurator->apply_staged());
 }
 

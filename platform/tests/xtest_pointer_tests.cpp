@@ -25,7 +25,8 @@ Point pointer(Display* display) {
   Window root = 0, child = 0;
   int root_x = 0, root_y = 0, x = 0, y = 0;
   unsigned int mask = 0;
-  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y, &mask);
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y,
+                &mask);
   return {root_x, root_y};
 }
 
@@ -43,7 +44,7 @@ TEST(XTestPointer, a_relative_move_shifts_the_real_pointer_by_the_step) {
   ASSERT_TRUE(server) << "Xvfb did not start";
   ::setenv("DISPLAY", server->display().c_str(), 1);
   auto injector = x11::make_input_injector();
-  ASSERT_TRUE(injector) << injector.error().message;
+  ASSERT_TRUE(injector) << injector.error().text;
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
 
@@ -70,7 +71,7 @@ TEST(XTestPointer, without_a_display_the_injector_is_not_made) {
   const auto injector = x11::make_input_injector();
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_FALSE(injector);
-  EXPECT_EQ(injector.error().message, "cannot open the X display");
+  EXPECT_EQ(injector.error().text, "cannot open the X display");
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(XTestWindowIdentity, a_window_names_its_process_class_and_title_until_it_go
   XSetClassHint(d, w, &hint);
   const char title[] = "Notes \xC3\xA9t\xC3\xA9";  // UTF-8
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
-                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(title), sizeof(title) - 1);
+                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+                  sizeof(title) - 1);
   const long pid = 31337;
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -39,7 +40,7 @@ TEST(XTestWindowIdentity, a_window_names_its_process_class_and_title_until_it_go
 
   {
     auto injector = x11::make_input_injector();
-    ASSERT_TRUE(injector) << injector.error().message;
+    ASSERT_TRUE(injector) << injector.error().text;
     EXPECT_EQ((*injector)->window_identity(w), (WindowIdentity{31337, "Editor", title}));
     EXPECT_EQ((*injector)->window_identity(bare), WindowIdentity{});
     XDestroyWindow(d, w);

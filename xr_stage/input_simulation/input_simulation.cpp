@@ -60,14 +60,14 @@ bool fits_16_bits(std::int64_t v) { return v >= -32768 && v <= 32767; }
 
 tl::expected<std::shared_ptr<platform::InputInjector>, SimulateError> injector() {
   auto made = platform::input_injector();
-  if (!made) return tl::unexpected(refused(made.error().message));
+  if (!made) return tl::unexpected(refused(made.error().text));
   return *made;
 }
 
 tl::expected<void, SimulateError> send(const InputEvent& e) {
   auto inj = injector();
   if (!inj) return tl::unexpected(inj.error());
-  if (auto sent = (*inj)->send(e); !sent) return tl::unexpected(refused(sent.error().message));
+  if (auto sent = (*inj)->send(e); !sent) return tl::unexpected(refused(sent.error().text));
   return {};
 }
 
@@ -84,7 +84,7 @@ tl::expected<void, SimulateError> send_move(double x, double y) {
   auto inj = injector();
   if (!inj) return tl::unexpected(inj.error());
   const auto desktop = (*inj)->virtual_desktop();
-  if (!desktop) return tl::unexpected(refused(desktop.error().message));
+  if (!desktop) return tl::unexpected(refused(desktop.error().text));
   if (desktop->width == 0 || desktop->height == 0) {
     return tl::unexpected(refused("the virtual desktop has no size"));
   }
@@ -246,7 +246,7 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   auto inj = injector();
   if (!inj) return tl::unexpected(inj.error());
   if (auto posted = (*inj)->post_to_window(window, e); !posted) {
-    return tl::unexpected(refused(posted.error().message));
+    return tl::unexpected(refused(posted.error().text));
   }
   // X reports what was held before the event; a press is held from now on.
   if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;

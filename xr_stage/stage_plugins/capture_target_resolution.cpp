@@ -86,14 +86,14 @@ std::vector<CaptureTarget> get_all_targets() {
   if (auto monitors = platform::monitor_facility()->monitors()) {
     for (const auto& monitor : *monitors) targets.push_back(display_target(monitor));
   } else {
-    log()->error("{}: {}", kMonitorsFailed, monitors.error().message);
+    log()->error("{}: {}", kMonitorsFailed, monitors.error().text);
   }
   if (auto windows = platform::desktop_windows()->windows()) {
     for (const auto& window : *windows) {
       if (window.visible) targets.push_back(window_target(window));
     }
   } else {
-    log()->error("{}: {}", kWindowsFailed, windows.error().message);
+    log()->error("{}: {}", kWindowsFailed, windows.error().text);
   }
   return targets;
 }

@@ -342,8 +342,8 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
   source.with_cursor = s.request.show_cursor;
   auto session = s.capture->open(source);
   if (!session) {
-    if (session.error().kind == platform::CaptureError::Kind::TargetGone) return {};
-    return tl::unexpected(session.error().message);
+    if (session.error().kind == platform::ErrorKind::NotFound) return {};
+    return tl::unexpected(session.error().text);
   }
   const auto interval =
       s.request.frame_rate == 0
@@ -359,9 +359,9 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
     auto grabbed = (*session)->grab(frame, kPoll);
     if (!grabbed) {
       switch (grabbed.error().kind) {
-        case platform::CaptureError::Kind::Timeout: continue;
-        case platform::CaptureError::Kind::TargetGone: return {};  // the item closed
-        default: return tl::unexpected(grabbed.error().message);
+        case platform::ErrorKind::Timeout: continue;
+        case platform::ErrorKind::NotFound: return {};  // the item closed
+        default: return tl::unexpected(grabbed.error().text);
       }
     }
     auto step = on_capture_frame(s, frame);

@@ -86,7 +86,7 @@ void ServerMouseHandler::build(engine::app::App& app) {
   } else if (auto made = platform::input_injector()) {
     handler.injector = std::move(*made);
   } else {
-    log()->error("Failed to create the input injector: {}", made.error().message);
+    log()->error("Failed to create the input injector: {}", made.error().text);
     app.world().write_message(engine::app::AppExit::error());
   }
   handler.sensitivity = sensitivity;

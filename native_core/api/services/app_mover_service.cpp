@@ -311,7 +311,7 @@ tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
     auto started = platform::spawn_detached(*argv, entry->working_dir);
     if (!started) {
       return tl::unexpected(
-          fmt::format("{}{}", app_mover::kLaunchShortcutFailed, started.error().message));
+          fmt::format("{}{}", app_mover::kLaunchShortcutFailed, started.error().text));
     }
     watch.process_id = *started;
   } else {
@@ -325,15 +325,15 @@ tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
     const auto folder = fs::path(path).parent_path();
     std::optional<std::string> working_dir;
     if (!folder.empty()) working_dir = folder.string();
-    tl::expected<std::uint32_t, platform::SpawnError> started =
-        tl::unexpected(platform::SpawnError{EACCES, std::strerror(EACCES)});
+    platform::Result<std::uint32_t> started =
+        platform::fail(platform::ErrorKind::Refused, std::strerror(EACCES), EACCES);
     if (::access(path.c_str(), X_OK) == 0) started = platform::spawn_detached({path}, working_dir);
     if (started) {
       watch.process_id = *started;
     } else {
       auto opened = platform::spawn_detached({"xdg-open", path});
       if (!opened) {
-        return tl::unexpected(fmt::format("{}{}", app_mover::kSpawnFailed, opened.error().message));
+        return tl::unexpected(fmt::format("{}{}", app_mover::kSpawnFailed, opened.error().text));
       }
     }
   }

@@ -115,7 +115,7 @@ void GlassesService::set_listener(EventSink<std::vector<ArDevice>> sink) {
       [state](const platform::UsbHotplugEvent& event) { on_hotplug(*state, event); },
       [state] { on_watch_end(*state); }});
   if (!watch) {
-    log()->error("Failed to start USB device watcher: {}", watch.error().message);
+    log()->error("Failed to start USB device watcher: {}", watch.error().text);
     return;  // the sink goes with `state`, which ends the stream
   }
   watches_.push_back(std::move(*watch));
@@ -124,7 +124,7 @@ void GlassesService::set_listener(EventSink<std::vector<ArDevice>> sink) {
 std::vector<ArDevice> GlassesService::get_connected_devices() const {
   auto devices = usb_->devices();
   if (!devices) {
-    log()->error("Failed to list USB devices: {}", devices.error().message);
+    log()->error("Failed to list USB devices: {}", devices.error().text);
     std::lock_guard lock(list_->mutex);
     return list_->devices;
   }
@@ -141,7 +141,7 @@ std::vector<ArDevice> GlassesService::get_connected_devices() const {
 std::vector<UsbDevice> GlassesService::list_usb_devices() const {
   auto devices = usb_->devices();
   if (!devices) {
-    log()->error("Failed to list USB devices: {}", devices.error().message);
+    log()->error("Failed to list USB devices: {}", devices.error().text);
     return {};
   }
   std::vector<UsbDevice> result;

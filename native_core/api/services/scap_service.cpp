@@ -20,21 +20,19 @@ ScapService::ScapService(std::shared_ptr<platform::CaptureTargets> targets)
 bool ScapService::is_supported() const {
   auto supported = facility_->is_capture_supported();
   if (!supported) {
-    log()->error("Failed to check capture support: {}", supported.error());
+    log()->error("Failed to check capture support: {}", supported.error().text);
     return false;
   }
   return *supported;
 }
 
-void ScapService::dispose_target(std::uint32_t id) {
-  targets_.erase(id);
-}
+void ScapService::dispose_target(std::uint32_t id) { targets_.erase(id); }
 
 std::optional<models::PickedCaptureTarget> ScapService::show_target_picker(
     const std::optional<std::string>& text) {
   auto picked = facility_->run_target_picker(text);
   if (!picked) {
-    log()->error("Failed to show target picker: {}", picked.error());
+    log()->error("Failed to show target picker: {}", picked.error().text);
     return std::nullopt;
   }
   if (picked->empty()) return std::nullopt;

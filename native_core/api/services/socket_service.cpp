@@ -14,9 +14,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/post.hpp>
@@ -25,6 +23,7 @@
 #include <boost/asio/write.hpp>
 
 #include "native_core/bridge/executor.h"
+#include "platform/local_socket.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 
@@ -43,9 +42,7 @@ auto& log() {
   return logger;
 }
 
-void close_on_exec(int fd) {
-  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-}
+void close_on_exec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 // A socket left behind by a server that is gone is removed; anything else at the path (a live
 // server, a file, a link, another user's socket) is left alone and reported.
@@ -59,21 +56,14 @@ tl::expected<void, std::string> reset_stale_socket(const std::string& path) {
     return tl::unexpected(
         fmt::format("Failed to reset socket: {} is not a socket of this user", path));
   }
-  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0)
-    return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  const int connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  const int connect_error = errno;
-  ::close(probe);
-  if (connected == 0) {
+  // The probe does not wait: a live server with a full queue answers EAGAIN and is left alone.
+  const auto probe = platform::connect_local(path);
+  if (probe) {
     return tl::unexpected(
         fmt::format("Failed to reset socket: a server is already listening at {}", path));
   }
-  if (connect_error != ECONNREFUSED) {
-    return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(connect_error)));
+  if (probe.error().code != ECONNREFUSED) {
+    return tl::unexpected(fmt::format("Failed to reset socket: {}", probe.error().text));
   }
   if (::unlink(path.c_str()) != 0) {
     return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
@@ -107,18 +97,13 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   // On the caller's thread, before any task of the loop runs.
   tl::expected<void, std::string> open(const std::string& path) {
     if (auto reset = reset_stale_socket(path); !reset) return reset;
+    auto listener = platform::LocalListener::open(path, asio::socket_base::max_listen_connections);
     boost::system::error_code error;
-    acceptor_.open(Local(), error);
-    if (!error) close_on_exec(acceptor_.native_handle());
-    if (!error) acceptor_.bind(Local::endpoint(path), error);
-    if (!error) {
-      // The folder is private already; the mode keeps the socket so if it is ever moved.
-      ::chmod(path.c_str(), 0600);
-      acceptor_.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
-      acceptor_.close();
-      return tl::unexpected(fmt::format("Failed to create listener: {}", error.message()));
+    if (listener) acceptor_.assign(Local(), listener->release(), error);
+    if (!listener || error) {
+      acceptor_.close(error);
+      return tl::unexpected(fmt::format("Failed to create listener: {}",
+                                        listener ? error.message() : listener.error().text));
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) bound_ = std::pair{info.st_dev, info.st_ino};
@@ -383,14 +368,10 @@ void SocketService::Loop::on_accept(const boost::system::error_code& error, Loca
     return;
   }
   close_on_exec(socket.native_handle());
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  const bool known =
-      ::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-      peer.uid == allowed_uid_;
-  if (!known) {
-    log()->warn("Refused a connection from user {}: only user {} may connect", peer.uid,
-                allowed_uid_);
+  const auto peer = platform::peer_credentials(socket.native_handle());
+  if (!peer || peer->user_id != allowed_uid_) {
+    log()->warn("Refused a connection from user {}: only user {} may connect",
+                peer ? peer->user_id : 0, allowed_uid_);
     boost::system::error_code ignored;
     socket.close(ignored);
     accept();
@@ -448,13 +429,9 @@ SocketService::SocketService()
 SocketService::SocketService(boost::asio::any_io_executor executor, Options options)
     : executor_(std::move(executor)), options_(std::move(options)) {}
 
-SocketService::~SocketService() {
-  end_loop(false);
-}
+SocketService::~SocketService() { end_loop(false); }
 
-void SocketService::client_messages(EventSink<ClientMessage> sink) {
-  sink_ = std::move(sink);
-}
+void SocketService::client_messages(EventSink<ClientMessage> sink) { sink_ = std::move(sink); }
 
 tl::expected<void, std::string> SocketService::start_server() {
   if (!sink_.valid()) return tl::unexpected(std::string(kClientTxNotSet));
@@ -480,13 +457,9 @@ tl::expected<void, std::string> SocketService::start_server() {
   return {};
 }
 
-void SocketService::stop_server() {
-  end_loop(true);
-}
+void SocketService::stop_server() { end_loop(true); }
 
-bool SocketService::is_running() const {
-  return loop_ && loop_->alive();
-}
+bool SocketService::is_running() const { return loop_ && loop_->alive(); }
 
 tl::expected<void, std::string> SocketService::send_event(const ServerMessage& message) {
   if (!loop_) return tl::unexpected(std::string(kSenderNotAvailable));

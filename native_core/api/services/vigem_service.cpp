@@ -12,8 +12,8 @@ auto& log() {
   return logger;
 }
 
-tl::unexpected<std::string> failure(std::string_view prefix, const platform::GamepadBusError& e) {
-  return tl::unexpected(fmt::format("{}{}", prefix, e.message));
+tl::unexpected<std::string> failure(std::string_view prefix, const platform::Error& e) {
+  return tl::unexpected(fmt::format("{}{}", prefix, e.text));
 }
 
 }  // namespace

@@ -6,14 +6,9 @@
 #include <span>
 #include <string>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
-
-/// The runtime could not be loaded or does not fit.
-struct BrowserEngineError {
-  std::string message;
-};
 
 /// The API version of the engine the browser panels are built for.
 inline constexpr int kBrowserEngineApiVersion = 15400;
@@ -23,8 +18,7 @@ class BrowserEngine {
   virtual ~BrowserEngine() = default;
   /// Runs the helper's work when this process is one of the engine's helpers and gives its exit
   /// status (0 or more); a negative value for the main process.
-  virtual tl::expected<int, BrowserEngineError> execute_process(
-      std::span<char* const> argv) = 0;
+  virtual Result<int> execute_process(std::span<char* const> argv) = 0;
 };
 
 /// The engine whose runtime lies in `runtime_folder`. No runtime is bundled on this platform:

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
 
@@ -29,11 +29,11 @@ inline constexpr const char* kPickerCanceled = "User canceled the picker";
 class CaptureTargets {
  public:
   virtual ~CaptureTargets() = default;
-  /// Fails with a text when the question cannot be answered.
-  virtual tl::expected<bool, std::string> is_capture_supported() = 0;
+  /// Fails when the question cannot be answered.
+  virtual Result<bool> is_capture_supported() = 0;
   /// Shows the picker and waits until the user has picked or cancelled; `title` is shown to the
-  /// user where the picker can show it. A cancel fails with kPickerCanceled.
-  virtual tl::expected<std::vector<CaptureTarget>, std::string> run_target_picker(
+  /// user where the picker can show it. A cancel fails Canceled with kPickerCanceled.
+  virtual Result<std::vector<CaptureTarget>> run_target_picker(
       const std::optional<std::string>& title) = 0;
 };
 

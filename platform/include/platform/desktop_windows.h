@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
-
-/// A failure of the window facility, with a text for logs.
-struct WindowError {
-  std::string message;
-};
 
 /// A rectangle in desktop pixels; width and height may be zero.
 struct WindowRect {
@@ -49,7 +44,7 @@ class DesktopWindows {
  public:
   virtual ~DesktopWindows() = default;
   /// The top-level windows in the system's order (bottom of the stack first where known).
-  virtual tl::expected<std::vector<WindowInfo>, WindowError> windows() = 0;
+  virtual Result<std::vector<WindowInfo>> windows() = 0;
   /// One window now; none when it is gone.
   virtual std::optional<WindowInfo> window(std::uint64_t handle) = 0;
   /// The window that has the focus, when any.
@@ -58,15 +53,14 @@ class DesktopWindows {
   virtual std::optional<WindowIcon> icon(std::uint64_t handle) = 0;
 
   /// Maps a hidden window.
-  virtual tl::expected<void, WindowError> show(std::uint64_t handle) = 0;
+  virtual Result<void> show(std::uint64_t handle) = 0;
   /// Ends the minimised and the maximised state.
-  virtual tl::expected<void, WindowError> restore(std::uint64_t handle) = 0;
-  virtual tl::expected<void, WindowError> maximize(std::uint64_t handle) = 0;
+  virtual Result<void> restore(std::uint64_t handle) = 0;
+  virtual Result<void> maximize(std::uint64_t handle) = 0;
   /// Moves and resizes the window so that its outer rectangle becomes `rect`.
-  virtual tl::expected<void, WindowError> set_outer_rect(std::uint64_t handle,
-                                                         const WindowRect& rect) = 0;
+  virtual Result<void> set_outer_rect(std::uint64_t handle, const WindowRect& rect) = 0;
   /// Raises the window and gives it the focus.
-  virtual tl::expected<void, WindowError> activate(std::uint64_t handle) = 0;
+  virtual Result<void> activate(std::uint64_t handle) = 0;
 };
 
 /// The process's facility: the fake when use_fake_backends(), else X11 on $DISPLAY.

@@ -13,20 +13,23 @@ enum class ErrorKind {
   NotFound,      // the thing asked for does not exist (a window, a device, a file)
   Busy,          // another program holds it (a grab, a key combination, a device)
   Refused,       // access was denied
+  Timeout,       // nothing came within the wait (a new image, a pad taken in)
+  Canceled,      // the user backed out (a picker)
   Failed,        // the facility was there and the call failed
 };
 
 struct Error {
   ErrorKind kind = ErrorKind::Failed;
   std::string text;
+  int code = 0;  // the system's own number for the failure when progress lines show it
 };
 
 template <class T>
 using Result = tl::expected<T, Error>;
 
 /// An unexpected value of `kind` with `text`, for `return platform::fail(...)`.
-inline tl::unexpected<Error> fail(ErrorKind kind, std::string text) {
-  return tl::unexpected(Error{kind, std::move(text)});
+inline tl::unexpected<Error> fail(ErrorKind kind, std::string text, int code = 0) {
+  return tl::unexpected(Error{kind, std::move(text), code});
 }
 
 }  // namespace platform

@@ -6,23 +6,13 @@
 #include <memory>
 #include <string>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
 
-/// A failure of the bus; `message` is the text the user sees after the caller's prefix.
-struct GamepadBusError {
-  enum class Kind {
-    BusNotFound,      // no bus on this system
-    BusAccessFailed,  // the bus exists but cannot be opened
-    NoFreeSlot,
-    NotPluggedIn,
-    TargetNotReady,
-    System,  // any other failure of the system
-  };
-  Kind kind = Kind::System;
-  std::string message;
-};
+// A failure's text is what the user sees after the caller's prefix. Kinds: NotFound (no bus, or
+// the pad is not plugged in), Refused (the bus cannot be opened), Busy (no free slot), Timeout
+// (the system did not take the pad in), Failed (any other failure of the system).
 
 /// One complete input report of an Xbox 360 pad, in the controller's report order: the button
 /// mask, the triggers (0 released to 255), the sticks (positive right and up).
@@ -61,9 +51,9 @@ class GamepadTarget {
  public:
   virtual ~GamepadTarget() = default;
   /// Waits until the system has taken the pad in.
-  virtual tl::expected<void, GamepadBusError> wait_ready() = 0;
-  virtual tl::expected<void, GamepadBusError> submit(const Xbox360Report& report) = 0;
-  virtual tl::expected<void, GamepadBusError> unplug() = 0;
+  virtual Result<void> wait_ready() = 0;
+  virtual Result<void> submit(const Xbox360Report& report) = 0;
+  virtual Result<void> unplug() = 0;
 };
 
 /// One open connection to the bus; its targets must be dropped before it.
@@ -71,14 +61,14 @@ class GamepadBusConnection {
  public:
   virtual ~GamepadBusConnection() = default;
   /// Creates a wired Xbox 360 pad with these USB ids and plugs it in.
-  virtual tl::expected<std::unique_ptr<GamepadTarget>, GamepadBusError> plug_in_xbox360(
-      std::uint16_t vendor_id, std::uint16_t product_id) = 0;
+  virtual Result<std::unique_ptr<GamepadTarget>> plug_in_xbox360(std::uint16_t vendor_id,
+                                                                 std::uint16_t product_id) = 0;
 };
 
 class GamepadBus {
  public:
   virtual ~GamepadBus() = default;
-  virtual tl::expected<std::unique_ptr<GamepadBusConnection>, GamepadBusError> connect() = 0;
+  virtual Result<std::unique_ptr<GamepadBusConnection>> connect() = 0;
 };
 
 /// The process's bus: the fake when use_fake_backends(), else uinput.

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
-
-/// A failure of the injection facility, with a text for logs.
-struct InputInjectionError {
-  std::string message;
-};
 
 enum class PointerButton : std::uint8_t { Left, Right, Middle, Back, Forward };
 
@@ -39,11 +34,11 @@ enum ModifierMask : std::uint8_t {
 
 struct InputEvent {
   enum class Kind : std::uint8_t {
-    MoveBy,         // relative pointer move by (x, y)
-    MoveTo,         // pointer move to (x, y)
-    ButtonDown,     // `button` goes down at (x, y)
-    ButtonUp,       // `button` goes up at (x, y)
-    Wheel,          // wheel turn (wheel_x, wheel_y) at (x, y)
+    MoveBy,      // relative pointer move by (x, y)
+    MoveTo,      // pointer move to (x, y)
+    ButtonDown,  // `button` goes down at (x, y)
+    ButtonUp,    // `button` goes up at (x, y)
+    Wheel,       // wheel turn (wheel_x, wheel_y) at (x, y)
     KeyDown,
     KeyUp,
   };
@@ -76,25 +71,24 @@ struct WindowIdentity {
 class InputInjector {
  public:
   virtual ~InputInjector() = default;
-  virtual tl::expected<VirtualDesktop, InputInjectionError> virtual_desktop() = 0;
+  virtual Result<VirtualDesktop> virtual_desktop() = 0;
   /// Sends the event to the desktop's input queue. Positions of MoveTo are desktop pixels from
   /// the virtual desktop's top-left corner; buttons, wheel and keys act where the pointer is.
-  virtual tl::expected<void, InputInjectionError> send(const InputEvent& event) = 0;
+  virtual Result<void> send(const InputEvent& event) = 0;
   /// Posts the event to one window, positions in its client pixels; fails when `window` names
   /// no window.
-  virtual tl::expected<void, InputInjectionError> post_to_window(std::uint64_t window,
-                                                                 const InputEvent& event) = 0;
+  virtual Result<void> post_to_window(std::uint64_t window, const InputEvent& event) = 0;
   /// What the window that `window` names now says about itself; fails when it names none.
   /// Injectors that cannot tell refuse, so that nothing is posted to a window they cannot check.
-  virtual tl::expected<WindowIdentity, InputInjectionError> window_identity(std::uint64_t window) {
+  virtual Result<WindowIdentity> window_identity(std::uint64_t window) {
     (void)window;
-    return tl::unexpected(InputInjectionError{"windows cannot be identified"});
+    return fail(ErrorKind::NotSupported, "windows cannot be identified");
   }
 };
 
 /// The process's injector: the recording fake when use_fake_backends(), else XTest on $DISPLAY.
 /// The real one fails to be made when there is no display or no XTest extension.
-tl::expected<std::shared_ptr<InputInjector>, InputInjectionError> input_injector();
+Result<std::shared_ptr<InputInjector>> input_injector();
 
 /// Replaces the process's injector (tests put a fake in place); nullptr goes back to the
 /// default. Returns the replacement that was in place before, or nullptr.

@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
-
-/// A failure of the monitor facility, with a text for logs.
-struct MonitorError {
-  std::string message;
-};
 
 /// A rectangle of the desktop, in pixels; `x`, `y` is the top-left corner.
 struct DesktopRect {
@@ -53,18 +48,10 @@ struct DisplayDevice {
   bool operator==(const DisplayDevice&) const = default;
 };
 
-/// Why a display change failed. `code` uses the numbering of the system's display-change results
-/// (-1 failed, -2 bad mode, -3 not updated, -5 bad parameter), which progress lines show.
-struct DisplayChangeError {
-  enum class Kind {
-    NoCurrentMode,  // the device's current mode could not be read
-    Rejected,       // the system refused the change
-  };
-  Kind kind = Kind::Rejected;
-  int code = -1;
-  std::string message;
-};
-
+/// A failed display change is NotFound when the device's current mode could not be read and
+/// Refused when the system refused the change. Its `code` uses the numbering of the system's
+/// display-change results (-1 failed, -2 bad mode, -3 not updated, -5 bad parameter), which
+/// progress lines show.
 namespace display_change_code {
 inline constexpr int kFailed = -1;
 inline constexpr int kBadMode = -2;
@@ -78,13 +65,13 @@ class DisplayConfigurator {
  public:
   virtual ~DisplayConfigurator() = default;
   /// The devices attached to the desktop, in the system's order.
-  virtual tl::expected<std::vector<DisplayDevice>, MonitorError> attached_devices() = 0;
+  virtual Result<std::vector<DisplayDevice>> attached_devices() = 0;
   /// Stages a new top-left corner for the device named `device` (compared byte for byte).
-  virtual tl::expected<void, DisplayChangeError> stage_position(const std::string& device,
-                                                                std::int32_t x, std::int32_t y) = 0;
+  virtual Result<void> stage_position(const std::string& device, std::int32_t x,
+                                      std::int32_t y) = 0;
   /// Applies everything staged in one step and clears the stage; on failure the desktop keeps
   /// its previous arrangement.
-  virtual tl::expected<void, DisplayChangeError> apply_staged() = 0;
+  virtual Result<void> apply_staged() = 0;
   /// Drops everything staged.
   virtual void discard_staged() = 0;
 };
@@ -94,10 +81,9 @@ class MonitorFacility {
  public:
   virtual ~MonitorFacility() = default;
   /// The displays attached to the desktop, in the system's order.
-  virtual tl::expected<std::vector<MonitorInfo>, MonitorError> monitors() = 0;
+  virtual Result<std::vector<MonitorInfo>> monitors() = 0;
   /// The display that contains the desktop point, or none (no fall-back to the nearest one).
-  virtual tl::expected<std::optional<MonitorInfo>, MonitorError> monitor_at(std::int32_t x,
-                                                                            std::int32_t y) = 0;
+  virtual Result<std::optional<MonitorInfo>> monitor_at(std::int32_t x, std::int32_t y) = 0;
   /// A new configurator session.
   virtual std::unique_ptr<DisplayConfigurator> display_configurator() = 0;
 };

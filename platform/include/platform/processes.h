@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
 
-/// Why a program did not start; `message` is the system's text.
-struct SpawnError {
-  int code = 0;  // errno
-  std::string message;
-};
+// A program that did not start fails with the system's text and its errno as the code.
 
 /// Starts `argv[0]` (looked up in $PATH when it has no '/') with `argv`, in `working_dir` when
 /// given, with standard input from /dev/null. Does not wait for it; its exit is collected in
 /// the background. Returns its process id.
-tl::expected<std::uint32_t, SpawnError> spawn_detached(
-    const std::vector<std::string>& argv, const std::optional<std::string>& working_dir = {});
+Result<std::uint32_t> spawn_detached(const std::vector<std::string>& argv,
+                                     const std::optional<std::string>& working_dir = {});
 
 }  // namespace platform

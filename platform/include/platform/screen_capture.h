@@ -7,21 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
 
-/// A failure of a capture, with a text for logs.
-struct CaptureError {
-  enum class Kind : std::uint8_t {
-    TargetGone,   // the monitor or window no longer exists
-    Unsupported,  // this system cannot capture that target
-    Timeout,      // no new image within the wait
-    System,       // any other failure
-  };
-  Kind kind = Kind::System;
-  std::string message;
-};
+// A capture fails NotFound when the monitor or window no longer exists, NotSupported when this
+// system cannot capture that target, Timeout when no new image came within the wait, and Failed
+// otherwise.
 
 /// What to capture: a monitor by its id (the monitor facility's `MonitorInfo::id`) or a window by
 /// its handle (the window facility's `WindowInfo::handle`).
@@ -49,15 +41,13 @@ class CaptureSession {
   virtual ~CaptureSession() = default;
   /// Grabs the source's current image into `frame`, reusing its buffer; waits at most `timeout`
   /// for an image newer than `frame.sequence`.
-  virtual tl::expected<void, CaptureError> grab(CaptureFrame& frame,
-                                                std::chrono::milliseconds timeout) = 0;
+  virtual Result<void> grab(CaptureFrame& frame, std::chrono::milliseconds timeout) = 0;
 };
 
 class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
-  virtual tl::expected<std::unique_ptr<CaptureSession>, CaptureError> open(
-      const CaptureSource& source) = 0;
+  virtual Result<std::unique_ptr<CaptureSession>> open(const CaptureSource& source) = 0;
 };
 
 /// The process's capture: the synthetic source when use_fake_backends(), else X11 on $DISPLAY.

@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
-
-/// A failure of the USB facility, with a text for logs.
-struct UsbError {
-  std::string message;
-};
 
 /// One interface of a device; `text` is empty when the interface has no string.
 struct UsbInterfaceInfo {
@@ -62,9 +57,9 @@ class UsbFacility {
  public:
   virtual ~UsbFacility() = default;
   /// Every device now, in the system's order.
-  virtual tl::expected<std::vector<UsbDeviceInfo>, UsbError> devices() = 0;
+  virtual Result<std::vector<UsbDeviceInfo>> devices() = 0;
   /// Starts watching; the callbacks run on the watch's thread, one at a time.
-  virtual tl::expected<std::unique_ptr<UsbWatch>, UsbError> watch(UsbWatchCallbacks callbacks) = 0;
+  virtual Result<std::unique_ptr<UsbWatch>> watch(UsbWatchCallbacks callbacks) = 0;
 };
 
 /// The process's facility: the fake when use_fake_backends() (no devices), else libusb.

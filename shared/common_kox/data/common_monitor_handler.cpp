@@ -13,9 +13,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "common_kox::data::common_monitor_handler";
 
-auto log() {
-  return logging::logger(kLogTarget);
-}
+auto log() { return logging::logger(kLogTarget); }
 
 RenderingWindow to_rendering_window(const platform::MonitorInfo& monitor) {
   RenderingWindow window;
@@ -89,16 +87,14 @@ std::string debug_form(const DisplayPositions& positions) {
   return out + "}";
 }
 
-void print(std::ostream& out, std::string_view line) {
-  out << line << '\n';
-}
+void print(std::ostream& out, std::string_view line) { out << line << '\n'; }
 
 }  // namespace
 
 std::vector<RenderingWindow> CommonMonitorHandler::get_rendering_windows() {
   auto monitors = platform::monitor_facility()->monitors();
   if (!monitors) {
-    log()->warn("Failed to enumerate the displays: {}", monitors.error().message);
+    log()->warn("Failed to enumerate the displays: {}", monitors.error().text);
     return {};
   }
   std::vector<RenderingWindow> windows;
@@ -118,7 +114,7 @@ std::optional<RenderingWindow> CommonMonitorHandler::get_rendering_window_from_p
     std::int32_t x, std::int32_t y) {
   auto monitor = platform::monitor_facility()->monitor_at(x, y);
   if (!monitor) {
-    log()->warn("Failed to find the display at ({}, {}): {}", x, y, monitor.error().message);
+    log()->warn("Failed to find the display at ({}, {}): {}", x, y, monitor.error().text);
     return std::nullopt;
   }
   if (!*monitor) return std::nullopt;
@@ -141,7 +137,7 @@ std::pair<std::int32_t, std::int32_t> logical_position(const MonitorLookupKey& m
 bool apply_display_positions(const DisplayPositions& positions, std::ostream& out) {
   auto configurator = platform::monitor_facility()->display_configurator();
   auto listed = configurator->attached_devices();
-  if (!listed) log()->warn("Failed to enumerate the display devices: {}", listed.error().message);
+  if (!listed) log()->warn("Failed to enumerate the display devices: {}", listed.error().text);
   const auto devices = listed ? std::move(*listed) : std::vector<platform::DisplayDevice>{};
 
   for (const auto& device : devices) {
@@ -161,13 +157,13 @@ bool apply_display_positions(const DisplayPositions& positions, std::ostream& ou
       if (staged) {
         print(out, fmt::format("Successfully set position for display {} to ({}, {})", device.name,
                                x, y));
-      } else if (staged.error().kind == platform::DisplayChangeError::Kind::NoCurrentMode) {
+      } else if (staged.error().kind == platform::ErrorKind::NotFound) {
         print(out, fmt::format("Failed to get current settings for display {}", device.name));
         ok = false;
       } else {
         print(out, fmt::format("Failed to set position for display {}: DISP_CHANGE({})",
                                device.name, staged.error().code));
-        log()->warn("Staging display {} failed: {}", device.name, staged.error().message);
+        log()->warn("Staging display {} failed: {}", device.name, staged.error().text);
         ok = false;
       }
     }
@@ -182,7 +178,7 @@ bool apply_display_positions(const DisplayPositions& positions, std::ostream& ou
   if (!applied) {
     print(out,
           fmt::format("Failed to apply display changes: DISP_CHANGE({})", applied.error().code));
-    log()->warn("Applying the display positions failed: {}", applied.error().message);
+    log()->warn("Applying the display positions failed: {}", applied.error().text);
     return false;
   }
   print(out, "Successfully applied all display position changes");

@@ -63,10 +63,10 @@ class TestCapture : public platform::ScreenCapture {
   }
   int open_sessions() const { return open_sessions_.load(); }
 
-  tl::expected<std::unique_ptr<platform::CaptureSession>, platform::CaptureError> open(
+  tl::expected<std::unique_ptr<platform::CaptureSession>, platform::Error> open(
       const platform::CaptureSource& source) override {
     if (source.id == kGoneId) {
-      return tl::unexpected(platform::CaptureError{platform::CaptureError::Kind::TargetGone, "gone"});
+      return tl::unexpected(platform::Error{platform::ErrorKind::NotFound, "gone"});
     }
     return std::make_unique<Session>(*this);
   }
@@ -76,7 +76,7 @@ class TestCapture : public platform::ScreenCapture {
    public:
     explicit Session(TestCapture& owner) : owner_(owner) { ++owner_.open_sessions_; }
     ~Session() override { --owner_.open_sessions_; }
-    tl::expected<void, platform::CaptureError> grab(platform::CaptureFrame& frame,
+    tl::expected<void, platform::Error> grab(platform::CaptureFrame& frame,
                                                     std::chrono::milliseconds) override {
       std::this_thread::sleep_for(2ms);
       std::lock_guard lock(owner_.mutex_);

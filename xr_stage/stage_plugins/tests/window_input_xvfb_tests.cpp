@@ -86,7 +86,7 @@ TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel)
 
   // Our own XTest injector, closed before the server stops (the process's one would outlive it).
   auto xtest = platform::x11::make_input_injector();
-  ASSERT_TRUE(xtest) << xtest.error().message;
+  ASSERT_TRUE(xtest) << xtest.error().text;
   WindowInputApp t;
   platform::set_input_injector(*xtest);
   const auto panel = t.spawn_panel(WindowInputApp::captured_window(x.id(), 320, 200));

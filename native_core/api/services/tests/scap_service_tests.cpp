@@ -57,7 +57,7 @@ TEST_F(ScapServiceTest, permission_is_granted_whether_capture_works_or_not) {
   EXPECT_TRUE(service_.is_supported());
   facility_->set_supported(false);
   EXPECT_FALSE(service_.is_supported());
-  facility_->set_supported(tl::unexpected(std::string("Failed to check support")));
+  facility_->set_supported(platform::fail(platform::ErrorKind::Failed, "Failed to check support"));
   EXPECT_FALSE(service_.is_supported());
   EXPECT_TRUE(service_.has_permission());
   EXPECT_TRUE(service_.request_permission());

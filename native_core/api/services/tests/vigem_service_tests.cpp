@@ -7,7 +7,7 @@
 namespace native_core::api::services {
 namespace {
 
-using Kind = platform::GamepadBusError::Kind;
+using Kind = platform::ErrorKind;
 
 class VigemServiceTest : public ::testing::Test {
  protected:
@@ -55,19 +55,19 @@ TEST_F(VigemServiceTest, disconnect_unplugs_and_a_new_connect_plugs_a_fresh_pad)
 
 TEST_F(VigemServiceTest, each_failing_step_has_its_text_and_leaves_no_pad) {
   struct Case {
-    void (platform::FakeGamepadBus::*fail)(std::optional<platform::GamepadBusError>);
-    platform::GamepadBusError error;
+    void (platform::FakeGamepadBus::*fail)(std::optional<platform::Error>);
+    platform::Error error;
     std::string expected;
   };
   const Case cases[] = {
       {&platform::FakeGamepadBus::fail_connect,
-       {Kind::BusNotFound, "bus not found"},
+       {Kind::NotFound, "bus not found"},
        "ViGEm connect failed: bus not found"},
       {&platform::FakeGamepadBus::fail_plug_in,
-       {Kind::NoFreeSlot, "no free slot"},
+       {Kind::Busy, "no free slot"},
        "ViGEm plugin failed: no free slot"},
       {&platform::FakeGamepadBus::fail_wait_ready,
-       {Kind::TargetNotReady, "target not ready"},
+       {Kind::Timeout, "target not ready"},
        "ViGEm wait_ready failed: target not ready"},
   };
   for (const auto& c : cases) {
@@ -83,13 +83,12 @@ TEST_F(VigemServiceTest, each_failing_step_has_its_text_and_leaves_no_pad) {
 
 TEST_F(VigemServiceTest, failed_updates_and_unplugs_are_reported) {
   ASSERT_TRUE(service_.connect_xbox360());
-  bus_->fail_submit(
-      platform::GamepadBusError{Kind::System, "system error: Input/output error (5)"});
+  bus_->fail_submit(platform::Error{Kind::Failed, "system error: Input/output error (5)"});
   EXPECT_EQ(service_.update_gamepad({}).error(),
             "ViGEm update failed: system error: Input/output error (5)");
   EXPECT_TRUE(service_.is_connected());  // a failed report keeps the pad
 
-  bus_->fail_unplug(platform::GamepadBusError{Kind::NotPluggedIn, "not plugged in"});
+  bus_->fail_unplug(platform::Error{Kind::NotFound, "not plugged in"});
   EXPECT_EQ(service_.disconnect().error(), "ViGEm unplug failed: not plugged in");
   EXPECT_FALSE(service_.is_connected());
 }
