@@ -1,8 +1,5 @@
 // Global hot keys against a real X server: xdotool's key presses reach the handler whatever the
 // lock keys say, a held key fires once, and a combination another client holds is refused.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -13,24 +10,13 @@
 #include "platform/keyboard_keys.h"
 #include "platform/linux/x11_global_hotkeys.h"
 #include "platform/tests/x11_display_test.h"
+#include "platform/tests/xdotool.h"
 #include "shared/test_support/eventually.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
 
-// Runs xdotool with these arguments and waits for it.
-bool xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing::xdotool;
 
 HotkeyCombination combination(std::string_view key, std::uint8_t modifiers) {
   return {physical_key_from_name(key)->usage, modifiers};
