@@ -17,6 +17,7 @@ struct ReceivePort::State {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<Message> messages;
+  Handler handler;  // set once, before the port is open
 };
 
 namespace {
@@ -77,16 +78,23 @@ std::string Message::describe() const {
   auto kind = action();
   if (!kind) return kind.error();
   switch (*kind) {
-    case ReplyAction::Success: return "Success";
-    case ReplyAction::Error: return "Error: " + text();
-    case ReplyAction::CloseStream: return "CloseStream";
-    case ReplyAction::Panic: return "Panic: " + text();
+    case ReplyAction::Success:
+      return "Success";
+    case ReplyAction::Error:
+      return "Error: " + text();
+    case ReplyAction::CloseStream:
+      return "CloseStream";
+    case ReplyAction::Panic:
+      return "Panic: " + text();
   }
   return "";
 }
 
-ReceivePort::ReceivePort()
+ReceivePort::ReceivePort() : ReceivePort(Handler()) {}
+
+ReceivePort::ReceivePort(Handler handler)
     : number_(ports().next.fetch_add(1)), state_(std::make_shared<State>()) {
+  state_->handler = std::move(handler);
   std::lock_guard lock(ports().mutex);
   ports().open.emplace(number_, state_);
 }
@@ -116,11 +124,17 @@ bool post_to_port(std::int64_t port, const BridgePostedMessage* message) {
   }
   const BridgeFinalizer finalizer = message->finalizer;
   void* peer = message->peer;
+  Message taken(message->data, message->length, [finalizer, peer] {
+    if (finalizer != nullptr) finalizer(nullptr, peer);
+  });
+  if (state->handler) {
+    // Outside every lock: the handler may drop its own port.
+    state->handler(std::move(taken));
+    return true;
+  }
   {
     std::lock_guard lock(state->mutex);
-    state->messages.emplace_back(message->data, message->length, [finalizer, peer] {
-      if (finalizer != nullptr) finalizer(nullptr, peer);
-    });
+    state->messages.push_back(std::move(taken));
   }
   state->ready.notify_all();
   return true;

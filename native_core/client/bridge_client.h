@@ -61,15 +61,21 @@ class Message {
 };
 
 /// A numbered port that native_core posts to; closed (and refusing posts) once dropped.
+/// Without a handler, messages wait for `receive`; with one, each message is handed to it on
+/// the thread that posted it, in the order that thread posted them.
 class ReceivePort {
  public:
+  using Handler = std::function<void(Message)>;
+
   ReceivePort();
+  /// A port whose messages go to `handler` (which must be safe to run on native threads).
+  explicit ReceivePort(Handler handler);
   ~ReceivePort();
   ReceivePort(const ReceivePort&) = delete;
   ReceivePort& operator=(const ReceivePort&) = delete;
 
   std::int64_t number() const { return number_; }
-  /// The next message, waiting at most `timeout`.
+  /// The next message, waiting at most `timeout`; always none on a port with a handler.
   std::optional<Message> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   struct State;
@@ -140,9 +146,9 @@ class BridgeClient {
   /// Dispatches an asynchronous call whose reply goes to `port`.
   void dispatch(std::int32_t id, CallArgs args, const ReceivePort& port) const;
   /// Dispatches and waits for the one reply; an error when none comes in time.
-  tl::expected<Message, std::string> call(std::int32_t id, CallArgs args,
-                                          std::chrono::milliseconds timeout =
-                                              std::chrono::seconds(10)) const;
+  tl::expected<Message, std::string> call(
+      std::int32_t id, CallArgs args,
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   /// A synchronous call; its reply returns to native_core when the message is dropped.
   Message call_sync(std::int32_t id, CallArgs args) const;
 

@@ -35,6 +35,7 @@ class NativeObject {
 template <class Tag>
 class NativeHandle {
  public:
+  using tag_type = Tag;
   static constexpr std::string_view kType = Tag::kType;
 
   NativeHandle() = default;

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "native_core/client/bridge_client.h"
 #include "native_core/wire/handle.h"
 #include "native_core/wire/tables.h"
+#include "shared/test_support/eventually.h"
 
 namespace native_core::client {
 namespace {
@@ -105,20 +107,22 @@ TEST_F(Bridge, a_ui_table_of_another_major_version_is_refused) {
 }
 
 TEST_F(Bridge, synchronous_calls_answer_on_the_calling_thread) {
-  Message bad = client->call_sync(kImmersiveAssetFromJson, std::move(client->args().add(std::string("{"))));
+  Message bad =
+      client->call_sync(kImmersiveAssetFromJson, std::move(client->args().add(std::string("{"))));
   EXPECT_EQ(bad.action(), ReplyAction::Error);
   EXPECT_EQ(bad.text().rfind("EOF while parsing", 0), 0u) << bad.text();
 
   Message missing = client->call_sync(
-      kImmersiveAssetFromJson, std::move(client->args().add(std::string(R"({"name":"sky","translation":[1,2,3]})"))));
+      kImmersiveAssetFromJson,
+      std::move(client->args().add(std::string(R"({"name":"sky","translation":[1,2,3]})"))));
   EXPECT_EQ(missing.text(), "missing field `path` at line 1 column 36");
 
   Message good = client->call_sync(
       kImmersiveAssetFromJson, std::move(client->args().add(std::string(R"(["sky","/a.exr"])"))));
   EXPECT_EQ(good.value<data::ImmersiveAsset>(), (data::ImmersiveAsset{"sky", "/a.exr"}));
 
-  Message encoded =
-      client->call_sync(kRenderingWindowEncode, std::move(client->args().add(data::RenderingWindow{})));
+  Message encoded = client->call_sync(kRenderingWindowEncode,
+                                      std::move(client->args().add(data::RenderingWindow{})));
   EXPECT_EQ(encoded.value<std::string>(),
             R"({"id":0,"name":"","friendly_name":"","x":0,"y":0,"width":0,"height":0,)"
             R"("scale_factor":0.0,"window_type":{"Display":{"rotation":0.0,"refresh_rate":60.0,)"
@@ -127,11 +131,14 @@ TEST_F(Bridge, synchronous_calls_answer_on_the_calling_thread) {
 
   data::RenderingWindow not_finite;
   not_finite.scale_factor = std::nan("");
-  Message refused = client->call_sync(kRenderingWindowEncode, std::move(client->args().add(not_finite)));
+  Message refused =
+      client->call_sync(kRenderingWindowEncode, std::move(client->args().add(not_finite)));
   EXPECT_EQ(refused.action(), ReplyAction::Panic) << "a text that would not read back is refused";
 
-  for (const char* text : {"", "{}", R"({"id":0,"name":"","friendly_name":"","x":0,"y":0,"width":-1})"}) {
-    Message none = client->call_sync(kRenderingWindowDecode, std::move(client->args().add(std::string(text))));
+  for (const char* text :
+       {"", "{}", R"({"id":0,"name":"","friendly_name":"","x":0,"y":0,"width":-1})"}) {
+    Message none =
+        client->call_sync(kRenderingWindowDecode, std::move(client->args().add(std::string(text))));
     EXPECT_EQ(none.value<std::optional<data::RenderingWindow>>().value(),
               std::optional<data::RenderingWindow>())
         << text;
@@ -139,21 +146,23 @@ TEST_F(Bridge, synchronous_calls_answer_on_the_calling_thread) {
 }
 
 TEST_F(Bridge, asynchronous_calls_reply_on_their_port) {
-  EXPECT_EQ(call(kFpsToInt, std::move(client->args().add(data::Fps::F75))).value<std::uint32_t>(), 75u);
+  EXPECT_EQ(call(kFpsToInt, std::move(client->args().add(data::Fps::F75))).value<std::uint32_t>(),
+            75u);
   EXPECT_EQ(call(kResolutionFromString, std::move(client->args().add(std::string("captured"))))
                 .value<std::optional<data::Resolution>>()
                 .value(),
             std::optional<data::Resolution>());
-  EXPECT_EQ(call(kArDeviceTypeToJson, std::move(client->args().add(adu::ArDeviceType(adu::ar_device::Xreal{}))))
+  EXPECT_EQ(call(kArDeviceTypeToJson,
+                 std::move(client->args().add(adu::ArDeviceType(adu::ar_device::Xreal{}))))
                 .value<std::string>(),
             "\"Xreal\"");
-  EXPECT_EQ(call(kCliArgsStringify, std::move(client->args().add(data::CliArgs{})))
-                .value<std::optional<std::string>>()
-                .value(),
-            std::optional<std::string>(
-                R"({"monitor":null,"ar_device":null,"fixed_row_column":null,)"
-                R"("initial_rendering_monitors":[],"ar_space_display_setup":null,)"
-                R"("immersive_assets":[],"use_native_3dof":false})"));
+  EXPECT_EQ(
+      call(kCliArgsStringify, std::move(client->args().add(data::CliArgs{})))
+          .value<std::optional<std::string>>()
+          .value(),
+      std::optional<std::string>(R"({"monitor":null,"ar_device":null,"fixed_row_column":null,)"
+                                 R"("initial_rendering_monitors":[],"ar_space_display_setup":null,)"
+                                 R"("immersive_assets":[],"use_native_3dof":false})"));
   auto names = call(kKnownMonitorNames).value<std::vector<std::string>>();
   ASSERT_TRUE(names.has_value());
   EXPECT_EQ(names->size(), 28u);
@@ -165,7 +174,8 @@ TEST_F(Bridge, asynchronous_calls_reply_on_their_port) {
 }
 
 TEST_F(Bridge, failures_of_the_call_are_panic_replies_and_never_end_the_process) {
-  Message parse = call(kImuFilterFromJson, std::move(client->args().add(std::string("\"Madgwick\""))));
+  Message parse =
+      call(kImuFilterFromJson, std::move(client->args().add(std::string("\"Madgwick\""))));
   EXPECT_EQ(parse.action(), ReplyAction::Panic);
   EXPECT_EQ(parse.text(),
             "called `Result::unwrap()` on an `Err` value: invalid type: unit variant, expected "
@@ -179,7 +189,8 @@ TEST_F(Bridge, failures_of_the_call_are_panic_replies_and_never_end_the_process)
     EXPECT_EQ(unknown.action(), ReplyAction::Panic) << id;
     EXPECT_EQ(unknown.text(), fmt::format("no asynchronous bridged function has the id {}", id));
   }
-  Message sync_unknown = client->call_sync(kFpsToInt, std::move(client->args().add(data::Fps::F30)));
+  Message sync_unknown =
+      client->call_sync(kFpsToInt, std::move(client->args().add(data::Fps::F30)));
   EXPECT_EQ(sync_unknown.text(), "no synchronous bridged function has the id 50");
 
   // Reads stay inside the native buffer (8 bytes at least); the end check catches the rest.
@@ -191,14 +202,15 @@ TEST_F(Bridge, failures_of_the_call_are_panic_replies_and_never_end_the_process)
   EXPECT_EQ(short_args.text().rfind("failed to fill whole buffer", 0), 0u) << short_args.text();
 
   EXPECT_EQ(call(kGlassesServiceNew).action(), ReplyAction::Success);
-  Message no_service =
-      call(kSocketClientMessages, std::move(client->args().add(std::uint64_t{1}).add(std::string("5"))));
+  Message no_service = call(kSocketClientMessages,
+                            std::move(client->args().add(std::uint64_t{1}).add(std::string("5"))));
   EXPECT_EQ(no_service.text(), "no live SocketService has the handle 1");
 
   // Unknown handles given to the exports change nothing.
   client->retain("GlassesService", 77);
   client->release("VirtualDisplay", 123456);
-  EXPECT_EQ(call(kFpsToInt, std::move(client->args().add(data::Fps::F120))).value<std::uint32_t>(), 120u);
+  EXPECT_EQ(call(kFpsToInt, std::move(client->args().add(data::Fps::F120))).value<std::uint32_t>(),
+            120u);
 }
 
 TEST_F(Bridge, virtual_display_calls_without_a_driver_answer_their_defaults) {
@@ -210,9 +222,11 @@ TEST_F(Bridge, virtual_display_calls_without_a_driver_answer_their_defaults) {
   };
   EXPECT_EQ(with_handle(kVirtualDisplayIsSupported).value<bool>(), false);
   EXPECT_EQ(with_handle(kVirtualDisplayCheckDriver).value<bool>(), false);
-  EXPECT_EQ(with_handle(kVirtualDisplayIds).value<std::vector<std::uint32_t>>(), std::vector<std::uint32_t>{});
+  EXPECT_EQ(with_handle(kVirtualDisplayIds).value<std::vector<std::uint32_t>>(),
+            std::vector<std::uint32_t>{});
   client->retain("VirtualDisplay", display);
-  EXPECT_EQ(call(kVirtualDisplayAdd, std::move(client->args().add(display).add(models::VirtualDisplayConfig{})))
+  EXPECT_EQ(call(kVirtualDisplayAdd,
+                 std::move(client->args().add(display).add(models::VirtualDisplayConfig{})))
                 .bytes(),
             std::string(2, '\0'))
       << "Success with an absent result";
@@ -231,7 +245,8 @@ TEST_F(Bridge, handles_retained_and_released_from_several_threads_stay_counted) 
       for (int i = 0; i < 40; ++i) {
         client->retain("VirtualDisplay", display);
         client->retain("VirtualDisplay", display);  // this one travels with the call
-        auto reply = client->call(kVirtualDisplayIsSupported, std::move(client->args().add(display)));
+        auto reply =
+            client->call(kVirtualDisplayIsSupported, std::move(client->args().add(display)));
         if (reply && reply->value<bool>() == false) ++successes;
         client->release("VirtualDisplay", display);
       }
@@ -260,6 +275,30 @@ TEST_F(Bridge, a_closed_port_refuses_its_reply) {
   EXPECT_NE(other.number(), number);
   const BridgePostedMessage message{nullptr, 0, nullptr, nullptr};
   EXPECT_FALSE(post_to_port(number, &message));
+}
+
+TEST_F(Bridge, a_port_with_a_handler_gets_each_message_on_the_posting_thread_in_order) {
+  std::mutex mutex;
+  std::vector<std::uint32_t> values;
+  std::vector<std::thread::id> threads;
+  ReceivePort port([&](Message message) {
+    std::lock_guard lock(mutex);
+    values.push_back(message.value<std::uint32_t>().value_or(0));
+    threads.push_back(std::this_thread::get_id());
+  });
+  // One call at a time, so the order of the replies is the order of the calls.
+  for (auto fps : {data::Fps::F30, data::Fps::F60, data::Fps::F90}) {
+    const std::size_t before = values.size();
+    client->dispatch(kFpsToInt, std::move(client->args().add(fps)), port);
+    ASSERT_TRUE(test_support::eventually([&] {
+      std::lock_guard lock(mutex);
+      return values.size() == before + 1;
+    }));
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(values, (std::vector<std::uint32_t>{30, 60, 90}));
+  for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_FALSE(const_cast<ReceivePort&>(port).receive(10ms).has_value()) << "nothing queued";
 }
 
 }  // namespace
