@@ -1,0 +1,87 @@
+#include "app/core/l10n/s.h"
+
+#include "app/core/l10n/locale_resolution.h"
+#include "shared/common_kox/logging/logging.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace app::core::l10n {
+namespace {
+
+QStringList qt_system_languages() { return QLocale::system().uiLanguages(); }
+
+}  // namespace
+
+S& S::instance() {
+  // Never destroyed: QML engines and services may read it until the process ends.
+  static S* const accessor = new S;
+  return *accessor;
+}
+
+S* S::create(QQmlEngine*, QJSEngine*) {
+  S* accessor = &instance();
+  QJSEngine::setObjectOwnership(accessor, QJSEngine::CppOwnership);
+  return accessor;
+}
+
+void S::preheat(const std::optional<QLocale>& preferred) {
+  preferred_ = preferred;
+  std::unique_ptr<OrvelXrLocalizations> next = localization();
+  next->setParent(this);
+  // Bindings still hold the old table until they have read the new one.
+  if (current_ != nullptr) current_->deleteLater();
+  current_ = next.release();
+  Q_EMIT currentChanged();
+}
+
+void S::preheat(const QString& language_code) {
+  if (language_code.isEmpty()) {
+    preheat(std::nullopt);
+  } else {
+    preheat(QLocale(language_code));
+  }
+}
+
+std::unique_ptr<OrvelXrLocalizations> S::localization() const {
+  const QStringList system = system_languages_ ? system_languages_() : qt_system_languages();
+  const QLocale chosen = resolve_locale(preference_list(preferred_, system));
+  auto table = lookup_orvel_xr_localizations(chosen);
+  if (!table) {
+    common_kox::logging::logger("app::core::l10n")->error("{}", table.error().text.toStdString());
+    table = lookup_orvel_xr_localizations(QLocale(QLocale::English));
+    if (!table) qFatal("%s", qPrintable(table.error().text));
+  }
+  return std::move(*table);
+}
+
+const OrvelXrLocalizations& S::current() const {
+  if (current_ == nullptr)
+    qFatal("S.current was read before S.preheat loaded the localisation table");
+  return *current_;
+}
+
+OrvelXrLocalizations* S::current_object() const {
+  return const_cast<OrvelXrLocalizations*>(&current());
+}
+
+QString S::preferred_locale_name() const {
+  return preferred_ ? canonical_language_code(*preferred_) : QString();
+}
+
+QString S::format(const QString& key, const QVariant& first) const {
+  return current().format(key, first);
+}
+
+QString S::format(const QString& key, const QVariant& first, const QVariant& second) const {
+  return current().format(key, first, second);
+}
+
+QString S::format(const QString& key, const QVariant& first, const QVariant& second,
+                  const QVariant& third) const {
+  return current().format(key, first, second, third);
+}
+
+void S::set_system_languages(SystemLanguages source) { system_languages_ = std::move(source); }
+
+}  // namespace app::core::l10n
