@@ -15,12 +15,12 @@
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
 #include "platform/tests/xvfb_server.h"
-#include "xr_stage/stage_plugins/gpu_capture_bridge.h"
-#include "xr_stage/stage_plugins/gpu_capture_worker.h"
+#include "xr_stage/gpu_capture/platform/gpu_capture_bridge.h"
+#include "xr_stage/gpu_capture/platform/gpu_capture_worker.h"
 
 namespace {
 
-using namespace xr_stage::stage_plugins;
+using namespace xr_stage::gpu_capture::platform;
 
 double cpu_seconds() {
   rusage u{};
@@ -74,9 +74,8 @@ void BM_SyntheticCaptureToTexture(benchmark::State& state) {
 BENCHMARK(BM_SyntheticCaptureToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
-  static auto server = platform::testing::XvfbServer::installed()
-                           ? platform::testing::XvfbServer::start()
-                           : nullptr;
+  static auto server =
+      platform::testing::XvfbServer::installed() ? platform::testing::XvfbServer::start() : nullptr;
   if (!server) {
     state.SkipWithError("no Xvfb");
     return;

@@ -14,16 +14,16 @@
 
 #include "engine/app/app.h"
 #include "shared/ar_driver_utils/events.h"
-#include "xr_stage/stage_plugins/server_udp_handler.h"
-#include "xr_stage/stage_plugins/server_websocket_handler.h"
+#include "xr_stage/ar_server_plugins/server_udp_handler.h"
+#include "xr_stage/ar_server_plugins/server_websocket_handler.h"
 
 namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
-using xr_stage::stage_plugins::WebSocketPoseServer;
 using ar_driver_utils::fusion_event::UpdateImu;
+using xr_stage::ar_server_plugins::WebSocketPoseServer;
 
 struct WsClient {
   explicit WsClient(std::uint16_t port) : ws(io) {
@@ -47,7 +47,8 @@ void BM_PoseToWebSocketClient(benchmark::State& state) {
   auto server = *WebSocketPoseServer::start({"127.0.0.1", 0});
   WsClient client(server->port());
   wait_for_clients(*server, 1);
-  const auto record = xr_stage::stage_plugins::pose_record(UpdateImu{{0, 0, 0, 1}, std::nullopt});
+  const auto record =
+      xr_stage::ar_server_plugins::pose_record(UpdateImu{{0, 0, 0, 1}, std::nullopt});
   for (auto _ : state) {
     server->offer(record);
     client.read();
@@ -61,7 +62,8 @@ void BM_BroadcastTo50Clients(benchmark::State& state) {
   std::vector<std::unique_ptr<WsClient>> clients;
   for (int i = 0; i < 50; ++i) clients.push_back(std::make_unique<WsClient>(server->port()));
   wait_for_clients(*server, 50);
-  const auto record = xr_stage::stage_plugins::pose_record(UpdateImu{{0, 0, 0, 1}, std::nullopt});
+  const auto record =
+      xr_stage::ar_server_plugins::pose_record(UpdateImu{{0, 0, 0, 1}, std::nullopt});
   for (auto _ : state) {
     server->offer(record);
     for (auto& c : clients) c->read();
@@ -80,7 +82,7 @@ void BM_PoseToOpenTrackDatagram(benchmark::State& state) {
   socklen_t size = sizeof a;
   ::getsockname(receiver, reinterpret_cast<sockaddr*>(&a), &size);
   engine::app::App app;
-  app.add_plugins(xr_stage::stage_plugins::ServerUdpHandler{{"127.0.0.1", ntohs(a.sin_port)}});
+  app.add_plugins(xr_stage::ar_server_plugins::ServerUdpHandler{{"127.0.0.1", ntohs(a.sin_port)}});
   char buffer[64];
   for (auto _ : state) {
     app.world().write_message(ar_driver_utils::FusionEvent(UpdateImu{{0, 0, 0, 1}, std::nullopt}));

@@ -15,18 +15,19 @@
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
+#include "xr_stage/ar_server_plugins/cli_command_handler.h"
+#include "xr_stage/ar_server_plugins/server_glasses_manager.h"
+#include "xr_stage/ar_server_plugins/server_monado.h"
+#include "xr_stage/ar_server_plugins/server_mouse_handler.h"
+#include "xr_stage/ar_server_plugins/server_udp_handler.h"
+#include "xr_stage/ar_server_plugins/server_websocket_handler.h"
 #include "xr_stage/ar_space.h"
 #include "xr_stage/data/check_gpu.h"
 #include "xr_stage/data/console.h"
-#include "xr_stage/stage_plugins/cli_command_handler.h"
+#include "xr_stage/module_logger.h"
 #include "xr_stage/stage_plugins/resource_register.h"
-#include "xr_stage/stage_plugins/server_glasses_manager.h"
-#include "xr_stage/stage_plugins/server_monado.h"
-#include "xr_stage/stage_plugins/server_mouse_handler.h"
-#include "xr_stage/stage_plugins/server_udp_handler.h"
-#include "xr_stage/stage_plugins/server_websocket_handler.h"
 #include "xr_stage/stage_plugins/shutdown.h"
-#include "xr_stage/stage_plugins/ui_connector.h"
+#include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
 
 namespace xr_stage::ar_server {
 namespace {
@@ -34,15 +35,13 @@ namespace {
 using ar_driver_utils::ArDeviceType;
 using ar_driver_utils::ImuFilterType;
 namespace sp = stage_plugins;
+namespace asp = ar_server_plugins;
 
 // The server mode starts frames no closer than this: the poses it forwards arrive at about the
 // IMU's rate, and an unpaced loop would keep one core busy for nothing.
 constexpr std::chrono::milliseconds kServerFramePacing{1};
 
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::ar_server");
-  return logger;
-}
+const auto& log() { return module_logger<"xr_stage::ar_server">(); }
 
 // One record a line on standard output: "INFO [module::path] message".
 class ServerLogSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -67,9 +66,8 @@ class ServerLogSink final : public spdlog::sinks::base_sink<std::mutex> {
     }
     if (level == spdlog::level::off || msg.level < level) return;
     static constexpr const char* names[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "ERROR", ""};
-    const std::string line =
-        fmt::format("{} [{}] {}\n", names[msg.level], name,
-                    std::string_view(msg.payload.data(), msg.payload.size()));
+    const std::string line = fmt::format("{} [{}] {}\n", names[msg.level], name,
+                                         std::string_view(msg.payload.data(), msg.payload.size()));
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
   }
@@ -115,7 +113,6 @@ std::optional<std::pair<spdlog::level::level_enum, std::vector<ServerLogSink::Ru
   return std::pair{level, std::move(rules)};
 }
 
-
 }  // namespace
 
 ImuFilterType parse_imu_filter(const data::RiRididArgs& args) {
@@ -141,8 +138,9 @@ void install_server_logger() {
   static std::once_flag once;
   std::call_once(once, [] {
     auto level = spdlog::level::debug;
-    std::vector<ServerLogSink::Rule> rules = {
-        {"libusb", spdlog::level::off}, {"naga", spdlog::level::off}, {"engine", spdlog::level::off}};
+    std::vector<ServerLogSink::Rule> rules = {{"libusb", spdlog::level::off},
+                                              {"naga", spdlog::level::off},
+                                              {"engine", spdlog::level::off}};
     if (const char* filter = std::getenv("ORVELXR_LOG")) {
       if (auto parsed = parse_filter(filter)) std::tie(level, rules) = std::move(*parsed);
     }
@@ -160,25 +158,25 @@ void assemble_server_app(engine::app::App& app, const data::RiRididArgs& args,
   app.insert_resource(args);
   app.add_plugins(engine::default_plugins::MinimalPlugins{}.set(
                       engine::app::ScheduleRunnerPlugin::run_loop(kServerFramePacing)),
-                  sp::ResourceRegisterPlugin{}, sp::UiConnectorPlugin{}, sp::ServerGlassesManager{},
-                  sp::ShutdownPlugin{});
+                  sp::ResourceRegisterPlugin{}, sp::ui_connector::UiConnectorPlugin{},
+                  asp::ServerGlassesManager{}, sp::ShutdownPlugin{});
   std::visit(
       [&](const auto& command) {
         using namespace data::server_command;
         using C = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<C, Udp>) {
-          app.add_plugins(sp::ServerUdpHandler(command.network_config));
+          app.add_plugins(asp::ServerUdpHandler(command.network_config));
         } else if constexpr (std::is_same_v<C, Mouse>) {
-          app.add_plugins(sp::ServerMouseHandler(command.sensitivity, command.invert,
-                                                 command.use_hid_driver));
+          app.add_plugins(
+              asp::ServerMouseHandler(command.sensitivity, command.invert, command.use_hid_driver));
         } else if constexpr (std::is_same_v<C, WebSocket>) {
-          app.add_plugins(sp::ServerWebSocketHandler(command.network_config));
+          app.add_plugins(asp::ServerWebSocketHandler(command.network_config));
         } else if constexpr (std::is_same_v<C, Monado>) {
-          app.add_plugins(sp::ServerMonado(command.network_config));
+          app.add_plugins(asp::ServerMonado(command.network_config));
         }
       },
       static_cast<const data::ServerCommand::variant&>(*args.command));
-  if (!args.connect_ui) app.add_plugins(sp::CliCommandHandlerPlugin{});
+  if (!args.connect_ui) app.add_plugins(asp::CliCommandHandlerPlugin{});
 }
 
 std::optional<engine::app::AppExit> run_server(
@@ -238,7 +236,8 @@ int run_main(int argc, char** argv) {
   }
   // A plugin that could not start (a host that is no address, no input injector) ends the run
   // with an error; that must not read as success to whoever started the process.
-  const auto exit = run_server(args, device, std::move(glasses_config), default_server_environment());
+  const auto exit =
+      run_server(args, device, std::move(glasses_config), default_server_environment());
   return exit ? exit->code : 0;
 }
 

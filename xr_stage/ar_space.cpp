@@ -16,19 +16,19 @@
 #include "engine/ui/ui.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
 #include "shared/common_kox/json/debug_text.h"
-#include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
+#include "xr/xr_group.h"
 #include "xr_stage/ar_server.h"
+#include "xr_stage/controller_ui/controller_ui.h"
 #include "xr_stage/data/ar_space_device.h"
 #include "xr_stage/data/console.h"
-#include "xr_stage/stage_plugins/app_launcher.h"
-#include "xr_stage/stage_plugins/browser_panel.h"
-#include "xr_stage/stage_plugins/controller_ui.h"
+#include "xr_stage/data/gpu_panel_material.h"
+#include "xr_stage/gpu_capture/gpu_capture.h"
+#include "xr_stage/module_logger.h"
+#include "xr_stage/stage_plugins/app_launcher/app_launcher.h"
 #include "xr_stage/stage_plugins/debug_grid.h"
-#include "xr_stage/stage_plugins/diagonstic_manager.h"
+#include "xr_stage/stage_plugins/diagonstic_manager/diagonstic_manager.h"
 #include "xr_stage/stage_plugins/glasses_manager.h"
-#include "xr_stage/stage_plugins/gpu_capture.h"
-#include "xr_stage/stage_plugins/gpu_panel_material.h"
 #include "xr_stage/stage_plugins/hand_gesture.h"
 #include "xr_stage/stage_plugins/hotkey.h"
 #include "xr_stage/stage_plugins/input_controller.h"
@@ -38,14 +38,14 @@
 #include "xr_stage/stage_plugins/passthrough_hand_tracking.h"
 #include "xr_stage/stage_plugins/popup.h"
 #include "xr_stage/stage_plugins/recenter.h"
-#include "xr_stage/stage_plugins/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
 #include "xr_stage/stage_plugins/resource_register.h"
-#include "xr_stage/stage_plugins/setup.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
 #include "xr_stage/stage_plugins/shutdown.h"
-#include "xr_stage/stage_plugins/ui_connector.h"
-#include "xr_stage/stage_plugins/web_window_manager.h"
-#include "xr_stage/stage_plugins/windows_apps.h"
-#include "xr_stage/stage_plugins/xr_group.h"
+#include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
+#include "xr_stage/stage_plugins/web_window_manager/browser_panel.h"
+#include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/windows_apps/windows_apps.h"
 
 namespace xr_stage::ar_space {
 namespace {
@@ -58,10 +58,7 @@ namespace dp = engine::default_plugins;
 // The helper program the browser engine starts for its render processes, beside ours.
 constexpr std::string_view kBrowserHelperName = "orvelxr_web_helper";
 
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::ar_space");
-  return logger;
-}
+const auto& log() { return module_logger<"xr_stage::ar_space">(); }
 
 std::string lower_ascii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -74,7 +71,11 @@ bool valid_unicode(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -133,32 +134,31 @@ void make_xr_group(engine::app::PluginGroup& group) {
   using engine::render::RenderPlugin;
   group.disable<dp::PipelinedRenderingPlugin>();
   group.disable<RenderPlugin>();
-  group.add_before<RenderPlugin>(sp::XrSessionPlugin{});
-  sp::OxrInitPlugin init;
+  group.add_before<RenderPlugin>(xr::XrSessionPlugin{});
+  xr::OxrInitPlugin init;
   init.app_name = "OrvelXR";
   init.app_version = 1;
   init.hand_tracking_extension = true;
   group.add_before<RenderPlugin>(std::move(init));
-  group.add(sp::OxrEventsPlugin{});
-  sp::OxrReferenceSpacePlugin reference;
-  reference.primary = sp::ReferenceSpaceType::Stage;
+  group.add(xr::OxrEventsPlugin{});
+  xr::OxrReferenceSpacePlugin reference;
+  reference.primary = xr::ReferenceSpaceType::Stage;
   group.add(reference);
-  sp::OxrRenderPlugin render;
+  xr::OxrRenderPlugin render;
   render.spawn_cameras = true;
   render.default_wait_frame = true;
   group.add(render);
-  sp::HandTrackingPlugin hands;
+  xr::HandTrackingPlugin hands;
   hands.spawn_default_hands = true;
   group.add(hands);
-  group.add(sp::XrCameraPlugin{});
-  group.add(sp::OxrActionAttachingPlugin{});
-  group.add(sp::OxrActionBindingPlugin{});
-  group.add(sp::OxrActionSyncingPlugin{});
-  group.add(sp::OxrOverlayPlugin{});
-  group.add(sp::OxrSpatialPlugin{});
-  group.add(sp::OxrSpacePatchingPlugin{});
+  group.add(xr::XrCameraPlugin{});
+  group.add(xr::OxrActionAttachingPlugin{});
+  group.add(xr::OxrActionBindingPlugin{});
+  group.add(xr::OxrActionSyncingPlugin{});
+  group.add(xr::OxrOverlayPlugin{});
+  group.add(xr::OxrSpatialPlugin{});
+  group.add(xr::OxrSpacePatchingPlugin{});
 }
-
 
 std::filesystem::path running_program_folder() {
   std::error_code ec;
@@ -241,7 +241,8 @@ std::optional<std::string> browser_helper_path(const data::RiRididArgs& args,
                                                const Environment& env) {
   if (args.subprocess_path) return args.subprocess_path;
   if (env.environment_variable) {
-    if (auto value = env.environment_variable("CEF_SUBPROCESS_PATH"); value && valid_unicode(*value)) {
+    if (auto value = env.environment_variable("CEF_SUBPROCESS_PATH");
+        value && valid_unicode(*value)) {
       return value;
     }
   }
@@ -277,9 +278,9 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
   if (openxr) {
     make_xr_group(group);
     app.add_plugins(std::move(group));
-    sp::OxrSessionConfig session;
-    session.blend_modes = {sp::EnvironmentBlendMode::AlphaBlend, sp::EnvironmentBlendMode::Additive,
-                           sp::EnvironmentBlendMode::Opaque};
+    xr::OxrSessionConfig session;
+    session.blend_modes = {xr::EnvironmentBlendMode::AlphaBlend, xr::EnvironmentBlendMode::Additive,
+                           xr::EnvironmentBlendMode::Opaque};
     app.insert_resource(std::move(session));
   } else {
     app.add_plugins(std::move(group));
@@ -287,22 +288,25 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
   app.insert_resource(engine::render::ClearColor{engine::render::Color::rgba(0, 0, 0, 0)});
 
   app.add_plugins(engine::picking::MeshPickingPlugin{}, sp::ResourceRegisterPlugin{},
-                  sp::DiagnosticManagerPlugin{}, sp::SetupPlugin{}, sp::UiConnectorPlugin{},
-                  sp::RenderingWindowManagerPlugin{record}, sp::InputControllerPlugin{},
-                  sp::GlassesManagerPlugin{}, sp::RecenterPlugin{}, sp::PopupPlugin{},
-                  sp::GpuPanelMaterialPlugin{}, sp::GpuCapturePlugin{}, sp::HotkeyPlugin{},
-                  sp::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
+                  sp::diagonstic_manager::DiagnosticManagerPlugin{}, sp::setup::SetupPlugin{},
+                  sp::ui_connector::UiConnectorPlugin{},
+                  sp::rendering_window_manager::RenderingWindowManagerPlugin{record},
+                  sp::InputControllerPlugin{}, sp::GlassesManagerPlugin{}, sp::RecenterPlugin{},
+                  sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
+                  gpu_capture::GpuCapturePlugin{}, sp::HotkeyPlugin{},
+                  windows_apps::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
 
   if (args.web_engine_path) {
-    sp::BrowserPanelPlugin browser;
+    sp::web_window_manager::BrowserPanelPlugin browser;
     browser.runtime_folder = *args.web_engine_path;
     browser.helper_path = browser_helper_path(args, env);
-    app.add_plugins(sp::AppLauncherPlugin{}, sp::WebWindowManagerPlugin{}, std::move(browser));
+    app.add_plugins(sp::app_launcher::AppLauncherPlugin{},
+                    sp::web_window_manager::WebWindowManagerPlugin{}, std::move(browser));
   }
   if (openxr) {
     app.add_plugins(sp::OpenXrControllerPlugin{});
   } else {
-    app.add_plugins(sp::ControllerUiPlugin{});
+    app.add_plugins(controller_ui::ControllerUiPlugin{});
   }
   if (args.show_debug_grid) {
     app.add_plugins(sp::DebugGridPlugin{});
@@ -315,9 +319,9 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
   app.add_plugins(sp::ShutdownPlugin{});
 }
 
-engine::app::AppExit build_ar_space_app(data::RiRididArgs args,
-                                        std::optional<ArDeviceType> device,
-                                        std::optional<ar_driver_utils::GlassesConfig> glasses_config) {
+engine::app::AppExit build_ar_space_app(
+    data::RiRididArgs args, std::optional<ArDeviceType> device,
+    std::optional<ar_driver_utils::GlassesConfig> glasses_config) {
   engine::app::AppExit exit;
   {
     engine::app::App app;

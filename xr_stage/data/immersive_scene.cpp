@@ -2,17 +2,12 @@
 
 #include <cmath>
 
-#include "shared/common_kox/logging/logging.h"
+#include "xr_stage/data/log.h"
 
 namespace xr_stage::data {
 namespace {
 
 using common_kox::data::Placement;
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::data::immersive_scene");
-  return logger;
-}
 
 bool is_finite(const Placement& p) {
   const float values[] = {p.translation.x, p.translation.y, p.translation.z, p.rotation.x,
@@ -38,9 +33,7 @@ Placement environment_image_placement() {
   return p;
 }
 
-bool is_environment_image(std::string_view path) {
-  return path.ends_with(".exr");
-}
+bool is_environment_image(std::string_view path) { return path.ends_with(".exr"); }
 
 Placement ImmersiveScenePersistent::transform_or_insert(std::string_view name) {
   return transform_or_insert_with(name, scene_asset_placement());
@@ -59,7 +52,7 @@ persistent_store::Result ImmersiveScenePersistent::store_transform(std::string_v
   if (!is_finite(transform)) {
     // Kept out of memory as well as out of the file: a placement that is not a number would
     // make the asset vanish for the rest of the run.
-    log()->warn("refused a placement of {} that is not finite", name);
+    immersive_scene_log()->warn("refused a placement of {} that is not finite", name);
     return tl::unexpected(
         persistent_store::StoreError{persistent_store::StoreError::Kind::JsonSerialization,
                                      "a number that is not finite cannot be written"});

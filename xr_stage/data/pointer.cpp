@@ -8,7 +8,7 @@
 
 #include "engine/picking/picking_plugin.h"
 #include "engine/transform/transform.h"
-#include "shared/common_kox/logging/logging.h"
+#include "xr_stage/data/log.h"
 
 namespace xr_stage::data {
 namespace {
@@ -18,11 +18,6 @@ using engine::ecs::Entity;
 constexpr float kPi = 3.1415927f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr float kNearest = 0.05f;  // hits nearer than this along the ray are ignored
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::data::pointer");
-  return logger;
-}
 
 float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
@@ -114,7 +109,7 @@ std::optional<PanelPointer> pointer_pos(engine::ecs::World& world, Entity target
   const auto* place = world.get<engine::transform::GlobalTransform>(*view);
   const auto* info = world.get<VideoRendererInfo>(*view);
   if (!place || !info) {
-    log()->error("Display view not found in pointer_pos");
+    pointer_log()->error("Display view not found in pointer_pos");
     return std::nullopt;
   }
   if (!location) return std::nullopt;
@@ -126,8 +121,9 @@ std::optional<PanelPointer> pointer_pos(engine::ecs::World& world, Entity target
     const auto hit = intersect_panel(*ray, place->matrix, *info);
     if (!hit) continue;
     const glm::vec2 pixels = panel_pixel_size(*info);
-    return PanelPointer{*view, {std::clamp(hit->u, 0.0f, 1.0f) * pixels.x,
-                                std::clamp(hit->v, 0.0f, 1.0f) * pixels.y}};
+    return PanelPointer{
+        *view,
+        {std::clamp(hit->u, 0.0f, 1.0f) * pixels.x, std::clamp(hit->v, 0.0f, 1.0f) * pixels.y}};
   }
   return std::nullopt;
 }

@@ -15,14 +15,14 @@
 #include "glasses/ar_bridge/orientation_math.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/common_kox/json/debug_text.h"
-#include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/ipc_messages/client_message.h"
 #include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/console.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
 #include "xr_stage/data/glass_state_runtime.h"
-#include "xr_stage/data/app_triggers.h"
+#include "xr_stage/stage_plugins/log.h"
 
 namespace xr_stage::stage_plugins {
 
@@ -43,11 +43,6 @@ using GlassState = persistent_store::Persistent<GlassStatePersistent>;
 
 namespace {
 
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::glasses_manager");
-  return logger;
-}
-
 constexpr double kFilmSettleSecs = 0.25;
 
 void popup(World& world, std::string message, data::PopupKind kind = data::PopupKind::Bottom) {
@@ -59,7 +54,6 @@ void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
       fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
   if (bridge) bridge->send_command(std::move(command));
 }
-
 
 // Frame time handed out in fixed steps; each step runs the two fixed schedules.
 void run_fixed_steps(engine::app::App& app, World& world) {
@@ -122,7 +116,7 @@ void apply_orientation(World& world, const ev::UpdateImu& update,
     const glm::vec3 p = glm::vec3(raw[0], raw[1], raw[2]) * state.six_dof_sensitivity;
     if (!all_finite(p)) continue;
     if (!runtime.six_dof_active) {
-      log()->info("Starting 6dof tracking");
+      glasses_manager_log()->info("Starting 6dof tracking");
       runtime.six_dof_active = true;
       runtime.six_dof_position = p;
       runtime.six_dof_origin = p;

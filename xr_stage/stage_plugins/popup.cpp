@@ -7,7 +7,7 @@
 
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
-#include "shared/common_kox/logging/logging.h"
+#include "xr_stage/stage_plugins/log.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -18,11 +18,6 @@ using engine::ecs::Trigger;
 using engine::ecs::World;
 using engine::render::Color;
 namespace ui = engine::ui;
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::popup");
-  return logger;
-}
 
 struct CardLook {
   Color background;
@@ -46,8 +41,8 @@ void observe_show_popup_trigger(Trigger<data::ShowPopupTrigger> t, World& world)
   std::fflush(stdout);
   auto& queue = world.resource_mut<PopupQueue>();
   while (queue.entries.size() >= PopupQueue::capacity) {
-    log()->warn("popup queue full: dropping the oldest waiting popup ({})",
-                popup_kind_name(queue.entries.front().kind));
+    popup_log()->warn("popup queue full: dropping the oldest waiting popup ({})",
+                      popup_kind_name(queue.entries.front().kind));
     queue.entries.pop_front();
   }
   queue.entries.push_back({t->message, t->kind});
@@ -92,7 +87,8 @@ void spawn_popup(World& world, const QueuedPopup& p) {
           .spawn(card, ui::BackgroundColor{look.background}, ui::BorderColor{look.frame},
                  ui::BorderRadius::all(14), engine::ecs::Parent(root))
           .id();
-  commands.spawn(ui::Node{}, ui::Text{p.message, 20.0f, look.text}, engine::ecs::Parent(card_entity));
+  commands.spawn(ui::Node{}, ui::Text{p.message, 20.0f, look.text},
+                 engine::ecs::Parent(card_entity));
 }
 
 // Shows the oldest waiting popup once none is on screen.

@@ -7,7 +7,6 @@
 
 #include "shared/ar_driver_utils/events.h"
 #include "shared/common_kox/data/ar_display_setup.h"
-#include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
@@ -26,6 +25,7 @@
 #include "xr_stage/data/remote_camera_input.h"
 #include "xr_stage/data/remote_keyboard_input.h"
 #include "xr_stage/data/ui_state.h"
+#include "xr_stage/stage_plugins/log.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -34,11 +34,6 @@ using engine::app::App;
 using persistent_store::init_persistent;
 using persistent_store::Persistent;
 namespace data = xr_stage::data;
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::resource_register");
-  return logger;
-}
 
 // Asked anew for every file, as each opening stands on its own.
 std::string storage_folder() {
@@ -49,19 +44,19 @@ template <class R>
 void init_logged(App& app, std::string_view name) {
   const bool existed = app.world().has_resource<R>();
   app.init_resource<R>();
-  log()->debug("{} {}", existed ? "kept" : "created", name);
+  resource_register_log()->debug("{} {}", existed ? "kept" : "created", name);
 }
 
 template <class R>
 void insert_logged(App& app, R value, std::string_view name) {
   app.insert_resource(std::move(value));
-  log()->debug("inserted {}", name);
+  resource_register_log()->debug("inserted {}", name);
 }
 
 template <class T>
 void add_message_logged(App& app, std::string_view name) {
   app.add_message<T>();
-  log()->debug("registered message {}", name);
+  resource_register_log()->debug("registered message {}", name);
 }
 
 Persistent<data::InputController> open_key_bindings() {
@@ -75,9 +70,7 @@ Persistent<data::InputController> open_key_bindings() {
 
 }  // namespace
 
-void ResourceRegisterPlugin::build(App& app) {
-  register_persistent_resources(app);
-}
+void ResourceRegisterPlugin::build(App& app) { register_persistent_resources(app); }
 
 void register_persistent_resources(App& app) {
   // Live state an earlier plugin may have set up keeps its values.

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/assets/assets.h"
-#include "glasses/ar_bridge/native.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/image.h"
 #include "engine/window/window.h"
-#include "shared/common_kox/logging/logging.h"
+#include "glasses/ar_bridge/native.h"
 #include "xr_stage/data/video_renderer_info.h"
-#include "xr_stage/stage_plugins/gpu_capture.h"
+#include "xr_stage/gpu_capture/gpu_capture.h"
+#include "xr_stage/stage_plugins/log.h"
 #include "xr_stage/stage_plugins/passthrough.h"
 #include "xr_stage/stage_plugins/passthrough_shared.h"
 
@@ -22,11 +22,6 @@ namespace xr_stage::stage_plugins {
 namespace {
 
 using engine::ecs::World;
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("xr_stage::stage_plugins::shutdown");
-  return logger;
-}
 
 // Shared by the signal's waiting thread (writer) and the engine's main thread (reader).
 std::atomic<bool>& exit_flag() {
@@ -70,7 +65,7 @@ void free_cursor(World& world) {
 void release_panels(World& world) {
   auto* images = world.get_resource_mut<engine::assets::Assets<engine::render::Image>>();
   auto* meshes = world.get_resource_mut<engine::assets::Assets<engine::mesh::Mesh>>();
-  auto* registry = world.get_resource_mut<GpuCaptureRegistry>();
+  auto* registry = world.get_resource_mut<gpu_capture::GpuCaptureRegistry>();
   if (!images || !meshes || !registry) return;
   for (auto [e, info] : world.query<const data::VideoRendererInfo>()) {
     images->remove(info.image.id());
@@ -104,7 +99,7 @@ void raise_exit_signal() { exit_flag().store(true); }
 
 void request_app_exit_on_signal(World& world) {
   if (!exit_flag().exchange(false)) return;
-  log()->info("Exit signal received; requesting AppExit");
+  shutdown_log()->info("Exit signal received; requesting AppExit");
   world.write_message(engine::app::AppExit::success());
 }
 
@@ -119,7 +114,7 @@ void prepare_app_exit(World& world) {
   if (preparation.prepared->exchange(true)) return;
 
   free_cursor(world);
-  log()->info("Preparing xr_stage for exit");
+  shutdown_log()->info("Preparing xr_stage for exit");
   release_panels(world);
   if (auto* camera = world.get_resource_mut<PassthroughCameraState>()) {
     stop_passthrough_camera(*camera);
@@ -127,7 +122,7 @@ void prepare_app_exit(World& world) {
   if (const auto* channels = world.get_resource<PassthroughHandTrackingChannels>()) {
     channels->stop->store(true);
   }
-  log()->info("Shutting down AR bridge");
+  shutdown_log()->info("Shutting down AR bridge");
   world.resource_mut<ar_bridge::ArBridge>().shutdown();
   std::this_thread::sleep_for(kExitPause);
 }
@@ -136,8 +131,9 @@ void ShutdownPlugin::build(engine::app::App& app) {
   (void)install_console_control_handler();
   app.add_message<engine::app::AppExit>();
   app.init_resource<ExitPreparation>();
-  app.add_systems(engine::app::Update, engine::app::system(request_app_exit_on_signal)
-                                           .named("request_app_exit_on_signal"));
+  app.add_systems(
+      engine::app::Update,
+      engine::app::system(request_app_exit_on_signal).named("request_app_exit_on_signal"));
   app.add_systems(engine::app::PostUpdate,
                   engine::app::system(prepare_app_exit).named("prepare_app_exit"));
 }

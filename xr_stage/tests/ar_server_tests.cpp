@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "xr_stage/stage_plugins/server_mouse_handler.h"
-#include "xr_stage/stage_plugins/server_udp_handler.h"
+#include "xr_stage/ar_server_plugins/server_mouse_handler.h"
+#include "xr_stage/ar_server_plugins/server_udp_handler.h"
 
 namespace xr_stage::ar_server {
 namespace {
@@ -47,9 +47,9 @@ class ServerTest : public ::testing::Test {
 };
 
 TEST_F(ServerTest, each_subcommand_puts_its_handler_sixth) {
-  const std::vector<std::string> head = {"TimePlugin", "ScheduleRunnerPlugin",
-                                         "ResourceRegisterPlugin", "UiConnectorPlugin",
-                                         "ServerGlassesManager", "ShutdownPlugin"};
+  const std::vector<std::string> head = {
+      "TimePlugin",        "ScheduleRunnerPlugin", "ResourceRegisterPlugin",
+      "UiConnectorPlugin", "ServerGlassesManager", "ShutdownPlugin"};
   struct Case {
     std::vector<std::string> words;
     std::vector<std::string> tail;

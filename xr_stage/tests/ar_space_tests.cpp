@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +18,12 @@
 #include "engine/render/camera.h"
 #include "engine/window/fake_backend.h"
 #include "platform/fake/fake_monitors.h"
+#include "xr/xr_group.h"
 #include "xr_stage/ar_server.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_device.h"
-#include "xr_stage/stage_plugins/browser_panel.h"
-#include "xr_stage/stage_plugins/setup.h"
-#include "xr_stage/stage_plugins/xr_group.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
+#include "xr_stage/stage_plugins/web_window_manager/browser_panel.h"
 
 namespace xr_stage::ar_space {
 namespace {
@@ -60,12 +60,11 @@ std::vector<std::string> all_plugins(const engine::app::App& app) {
 }
 
 const std::vector<std::string> kAlways = {
-    "MeshPickingPlugin",   "ResourceRegisterPlugin",
-    "DiagnosticManagerPlugin", "SetupPlugin",       "UiConnectorPlugin",
-    "RenderingWindowManagerPlugin", "InputControllerPlugin", "GlassesManagerPlugin",
-    "RecenterPlugin",      "PopupPlugin",           "GpuPanelMaterialPlugin",
-    "GpuCapturePlugin",    "HotkeyPlugin",          "WindowsAppsPlugin",
-    "LinuxAppLauncherPlugin"};
+    "MeshPickingPlugin",     "ResourceRegisterPlugin", "DiagnosticManagerPlugin",
+    "SetupPlugin",           "UiConnectorPlugin",      "RenderingWindowManagerPlugin",
+    "InputControllerPlugin", "GlassesManagerPlugin",   "RecenterPlugin",
+    "PopupPlugin",           "GpuPanelMaterialPlugin", "GpuCapturePlugin",
+    "HotkeyPlugin",          "WindowsAppsPlugin",      "LinuxAppLauncherPlugin"};
 
 std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
@@ -137,10 +136,10 @@ TEST_F(ArSpaceTest, a_plain_start_adds_the_fixed_plugins_in_order) {
   EXPECT_EQ(own_plugins(app), with(kAlways, {"ControllerUiPlugin", "ShutdownPlugin"}));
   const auto all = all_plugins(app);
   // The engine's group: no placeholder renderer, the render plugin at its place.
-  EXPECT_THAT(std::vector<std::string>(all.begin(), all.begin() + 9),
-              ElementsAre("TimePlugin", "TransformPlugin", "InputPlugin", "WindowPlugin",
-                          "AssetPlugin", "RenderPlugin", "UiPlugin", "TextPlugin",
-                          "PipelinedRenderingPlugin"));
+  EXPECT_THAT(
+      std::vector<std::string>(all.begin(), all.begin() + 9),
+      ElementsAre("TimePlugin", "TransformPlugin", "InputPlugin", "WindowPlugin", "AssetPlugin",
+                  "RenderPlugin", "UiPlugin", "TextPlugin", "PipelinedRenderingPlugin"));
   EXPECT_EQ(out,
             "Backends: Some(Backends(DX12))\nGPU Power Preference: HighPerformance\n"
             "DXCompiler: Fxc\n");
@@ -150,18 +149,17 @@ TEST_F(ArSpaceTest, a_plain_start_adds_the_fixed_plugins_in_order) {
   EXPECT_EQ(app.world().resource<engine::render::ClearColor>().color,
             engine::render::Color::rgba(0, 0, 0, 0));
   EXPECT_EQ(app.world().resource<data::RiRididArgs>().gpu_preference, "high");
-  EXPECT_FALSE(app.world().has_resource<stage_plugins::OxrSessionConfig>());
+  EXPECT_FALSE(app.world().has_resource<xr::OxrSessionConfig>());
 }
 
 TEST_F(ArSpaceTest, each_option_adds_its_plugins_in_their_places) {
   const auto out = assemble({"--web-engine-path", "/opt/web", "--show-debug-grid",
                              "--hand-tracking", "--imu-filter", "madgwick"});
-  EXPECT_EQ(own_plugins(app),
-            with(kAlways, {"AppLauncherPlugin", "WebWindowManagerPlugin",
-                           "WebviewRoundedMaterialPlugin", "BrowserPanelPlugin",
-                           "ControllerUiPlugin", "DebugGridPlugin", "PassthroughPlugin",
-                           "PassthroughHandTrackingPlugin", "HandGesturePlugin",
-                           "ShutdownPlugin"}));
+  EXPECT_EQ(own_plugins(app), with(kAlways, {"AppLauncherPlugin", "WebWindowManagerPlugin",
+                                             "WebviewRoundedMaterialPlugin", "BrowserPanelPlugin",
+                                             "ControllerUiPlugin", "DebugGridPlugin",
+                                             "PassthroughPlugin", "PassthroughHandTrackingPlugin",
+                                             "HandGesturePlugin", "ShutdownPlugin"}));
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].imu_filter,
             ar_driver_utils::ImuFilterType(ar_driver_utils::imu_filter::Madgwick{0.025}));
@@ -174,21 +172,21 @@ TEST_F(ArSpaceTest, passthrough_alone_adds_only_the_passthrough_plugin) {
 }
 
 TEST_F(ArSpaceTest, openxr_takes_the_xr_group_an_idle_bridge_and_the_xr_controller) {
-  const auto out = assemble({"--ar-device-type", "openxr", "--use-vulkan", "true",
-                             "--dxcompiler", "fxc"});
+  const auto out =
+      assemble({"--ar-device-type", "openxr", "--use-vulkan", "true", "--dxcompiler", "fxc"});
   EXPECT_TRUE(started.empty());
   EXPECT_EQ(own_plugins(app), with(kAlways, {"OpenXrControllerPlugin", "ShutdownPlugin"}));
   const auto all = all_plugins(app);
-  EXPECT_THAT(std::vector<std::string>(all.begin(), all.begin() + 20),
-              ElementsAre("TimePlugin", "TransformPlugin", "InputPlugin", "WindowPlugin",
-                          "AssetPlugin", "XrSessionPlugin", "OxrInitPlugin", "UiPlugin",
-                          "TextPlugin", "OxrEventsPlugin",
-                          "OxrReferenceSpacePlugin", "OxrRenderPlugin", "HandTrackingPlugin",
-                          "XrCameraPlugin", "OxrActionAttachingPlugin", "OxrActionBindingPlugin",
-                          "OxrActionSyncingPlugin", "OxrOverlayPlugin", "OxrSpatialPlugin",
-                          "OxrSpacePatchingPlugin"));
-  const auto& session = app.world().resource<stage_plugins::OxrSessionConfig>();
-  using B = stage_plugins::EnvironmentBlendMode;
+  EXPECT_THAT(
+      std::vector<std::string>(all.begin(), all.begin() + 20),
+      ElementsAre("TimePlugin", "TransformPlugin", "InputPlugin", "WindowPlugin", "AssetPlugin",
+                  "XrSessionPlugin", "OxrInitPlugin", "UiPlugin", "TextPlugin", "OxrEventsPlugin",
+                  "OxrReferenceSpacePlugin", "OxrRenderPlugin", "HandTrackingPlugin",
+                  "XrCameraPlugin", "OxrActionAttachingPlugin", "OxrActionBindingPlugin",
+                  "OxrActionSyncingPlugin", "OxrOverlayPlugin", "OxrSpatialPlugin",
+                  "OxrSpacePatchingPlugin"));
+  const auto& session = app.world().resource<xr::OxrSessionConfig>();
+  using B = xr::EnvironmentBlendMode;
   EXPECT_EQ(session.blend_modes, (std::vector<B>{B::AlphaBlend, B::Additive, B::Opaque}));
   EXPECT_FALSE(session.resolutions.has_value());
   // The GPU lines are printed all the same.
@@ -205,7 +203,8 @@ TEST_F(ArSpaceTest, openxr_takes_the_xr_group_an_idle_bridge_and_the_xr_controll
 }
 
 TEST_F(ArSpaceTest, native_3dof_in_the_start_record_gives_an_idle_bridge) {
-  const auto out = assemble({"--json", R"({"monitor":null,"ar_device":"Xreal","fixed_row_column":null,
+  const auto out =
+      assemble({"--json", R"({"monitor":null,"ar_device":"Xreal","fixed_row_column":null,
       "initial_rendering_monitors":[],"ar_space_display_setup":null,"immersive_assets":[],
       "use_native_3dof":true})"});
   EXPECT_TRUE(started.empty());
@@ -240,18 +239,34 @@ TEST(GpuChoice, follows_the_command_line) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, "high", std::nullopt,
-       {"Backends: Some(Backends(DX12))", "GPU Power Preference: HighPerformance", "DXCompiler: Fxc"}},
-      {false, "low", "DXC",
-       {"Backends: Some(Backends(DX12))", "GPU Power Preference: LowPower", "DXCompiler: StaticDxc"}},
-      {std::nullopt, "High", "dXc",
+      {std::nullopt,
+       "high",
+       std::nullopt,
+       {"Backends: Some(Backends(DX12))", "GPU Power Preference: HighPerformance",
+        "DXCompiler: Fxc"}},
+      {false,
+       "low",
+       "DXC",
+       {"Backends: Some(Backends(DX12))", "GPU Power Preference: LowPower",
+        "DXCompiler: StaticDxc"}},
+      {std::nullopt,
+       "High",
+       "dXc",
        {"Backends: Some(Backends(DX12))", "GPU Power Preference: HighPerformance",
         "DXCompiler: StaticDxc"}},
-      {std::nullopt, "LOW", "",
-       {"Backends: Some(Backends(DX12))", "GPU Power Preference: HighPerformance", "DXCompiler: Fxc"}},
-      {true, "low", "fxc",
-       {"Backends: Some(Backends(VULKAN))", "GPU Power Preference: LowPower", "DXCompiler: StaticDxc"}},
-      {true, std::nullopt, "whatever",
+      {std::nullopt,
+       "LOW",
+       "",
+       {"Backends: Some(Backends(DX12))", "GPU Power Preference: HighPerformance",
+        "DXCompiler: Fxc"}},
+      {true,
+       "low",
+       "fxc",
+       {"Backends: Some(Backends(VULKAN))", "GPU Power Preference: LowPower",
+        "DXCompiler: StaticDxc"}},
+      {true,
+       std::nullopt,
+       "whatever",
        {"Backends: Some(Backends(VULKAN))", "GPU Power Preference: HighPerformance",
         "DXCompiler: StaticDxc"}},
   };
@@ -319,7 +334,8 @@ TEST(StartUpLine, shows_the_device_debug_text) {
   EXPECT_EQ(ar_server::start_up_line(ArDeviceType{device::VitureBle{}}),
             "Starting XrStage with AR device type: Some(VitureBle)");
   EXPECT_THAT(ar_server::start_up_line(ar_driver_utils::parse_ar_device_type("remote")),
-              ::testing::MatchesRegex("Starting XrStage with AR device type: Some\\(Remote\\(\".+\"\\)\\)"));
+              ::testing::MatchesRegex(
+                  "Starting XrStage with AR device type: Some\\(Remote\\(\".+\"\\)\\)"));
 }
 
 }  // namespace

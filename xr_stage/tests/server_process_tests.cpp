@@ -22,15 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "engine/window/tests/xvfb_server.h"
-#include "xr_stage/stage_plugins/tests/ui_test_server.h"
+#include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
 #include "xr_stage/tests/child_process.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
@@ -41,9 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::ChildProcess;
 
 constexpr const char* kProgram = XR_STAGE_BINARY;
 
@@ -146,8 +146,9 @@ class ServerProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
-    auto box = testing::make_sandbox("orvelxr-server-process-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    auto box =
+        testing::make_sandbox("orvelxr-server-process-" + std::to_string(::getpid()) + "-" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     dir_ = std::move(box.dir);
     env_ = std::move(box.env);
   }
@@ -206,7 +207,8 @@ TEST_F(ServerProcessTest, udp_sends_the_head_pose_as_opentrack_datagrams) {
   EXPECT_NEAR((*values)[3], -30.0, 0.05);
   EXPECT_NEAR((*values)[4], 0.0, 0.05);
   EXPECT_NEAR((*values)[5], 0.0, 0.05);
-  EXPECT_TRUE(p->wait_for_output("OpenTrack UDP initialized, target: 127.0.0.1:" + std::to_string(port), 2s))
+  EXPECT_TRUE(p->wait_for_output(
+      "OpenTrack UDP initialized, target: 127.0.0.1:" + std::to_string(port), 2s))
       << p->out();
   stop(*p);
   ::close(receiver);
@@ -262,8 +264,7 @@ TEST_F(ServerProcessTest, monado_writes_376_byte_packets_to_its_tcp_peer) {
       packet = stream.substr(0, 376);
       stream.erase(0, 376);
     }
-    if (packet.size() == 376 &&
-        std::fabs(little_endian_at<float>(packet, 108) - kSin15) < 1e-4f) {
+    if (packet.size() == 376 && std::fabs(little_endian_at<float>(packet, 108) - kSin15) < 1e-4f) {
       break;
     }
   }
@@ -278,7 +279,8 @@ TEST_F(ServerProcessTest, monado_writes_376_byte_packets_to_its_tcp_peer) {
   EXPECT_NEAR(little_endian_at<float>(packet, 124), 0.2f, 1e-5f);
   EXPECT_NEAR(little_endian_at<float>(packet, 128), 0.3f, 1e-5f);
   EXPECT_EQ(packet.substr(132), std::string(244, '\0'));
-  EXPECT_TRUE(p->wait_for_output("Monado initialized, target: 127.0.0.1:" + std::to_string(port), 2s))
+  EXPECT_TRUE(
+      p->wait_for_output("Monado initialized, target: 127.0.0.1:" + std::to_string(port), 2s))
       << p->out();
   stop(*p);
   ::close(peer);
@@ -290,7 +292,8 @@ TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) 
   namespace websocket = boost::beast::websocket;
   const std::uint16_t port = free_port(SOCK_STREAM);
   auto p = start({"web-socket", "--port", std::to_string(port)});
-  ASSERT_TRUE(p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
+  ASSERT_TRUE(
+      p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
       << p->out();
 
   asio::io_context io;
@@ -318,7 +321,8 @@ TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) 
     EXPECT_NEAR(little_endian_at<double>(record, 16), 0.0, 1e-4);
     EXPECT_NEAR(little_endian_at<double>(record, 24), kCos15, 1e-4);
   }
-  EXPECT_TRUE(p->wait_for_output("WebSocket client 1 connected from Some(127.0.0.1:", 2s)) << p->out();
+  EXPECT_TRUE(p->wait_for_output("WebSocket client 1 connected from Some(127.0.0.1:", 2s))
+      << p->out();
   // A client that leaves is dropped at a later send; the other keeps receiving.
   clients[0].reset();
   EXPECT_TRUE(p->wait_for_output("WebSocket client 0 disconnected", 5s)) << p->out();
@@ -373,13 +377,17 @@ TEST_F(ServerProcessTest, mouse_without_an_input_injector_fails_to_start) {
   env_["ORVELXR_PLATFORM"] = "";  // the real injector, and no display to make it with
   auto p = start({"mouse"});
   EXPECT_EQ(p->wait(10s), std::optional<int>(1)) << p->out();
-  EXPECT_THAT(p->out(), HasSubstr("Failed to create the input injector: cannot open the X display"));
+  EXPECT_THAT(p->out(),
+              HasSubstr("Failed to create the input injector: cannot open the X display"));
 
   // With the fake platform the mode runs.
   env_["ORVELXR_PLATFORM"] = "fake";
   auto fake = start({"mouse"});
-  ASSERT_TRUE(fake->wait_for_output("Running ArServer: Mouse { sensitivity: 2000.0, use_hid_driver: "
-                                    "false, invert: false }", 10s)) << fake->out();
+  ASSERT_TRUE(
+      fake->wait_for_output("Running ArServer: Mouse { sensitivity: 2000.0, use_hid_driver: "
+                            "false, invert: false }",
+                            10s))
+      << fake->out();
   std::this_thread::sleep_for(300ms);
   EXPECT_THAT(fake->out(), Not(HasSubstr("Failed to create the input injector")));
   stop(*fake);
@@ -406,7 +414,8 @@ TEST_F(ServerProcessTest, the_ui_link_carries_glasses_events_and_requests) {
   for (int i = 0; i < 50 && !connected_seen; ++i) {
     for (const auto& line : server.read_lines(1, 200ms)) {
       EXPECT_THAT(line, Not(HasSubstr("UpdateImu")));
-      connected_seen = connected_seen || line == "{\"GlassesFusionEvent\":{\"GlassConnected\":\"Remote\"}}\n";
+      connected_seen =
+          connected_seen || line == "{\"GlassesFusionEvent\":{\"GlassConnected\":\"Remote\"}}\n";
     }
   }
   EXPECT_TRUE(connected_seen);
@@ -423,8 +432,10 @@ TEST_F(ServerProcessTest, the_ui_link_carries_glasses_events_and_requests) {
   }
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0], "\"Pong\"\n");
-  EXPECT_THAT(answers[1], ::testing::StartsWith(
-                              "{\"GlassesSettingsChanged\":{\"camera_fov\":25.0,\"glass_state\":{\"name\":\"Remote\""));
+  EXPECT_THAT(
+      answers[1],
+      ::testing::StartsWith(
+          "{\"GlassesSettingsChanged\":{\"camera_fov\":25.0,\"glass_state\":{\"name\":\"Remote\""));
   server.write("\"Exit\"\n");
   EXPECT_EQ(p->wait(5s), std::optional<int>(0)) << p->out();
   EXPECT_THAT(p->out(), HasSubstr("Got invalid message"));
@@ -437,7 +448,8 @@ TEST_F(ServerProcessTest, with_the_virtual_device_the_server_modes_need_glasses)
   for (const char* mode : {"udp", "monado", "web-socket", "mouse", "osd-controls"}) {
     ChildProcess p(kProgram, {"--ar-device-type", "\"Virtual\"", mode}, env_);
     EXPECT_EQ(p.wait(10s), std::optional<int>(0)) << mode;
-    EXPECT_EQ(p.out(), "Starting XrStage with AR device type: Some(Virtual)\nNo glasses connected\n")
+    EXPECT_EQ(p.out(),
+              "Starting XrStage with AR device type: Some(Virtual)\nNo glasses connected\n")
         << mode;
   }
 }

@@ -4,12 +4,12 @@
 #include <tuple>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
-#include "xr_stage/stage_plugins/tests/log_capture.h"
+#include "shared/test_support/log_capture.h"
 
 namespace xr_stage::data {
 namespace {
@@ -43,8 +43,10 @@ TEST(IntersectPanel, flat_panels_hit_inside_their_inclusive_edges) {
       {"parallel", ray({-5, 0, 0.5f}, {1, 0, 0}), 0.0f, std::nullopt},
       {"nearer than 0.05", ray({0, 0, -0.01f}, {0, 0, 1}), 0.0f, std::nullopt},
       {"behind the ray", ray({0, 0, 5}, {0, 0, 1}), 0.0f, std::nullopt},
-      {"bend below the flat limit", ray({0.5f, 0.25f, -5}, {0, 0, 1}), 0.00003f, std::tuple(5.0f, 0.75f, 0.75f)},
-      {"negative bend is flat", ray({0.5f, 0.25f, -5}, {0, 0, 1}), -0.2f, std::tuple(5.0f, 0.75f, 0.75f)},
+      {"bend below the flat limit", ray({0.5f, 0.25f, -5}, {0, 0, 1}), 0.00003f,
+       std::tuple(5.0f, 0.75f, 0.75f)},
+      {"negative bend is flat", ray({0.5f, 0.25f, -5}, {0, 0, 1}), -0.2f,
+       std::tuple(5.0f, 0.75f, 0.75f)},
   };
   for (const auto& c : cases) {
     const auto hit = intersect_panel(c.ray, glm::mat4(1.0f), panel_info(2, 1, c.curvature));
@@ -60,7 +62,8 @@ TEST(IntersectPanel, flat_panels_hit_inside_their_inclusive_edges) {
 TEST(IntersectPanel, a_half_cylinder_is_hit_on_its_arc) {
   const float r = 2.0f / 3.1415927f;  // width 2 bent into half a circle
   // From behind the axis the ray meets the far side of the circle first, outside the arc.
-  const auto centre = intersect_panel(ray({0, 0, -5}, {0, 0, 1}), glm::mat4(1.0f), panel_info(2, 1, 1));
+  const auto centre =
+      intersect_panel(ray({0, 0, -5}, {0, 0, 1}), glm::mat4(1.0f), panel_info(2, 1, 1));
   ASSERT_TRUE(centre);
   EXPECT_NEAR(centre->t, 5.0f, 1e-4f);
   EXPECT_NEAR(centre->u, 0.5f, 1e-4f);
@@ -145,14 +148,15 @@ TEST_F(PointerPos, children_resolve_to_their_panel_and_strangers_to_nothing) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->panel, panel);
 
-  testing::LogCapture logs;
+  test_support::LogCapture logs;
   const Entity stranger = world.spawn(engine::ecs::Parent(world.spawn()));
   EXPECT_FALSE(at(stranger, {400, 300}));
   EXPECT_TRUE(logs.of("xr_stage::data::pointer").empty());
   // A panel without a place is an error worth a line.
   const Entity lost = world.spawn(panel_info(4, 2, 0));
   EXPECT_FALSE(at(lost, {400, 300}));
-  EXPECT_EQ(logs.count("xr_stage::data::pointer", "error|Display view not found in pointer_pos"), 1u);
+  EXPECT_EQ(logs.count("xr_stage::data::pointer", "error|Display view not found in pointer_pos"),
+            1u);
 }
 
 }  // namespace

@@ -21,11 +21,11 @@
 #include "glasses/ar_bridge/orientation_math.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ipc_messages/client_message.h"
+#include "shared/test_support/log_capture.h"
 #include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
 #include "xr_stage/data/glass_state_runtime.h"
-#include "xr_stage/data/app_triggers.h"
-#include "xr_stage/stage_plugins/tests/log_capture.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -141,7 +141,7 @@ class GlassesManagerTest : public ::testing::Test {
   std::filesystem::path home = std::filesystem::temp_directory_path() /
                                ("orvelxr-glasses-manager-" + std::to_string(::getpid()));
   std::shared_ptr<ScriptedBridge> bridge;
-  testing::LogCapture logs;
+  test_support::LogCapture logs;
   engine::app::App app;
   std::vector<std::string> popups;
   engine::ecs::Entity camera;

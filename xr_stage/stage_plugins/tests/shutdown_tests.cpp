@@ -12,12 +12,12 @@
 #include "engine/mesh/mesh.h"
 #include "engine/render/image.h"
 #include "engine/window/window.h"
-#include "xr_stage/data/video_renderer_info.h"
 #include "glasses/ar_bridge/native.h"
-#include "xr_stage/stage_plugins/gpu_capture.h"
+#include "shared/test_support/log_capture.h"
+#include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/gpu_capture/gpu_capture.h"
 #include "xr_stage/stage_plugins/passthrough.h"
 #include "xr_stage/stage_plugins/passthrough_shared.h"
-#include "xr_stage/stage_plugins/tests/log_capture.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -30,7 +30,7 @@ using ::testing::ElementsAre;
 constexpr const char* kShutdownLog = "xr_stage::stage_plugins::shutdown";
 
 // A capture whose end the test can see.
-struct WatchedStream : CaptureStream {
+struct WatchedStream : gpu_capture::CaptureStream {
   explicit WatchedStream(std::shared_ptr<int> stopped) : stopped_(std::move(stopped)) {}
   ~WatchedStream() override { ++*stopped_; }
   std::shared_ptr<int> stopped_;
@@ -67,7 +67,7 @@ class ShutdownTest : public ::testing::Test {
     const auto* m = app.world().messages<AppExit>();
     return m ? m->size() : 0;
   }
-  testing::LogCapture logs;
+  test_support::LogCapture logs;
   App app;
 };
 
@@ -108,7 +108,7 @@ TEST_F(ShutdownTest, the_console_signals_wake_the_waiting_thread) {
 }
 
 TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_order) {
-  testing::LogCapture logs;
+  test_support::LogCapture logs;
   App app;
   auto release = std::make_shared<std::atomic<bool>>(false);
   app.insert_resource(stubborn_bridge(release));
@@ -116,7 +116,7 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   auto& world = app.world();
   auto& images = world.init_resource<engine::assets::Assets<engine::render::Image>>();
   auto& meshes = world.init_resource<engine::assets::Assets<engine::mesh::Mesh>>();
-  auto& registry = world.init_resource<GpuCaptureRegistry>();
+  auto& registry = world.init_resource<gpu_capture::GpuCaptureRegistry>();
   auto stopped = std::make_shared<int>(0);
   data::VideoRendererInfo panel;
   panel.image = images.add(engine::render::Image{});
@@ -174,7 +174,7 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
 }
 
 TEST(ShutdownPreparation, the_server_mode_finds_nothing_but_the_bridge) {
-  testing::LogCapture logs;
+  test_support::LogCapture logs;
   App app;
   app.insert_resource(obedient_bridge());
   app.add_plugins(ShutdownPlugin{});
@@ -197,7 +197,7 @@ TEST(ShutdownPreparation, two_primary_windows_keep_their_cursors) {
   locked.cursor_options.grab_mode = engine::window::CursorGrabMode::Confined;
   const auto a = app.world().spawn(locked, engine::window::PrimaryWindow{});
   app.world().spawn(locked, engine::window::PrimaryWindow{});
-  auto& registry = app.world().init_resource<GpuCaptureRegistry>();
+  auto& registry = app.world().init_resource<gpu_capture::GpuCaptureRegistry>();
   auto stopped = std::make_shared<int>(0);
   registry.add({7}, std::make_unique<WatchedStream>(stopped));
   app.world().write_message(AppExit::success());

@@ -1,0 +1,133 @@
+#include "xr_stage/ar_server_plugins/cli_command_handler.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace xr_stage::ar_server_plugins {
+namespace {
+
+using data::CliCommand;
+using engine::ecs::World;
+
+// A line longer than this is no command; the rest of it is skipped.
+constexpr std::size_t kMaxLine = 1024;
+constexpr int kPollMs = 100;
+
+std::string_view trim(std::string_view s) {
+  constexpr std::string_view blanks = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// False when the prompt cannot be shown: with standard output gone the listener ends.
+bool prompt(std::FILE* out) {
+  std::fputs("> ", out);
+  if (std::fflush(out) == 0) return true;
+  std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(errno));
+  return false;
+}
+
+void act_on(const std::string& line, bool overlong, std::FILE* out, CliCommandQueue& queue) {
+  if (overlong) {
+    std::fputs("Unknown command: (line too long)\n", out);
+  } else if (auto command = parse_cli_line(line, out)) {
+    std::lock_guard lock(queue.mutex);
+    queue.commands.push_back(*command);
+  }
+}
+
+void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommandQueue> queue) {
+  std::fputs("Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n",
+             streams.output);
+  if (!prompt(streams.output)) return;
+  std::string line;
+  bool overlong = false;
+  char buffer[512];
+  while (!stop.stop_requested()) {
+    pollfd p{streams.input_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kPollMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      std::fprintf(stderr, "Failed to read line: %s\n", std::strerror(errno));
+      return;
+    }
+    if (ready == 0) continue;
+    const ssize_t n = ::read(streams.input_fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      std::fprintf(stderr, "Failed to read line: %s\n", std::strerror(errno));
+      return;
+    }
+    if (n == 0) {
+      // End of input: nobody can type any more, but a last line without its line end counts.
+      if (!line.empty() || overlong) act_on(line, overlong, streams.output, *queue);
+      return;
+    }
+    for (std::string_view rest(buffer, static_cast<std::size_t>(n)); !rest.empty();) {
+      const auto feed = rest.find('\n');
+      if (!overlong) line.append(rest.substr(0, feed));
+      if (line.size() > kMaxLine) {
+        line.clear();
+        overlong = true;
+      }
+      if (feed == std::string_view::npos) break;
+      rest.remove_prefix(feed + 1);
+      act_on(line, overlong, streams.output, *queue);
+      line.clear();
+      overlong = false;
+      if (!prompt(streams.output)) return;
+    }
+  }
+}
+
+// Start-up: starts the listener and keeps it in the engine's resource.
+void setup_cli_listener(World& world) {
+  const auto* streams = world.get_resource<CliStreams>();
+  auto& handler = world.init_resource<CliCommandHandler>();
+  handler.listener =
+      std::make_shared<std::jthread>(listen, streams ? *streams : CliStreams{}, handler.queue);
+}
+
+// Update: at most one command a frame becomes a CliCommand message.
+void handle_typed_cli_commands(World& world) {
+  auto* handler = world.get_resource_mut<CliCommandHandler>();
+  if (!handler) return;
+  std::optional<CliCommand> command;
+  {
+    std::lock_guard lock(handler->queue->mutex);
+    if (handler->queue->commands.empty()) return;
+    command = handler->queue->commands.front();
+    handler->queue->commands.pop_front();
+  }
+  world.write_message(*command);
+}
+
+}  // namespace
+
+std::optional<CliCommand> parse_cli_line(std::string_view line, std::FILE* output) {
+  const auto word = trim(line);
+  if (word == "r") return CliCommand::Recenter;
+  if (word == "rp") return CliCommand::ResetPose;
+  if (word == "c") return CliCommand::Calibrate;
+  if (word == "help") {
+    std::fputs("Available commands: r, rp, c, help\n", output);
+  } else {
+    std::fprintf(output, "Unknown command: %.*s\n", static_cast<int>(word.size()), word.data());
+  }
+  return std::nullopt;
+}
+
+void CliCommandHandlerPlugin::build(engine::app::App& app) {
+  app.add_message<CliCommand>();
+  app.add_systems(engine::app::Startup,
+                  engine::app::system(setup_cli_listener).named("setup_cli_listener"));
+  app.add_systems(engine::app::Update,
+                  engine::app::system(handle_typed_cli_commands).named("handle_cli_commands"));
+}
+
+}  // namespace xr_stage::ar_server_plugins

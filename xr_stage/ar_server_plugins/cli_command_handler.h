@@ -1,0 +1,45 @@
+#pragma once
+// CliCommandHandlerPlugin: commands typed on standard input in the server mode ("r", "rp", "c",
+// "help"), handed to the engine as CliCommand messages, at most one a frame. The listener polls
+// its input so that it ends with the resource that owns it; it ends by itself at end of input.
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "engine/app/app.h"
+#include "xr_stage/data/cli_command.h"
+
+namespace xr_stage::ar_server_plugins {
+
+/// Commands from the listener thread, oldest first.
+struct CliCommandQueue {
+  std::mutex mutex;
+  std::deque<data::CliCommand> commands;
+};
+
+/// The engine's end of the listener: its queue and its thread.
+struct CliCommandHandler {
+  std::shared_ptr<CliCommandQueue> queue = std::make_shared<CliCommandQueue>();
+  std::shared_ptr<std::jthread> listener;
+};
+
+/// Where the listener reads and writes; standard input and output unless a test says otherwise.
+struct CliStreams {
+  int input_fd = 0;
+  std::FILE* output = stdout;
+};
+
+class CliCommandHandlerPlugin : public engine::app::Plugin {
+ public:
+  void build(engine::app::App& app) override;
+};
+
+/// What one typed line means; nothing for "help" and unknown lines, which only print.
+std::optional<data::CliCommand> parse_cli_line(std::string_view line, std::FILE* output);
+
+}  // namespace xr_stage::ar_server_plugins

@@ -1,0 +1,192 @@
+#include "xr_stage/ar_server_plugins/server_websocket_handler.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+
+#include "shared/test_support/log_capture.h"
+
+namespace xr_stage::ar_server_plugins {
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using ar_driver_utils::fusion_event::UpdateImu;
+
+constexpr const char* kLog = "xr_stage::ar_server_plugins::server_websocket_handler";
+
+template <class Pred>
+bool wait_until(Pred pred) {
+  for (int i = 0; i < 2500 && !pred(); ++i) std::this_thread::sleep_for(2ms);
+  return pred();
+}
+
+// A blocking WebSocket client on loopback.
+struct Client {
+  explicit Client(std::uint16_t port, const std::string& origin = "") : ws(io) {
+    asio::connect(beast::get_lowest_layer(ws),
+                  std::array{tcp::endpoint(asio::ip::make_address("127.0.0.1"), port)});
+    ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
+      if (!origin.empty()) req.set(beast::http::field::origin, origin);
+    }));
+    ws.handshake("127.0.0.1", "/pose");
+  }
+  std::string read() {
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    EXPECT_TRUE(ws.got_binary());
+    return beast::buffers_to_string(buffer.data());
+  }
+  asio::io_context io;
+  websocket::stream<tcp::socket> ws;
+};
+
+std::shared_ptr<WebSocketPoseServer> start_server() {
+  auto server = WebSocketPoseServer::start({"127.0.0.1", 0});
+  EXPECT_TRUE(server.has_value());
+  return server ? *server : nullptr;
+}
+
+const std::string kRecord(
+    "\x00\x00\x00\x00\x00\x00\xf0\x3f"   // 1.0
+    "\x00\x00\x00\x00\x00\x00\x00\xc0"   // -2.0
+    "\x00\x00\x00\x00\x00\x00\xe0\x3f"   // 0.5
+    "\x00\x00\x00\x00\x00\x00\xd0\x3f",  // 0.25
+    32);
+
+TEST(ServerWebSocketHandler, the_record_is_the_orientation_as_little_endian_doubles) {
+  const auto with_position =
+      pose_record(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::array{9.0f, 9.0f, 9.0f}});
+  EXPECT_EQ(std::string(with_position.begin(), with_position.end()), kRecord);
+  EXPECT_EQ(pose_record(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}), with_position);
+}
+
+TEST(ServerWebSocketHandler, every_client_gets_every_record_while_clients_join_and_leave) {
+  test_support::LogCapture logs;
+  auto server = start_server();
+  ASSERT_TRUE(server);
+  auto first = std::make_unique<Client>(server->port());
+  ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+  Client second(server->port());
+  ASSERT_TRUE(wait_until([&] { return server->client_count() == 2; }));
+
+  server->offer(pose_record(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}));
+  server->offer(pose_record(UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, std::nullopt}));
+  EXPECT_EQ(first->read(), kRecord);
+  EXPECT_EQ(second.read(), kRecord);
+  EXPECT_EQ(second.read().substr(24), std::string("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8));
+  EXPECT_EQ(first->read().size(), 32u);
+
+  first.reset();  // leaves without a word; removed once a send to it fails
+  for (int i = 0; i < 200 && server->client_count() > 1; ++i) {
+    server->offer(pose_record(UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, std::nullopt}));
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(server->client_count(), 1u);
+  EXPECT_EQ(logs.count(kLog, "info|WebSocket client 0 disconnected"), 1u);
+  EXPECT_EQ(second.read().size(), 32u);  // the other client is unaffected
+}
+
+TEST(ServerWebSocketHandler, bad_handshakes_are_refused_and_use_no_id) {
+  test_support::LogCapture logs;
+  auto server = start_server();
+  ASSERT_TRUE(server);
+  {
+    asio::io_context io;
+    tcp::socket plain(io);
+    plain.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->port()));
+    asio::write(plain, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n")));
+    ASSERT_TRUE(wait_until([&] { return logs.of(kLog).size() >= 2; }));
+  }
+  EXPECT_THROW(Client(server->port(), "http://evil.example"), beast::system_error);
+  Client good(server->port());
+  ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+  std::size_t refused = 0;
+  for (const auto& l : logs.of(kLog))
+    refused += l.rfind("error|WebSocket handshake failed: ", 0) == 0;
+  EXPECT_EQ(refused, 2u);
+  EXPECT_TRUE(wait_until([&] {
+    for (const auto& l : logs.of(kLog)) {
+      if (l.rfind("info|WebSocket client 0 connected from Some(127.0.0.1:", 0) == 0) return true;
+    }
+    return false;
+  }));
+}
+
+TEST(ServerWebSocketHandler, closing_the_server_ends_every_connection_and_frees_its_sockets) {
+  const auto open_fds = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::size_t before = open_fds();
+  {
+    auto server = start_server();
+    ASSERT_TRUE(server);
+    Client connected(server->port());
+    ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+    // One still in its handshake: connected, but it has not sent its request.
+    asio::io_context io;
+    tcp::socket silent(io);
+    silent.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->port()));
+    std::this_thread::sleep_for(50ms);
+    const auto begin = std::chrono::steady_clock::now();
+    server.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 900ms);  // not the close's time-out
+    // Each socket turns readable (its end) at once rather than staying silent.
+    const auto ends_soon = [](int fd) {
+      pollfd p{fd, POLLIN, 0};
+      return ::poll(&p, 1, 2000) == 1;
+    };
+    ASSERT_TRUE(ends_soon(connected.ws.next_layer().native_handle()));
+    ASSERT_TRUE(ends_soon(silent.native_handle()));
+    beast::error_code ec;
+    beast::flat_buffer buffer;
+    connected.ws.read(buffer, ec);
+    EXPECT_TRUE(ec) << "the client saw its connection end";
+    char byte = 0;
+    silent.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_TRUE(ec);
+  }
+  EXPECT_EQ(open_fds(), before);  // the server kept none of its sockets
+}
+
+TEST(ServerWebSocketHandler, a_host_name_or_a_taken_port_fails_start_up) {
+  EXPECT_EQ(WebSocketPoseServer::start({"localhost", 0}).error(), "Invalid host address");
+  auto ipv6 = WebSocketPoseServer::start({"::1", 0});
+  EXPECT_TRUE(ipv6.has_value() || ipv6.error().find("bind") != std::string::npos);
+  auto server = start_server();
+  ASSERT_TRUE(server);
+  auto taken = WebSocketPoseServer::start({"127.0.0.1", server->port()});
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_THAT(taken.error(),
+              ::testing::StartsWith("Failed to bind WebSocket server to 127.0.0.1:"));
+}
+
+TEST(ServerWebSocketHandler, only_imu_events_reach_the_clients) {
+  engine::app::App app;
+  app.add_plugins(ServerWebSocketHandler{data::NetworkConfig{"127.0.0.1", 0}});
+  auto server = app.world().resource_mut<WebSocketBroadcast>().server;
+  ASSERT_TRUE(server);
+  Client client(server->port());
+  ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+  app.world().write_message(ar_driver_utils::FusionEvent(ar_driver_utils::fusion_event::Error{}));
+  app.world().write_message(
+      ar_driver_utils::FusionEvent(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}));
+  app.update();
+  EXPECT_EQ(client.read(), kRecord);
+}
+
+}  // namespace
+}  // namespace xr_stage::ar_server_plugins

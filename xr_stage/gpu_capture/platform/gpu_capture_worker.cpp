@@ -1,0 +1,411 @@
+#include "xr_stage/gpu_capture/platform/gpu_capture_worker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "engine/render/error.h"
+#include "engine/render/gpu_objects.h"
+#include "xr_stage/gpu_capture/platform/log.h"
+
+namespace xr_stage::gpu_capture::platform {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<std::size_t> g_running{0};
+
+// What the workers' devices' validation reported, gathered for tests.
+std::mutex g_validation_mutex;
+std::vector<std::string> g_validation;
+
+// Every wait of a worker is at most this long, so a stop is seen in time.
+constexpr auto kPoll = 50ms;
+constexpr VkImageSubresourceRange kColour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+
+std::string vk_text(const char* what, VkResult r) {
+  return fmt::format("{}: {}", what, engine::render::vk_result_name(r));
+}
+
+}  // namespace
+
+/// The worker's own device on the renderer's GPU, with a staging buffer that the grabbed
+/// pixels are copied into.
+class CaptureDevice {
+ public:
+  static tl::expected<std::shared_ptr<CaptureDevice>, std::string> create(
+      const GpuCaptureBridge& bridge);
+  ~CaptureDevice();
+  CaptureDevice(const CaptureDevice&) = delete;
+  CaptureDevice& operator=(const CaptureDevice&) = delete;
+
+  tl::expected<void, std::string> make_slots(SharedCaptureTexture& texture);
+  void free_slots(SharedCaptureTexture& texture);
+  tl::expected<void, std::string> upload(const ::platform::CaptureFrame& frame,
+                                         SharedCaptureTexture::Slot& slot);
+  tl::expected<int, std::string> export_fd(VkDeviceMemory memory) const;
+
+ private:
+  CaptureDevice() = default;
+  tl::expected<void, std::string> ensure_staging(VkDeviceSize size);
+
+  std::unique_ptr<engine::render::Gpu> gpu_;
+  engine::render::GpuBuffer staging_;
+  PFN_vkGetMemoryFdKHR get_memory_fd_ = nullptr;
+};
+
+tl::expected<std::shared_ptr<CaptureDevice>, std::string> CaptureDevice::create(
+    const GpuCaptureBridge& bridge) {
+  engine::render::GpuSettings settings;
+  settings.validation = bridge.validation;
+  settings.same_gpu_as = bridge.gpu;
+  auto gpu = engine::render::Gpu::create(settings);
+  if (!gpu) return tl::unexpected(gpu.error().text);
+  if (!(*gpu)->has_external_memory_fd()) {
+    return tl::unexpected(std::string("the capture device cannot export memory by fd"));
+  }
+  std::shared_ptr<CaptureDevice> d(new CaptureDevice());
+  d->gpu_ = std::move(*gpu);
+  d->get_memory_fd_ = reinterpret_cast<PFN_vkGetMemoryFdKHR>(
+      vkGetDeviceProcAddr(d->gpu_->device(), "vkGetMemoryFdKHR"));
+  if (!d->get_memory_fd_) return tl::unexpected(std::string("vkGetMemoryFdKHR is missing"));
+  return d;
+}
+
+CaptureDevice::~CaptureDevice() {
+  if (!gpu_) return;
+  staging_.destroy(gpu_->device());
+  if (gpu_->validation_message_count() == 0) return;
+  std::lock_guard lock(g_validation_mutex);
+  for (auto& m : gpu_->validation_messages()) g_validation.push_back(std::move(m));
+}
+
+tl::expected<void, std::string> CaptureDevice::make_slots(SharedCaptureTexture& texture) {
+  for (std::size_t i = 0; i < SharedCaptureTexture::slot_count; ++i) {
+    auto& slot = texture.slot(i);
+    VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
+    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.pNext = &external;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = GpuCaptureBridge::format;
+    info.extent = {texture.width, texture.height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = SharedCaptureTexture::usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (VkResult r = vkCreateImage(gpu_->device(), &info, nullptr, &slot.image); r != VK_SUCCESS) {
+      slot.image = VK_NULL_HANDLE;
+      return tl::unexpected(vk_text("vkCreateImage", r));
+    }
+    VkMemoryRequirements req;
+    vkGetImageMemoryRequirements(gpu_->device(), slot.image, &req);
+    std::uint32_t type = gpu_->memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (type == UINT32_MAX) type = gpu_->memory_type(req.memoryTypeBits, 0);
+    VkMemoryDedicatedAllocateInfo dedicated{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO};
+    dedicated.image = slot.image;
+    VkExportMemoryAllocateInfo exported{VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO};
+    exported.pNext = &dedicated;
+    exported.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    alloc.pNext = &exported;
+    alloc.allocationSize = req.size;
+    alloc.memoryTypeIndex = type;
+    if (VkResult r = vkAllocateMemory(gpu_->device(), &alloc, nullptr, &slot.memory);
+        r != VK_SUCCESS) {
+      slot.memory = VK_NULL_HANDLE;
+      return tl::unexpected(vk_text("vkAllocateMemory", r));
+    }
+    slot.size = req.size;
+    slot.memory_type = type;
+    if (VkResult r = vkBindImageMemory(gpu_->device(), slot.image, slot.memory, 0);
+        r != VK_SUCCESS) {
+      return tl::unexpected(vk_text("vkBindImageMemory", r));
+    }
+  }
+  return {};
+}
+
+// The worker waited for every copy into these slots before it published them, and never touches
+// a texture it replaced, so no GPU work is pending on them (and the worker's queue stays its own).
+void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
+  for (std::size_t i = 0; i < SharedCaptureTexture::slot_count; ++i) {
+    auto& slot = texture.slot(i);
+    if (slot.image) vkDestroyImage(gpu_->device(), slot.image, nullptr);
+    if (slot.memory) vkFreeMemory(gpu_->device(), slot.memory, nullptr);
+    slot = {};
+  }
+}
+
+tl::expected<int, std::string> CaptureDevice::export_fd(VkDeviceMemory memory) const {
+  VkMemoryGetFdInfoKHR info{VK_STRUCTURE_TYPE_MEMORY_GET_FD_INFO_KHR};
+  info.memory = memory;
+  info.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+  int fd = -1;
+  if (VkResult r = get_memory_fd_(gpu_->device(), &info, &fd); r != VK_SUCCESS) {
+    return tl::unexpected(vk_text("vkGetMemoryFdKHR", r));
+  }
+  return fd;
+}
+
+tl::expected<void, std::string> CaptureDevice::ensure_staging(VkDeviceSize size) {
+  if (size <= staging_.size && staging_.mapped) return {};
+  staging_.destroy(gpu_->device());
+  auto buffer =
+      engine::render::GpuBuffer::create(*gpu_, size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
+  if (!buffer) return tl::unexpected(buffer.error().text);
+  staging_ = *buffer;
+  return {};
+}
+
+tl::expected<void, std::string> CaptureDevice::upload(const ::platform::CaptureFrame& frame,
+                                                      SharedCaptureTexture::Slot& slot) {
+  const std::size_t row = std::size_t{frame.width} * 4;
+  if (frame.stride < row ||
+      frame.pixels.size() < std::size_t{frame.stride} * (frame.height - 1) + row) {
+    return tl::unexpected(std::string("captured frame is shorter than its size"));
+  }
+  if (auto ok = ensure_staging(row * frame.height); !ok) return ok;
+  auto* out = static_cast<std::uint8_t*>(staging_.mapped);
+  if (frame.stride == row) {
+    std::memcpy(out, frame.pixels.data(), row * frame.height);
+  } else {
+    for (std::uint32_t y = 0; y < frame.height; ++y) {
+      std::memcpy(out + y * row, frame.pixels.data() + std::size_t{y} * frame.stride, row);
+    }
+  }
+  const std::uint32_t family = gpu_->queue_family();
+  // Waited for: the frame is announced only once its copy is complete.
+  auto done = gpu_->submit_and_wait([&](VkCommandBuffer cmd) {
+    // Taken back from the renderer (which reads it in the shader-read layout), or fresh.
+    VkImageMemoryBarrier to_copy{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    to_copy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    to_copy.oldLayout =
+        slot.written_once ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
+    to_copy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    to_copy.srcQueueFamilyIndex =
+        slot.written_once ? VK_QUEUE_FAMILY_EXTERNAL : VK_QUEUE_FAMILY_IGNORED;
+    to_copy.dstQueueFamilyIndex = slot.written_once ? family : VK_QUEUE_FAMILY_IGNORED;
+    to_copy.image = slot.image;
+    to_copy.subresourceRange = kColour;
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                         0, nullptr, 0, nullptr, 1, &to_copy);
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {frame.width, frame.height, 1};
+    vkCmdCopyBufferToImage(cmd, staging_.buffer, slot.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                           1, &copy);
+    // Handed to the renderer's device in the layout it samples in.
+    VkImageMemoryBarrier release{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    release.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    release.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    release.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    release.srcQueueFamilyIndex = family;
+    release.dstQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
+    release.image = slot.image;
+    release.subresourceRange = kColour;
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT,
+                         0, 0, nullptr, 0, nullptr, 1, &release);
+  });
+  if (!done) return tl::unexpected(done.error().text);
+  slot.written_once = true;
+  return {};
+}
+
+SharedCaptureTexture::SharedCaptureTexture(std::shared_ptr<CaptureDevice> device, std::uint32_t w,
+                                           std::uint32_t h)
+    : width(w), height(h), device_(std::move(device)) {}
+
+SharedCaptureTexture::~SharedCaptureTexture() {
+  if (device_) device_->free_slots(*this);
+}
+
+tl::expected<int, std::string> SharedCaptureTexture::export_fd(std::size_t slot) const {
+  return device_->export_fd(slots_[slot].memory);
+}
+
+std::optional<std::size_t> SharedCaptureTexture::begin_write() {
+  std::lock_guard lock(mutex_);
+  std::optional<std::size_t> pick;
+  for (std::size_t i = 0; i < slot_count; ++i) {
+    if (states_[i] == State::Free) {
+      pick = i;
+      break;
+    }
+  }
+  if (!pick) {
+    for (std::size_t i = 0; i < slot_count; ++i) {
+      if (states_[i] == State::Ready && (!pick || written_at_[i] < written_at_[*pick])) pick = i;
+    }
+  }
+  if (pick) states_[*pick] = State::Writing;
+  return pick;
+}
+
+void SharedCaptureTexture::finish_write(std::size_t slot) {
+  std::lock_guard lock(mutex_);
+  states_[slot] = State::Ready;
+  written_at_[slot] = ++writes_;
+}
+
+std::optional<std::size_t> SharedCaptureTexture::take_newest() {
+  std::lock_guard lock(mutex_);
+  std::optional<std::size_t> pick;
+  for (std::size_t i = 0; i < slot_count; ++i) {
+    if (states_[i] == State::Ready && (!pick || written_at_[i] > written_at_[*pick])) pick = i;
+  }
+  if (!pick) return std::nullopt;
+  states_[*pick] = State::Held;
+  // Older finished frames are superseded: free to write again.
+  for (std::size_t i = 0; i < slot_count; ++i) {
+    if (states_[i] == State::Ready) states_[i] = State::Free;
+  }
+  return pick;
+}
+
+void SharedCaptureTexture::release(std::size_t slot) {
+  std::lock_guard lock(mutex_);
+  if (states_[slot] == State::Held) states_[slot] = State::Free;
+}
+
+namespace {
+
+struct WorkerState {
+  CaptureRequest request;
+  FrameSender frames;
+  common_kox::Receiver<BridgeRef> device_channel;
+  std::shared_ptr<::platform::ScreenCapture> capture;
+  std::shared_ptr<CaptureDevice> device;
+  std::shared_ptr<SharedCaptureTexture> texture;
+};
+
+enum class Step { Continue, End };
+
+// One grabbed frame: into a slot of the texture of its size, then announced.
+tl::expected<Step, std::string> on_capture_frame(WorkerState& s,
+                                                 const ::platform::CaptureFrame& f) {
+  if (f.width == 0 || f.height == 0) return Step::Continue;
+  if (!s.texture || s.texture->width != f.width || s.texture->height != f.height) {
+    auto texture = std::make_shared<SharedCaptureTexture>(s.device, f.width, f.height);
+    if (auto ok = s.device->make_slots(*texture); !ok) return tl::unexpected(ok.error());
+    if (s.texture) {
+      log()->info("GPU capture stream resized to {}×{}", f.width, f.height);
+    } else {
+      log()->info("GPU capture stream active ({}×{})", f.width, f.height);
+    }
+    s.texture = std::move(texture);  // frames in flight keep the old one alive
+  }
+  const auto slot = s.texture->begin_write();
+  if (!slot) return Step::Continue;  // the renderer holds every slot: this frame is dropped
+  if (auto ok = s.device->upload(f, s.texture->slot(*slot)); !ok) {
+    return tl::unexpected(ok.error());
+  }
+  s.texture->finish_write(*slot);
+  // A full channel drops the frame; a closed one means the panel went away.
+  const auto sent = s.frames.try_send(CaptureFrame{s.texture, f.width, f.height});
+  if (!sent && sent.error().reason == common_kox::SendFailure::Disconnected) return Step::End;
+  return Step::Continue;
+}
+
+// Sleeps until `until` or a stop.
+void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point until) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  cv.wait_until(lock, stop, until, [] { return false; });
+}
+
+tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerState& s) {
+  BridgeRef bridge;
+  while (!bridge) {
+    if (stop.stop_requested() || s.frames.is_closed()) return {};
+    if (auto b = s.device_channel.receive_for(kPoll); b) {
+      bridge = *b;
+    } else if (b.error() == common_kox::RecvFailure::Disconnected) {
+      return tl::unexpected(std::string("init channel closed before GPU device was ready"));
+    }
+  }
+  auto device = CaptureDevice::create(*bridge);
+  if (!device) return tl::unexpected(device.error());
+  s.device = *device;
+  log()->info("GPU capture stream Vulkan device ready");
+
+  if (!s.request.target) return tl::unexpected(std::string("the capture target was not found"));
+  ::platform::CaptureSource source = *s.request.target;
+  source.with_cursor = s.request.show_cursor;
+  auto session = s.capture->open(source);
+  if (!session) {
+    if (session.error().kind == ::platform::ErrorKind::NotFound) return {};
+    return tl::unexpected(session.error().text);
+  }
+  const auto interval =
+      s.request.frame_rate == 0
+          ? std::chrono::nanoseconds(0)
+          : std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / s.request.frame_rate + 0.5));
+  ::platform::CaptureFrame frame;
+  auto next = std::chrono::steady_clock::now();
+  while (!stop.stop_requested() && !s.frames.is_closed()) {
+    if (interval.count() > 0) {
+      pause_until(stop, next);
+      next = std::max(next + interval, std::chrono::steady_clock::now());
+    }
+    auto grabbed = (*session)->grab(frame, kPoll);
+    if (!grabbed) {
+      switch (grabbed.error().kind) {
+        case ::platform::ErrorKind::Timeout: continue;
+        case ::platform::ErrorKind::NotFound: return {};  // the item closed
+        default: return tl::unexpected(grabbed.error().text);
+      }
+    }
+    auto step = on_capture_frame(s, frame);
+    if (!step) return tl::unexpected(step.error());
+    if (*step == Step::End) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+CaptureWorker spawn_capture_worker(CaptureRequest request, FrameSender frames,
+                                   std::shared_ptr<::platform::ScreenCapture> capture,
+                                   GpuCaptureBridgeCell& cell) {
+  auto [bridge_tx, bridge_rx] = common_kox::make_channel<BridgeRef>(1);
+  cell.subscribe(std::move(bridge_tx));
+  log()->info("GPU capture thread spawned ({}×{} @ {} fps)", request.output_width,
+              request.output_height, request.frame_rate);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  auto state = std::make_shared<WorkerState>();
+  state->request = std::move(request);
+  state->frames = std::move(frames);
+  state->device_channel = std::move(bridge_rx);
+  state->capture = std::move(capture);
+  ++g_running;
+  std::jthread thread([state, done](std::stop_token stop) {
+    if (auto ended = run_capture_worker(stop, *state); !ended) {
+      log()->error("GPU capture thread exited with error: {}", ended.error());
+    }
+    // Frames still in flight keep the texture and, through it, the device.
+    state->texture.reset();
+    state->device.reset();
+    state->frames = FrameSender();
+    --g_running;
+    done->store(true);
+  });
+  return CaptureWorker(std::move(thread), std::move(done));
+}
+
+std::size_t running_capture_workers() { return g_running.load(); }
+
+std::vector<std::string> capture_device_validation_messages() {
+  std::lock_guard lock(g_validation_mutex);
+  return g_validation;
+}
+
+}  // namespace xr_stage::gpu_capture::platform

@@ -1,0 +1,558 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/mesh/mesh.h"
+#include "engine/render/camera.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/transform/transform.h"
+#include "platform/fake/fake_monitors.h"
+#include "platform/linux/x11_capture.h"
+#include "platform/linux/xrandr_monitors.h"
+#include "platform/tests/xvfb_server.h"
+#include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/log_capture.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/gpu_panel_material.h"
+#include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/gpu_capture/gpu_capture.h"
+#include "xr_stage/gpu_capture/platform/gpu_capture_bridge.h"
+#include "xr_stage/gpu_capture/platform/gpu_capture_worker.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace xr_stage::gpu_capture {
+namespace {
+
+using namespace std::chrono_literals;
+using data::GpuPanelMaterial;
+using engine::assets::Assets;
+using engine::assets::Handle;
+using engine::render::Image;
+using engine::transform::GlobalTransform;
+using engine::transform::Transform;
+using platform::BridgeRef;
+using platform::CaptureFrame;
+using platform::CaptureRequest;
+using Bgra = std::array<std::uint8_t, 4>;
+
+constexpr std::uint64_t kGoneId = 404;
+
+// A source of our own: frames of the size set last, the left half one colour and the right half
+// another, so a test sees where the pixels land.
+class TestCapture : public ::platform::ScreenCapture {
+ public:
+  void set(std::uint32_t w, std::uint32_t h, Bgra left, Bgra right) {
+    std::lock_guard lock(mutex_);
+    width_ = w;
+    height_ = h;
+    left_ = left;
+    right_ = right;
+  }
+  int open_sessions() const { return open_sessions_.load(); }
+
+  tl::expected<std::unique_ptr<::platform::CaptureSession>, ::platform::Error> open(
+      const ::platform::CaptureSource& source) override {
+    if (source.id == kGoneId) {
+      return tl::unexpected(::platform::Error{::platform::ErrorKind::NotFound, "gone"});
+    }
+    return std::make_unique<Session>(*this);
+  }
+
+ private:
+  class Session : public ::platform::CaptureSession {
+   public:
+    explicit Session(TestCapture& owner) : owner_(owner) { ++owner_.open_sessions_; }
+    ~Session() override { --owner_.open_sessions_; }
+    tl::expected<void, ::platform::Error> grab(::platform::CaptureFrame& frame,
+                                                    std::chrono::milliseconds) override {
+      std::this_thread::sleep_for(2ms);
+      std::lock_guard lock(owner_.mutex_);
+      frame.width = owner_.width_;
+      frame.height = owner_.height_;
+      frame.stride = frame.width * 4;
+      frame.pixels.resize(std::size_t{frame.stride} * frame.height);
+      for (std::uint32_t y = 0; y < frame.height; ++y) {
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+          const Bgra& c = x < frame.width / 2 ? owner_.left_ : owner_.right_;
+          std::copy(c.begin(), c.end(), frame.pixels.begin() + y * frame.stride + x * 4);
+        }
+      }
+      ++frame.sequence;
+      return {};
+    }
+
+   private:
+    TestCapture& owner_;
+  };
+
+  std::mutex mutex_;
+  std::uint32_t width_ = 64, height_ = 32;
+  Bgra left_{0, 0, 255, 255}, right_{255, 0, 0, 255};
+  std::atomic<int> open_sessions_{0};
+};
+
+CaptureRequest request_for(std::uint64_t id) {
+  CaptureRequest r;
+  r.target = ::platform::CaptureSource{::platform::CaptureSource::Kind::Monitor, id, true};
+  return r;
+}
+
+// Polls until `done` holds (at most a few seconds: worker threads run beside the test).
+template <class F>
+bool eventually(F done, std::chrono::milliseconds limit = 5000ms) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The file descriptors the process holds open.
+std::size_t open_fd_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+// ---- without a GPU ----
+
+TEST(GpuPanelParams, radius_and_aspect_follow_the_panel) {
+  struct Case {
+    float w, h;
+    std::optional<float> radius;
+    float want_radius, want_aspect;
+  };
+  const Case cases[] = {
+      {16, 9, std::nullopt, 0.015f, 16.0f / 9.0f},  // no radius of its own
+      {2, 1, 0.3f, 0.3f, 2.0f},
+      {2, 1, -1.0f, 0.0f, 2.0f},           // not above 0: square
+      {2, 1, std::nanf(""), 0.0f, 2.0f},   // not a number: square
+      {2, 0, std::nullopt, 0.015f, 1.0f},  // no height: aspect 1
+  };
+  for (const auto& c : cases) {
+    const auto p = data::panel_params(c.w, c.h, c.radius);
+    EXPECT_FLOAT_EQ(p.corner_radius, c.want_radius) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(p.aspect, c.want_aspect) << c.w << "x" << c.h;
+    EXPECT_EQ(p._pad[0], 0.0f);
+    EXPECT_EQ(p._pad[1], 0.0f);
+  }
+}
+
+TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_an_error) {
+  test_support::LogCapture logs;
+  platform::GpuCaptureBridgeCell cell;
+  auto source = std::make_shared<TestCapture>();
+  auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
+  auto waiting = platform::spawn_capture_worker(request_for(1), std::move(tx), source, cell);
+  ASSERT_TRUE(eventually([&] { return cell.waiting() == 1; }));
+  int made = 0;
+  const auto fails =
+      [&]() -> tl::expected<std::shared_ptr<platform::GpuCaptureBridge>, std::string> {
+    ++made;
+    return tl::unexpected(std::string("no shared memory here"));
+  };
+  EXPECT_EQ(cell.setup(fails).error(), "no shared memory here");
+  EXPECT_TRUE(eventually([&] { return !waiting.running(); }));
+  // Latched: never tried again, and a worker started now ends at once.
+  EXPECT_EQ(cell.setup(fails).error(), platform::kSetupPreviouslyFailed);
+  EXPECT_EQ(made, 1);
+  auto [tx2, rx2] = common_kox::make_channel<CaptureFrame>(2);
+  auto later = spawn_capture_worker(request_for(1), std::move(tx2), source, cell);
+  EXPECT_TRUE(eventually([&] { return !later.running(); }));
+  EXPECT_EQ(cell.waiting(), 0u);
+  const std::string error =
+      "error|GPU capture thread exited with error: init channel closed before GPU device was ready";
+  EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform", error), 2u);
+  EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
+                       "error|GPU capture setup failed permanently: no shared memory here"),
+            1u);
+}
+
+TEST(GpuCaptureBridgeCell, every_waiter_is_answered_even_when_it_registers_during_the_set_up) {
+  for (int round = 0; round < 20; ++round) {
+    platform::GpuCaptureBridgeCell cell;
+    constexpr int kThreads = 4, kEach = 25;
+    std::vector<common_kox::Receiver<platform::BridgeRef>> receivers(kThreads * kEach);
+    std::vector<common_kox::Sender<platform::BridgeRef>> senders;
+    for (auto& r : receivers) {
+      auto [tx, rx] = common_kox::make_channel<platform::BridgeRef>(1);
+      r = std::move(rx);
+      senders.push_back(std::move(tx));
+    }
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kEach; ++i) cell.subscribe(std::move(senders[t * kEach + i]));
+        });
+      }
+      ASSERT_TRUE(cell.setup([] { return std::make_shared<platform::GpuCaptureBridge>(); }));
+    }
+    for (const auto& r : receivers) {
+      const auto got = r.receive_for(1s);
+      ASSERT_TRUE(got && *got) << "round " << round;
+      EXPECT_EQ(*got, cell.bridge());
+    }
+    EXPECT_EQ(cell.waiting(), 0u);
+  }
+}
+
+TEST(GpuCaptureWorker, dropping_its_stream_ends_a_waiting_worker_at_once) {
+  platform::GpuCaptureBridgeCell cell;  // never set up: the worker waits
+  auto source = std::make_shared<TestCapture>();
+  const auto before = platform::running_capture_workers();
+  for (int i = 0; i < 5; ++i) {
+    auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
+    GpuCaptureStream stream(
+        std::move(rx), platform::spawn_capture_worker(request_for(1), std::move(tx), source, cell));
+    EXPECT_TRUE(stream.worker_running());
+  }
+  // Each stream joined its thread when it went: no thread is left per reopened panel.
+  EXPECT_EQ(platform::running_capture_workers(), before);
+}
+
+// ---- on the GPU (lavapipe, validation on) ----
+
+constexpr std::uint32_t kSize = 160;
+
+class GpuCaptureRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+    engine::render::GpuSettings settings;
+    settings.validation = true;
+    app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings},
+                    data::GpuPanelMaterialPlugin{}, GpuCapturePlugin{});
+    ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
+    renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+    app.world().insert_resource(GpuCaptureSource{source});
+    target = engine::render::add_target_image(app, kSize, kSize);
+    engine::render::Camera cam;
+    cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
+    cam.target = engine::render::RenderTarget::image(target);
+    engine::render::PerspectiveProjection p;
+    p.fov = 1.2f;
+    projection = engine::render::Projection::perspective(p);
+    app.world().spawn(cam, engine::render::Camera3d{}, projection, camera, GlobalTransform{});
+  }
+  void TearDown() override {
+    if (!renderer) return;
+    app.world().resource_mut<GpuCaptureRegistry>().stop_all();
+    for (int i = 0; i < 4; ++i) app.update();  // the imports go once the GPU is done with them
+    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+    // The workers' devices validate too.
+    for (const auto& m : platform::capture_device_validation_messages()) ADD_FAILURE() << m;
+  }
+
+  // A 4 x 2 panel at the origin with a placeholder image, handed to capture with `request`.
+  void open_panel(float corner_radius, CaptureRequest request = request_for(1)) {
+    auto& world = app.world();
+    image = world.resource_mut<Assets<Image>>().add(
+        Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
+    data::GpuPanelMaterial m;
+    m.params = data::panel_params(4, 2, corner_radius);
+    m.texture = image;
+    material = world.resource_mut<Assets<data::GpuPanelMaterial>>().add(m);
+    auto mesh = world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(4, 2));
+    panel = world.spawn(engine::mesh::Mesh3d{mesh},
+                        engine::render::MeshMaterial3d<data::GpuPanelMaterial>{material},
+                        Transform{}, GlobalTransform{});
+    ASSERT_TRUE(start_gpu_capture(world, std::move(request), image, material));
+  }
+  glm::vec2 pixel_of(glm::vec3 world) {
+    return *engine::render::world_to_viewport(projection, camera.compute_matrix(), glm::vec2(kSize),
+                                              world);
+  }
+  // The drawn colour at a world point, as RGBA.
+  std::array<std::uint8_t, 4> shown_at(glm::vec3 world) {
+    const auto img = engine::render::read_image(app, target);
+    if (!img) return {1, 2, 3, 4};
+    const auto p = pixel_of(world);
+    return img->pixel(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y));
+  }
+  // Runs frames until the point shows `rgba`.
+  bool shows(glm::vec3 world, std::array<std::uint8_t, 4> rgba) {
+    for (int i = 0; i < 400; ++i) {
+      engine::render::update_until_drawn(app);
+      if (shown_at(world) == rgba) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  std::size_t material_modifications() {
+    std::size_t n = 0;
+    if (const auto* events =
+            app.world().messages<engine::assets::AssetEvent<data::GpuPanelMaterial>>()) {
+      for (const auto& e : events->read(material_events)) {
+        n += e.kind == engine::assets::AssetEvent<data::GpuPanelMaterial>::Kind::Modified &&
+             e.id == material.id();
+      }
+    }
+    return n;
+  }
+
+  engine::app::App app;
+  std::shared_ptr<engine::render::Renderer> renderer;
+  std::shared_ptr<TestCapture> source = std::make_shared<TestCapture>();
+  Handle<Image> target, image;
+  Handle<data::GpuPanelMaterial> material;
+  engine::ecs::Entity panel = engine::ecs::Entity::placeholder();
+  engine::render::Projection projection;
+  Transform camera = Transform::from_xyz(0, 0, 5);
+  engine::ecs::MessageCursor<engine::assets::AssetEvent<data::GpuPanelMaterial>> material_events;
+};
+
+constexpr std::array<std::uint8_t, 4> kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255},
+    kBlack{0, 0, 0, 255}, kGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255};
+
+TEST_F(GpuCaptureRenderTest, the_sources_pixels_show_at_the_panels_place_with_rounded_corners) {
+  source->set(64, 32, {0, 0, 255, 255}, {255, 0, 0, 255});  // BGRA: red | blue
+  open_panel(0.4f);
+  EXPECT_TRUE(shows({-1, 0, 0}, kRed));
+  EXPECT_EQ(shown_at({1, 0, 0}), kBlue);
+  EXPECT_EQ(shown_at({-1.5f, 0.6f, 0}), kRed);
+  // Beyond the panel, and in its cut corner, the background.
+  EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
+  EXPECT_EQ(shown_at({-1.97f, 0.97f, 0}), kBlack);
+  EXPECT_EQ(shown_at({1.97f, -0.97f, 0}), kBlack);
+  // Later frames reach the panel through the same import.
+  source->set(64, 32, {255, 255, 255, 255}, {0, 255, 0, 255});
+  EXPECT_TRUE(shows({-1, 0, 0}, kWhite));
+  EXPECT_EQ(shown_at({1, 0, 0}), kGreen);
+}
+
+TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_its_capture) {
+  app.world().insert_resource(data::AppState{});
+  app.add_plugins(stage_plugins::rendering_window_manager::RenderingWindowManagerPlugin{
+      common_kox::data::CliArgs{}});
+  source->set(64, 36, {255, 0, 0, 255}, {255, 0, 0, 255});
+  // The panel's monitor must be listed for its capture to have a target.
+  ::platform::ScopedMonitorFacility scope{
+      std::make_shared<::platform::FakeMonitorFacility>(std::vector{
+          ::platform::MonitorInfo{.id = 1, .device_name = "HDMI-1", .rect = {0, 0, 1920, 1080}}})};
+  common_kox::data::RenderingWindow screen;
+  screen.id = 1;
+  screen.width = 1920;
+  screen.height = 1080;
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ActivateMonitorTrigger{{screen}});
+  ::testing::internal::GetCapturedStdout();
+  app.update();
+  std::optional<glm::vec3> centre;
+  for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
+    centre = t.translation;
+    EXPECT_TRUE(app.world().has<engine::render::MeshMaterial3d<data::GpuPanelMaterial>>(e));
+  }
+  ASSERT_TRUE(centre);
+  for (auto [e, t] :
+       app.world().query<const Transform, engine::ecs::With<engine::render::Camera3d>>())
+    camera = t;
+  EXPECT_TRUE(shows(*centre, kBlue));
+  EXPECT_EQ(app.world().resource<GpuCaptureRegistry>().size(), 1u);
+}
+
+TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
+  if (!::platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = ::platform::testing::XvfbServer::start({"-wr"});  // a white root window
+  ASSERT_TRUE(server);
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  auto monitors = ::platform::xrandr::make_monitor_facility(server->display())->monitors();
+  ASSERT_TRUE(monitors && !monitors->empty());
+  app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
+  platform::CaptureRequest request = request_for(monitors->front().id);
+  request.show_cursor = false;
+  open_panel(0.0f, request);
+  auto& world = app.world();
+  EXPECT_TRUE(shows({-1, 0.5f, 0}, kWhite));
+  EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
+  world.resource_mut<GpuCaptureRegistry>().stop_all();
+  app.update();  // the worker lets go of the server before it goes
+  if (old)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+}
+
+TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
+  if (!::platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = ::platform::testing::XvfbServer::start({});
+  ASSERT_TRUE(server);
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  // A plain red window; the desktop around it is Xvfb's grey weave.
+  const ::Window red =
+      XCreateSimpleWindow(x, DefaultRootWindow(x), 100, 80, 64, 36, 0, 0, 0xFF0000);
+  XStoreName(x, red, "red window");
+  XMapWindow(x, red);
+  XSync(x, False);
+  app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
+  app.world().insert_resource(data::AppState{});
+  app.add_plugins(stage_plugins::rendering_window_manager::RenderingWindowManagerPlugin{
+      common_kox::data::CliArgs{}});
+  common_kox::data::RenderingWindow picked;
+  picked.id = static_cast<std::uint32_t>(red);
+  picked.name = "red window";
+  picked.width = 64;
+  picked.height = 36;
+  picked.window_type = common_kox::data::rendering_window_type::PickedTarget{true};
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ActivateMonitorTrigger{{picked}});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Output frame size: 64 x 36, Rendering frame size: 64 x 36\n"),
+            std::string::npos)
+      << out;
+  app.update();
+  std::optional<glm::vec3> centre;
+  for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
+    centre = t.translation;
+  }
+  ASSERT_TRUE(centre);
+  for (auto [e, t] :
+       app.world().query<const Transform, engine::ecs::With<engine::render::Camera3d>>())
+    camera = t;
+  EXPECT_TRUE(shows(*centre, kRed));
+  app.world().resource_mut<GpuCaptureRegistry>().stop_all();
+  app.update();  // the worker lets go of the server before it goes
+  XCloseDisplay(x);
+  if (old)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+}
+
+TEST_F(GpuCaptureRenderTest,
+       a_size_change_imports_once_and_refreshes_the_material_two_frames_later) {
+  source->set(64, 32, {0, 0, 255, 255}, {0, 0, 255, 255});
+  open_panel(0.0f);
+  ASSERT_TRUE(shows({0, 0, 0}, kRed));
+  for (int i = 0; i < 3; ++i) app.update();  // the first import's refresh is not counted
+  material_modifications();
+  source->set(80, 40, {255, 0, 0, 255}, {255, 0, 0, 255});
+  // Frame by frame: the new texture is stored in one frame, its material is modified two
+  // frames later, and only once.
+  int stored_at = -1, modified_at = -1, modified = 0, stored = 0;
+  for (int frame = 0; frame < 300 && (modified_at < 0 || frame < modified_at + 20); ++frame) {
+    app.update();
+    if (!app.world().resource<GpuCaptureFreshFrameIds>().ids.empty()) {
+      ++stored;
+      if (stored_at < 0) stored_at = frame;
+    }
+    const auto n = material_modifications();
+    modified += static_cast<int>(n);
+    if (n && modified_at < 0) modified_at = frame;
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(modified, 1);
+  ASSERT_GE(stored_at, 0);
+  EXPECT_EQ(modified_at, stored_at + 2);
+  EXPECT_TRUE(shows({0, 0, 0}, kBlue));
+}
+
+TEST_F(GpuCaptureRenderTest, a_failed_import_is_tried_again_each_frame_and_said_once) {
+  test_support::LogCapture logs;
+  source->set(64, 32, {0, 0, 255, 255}, {0, 0, 255, 255});
+  open_panel(0.0f);
+  app.update();  // hands the worker its device; its first frame follows
+  const auto& entries = app.world().resource<GpuCaptureRegistry>().entries();
+  ASSERT_EQ(entries.size(), 1u);
+  const auto* stream = dynamic_cast<const GpuCaptureStream*>(entries.front().stream.get());
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(eventually([&] { return stream->frames().len() > 0; }));
+  // No file descriptor is left to share the frame's memory with: the import fails.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  // New descriptors take the lowest free number, which the limit then forbids.
+  const int lowest_free = dup(STDIN_FILENO);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const auto failures = [&] {
+    std::size_t n = 0;
+    for (const auto& line : logs.of("xr_stage::gpu_capture::platform")) {
+      n += line.rfind("error|texture_from_shared_memory: ", 0) == 0;
+    }
+    return n;
+  };
+  for (int i = 0; i < 10; ++i) app.update();
+  const std::size_t failed = failures();
+  const bool placeholder = shown_at({0, 0, 0}) == kGreen;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(failed, 1u);  // tried every frame, said once
+  EXPECT_TRUE(placeholder);
+  // With descriptors to spare again, a later frame imports the same texture.
+  EXPECT_TRUE(shows({0, 0, 0}, kRed));
+  EXPECT_EQ(failures(), 1u);
+}
+
+TEST_F(GpuCaptureRenderTest, closing_panels_ends_their_threads_and_sessions) {
+  const auto before = platform::running_capture_workers();
+  std::optional<std::size_t> fds_after_first;
+  for (int i = 0; i < 3; ++i) {
+    open_panel(0.0f);
+    ASSERT_TRUE(shows({-1, 0, 0}, kRed));
+    EXPECT_EQ(source->open_sessions(), 1);
+    app.world().resource_mut<GpuCaptureRegistry>().remove_for_image(image.id());
+    app.world().despawn(panel);
+    app.update();  // the render side lets go of it at the next extraction
+    EXPECT_EQ(platform::running_capture_workers(), before);
+    EXPECT_EQ(source->open_sessions(), 0);
+    for (int f = 0; f < 4; ++f) app.update();  // imports are freed once the GPU is done
+    // The memory's file descriptors are closed once, by their owner: none pile up.
+    if (!fds_after_first)
+      fds_after_first = open_fd_count();
+    else
+      EXPECT_LE(open_fd_count(), *fds_after_first);
+  }
+}
+
+TEST_F(GpuCaptureRenderTest, a_source_that_is_gone_ends_its_worker_and_the_placeholder_stays) {
+  test_support::LogCapture logs;
+  open_panel(0.0f, request_for(kGoneId));
+  auto& world = app.world();
+  platform::CaptureRequest
+      none;  // a monitor that was not found: nothing is captured, no other screen
+  ASSERT_TRUE(start_gpu_capture(world, none, image, material));
+  ASSERT_TRUE(engine::render::update_until_drawn(app));
+  for (const auto& e : world.resource<GpuCaptureRegistry>().entries()) {
+    const auto* stream = dynamic_cast<const GpuCaptureStream*>(e.stream.get());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(eventually([&] { return !stream->worker_running(); }));
+  }
+  engine::render::update_until_drawn(app);
+  EXPECT_EQ(shown_at({0, 0, 0}), kGreen);
+  EXPECT_EQ(
+      logs.count("xr_stage::gpu_capture::platform",
+                 "error|GPU capture thread exited with error: the capture target was not found"),
+      1u);
+  EXPECT_EQ(source->open_sessions(), 0);
+}
+
+}  // namespace
+}  // namespace xr_stage::gpu_capture

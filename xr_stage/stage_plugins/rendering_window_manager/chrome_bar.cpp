@@ -1,0 +1,526 @@
+#include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "engine/assets/assets.h"
+#include "engine/mesh/mesh_plugin.h"
+#include "engine/picking/events.h"
+#include "engine/picking/picking_plugin.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/visibility.h"
+#include "engine/time/time.h"
+#include "shared/ipc_messages/client_message.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/chrome_icon.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/chrome_label.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/log.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+
+namespace xr_stage::stage_plugins::rendering_window_manager {
+namespace {
+
+using engine::assets::Assets;
+using engine::ecs::Entity;
+using engine::ecs::Trigger;
+using engine::ecs::World;
+using engine::mesh::Mesh;
+using engine::picking::Pointer;
+using engine::render::Color;
+using engine::render::MeshMaterial3d;
+using engine::render::StandardMaterial;
+using engine::render::Visibility;
+using engine::transform::GlobalTransform;
+using engine::transform::Transform;
+namespace picking = engine::picking;
+
+constexpr float kHoldSeconds = 0.35f;
+constexpr float kButtonHoverScale = 1.15f;
+// Below this expansion the title and buttons are hidden; below kNotchExpansion the notch shows.
+constexpr float kChildExpansion = 0.15f;
+constexpr float kNotchExpansion = 0.25f;
+
+float frame_seconds(const World& world) {
+  const auto* time = world.get_resource<engine::time::Time>();
+  return time ? time->delta_secs() : 0.0f;
+}
+
+bool is_grabbed(const World& world, Entity panel) {
+  const auto* state = world.get_resource<data::AppState>();
+  return state && state->grabbed_panel == panel;
+}
+
+void set_bar_material(World& world, Entity bar,
+                      const engine::assets::Handle<engine::render::StandardMaterial>& material) {
+  if (auto* m =
+          world.get_mut<engine::render::MeshMaterial3d<engine::render::StandardMaterial>>(bar)) {
+    m->handle = material;
+  }
+}
+
+// Rebuilds the bar's pill in place and moves it to its height above the panel.
+void shape_bar(World& world, Entity bar, const data::VideoRendererInfo& info, float expansion) {
+  const auto m = chrome_bar_metrics(info.size, expansion);
+  if (const auto* mesh = world.get<engine::mesh::Mesh3d>(bar)) {
+    if (auto* meshes = world.get_resource_mut<Assets<Mesh>>()) {
+      if (Mesh* target = meshes->get_mut(mesh->handle)) {
+        *target = rounded_bar_mesh(m.width, m.height, info.curvature);
+      }
+    }
+  }
+  if (auto* t = world.get_mut<Transform>(bar)) t->translation.y = m.y;
+}
+
+// The button an event is about: the entity itself, or the button its icon sits on.
+std::optional<Entity> event_button(World& world, Entity e) {
+  if (world.has<RenderingChromeButton>(e)) return e;
+  if (const auto parent = world.parent_of(e); parent && world.has<RenderingChromeButton>(*parent)) {
+    return parent;
+  }
+  return std::nullopt;
+}
+
+void set_visibility(World& world, Entity e, Visibility v) {
+  if (auto* current = world.get_mut<Visibility>(e)) {
+    *current = v;
+  } else {
+    world.commands().entity(e).insert(v);
+  }
+}
+
+// A filled circle facing +z, as a fan of `segments` triangles.
+Mesh disc_mesh(float radius, std::uint32_t segments) {
+  Mesh m;
+  m.positions.push_back({0, 0, 0});
+  m.uvs.push_back({0.5f, 0.5f});
+  for (std::uint32_t i = 0; i <= segments; ++i) {
+    const float a =
+        2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
+    m.positions.push_back({radius * std::cos(a), radius * std::sin(a), 0});
+    m.uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f - 0.5f * std::sin(a)});
+  }
+  m.normals.assign(m.positions.size(), {0, 0, 1});
+  for (std::uint32_t i = 1; i <= segments; ++i) m.indices.insert(m.indices.end(), {0, i, i + 1});
+  return m;
+}
+
+// Title and buttons wait on the curve at scale 0 until the bar grows.
+Transform hidden_on_curve(glm::vec3 base, float width, float curvature) {
+  Transform t = chrome_child_on_curve(base, width, curvature);
+  t.scale = glm::vec3(0.0f);
+  return t;
+}
+
+// Draws a label's text on a quad of its entity when the text machinery is there.
+void add_label(World& world, Entity e, ChromeLabel label) {
+  if (auto quad = chrome_label_quad(world, label)) {
+    world.commands().entity(e).insert(
+        engine::mesh::Mesh3d{quad->mesh},
+        MeshMaterial3d<StandardMaterial>{chrome_material(world, Color::white(), quad->image)});
+  }
+  world.commands().entity(e).insert(std::move(label));
+}
+
+// ---- observers on the bar ----
+
+void on_rendering_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& world) {
+  auto* bar = world.get_mut<RenderingChromeBar>(t.target());
+  if (!bar) return;
+  bar->hovered = true;
+  if (!is_grabbed(world, bar->panel)) set_bar_material(world, t.target(), bar->hover_material);
+}
+
+void on_rendering_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
+  auto* bar = world.get_mut<RenderingChromeBar>(t.target());
+  if (!bar) return;
+  bar->hovered = false;
+  if (!is_grabbed(world, bar->panel)) set_bar_material(world, t.target(), bar->normal_material);
+}
+
+// The point where the ray meets the plane through `b` that faces the ray's origin.
+glm::vec3 grab_point_on_plane(const engine::render::Ray3d& ray, glm::vec3 b) {
+  const glm::vec3 to_origin = ray.origin - b;
+  const float len = glm::length(to_origin);
+  if (!(len > 0.0f)) return b;
+  const glm::vec3 normal = to_origin / len;
+  const float denom = glm::dot(ray.direction, normal);
+  if (std::fabs(denom) <= 1e-4f) return b;
+  const float d = glm::dot(b - ray.origin, normal) / denom;
+  return ray.origin + ray.direction * d;
+}
+
+std::optional<engine::render::Ray3d> press_ray(World& world, const Pointer<picking::Press>& press) {
+  std::optional<engine::render::Ray3d> ray;
+  bool first = true;
+  for (auto [e, camera, transform, projection] :
+       world.query<const engine::render::Camera, const Transform,
+                   const engine::render::Projection>()) {
+    if (!first) break;
+    first = false;
+    if (!press.pointer_location || !camera.target_size) break;
+    // The camera's own transform stands for its global one: cameras are roots.
+    ray = engine::render::viewport_to_world(projection, transform.compute_matrix(),
+                                            glm::vec2(*camera.target_size),
+                                            press.pointer_location->position);
+  }
+  return ray;
+}
+
+void on_rendering_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& world) {
+  if (world.has<RenderingChromeButton>(t.original_target())) return;
+  t.propagate(false);
+  const Entity bar_entity = t.target();
+  const auto* bar = world.get<RenderingChromeBar>(bar_entity);
+  if (!bar) return;
+  const Entity panel = bar->panel;
+  auto* state = world.get_resource_mut<data::AppState>();
+  if (!state || state->pointer_mode != 1) return;
+  log()->info("Grabbed rendering window {} via top chrome bar", panel);
+  state->grabbed_panel = panel;
+  if (t->event.button != picking::PointerButton::Primary) return;
+
+  const auto ray = press_ray(world, t.event());
+  const auto* panel_global = world.get<GlobalTransform>(panel);
+  if (!ray || !panel_global) return;
+  glm::vec3 grab;
+  if (t->event.hit.position) {
+    grab = *t->event.hit.position;
+  } else if (const auto* bar_global = world.get<GlobalTransform>(bar_entity)) {
+    grab = grab_point_on_plane(*ray, bar_global->translation());
+  } else {
+    grab = panel_global->translation();
+  }
+  auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
+  if (!drag) return;
+  drag->entity = panel;
+  drag->pointer_position = t->pointer_location ? t->pointer_location->position : glm::vec2(0.0f);
+  drag->distance = std::max(glm::length(grab - ray->origin), 0.1f);
+  drag->local_offset = glm::vec3(glm::inverse(panel_global->matrix) * glm::vec4(grab, 1.0f));
+  drag->active = true;
+  drag->is_rendering_window = true;
+}
+
+void on_rendering_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
+  const auto* bar = world.get<RenderingChromeBar>(t.target());
+  if (!bar) return;
+  const Entity panel = bar->panel;
+  if (auto* state = world.get_resource_mut<data::AppState>();
+      state && state->grabbed_panel == panel) {
+    state->grabbed_panel.reset();
+  }
+  if (auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
+      drag && drag->entity == panel) {
+    drag->active = false;
+    drag->entity.reset();
+  }
+}
+
+// A click on the bar is the end of a grab, not a click into the captured window below it.
+void on_rendering_chrome_bar_click(Trigger<Pointer<picking::Click>> t, World&) {
+  t.propagate(false);
+}
+
+// ---- observers on the buttons ----
+
+void on_rendering_chrome_btn_over(Trigger<Pointer<picking::Over>> t, World& world) {
+  const auto button = event_button(world, t.original_target());
+  if (!button) return;
+  auto* b = world.get_mut<RenderingChromeButton>(*button);
+  b->target_scale = kButtonHoverScale;
+  const Entity panel = b->panel;
+  for (auto [e, bar] : world.query<RenderingChromeBar>()) {
+    if (bar.panel != panel) continue;
+    bar.hovered = true;
+    bar.hold_timer = kHoldSeconds;
+  }
+}
+
+void on_rendering_chrome_btn_out(Trigger<Pointer<picking::Out>> t, World& world) {
+  const auto button = event_button(world, t.original_target());
+  if (button) world.get_mut<RenderingChromeButton>(*button)->target_scale = 1.0f;
+}
+
+// A press on a button never reaches the bar, so it grabs nothing.
+void on_rendering_chrome_btn_press(Trigger<Pointer<picking::Press>> t, World&) {
+  t.propagate(false);
+}
+
+void close_panel(World& world, Entity panel) {
+  log()->info("Rendering window close requested for {}", panel);
+  if (auto* state = world.get_resource_mut<data::AppState>();
+      state && state->grabbed_panel == panel) {
+    state->grabbed_panel.reset();
+  }
+  const auto* info = world.get<data::VideoRendererInfo>(panel);
+  if (!info) return;
+  world.write_message(ipc_messages::ClientMessage{
+      ipc_messages::client_message::RemoveDisplay{info->rendering_window}});
+  world.commands().trigger(data::DeactivateMonitorTrigger{info->rendering_window});
+}
+
+void step_panel_curvature(World& world, Entity panel) {
+  auto* info = world.get_mut<data::VideoRendererInfo>(panel);
+  if (!info) return;
+  info->curvature = next_chrome_curvature(info->curvature);
+  rebuild_panel_mesh(world, *info);
+  log()->info("Cycled rendering window {} curvature to {:.2}", panel, info->curvature);
+}
+
+void on_rendering_chrome_btn_click(Trigger<Pointer<picking::Click>> t, World& world) {
+  t.propagate(false);
+  const auto button = event_button(world, t.original_target());
+  if (!button) return;
+  const auto b = *world.get<RenderingChromeButton>(*button);
+  if (b.is_close) {
+    close_panel(world, b.panel);
+  } else {
+    step_panel_curvature(world, b.panel);
+  }
+}
+
+// ---- systems ----
+
+// Grows a bar while it is hovered or its panel grabbed, and shrinks it after the hold time.
+void animate_rendering_chrome_bar_expansion(World& world) {
+  const float dt = frame_seconds(world);
+  const float rate = std::min(12.0f * dt, 1.0f);
+  std::vector<Entity> bars;
+  for (auto [e, bar] : world.query<const RenderingChromeBar>()) bars.push_back(e);
+  for (const Entity e : bars) {
+    auto bar = *world.get<RenderingChromeBar>(e);
+    const auto* info = world.get<data::VideoRendererInfo>(bar.panel);
+    if (!info) continue;
+    if (bar.hovered || is_grabbed(world, bar.panel)) {
+      bar.target_expansion = 1.0f;
+      bar.hold_timer = kHoldSeconds;
+    } else if (bar.hold_timer > 0.0f) {
+      bar.hold_timer -= dt;
+      bar.target_expansion = 1.0f;
+    } else {
+      bar.target_expansion = 0.0f;
+    }
+    const bool moving = std::fabs(bar.target_expansion - bar.expansion) > 1e-4f;
+    if (moving) {
+      bar.expansion += (bar.target_expansion - bar.expansion) * rate;
+      if (std::fabs(bar.target_expansion - bar.expansion) < 0.002f)
+        bar.expansion = bar.target_expansion;
+    }
+    *world.get_mut<RenderingChromeBar>(e) = bar;
+    if (!moving) continue;
+    const float expansion = std::clamp(bar.expansion, 0.0f, 1.0f);
+    shape_bar(world, e, *info, expansion);
+    const bool shown = expansion >= kChildExpansion;
+    for (const Entity child :
+         std::vector<Entity>(world.children_of(e).begin(), world.children_of(e).end())) {
+      if (world.has<RenderingChromeBarChild>(child)) {
+        const auto* button = world.get<RenderingChromeButton>(child);
+        const float s = !shown ? 0.0f : button ? expansion * button->scale : expansion;
+        if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(s);
+        set_visibility(world, child, shown ? Visibility::Inherited : Visibility::Hidden);
+      }
+      if (world.has<RenderingMiniNotch>(child)) {
+        set_visibility(world, child,
+                       expansion < kNotchExpansion ? Visibility::Inherited : Visibility::Hidden);
+      }
+    }
+  }
+}
+
+// Eases each button towards its hover scale.
+void animate_rendering_chrome_button_hover(World& world) {
+  const float rate = std::min(14.0f * frame_seconds(world), 1.0f);
+  std::vector<Entity> buttons;
+  for (auto [e, b] : world.query<const RenderingChromeButton>()) buttons.push_back(e);
+  for (const Entity e : buttons) {
+    auto* b = world.get_mut<RenderingChromeButton>(e);
+    if (std::fabs(b->target_scale - b->scale) <= 0.001f) continue;
+    b->scale += (b->target_scale - b->scale) * rate;
+    const float scale = b->scale;
+    const auto parent = world.parent_of(e);
+    const auto* bar = parent ? world.get<RenderingChromeBar>(*parent) : nullptr;
+    if (!bar || bar->expansion < kChildExpansion) continue;
+    if (auto* t = world.get_mut<Transform>(e)) t->scale = glm::vec3(scale * bar->expansion);
+  }
+}
+
+// Gives the grabbed panel's bar the grab look and takes it back when the grab ends.
+void update_rendering_chrome_bar_drag_state(World& world) {
+  const auto* state = world.get_resource<data::AppState>();
+  if (!state) return;
+  const auto grabbed = state->grabbed_panel;
+  std::vector<std::pair<Entity, engine::assets::Handle<engine::render::StandardMaterial>>> changes;
+  for (auto [e, bar, material] :
+       world.query<const RenderingChromeBar,
+                   const engine::render::MeshMaterial3d<engine::render::StandardMaterial>>()) {
+    const bool wears_grab = material.handle.id() == bar.grab_material.id();
+    if (grabbed == bar.panel && !wears_grab) changes.push_back({e, bar.grab_material});
+    if (grabbed != bar.panel && wears_grab) changes.push_back({e, bar.normal_material});
+  }
+  for (const auto& [e, material] : changes) set_bar_material(world, e, material);
+}
+
+// Follows a panel's new size or curvature with its bar, title and buttons.
+void update_rendering_chrome_bar_curvature(World& world) {
+  std::vector<std::pair<Entity, data::VideoRendererInfo>> panels;
+  for (auto [e, info] :
+       world
+           .query<const data::VideoRendererInfo, engine::ecs::Changed<data::VideoRendererInfo>>()) {
+    panels.push_back({e, info});
+  }
+  for (const auto& [panel, info] : panels) {
+    std::vector<std::pair<Entity, float>> bars;
+    for (auto [e, bar] : world.query<const RenderingChromeBar>()) {
+      if (bar.panel == panel) bars.push_back({e, bar.expansion});
+    }
+    for (const auto& [bar, expansion] : bars)
+      shape_bar(world, bar, info, std::clamp(expansion, 0.0f, 1.0f));
+    const float s = chrome_scale(info.size.x);
+    const float w = info.size.x;
+    for (auto [e, child, transform] : world.query<RenderingChromeBarChild, Transform>()) {
+      if (child.panel != panel) continue;
+      const float offset = child.offset_factor * s;
+      child.base_position.x = child.anchor == ChromeAnchor::Left     ? offset - w / 2
+                              : child.anchor == ChromeAnchor::Center ? offset
+                                                                     : w / 2 - offset;
+      const Transform placed = chrome_child_on_curve(child.base_position, w, info.curvature);
+      transform.translation = placed.translation;
+      transform.rotation = placed.rotation;
+    }
+  }
+}
+
+}  // namespace
+
+engine::assets::Handle<StandardMaterial> chrome_material(
+    World& world, Color color, engine::assets::Handle<engine::render::Image> texture) {
+  StandardMaterial m;
+  m.base_color = color;
+  m.base_color_texture = std::move(texture);
+  m.unlit = true;
+  m.double_sided = true;
+  m.alpha_mode = engine::render::AlphaMode::Blend;
+  return world.resource_mut<Assets<StandardMaterial>>().add(m);
+}
+
+ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion) {
+  const float e = std::clamp(expansion, 0.0f, 1.0f);
+  ChromeBarMetrics m;
+  m.scale = chrome_scale(panel_size.x);
+  const float wide = 0.4f * panel_size.x;
+  m.collapsed_width = std::isnan(wide) ? 0.24f * m.scale : std::min(wide, 0.24f * m.scale);
+  m.width = (panel_size.x - m.collapsed_width) * e + m.collapsed_width;
+  m.height = (0.072f * m.scale - 0.038f * m.scale) * e + 0.038f * m.scale;
+  m.y = -(m.height * 0.5f + panel_size.y * 0.5f + 0.016f * m.scale);
+  return m;
+}
+
+float next_chrome_curvature(float c) {
+  if (c < 0.15f) return 0.25f;
+  if (c < 0.4f) return 0.5f;
+  if (c < 0.65f) return 0.75f;
+  return 0.0f;
+}
+
+Transform chrome_child_on_curve(glm::vec3 base, float width, float curvature) {
+  const float k = std::clamp(curvature, 0.0f, 1.0f);
+  Transform out = Transform::from_translation(base);
+  if (k < 0.001f) return out;
+  const float pi = std::numbers::pi_v<float>;
+  const float r = width / (pi * k);
+  const float u = std::clamp((base.x + width / 2) / width, 0.0f, 1.0f);
+  const float phi = (u - 0.5f) * pi * k;
+  out.translation = {(r - base.z) * std::sin(phi), base.y,
+                     base.z * std::cos(phi) + (1 - std::cos(phi)) * r};
+  out.rotation = glm::quat(std::cos(-phi / 2), 0.0f, std::sin(-phi / 2), 0.0f);
+  return out;
+}
+
+void spawn_chrome_bar_parts(World& world, Entity bar, Entity panel,
+                            const data::VideoRendererInfo& info) {
+  const float w = info.size.x;
+  const float c = std::clamp(info.curvature, 0.0f, 1.0f);
+  const float s = chrome_scale(w);
+  const float depth = 0.004f * s;
+  auto commands = world.commands();
+  commands.entity(bar)
+      .observe(on_rendering_chrome_bar_press)
+      .observe(on_rendering_chrome_bar_release)
+      .observe(on_rendering_chrome_bar_over)
+      .observe(on_rendering_chrome_bar_out)
+      .observe(on_rendering_chrome_bar_click);
+
+  const Entity notch =
+      commands
+          .spawn(RenderingMiniNotch{}, Transform::from_xyz(0, 0, 0.003f * s), Visibility::Inherited,
+                 engine::picking::Pickable::ignore(), engine::ecs::Parent(bar))
+          .id();
+  add_label(world, notch, {"...", 18.0f * s, Color::rgba(0.85f, 0.9f, 1.0f, 0.85f)});
+
+  const RenderingChromeBarChild title_place{ChromeAnchor::Center, 0.0f, panel, {0, 0, depth}};
+  const Entity title =
+      commands
+          .spawn(title_place, RenderingChromeTitleText{panel},
+                 hidden_on_curve(title_place.base_position, w, c), Visibility::Hidden,
+                 engine::picking::Pickable::ignore(), engine::ecs::Parent(bar))
+          .id();
+  add_label(world, title,
+            {info.rendering_window.name, 13.0f * s, Color::rgba(0.92f, 0.94f, 0.98f, 1.0f)});
+
+  auto& meshes = world.resource_mut<Assets<Mesh>>();
+  const auto disc = meshes.add(disc_mesh(0.024f * s, 32));
+  const auto square = meshes.add(engine::mesh::rectangle(0.026f * s, 0.026f * s));
+  struct ButtonLook {
+    ChromeAnchor anchor;
+    float x;
+    bool is_close;
+    Color color;
+    ChromeIcon icon;
+  };
+  const ButtonLook looks[] = {
+      {ChromeAnchor::Left, 0.055f * s - w / 2, false, Color::rgba(0.18f, 0.22f, 0.32f, 0.9f),
+       ChromeIcon::Curvature},
+      {ChromeAnchor::Right, w / 2 - 0.055f * s, true, Color::rgba(0.92f, 0.22f, 0.28f, 0.98f),
+       ChromeIcon::Close},
+  };
+  for (const auto& look : looks) {
+    const RenderingChromeBarChild place{look.anchor, 0.055f, panel, {look.x, 0, depth}};
+    const Entity button =
+        commands
+            .spawn(place, RenderingChromeButton{panel, 1.0f, 1.0f, look.is_close},
+                   engine::mesh::Mesh3d{disc},
+                   MeshMaterial3d<StandardMaterial>{chrome_material(world, look.color, {})},
+                   hidden_on_curve(place.base_position, w, c), Visibility::Hidden,
+                   engine::ecs::Parent(bar))
+            .id();
+    auto* images = world.get_resource_mut<Assets<engine::render::Image>>();
+    engine::assets::Handle<engine::render::Image> icon;
+    if (images) icon = images->add(make_chrome_icon(look.icon));
+    commands.spawn(engine::mesh::Mesh3d{square},
+                   MeshMaterial3d<StandardMaterial>{chrome_material(world, Color::white(), icon)},
+                   Transform::from_xyz(0, 0, 0.002f * s), engine::picking::Pickable::ignore(),
+                   engine::ecs::Parent(button));
+    commands.entity(button)
+        .observe(on_rendering_chrome_btn_over)
+        .observe(on_rendering_chrome_btn_out)
+        .observe(on_rendering_chrome_btn_click)
+        .observe(on_rendering_chrome_btn_press);
+  }
+}
+
+void add_chrome_bar_systems(engine::app::App& app) {
+  app.add_systems(engine::app::Update, animate_rendering_chrome_bar_expansion,
+                  animate_rendering_chrome_button_hover,
+                  engine::app::system(update_rendering_chrome_bar_drag_state)
+                      .run_if(engine::app::resource_changed<data::AppState>()),
+                  update_rendering_chrome_bar_curvature);
+}
+
+}  // namespace xr_stage::stage_plugins::rendering_window_manager

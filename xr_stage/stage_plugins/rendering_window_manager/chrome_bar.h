@@ -1,0 +1,88 @@
+#pragma once
+// The chrome bar of a monitor or window panel: a pill above the panel that grows on hover or
+// while its panel is grabbed, shows the title, a curvature button and a close button, and lets
+// the pointer grab and drag the panel. Lengths are world units in the bar's own frame.
+
+#include <cstdint>
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/app/app.h"
+#include "engine/assets/assets.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/world.h"
+#include "engine/render/color.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
+#include "engine/transform/transform.h"
+#include "xr_stage/data/video_renderer_info.h"
+
+namespace xr_stage::stage_plugins::rendering_window_manager {
+
+/// The look of chrome and lock markers: unlit, blended, drawn from both sides, with an optional
+/// texture over the colour.
+engine::assets::Handle<engine::render::StandardMaterial> chrome_material(
+    engine::ecs::World& world, engine::render::Color color,
+    engine::assets::Handle<engine::render::Image> texture = {});
+
+/// Where along the panel's width a bar child sits (stored as u32; any other value is Right).
+enum class ChromeAnchor : std::uint32_t { Left = 0, Center = 1, Right = 2 };
+
+/// The title or a button on a chrome bar; `base_position` x follows the panel's width.
+struct RenderingChromeBarChild {
+  ChromeAnchor anchor = ChromeAnchor::Center;
+  float offset_factor = 0.0f;
+  engine::ecs::Entity panel = engine::ecs::Entity::placeholder();
+  glm::vec3 base_position{0.0f};
+};
+
+/// A button on a chrome bar: the curvature step (`is_close` false) or the close button.
+struct RenderingChromeButton {
+  engine::ecs::Entity panel = engine::ecs::Entity::placeholder();
+  float target_scale = 1.0f;  // 1.15 while the pointer is on it
+  float scale = 1.0f;
+  bool is_close = false;
+};
+
+/// Marks the text that shows the window's name.
+struct RenderingChromeTitleText {
+  engine::ecs::Entity panel = engine::ecs::Entity::placeholder();
+};
+
+/// A line of text drawn flat on the bar; `font_size` in points, one point is `kChromePoint`
+/// world units.
+struct ChromeLabel {
+  std::string text;
+  float font_size = 0.0f;
+  engine::render::Color color;
+};
+inline constexpr float kChromePoint = 0.0025f;
+
+/// The bar's measures for a panel of `size` at expansion `e` (clamped to [0, 1]).
+struct ChromeBarMetrics {
+  float scale = 0.0f;            // chrome_scale of the panel's width
+  float collapsed_width = 0.0f;  // the width at e = 0
+  float width = 0.0f;
+  float height = 0.0f;
+  float y = 0.0f;  // the bar's translation y in the panel's frame (negative is above on screen)
+};
+ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion);
+
+/// The curvature after one press of the curvature button: 0 -> 0.25 -> 0.5 -> 0.75 -> 0.
+float next_chrome_curvature(float curvature);
+
+/// Where a bar child at (x, y, z) of a flat bar stands on a panel `width` wide bent by
+/// `curvature`: on the arc, `z` in front of it, turned towards the arc's axis.
+engine::transform::Transform chrome_child_on_curve(glm::vec3 base, float width, float curvature);
+
+/// Spawns the notch, the title and the two buttons with their icons below `bar`, and attaches the
+/// bar's and the buttons' pointer observers. `panel` is the bar's panel, described by `info`.
+void spawn_chrome_bar_parts(engine::ecs::World& world, engine::ecs::Entity bar,
+                            engine::ecs::Entity panel, const data::VideoRendererInfo& info);
+
+/// Adds the four per-frame systems that animate and shape the bars.
+void add_chrome_bar_systems(engine::app::App& app);
+
+}  // namespace xr_stage::stage_plugins::rendering_window_manager

@@ -1,0 +1,274 @@
+#include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "engine/input/button_input.h"
+#include "engine/input/key_code.h"
+#include "engine/input/keyboard.h"
+#include "engine/input/mouse.h"
+#include "engine/transform/transform.h"
+#include "engine/window/window.h"
+#include "shared/common_kox/data/common_monitor_handler.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/pointer.h"
+#include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/input_simulation/input_simulation.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/log.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
+
+namespace xr_stage::stage_plugins::rendering_window_manager {
+namespace {
+
+using common_kox::data::RenderingWindow;
+using engine::ecs::Entity;
+using engine::ecs::World;
+using engine::input::ButtonState;
+using engine::input::KeyCode;
+using engine::input::MouseButton;
+using input_simulation::SimButton;
+using input_simulation::SimEvent;
+using input_simulation::WindowInput;
+namespace ev = input_simulation::sim_event;
+
+// The handle still names the window the lock was taken on: the same process, and the same
+// class or title. Handles are reused, and a reused one must not receive the user's typing.
+bool still_locked_window(const LockedWindow& locked, std::uint64_t handle) {
+  if (handle != locked.handle) return false;
+  const auto now = identify_window(handle);
+  if (!now || now->process_id != locked.identity.process_id) return false;
+  const bool same_class =
+      !locked.identity.class_name.empty() && now->class_name == locked.identity.class_name;
+  const bool same_title = !locked.identity.title.empty() && now->title == locked.identity.title;
+  return same_class || same_title;
+}
+
+// One wheel axis in 120ths of a notch: a step under one line still turns a whole notch.
+std::int64_t wheel_step(float v) {
+  if (std::isnan(v)) return 0;
+  const float a = std::fabs(v);
+  if (a >= 1.0f) {
+    const double scaled = std::round(static_cast<double>(v) * 120.0);
+    constexpr double lo = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (scaled <= lo) return std::numeric_limits<std::int64_t>::min();
+    if (scaled >= hi) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(scaled);
+  }
+  if (a > 0.01f) return v > 0.0f ? 120 : -120;
+  return 0;
+}
+
+std::optional<SimButton> sim_button(MouseButton b) {
+  switch (b.kind()) {
+    case MouseButton::Left:
+      return SimButton::Left;
+    case MouseButton::Right:
+      return SimButton::Right;
+    case MouseButton::Middle:
+      return SimButton::Middle;
+    default:
+      return std::nullopt;
+  }
+}
+
+// What the locked window gets this frame, in order: buttons, motion, wheel, keys.
+std::vector<SimEvent> frame_posts(World& world, data::AppCursorLockState& lock, glm::vec2 pixels,
+                                  const std::vector<engine::input::MouseButtonInput>& buttons,
+                                  const std::vector<engine::input::KeyboardInput>& keys) {
+  std::vector<SimEvent> posts;
+  const glm::vec2 at = lock.cursor_position;
+  for (const auto& m : buttons) {
+    const auto b = sim_button(m.button);
+    if (!b) continue;
+    if (m.state == ButtonState::Pressed) {
+      posts.push_back(ev::ButtonPressAt{*b, at.x, at.y});
+    } else {
+      posts.push_back(ev::ButtonReleaseAt{*b, at.x, at.y});
+    }
+  }
+  if (const auto* motion = world.get_resource<engine::input::AccumulatedMouseMotion>();
+      motion && motion->delta != glm::vec2(0.0f)) {
+    auto& p = lock.cursor_position;
+    p.x = std::clamp(p.x + motion->delta.x, 0.0f, pixels.x);
+    p.y = std::clamp(p.y + motion->delta.y, 0.0f, pixels.y);
+    const auto* held = world.get_resource<engine::input::ButtonInput<MouseButton>>();
+    auto down = [&](MouseButton b) { return held && held->pressed(b); };
+    posts.push_back(ev::MouseMoveWithButtons{p.x, p.y, down(MouseButton::Left),
+                                             down(MouseButton::Right), down(MouseButton::Middle)});
+  }
+  if (const auto* scroll = world.get_resource<engine::input::AccumulatedMouseScroll>()) {
+    const glm::vec2 s = scroll->delta;
+    if (std::fabs(s.y) > 0.01f || std::fabs(s.x) > 0.01f) {
+      const glm::vec2 p = lock.cursor_position;
+      posts.push_back(ev::WheelAt{wheel_step(s.x), wheel_step(s.y), p.x, p.y});
+    }
+  }
+  for (const auto& k : keys) {
+    if (k.key_code == KeyCode(KeyCode::Escape)) continue;
+    const auto key = input_simulation::key_code_to_sim_key(k.key_code);
+    if (!key) continue;
+    if (k.state == ButtonState::Pressed) {
+      posts.push_back(ev::KeyPress{*key});
+    } else {
+      posts.push_back(ev::KeyRelease{*key});
+    }
+  }
+  return posts;
+}
+
+// Keeps the drawn cursor on the virtual cursor's pixel.
+void move_cursor_marker(World& world, const data::AppCursorLockState& lock,
+                        const data::VideoRendererInfo& info, glm::vec2 pixels) {
+  if (!lock.cursor_entity) return;
+  auto* t = world.get_mut<engine::transform::Transform>(*lock.cursor_entity);
+  if (!t) return;
+  const auto p = panel_point_transform(lock.cursor_position.x, lock.cursor_position.y, pixels.x,
+                                       pixels.y, info.size.x, info.size.y, info.curvature);
+  t->translation = p.translation;
+  t->rotation = p.rotation;
+}
+
+// Every frame: while a window panel holds the lock, its window gets the mouse and keyboard.
+void forward_input_to_windows_app(World& world) {
+  // Read every frame, so that a new lock starts with the input that follows it.
+  std::vector<engine::input::KeyboardInput> keys;
+  for (const auto& m : world.read_messages<engine::input::KeyboardInput>()) keys.push_back(m);
+  std::vector<engine::input::MouseButtonInput> buttons;
+  for (const auto& m : world.read_messages<engine::input::MouseButtonInput>()) buttons.push_back(m);
+
+  const auto* state = world.get_resource<data::AppState>();
+  auto* lock = world.get_resource_mut<data::AppCursorLockState>();
+  if (!state || !lock || state->pointer_mode != 1 || !lock->active) return;
+
+  const auto* keyboard = world.get_resource<engine::input::ButtonInput<KeyCode>>();
+  if (keyboard && keyboard->just_pressed(KeyCode::Escape)) {
+    release_cursor_lock(world);  // the frame's keys, Escape among them, go nowhere
+    return;
+  }
+  if (!lock->locked_panel) return;
+  const auto* found = world.get<data::VideoRendererInfo>(*lock->locked_panel);
+  if (!found) {
+    release_cursor_lock(world);  // the panel went, and its frame and hint with it
+    return;
+  }
+  const data::VideoRendererInfo info = *found;
+  if (!info.rendering_window.is_picked_window()) return;
+  const std::uint64_t target = info.rendering_window.id;
+  const glm::vec2 pixels = data::panel_pixel_size(info);
+
+  const glm::vec2 was = lock->cursor_position;
+  const auto posts = frame_posts(world, *lock, pixels, buttons, keys);
+  if (lock->cursor_position != was) move_cursor_marker(world, *lock, info, pixels);
+  if (posts.empty()) return;
+  const auto* locked = world.get_resource<LockedWindow>();
+  if (!locked || !still_locked_window(*locked, target)) {
+    log()->warn("the locked window {} has closed or changed; releasing the cursor lock", target);
+    release_cursor_lock_with_popup(world, lock_lost_text);
+    return;
+  }
+  auto& input = world.resource_mut<WindowInput>();
+  for (const auto& post : posts) {
+    if (auto sent = input.simulate_to_window(post, target); !sent) {
+      log()->warn("input to window {} refused ({}); releasing the cursor lock", target,
+                  sent.error().detail);
+      release_cursor_lock_with_popup(world, lock_lost_text);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<platform::WindowIdentity> identify_window(std::uint64_t handle) {
+  auto injector = platform::input_injector();
+  if (!injector) return std::nullopt;
+  auto identity = (*injector)->window_identity(handle);
+  if (!identity) return std::nullopt;
+  // A window that says nothing about itself cannot be told from a later one.
+  if (identity->process_id == 0 && identity->class_name.empty() && identity->title.empty()) {
+    return std::nullopt;
+  }
+  return *identity;
+}
+
+void send_pointer_to_windows_app(World& world, const RenderingWindow& window, glm::vec2 position) {
+  if (window.window_type.is<common_kox::data::rendering_window_type::WebApp>()) return;
+  if (window.is_picked_window()) {
+    (void)world.resource_mut<WindowInput>().simulate_to_window(
+        ev::MouseMove{static_cast<double>(position.x), static_cast<double>(position.y)}, window.id);
+    return;
+  }
+  const auto monitors = common_kox::data::CommonMonitorHandler::get_rendering_windows();
+  const auto monitor = std::find_if(monitors.begin(), monitors.end(),
+                                    [&](const RenderingWindow& m) { return m.id == window.id; });
+  if (monitor == monitors.end()) {
+    log()->error("Monitor not found: {}", window.id);
+    return;
+  }
+  log()->info("Screen Hit: x: {}, y: {}", position.x, position.y);
+  double left = 0.0;
+  double top = 0.0;
+  if (auto injector = platform::input_injector()) {
+    if (auto desktop = (*injector)->virtual_desktop()) {
+      left = desktop->x;
+      top = desktop->y;
+    }
+  }
+  const double x = monitor->x + static_cast<double>(position.x) - left;
+  const double y = monitor->y + static_cast<double>(position.y) - top;
+  if (!input_simulation::simulate(ev::MouseMove{x, y})) {
+    std::printf("Error: %.*s\n", static_cast<int>(input_simulation::simulate_error_text.size()),
+                input_simulation::simulate_error_text.data());
+    std::fflush(stdout);
+  }
+}
+
+void grab_primary_cursor(World& world, bool grabbed) {
+  for (auto [e, window] :
+       world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
+    window.cursor_options.grab_mode =
+        grabbed ? engine::window::CursorGrabMode::Locked : engine::window::CursorGrabMode::None;
+    window.cursor_options.visible = !grabbed;
+  }
+}
+
+void release_cursor_lock(World& world) {
+  auto* lock = world.get_resource_mut<data::AppCursorLockState>();
+  if (!lock) return;
+  lock->active = false;
+  lock->locked_panel.reset();
+  for (auto* marker : {&lock->hint_entity, &lock->frame_entity, &lock->cursor_entity}) {
+    if (auto e = std::exchange(*marker, std::nullopt)) world.commands().entity(*e).despawn();
+  }
+  if (auto* locked = world.get_resource_mut<LockedWindow>()) {
+    // Whatever the window was given to hold (a drag, Shift) is let go, so it does not stay
+    // held there; a window that is gone or no longer the same one is told nothing.
+    if (auto* input = world.get_resource_mut<WindowInput>()) {
+      if (locked->handle != 0 && still_locked_window(*locked, locked->handle)) {
+        input->release_held(locked->handle);
+      } else {
+        input->forget_held();
+      }
+    }
+    *locked = LockedWindow{};
+  }
+  grab_primary_cursor(world, false);
+}
+
+void release_cursor_lock_with_popup(World& world, std::string_view text) {
+  release_cursor_lock(world);
+  world.commands().trigger(data::ShowPopupTrigger{std::string(text), data::PopupKind::Error});
+}
+
+void add_window_input_forwarding(engine::app::App& app) {
+  app.world().init_resource<WindowInput>();
+  app.world().init_resource<LockedWindow>();
+  app.add_systems(engine::app::Update, forward_input_to_windows_app);
+}
+
+}  // namespace xr_stage::stage_plugins::rendering_window_manager

@@ -1,0 +1,78 @@
+#include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
+
+#include "engine/time/time.h"
+#include "shared/ipc_messages/client_message.h"
+#include "shared/ipc_messages/server_message.h"
+#include "xr_stage/data/ar_space_args.h"
+#include "xr_stage/data/basic_mode_curvature.h"
+#include "xr_stage/data/basic_mode_gap.h"
+#include "xr_stage/data/hotkey_event.h"
+#include "xr_stage/data/remote_camera_input.h"
+#include "xr_stage/data/remote_keyboard_input.h"
+
+namespace xr_stage::stage_plugins::ui_connector {
+namespace {
+
+using engine::ecs::World;
+using ipc_messages::ClientMessage;
+using ipc_messages::ServerMessage;
+
+bool is_started_from_server(World& world) {
+  const auto* args = world.get_resource<data::RiRididArgs>();
+  return args && args->connect_ui;
+}
+
+bool socket_is_disconnected(World& world) {
+  const auto* socket = world.get_resource<LocalSocket>();
+  return socket && !socket->link->active();
+}
+
+}  // namespace
+
+void try_connect_system(World& world) {
+  const auto* time = world.get_resource<engine::time::Time>();
+  auto& timer = world.resource_mut<ConnectionTimer>();
+  timer.elapsed += time ? time->delta_secs() : 0.0f;
+  if (timer.elapsed < ConnectionTimer::kPeriod) return;
+  // The remainder carries over, as a repeating timer's would.
+  while (timer.elapsed >= ConnectionTimer::kPeriod) timer.elapsed -= ConnectionTimer::kPeriod;
+  world.resource_mut<LocalSocket>().link->start_attempt();
+}
+
+void write_stream(World& world) {
+  const bool linked = is_started_from_server(world);
+  const auto link = world.resource_mut<LocalSocket>().link;
+  for (const auto& message : world.read_messages<ClientMessage>()) {
+    if (linked) link->send(message);
+  }
+}
+
+void listen_stream(World& world) {
+  for (auto& message : world.resource_mut<LocalSocket>().link->take_incoming()) {
+    world.write_message(std::move(message));
+  }
+}
+
+void UiConnectorPlugin::build(engine::app::App& app) {
+  app.init_resource<LocalSocket>();
+  app.init_resource<ConnectionTimer>();
+  app.add_message<ClientMessage>();
+  app.add_message<ServerMessage>();
+  app.add_message<engine::app::AppExit>();
+  app.add_message<ar_driver_utils::FusionCommand>();
+  app.add_message<data::HotKeyEvent>();
+  app.init_resource<data::RemoteCameraInput>();
+  app.init_resource<data::RemoteKeyboardInput>();
+  app.init_resource<data::BasicModeCurvature>();
+  app.init_resource<data::BasicModeGap>();
+  app.add_systems(engine::app::Update,
+                  engine::app::system(try_connect_system)
+                      .named("try_connect_system")
+                      .run_if(is_started_from_server)
+                      .run_if(socket_is_disconnected),
+                  engine::app::system(listen_stream).named("listen_stream"),
+                  engine::app::system(write_stream).named("write_stream"),
+                  engine::app::system(handle_events).named("handle_events"));
+}
+
+}  // namespace xr_stage::stage_plugins::ui_connector
