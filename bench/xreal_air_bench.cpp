@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "glasses/glasses_drivers/xreal_air_imu.h"
+#include "glasses/glasses_drivers/xreal_air/imu_device.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "glasses/ar_bridge/virtual_glasses.h"
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace ar_bridge {
@@ -199,7 +200,7 @@ bool handle_pending_commands(gd::GlassesDevice& device, FusionData& fusion,
 }
 
 void run_ar_bridge(BridgeStart start) {
-  gd::print_line("Starting ar_bridge");
+  common_kox::print_line("Starting ar_bridge");
   auto opened = start.opener(start.device_type, start.config);
   if (!opened) {
     (void)start.events.send(ev::Error{"GlassesError: " + opened.error().display()});
@@ -329,9 +330,7 @@ ArBridge& ArBridge::operator=(ArBridge&& other) noexcept {
   return *this;
 }
 
-ArBridge::~ArBridge() {
-  release();
-}
+ArBridge::~ArBridge() { release(); }
 
 void ArBridge::release() {
   if (!thread_) return;  // moved from
@@ -358,9 +357,7 @@ void ArBridge::send_command(FusionCommand command) {
   }
 }
 
-void ArBridge::shutdown() {
-  shutdown_within(50ms);
-}
+void ArBridge::shutdown() { shutdown_within(50ms); }
 
 void ArBridge::shutdown_within(std::chrono::milliseconds limit) {
   gd::set_driver_shutdown_flag();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -23,21 +22,9 @@ constexpr std::array<std::uint8_t, 9> kNotificationKinds = {0x01, 0x02, 0x09, 0x
 
 }  // namespace
 
-void print_line(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void set_driver_shutdown_flag() {
-  g_shutting_down.store(true, std::memory_order_relaxed);
-}
-void reset_driver_shutdown_flag() {
-  g_shutting_down.store(false, std::memory_order_relaxed);
-}
-bool drivers_shutting_down() {
-  return g_shutting_down.load(std::memory_order_relaxed);
-}
+void set_driver_shutdown_flag() { g_shutting_down.store(true, std::memory_order_relaxed); }
+void reset_driver_shutdown_flag() { g_shutting_down.store(false, std::memory_order_relaxed); }
+bool drivers_shutting_down() { return g_shutting_down.load(std::memory_order_relaxed); }
 
 std::string debug_text(const RayneoCandidate& candidate) {
   return fmt::format("RayneoCandidate {{ info: {}, model: {} }}",

@@ -18,9 +18,6 @@ namespace glasses_drivers {
 /// Set while the glasses bridge shuts down; the drivers' reads that check it end at once with
 /// `PacketTimeout`. Cleared whenever a bridge starts. Relaxed atomic: a reader may see the old
 /// value for one more read.
-/// One line on standard output, flushed at once: the lines the drivers print rather than log.
-void print_line(std::string_view text);
-
 void set_driver_shutdown_flag();
 void reset_driver_shutdown_flag();
 bool drivers_shutting_down();
@@ -32,7 +29,7 @@ struct RayneoCandidate {
   RayneoModel model = RayneoModel::Rayneo;
 };
 
-/// `RayneoCandidate { info: DeviceInfo { .. }, model: Rayneo }`.
+/// The candidate as the drivers' progress lines show it.
 std::string debug_text(const RayneoCandidate& candidate);
 
 /// The interfaces with product 0xAF50 of vendor 0x1BBB (model RayNeo) or 0x3941 (RayNeo GT), in
@@ -53,11 +50,10 @@ class RayneoInfoReport {
 
   /// The byte at `offset` of the whole report (4 to 63); none outside the kept bytes.
   std::optional<std::uint8_t> byte_at(std::size_t offset) const;
-  /// Byte 21.
   std::uint8_t model_code() const { return kept_[21 - kFirst]; }
-  /// Bytes 9 to 20, as sent.
+  /// As sent, unterminated.
   std::array<std::uint8_t, 12> serial_bytes() const;
-  /// Byte 43: non-zero while the display is side-by-side 3D.
+  /// Non-zero while the display is side-by-side 3D.
   bool side_by_side() const { return kept_[43 - kFirst] != 0; }
 
  private:

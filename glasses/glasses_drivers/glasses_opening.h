@@ -7,7 +7,7 @@
 
 #include "glasses/glasses_drivers/glasses_device.h"
 #include "glasses/glasses_drivers/hid_manager.h"
-#include "glasses/glasses_drivers/xreal_one.h"
+#include "glasses/glasses_drivers/xreal_one/xreal_one.h"
 #include "shared/ar_driver_utils/ar_device_type.h"
 #include "shared/ar_driver_utils/glasses_config.h"
 

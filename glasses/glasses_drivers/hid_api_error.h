@@ -29,7 +29,7 @@ struct DeviceInfo {
   bool operator==(const DeviceInfo&) const = default;
 };
 
-/// `DeviceInfo { vendor_id: 0x3318, product_id: 0x0424, path: "/dev/hidraw0" }`.
+/// The record as debug lines and error texts show it, its fields named, ids in hexadecimal.
 std::string debug_text(const DeviceInfo& info);
 
 /// An error of the HID layer.

@@ -9,7 +9,7 @@
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/model_catalogue.h"
 #include "glasses/glasses_drivers/utf8_text.h"
-#include "glasses/glasses_drivers/xreal_air_packets.h"
+#include "glasses/glasses_drivers/xreal_air/mcu_packet.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace glasses_drivers::nreal_light {
@@ -36,7 +36,8 @@ tl::unexpected<DriverError> fail(DriverError e) {
 DriverError other(const char* text) { return driver_error::Other{text}; }
 
 std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 std::optional<std::uint16_t> parse_hex16(std::string_view text) {
@@ -45,10 +46,14 @@ std::optional<std::uint16_t> parse_hex16(std::string_view text) {
   std::uint32_t value = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
     if (value > 0xFFFF) return std::nullopt;
   }
@@ -68,12 +73,17 @@ std::optional<Vec3> vec3_of(const nlohmann::json& device, const char* key) {
 
 std::optional<char> mode_char(DisplayMode mode) {
   switch (mode) {
-    case DisplayMode::Normal: return '1';
-    case DisplayMode::HalfSBS: return '2';
-    case DisplayMode::Stereo: return '3';
+    case DisplayMode::Normal:
+      return '1';
+    case DisplayMode::HalfSBS:
+      return '2';
+    case DisplayMode::Stereo:
+      return '3';
     // '4' reads back as NormalHighRefreshRate: the glasses' own value, kept as it is.
-    case DisplayMode::StereoHighRefreshRate: return '4';
-    default: return std::nullopt;
+    case DisplayMode::StereoHighRefreshRate:
+      return '4';
+    default:
+      return std::nullopt;
   }
 }
 
@@ -123,11 +133,13 @@ DriverResult<std::optional<nlohmann::json>> extract_calibration(const std::strin
     const std::string block = text.substr(p + 2);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
     if (!valid_utf8({bytes, block.size()})) {
-      return fail<std::optional<nlohmann::json>>(other("Invalid glasses config format (no start token)"));
+      return fail<std::optional<nlohmann::json>>(
+          other("Invalid glasses config format (no start token)"));
     }
     const auto stop = block.find("\n\n");
     if (stop == std::string::npos) {
-      return fail<std::optional<nlohmann::json>>(other("Invalid glasses config format (no end token)"));
+      return fail<std::optional<nlohmann::json>>(
+          other("Invalid glasses config format (no end token)"));
     }
     auto parsed = nlohmann::json::parse(block.substr(0, stop), nullptr, false);
     if (parsed.is_discarded()) {
@@ -160,7 +172,8 @@ DriverResult<std::optional<NrealMcuPacket>> NrealLightDriver::read_packet(std::i
 DriverResult<NrealMcuPacket> NrealLightDriver::run_command(const NrealMcuPacket& request) {
   const auto frame = encode_nreal_packet(request);
   if (!frame) return fail<NrealMcuPacket>(other("Packet serialization failed"));
-  if (auto w = mcu_->write(*frame).wait(); !w) return fail<NrealMcuPacket>(DriverError::hid(w.error()));
+  if (auto w = mcu_->write(*frame).wait(); !w)
+    return fail<NrealMcuPacket>(DriverError::hid(w.error()));
   for (int i = 0; i < kMaxReads; ++i) {
     auto packet = read_packet(kTimeoutMs);
     if (!packet) return fail<NrealMcuPacket>(packet.error());
@@ -242,7 +255,8 @@ DriverResult<GlassesEvent> NrealLightDriver::next_event() {
   if (now - last_keepalive_ > kKeepAlivePeriod) {
     const auto frame = encode_nreal_packet({0x40, 'K', "x"});
     if (!frame) return fail<GlassesEvent>(other("Packet serialization failed"));
-    if (auto w = mcu_->write(*frame).wait(); !w) return fail<GlassesEvent>(DriverError::hid(w.error()));
+    if (auto w = mcu_->write(*frame).wait(); !w)
+      return fail<GlassesEvent>(DriverError::hid(w.error()));
     last_keepalive_ = now;
   }
 
@@ -337,17 +351,23 @@ std::vector<GlassSettingKind> NrealLightDriver::supported_settings() const {
 
 HidFuture<DriverResult<GlassSetting>> NrealLightDriver::read_setting(GlassSettingKind kind) {
   return deferred([this, kind]() -> DriverResult<GlassSetting> {
-    if (kind != GlassSettingKind::DisplayMode) return fail<GlassSetting>(driver_error::NotImplemented{});
+    if (kind != GlassSettingKind::DisplayMode)
+      return fail<GlassSetting>(driver_error::NotImplemented{});
     auto answer = run_command({'3', '3', "x"});
     if (!answer) return fail<GlassSetting>(answer.error());
     const std::string& d = answer->data;
     if (d.empty()) return fail<GlassSetting>(other("Unknown display mode"));
     switch (d[0]) {
-      case '1': return GlassSetting(setting::DisplayMode{DisplayMode::Normal});
-      case '2': return GlassSetting(setting::DisplayMode{DisplayMode::HalfSBS});
-      case '3': return GlassSetting(setting::DisplayMode{DisplayMode::Stereo});
-      case '4': return GlassSetting(setting::DisplayMode{DisplayMode::NormalHighRefreshRate});
-      default: return fail<GlassSetting>(other("Unknown display mode"));
+      case '1':
+        return GlassSetting(setting::DisplayMode{DisplayMode::Normal});
+      case '2':
+        return GlassSetting(setting::DisplayMode{DisplayMode::HalfSBS});
+      case '3':
+        return GlassSetting(setting::DisplayMode{DisplayMode::Stereo});
+      case '4':
+        return GlassSetting(setting::DisplayMode{DisplayMode::NormalHighRefreshRate});
+      default:
+        return fail<GlassSetting>(other("Unknown display mode"));
     }
   });
 }

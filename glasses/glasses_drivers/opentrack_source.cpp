@@ -7,14 +7,13 @@
 
 #include "glasses/glasses_drivers/model_catalogue.h"
 #include "shared/ar_driver_utils/opentrack_pose.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace glasses_drivers {
 namespace {
 
-auto log() {
-  return common_kox::logging::logger("glasses_drivers::opentrack_source");
-}
+auto log() { return common_kox::logging::logger("glasses_drivers::opentrack_source"); }
 
 }  // namespace
 
@@ -62,9 +61,7 @@ HidFuture<DriverResult<std::string>> OpenTrackUdpSource::serial_number() {
   return ready(DriverResult<std::string>(std::string("-")));
 }
 
-std::string_view OpenTrackUdpSource::model_name() const {
-  return kRemoteName;
-}
+std::string_view OpenTrackUdpSource::model_name() const { return kRemoteName; }
 
 HidFuture<DriverResult<void>> OpenTrackUdpSource::apply_setting(
     const ar_driver_utils::GlassSetting&) {
@@ -82,8 +79,7 @@ DriverResult<std::unique_ptr<OpenTrackUdpSource>> bind_opentrack_source(
   if (!socket) return tl::unexpected(DriverError::io(socket.error()));
   auto local = socket->local_address();
   if (!local) return tl::unexpected(DriverError::io(local.error()));
-  std::printf("Local IP address: %s\n", local->c_str());
-  std::fflush(stdout);
+  common_kox::print_line("Local IP address: " + *local);
   return std::make_unique<OpenTrackUdpSource>(std::move(*socket), read_timeout);
 }
 

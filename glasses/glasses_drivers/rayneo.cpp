@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "glasses/glasses_drivers/utf8_text.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace glasses_drivers::rayneo {
@@ -43,10 +44,7 @@ bool trimmed(char c) {
   return u <= 0x20 || u == 0x7F;
 }
 
-
-auto log() {
-  return common_kox::logging::logger("glasses_drivers::rayneo");
-}
+auto log() { return common_kox::logging::logger("glasses_drivers::rayneo"); }
 
 // The preferred interface: the first of each rule in turn wins.
 const RayneoCandidate* choose(const std::vector<RayneoCandidate>& candidates) {
@@ -82,8 +80,7 @@ RayNeoDriver::RayNeoDriver(hidapi_wrapper::HidDevice handle, RayneoModel model,
 RayNeoDriver::~RayNeoDriver() {
   if (!handle_) return;
   if (auto stopped = exchange(0x02); !stopped) {
-    fmt::print("Error during cleanup: {}\n", stopped.error().display());
-    std::fflush(stdout);
+    common_kox::print_line(fmt::format("Error during cleanup: {}", stopped.error().display()));
   }
 }
 
@@ -143,14 +140,27 @@ std::optional<GlassesEvent> RayNeoDriver::handle_report(std::span<const std::uin
         return std::nullopt;
       }
       switch (r[4]) {
-        case 0x41: pending_events_.emplace_back(glasses_event::ProximityFar{}); break;
-        case 0x42: pending_events_.emplace_back(glasses_event::ProximityNear{}); break;
+        case 0x41:
+          pending_events_.emplace_back(glasses_event::ProximityFar{});
+          break;
+        case 0x42:
+          pending_events_.emplace_back(glasses_event::ProximityNear{});
+          break;
         case 0x49:
-        case 0x59: pending_events_.emplace_back(glasses_event::KeyPress{0}); break;
-        case 0x51: pending_events_.emplace_back(glasses_event::KeyPress{1}); break;
-        case 0x52: pending_events_.emplace_back(glasses_event::KeyPress{2}); break;
-        case 0x09: pending_events_.emplace_back(glasses_event::KeyPress{3}); break;
-        default: break;
+        case 0x59:
+          pending_events_.emplace_back(glasses_event::KeyPress{0});
+          break;
+        case 0x51:
+          pending_events_.emplace_back(glasses_event::KeyPress{1});
+          break;
+        case 0x52:
+          pending_events_.emplace_back(glasses_event::KeyPress{2});
+          break;
+        case 0x09:
+          pending_events_.emplace_back(glasses_event::KeyPress{3});
+          break;
+        default:
+          break;
       }
       return std::nullopt;
     }
@@ -196,9 +206,7 @@ HidFuture<DriverResult<std::string>> RayNeoDriver::serial_number() {
   return deferred([this]() -> DriverResult<std::string> { return serial(); });
 }
 
-std::string_view RayNeoDriver::model_name() const {
-  return glasses_drivers::model_name(model_);
-}
+std::string_view RayNeoDriver::model_name() const { return glasses_drivers::model_name(model_); }
 
 std::vector<GlassSettingKind> RayNeoDriver::supported_settings() const {
   return {GlassSettingKind::DisplayMode};
@@ -253,8 +261,7 @@ DriverResult<std::unique_ptr<RayNeoDriver>> open_rayneo() {
     buffer.fill(0);
     auto n = handle->read_timeout(buffer, kReadTimeoutMs).wait();
     if (!n) {
-      std::printf("Rayneo read error: %s\n", n.error().display().c_str());
-      std::fflush(stdout);
+      common_kox::print_line("Rayneo read error: " + n.error().display());
       continue;
     }
     auto report = decode_rayneo_info(std::span(buffer).first(*n));

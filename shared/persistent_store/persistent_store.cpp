@@ -1,12 +1,11 @@
 #include "shared/persistent_store/persistent_store.h"
 
-#include <cstdio>
+#include "shared/common_kox/console.h"
 
 namespace persistent_store::init_detail {
 
 void print_load_failure(const StoreError& error) {
-  std::printf("Failed to load persistent data: %s\n", error.text.c_str());
-  std::fflush(stdout);
+  common_kox::print_line("Failed to load persistent data: " + error.text);
 }
 
 void keep_unreadable_file(const std::filesystem::path& path) {
@@ -19,8 +18,7 @@ void keep_unreadable_file(const std::filesystem::path& path) {
         ->error("could not set the unreadable {} aside: {}", path.string(), error.message());
     return;
   }
-  std::printf("Kept unreadable Persistent file as: %s\n", kept.c_str());
-  std::fflush(stdout);
+  common_kox::print_line("Kept unreadable Persistent file as: " + kept.string());
   common_kox::logging::logger("persistent_store::persistent")
       ->warn("the unreadable {} was kept as {}; it is replaced by the default", path.string(),
              kept.string());

@@ -11,7 +11,7 @@
 #include "glasses/glasses_drivers/rayneo.h"
 #include "glasses/glasses_drivers/rokid.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
-#include "glasses/glasses_drivers/xreal_one.h"
+#include "glasses/glasses_drivers/xreal_one/xreal_one.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 
 #include "native_core/bridge/executor.h"
 #include "platform/local_socket.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 
@@ -68,8 +69,7 @@ tl::expected<void, std::string> reset_stale_socket(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {
     return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
   }
-  std::printf("Removed stale socket at %s\n", path.c_str());
-  std::fflush(stdout);
+  common_kox::print_line("Removed stale socket at " + path);
   return {};
 }
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 #include <spdlog/pattern_formatter.h>
@@ -18,6 +17,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace common_kox::logging {
@@ -56,13 +56,19 @@ class UpperLevel final : public spdlog::custom_flag_formatter {
               spdlog::memory_buf_t& dest) override {
     const std::string_view name = [&]() -> std::string_view {
       switch (msg.level) {
-        case Level::trace: return "TRACE";
-        case Level::debug: return "DEBUG";
-        case Level::info: return "INFO";
-        case Level::warn: return "WARN";
+        case Level::trace:
+          return "TRACE";
+        case Level::debug:
+          return "DEBUG";
+        case Level::info:
+          return "INFO";
+        case Level::warn:
+          return "WARN";
         case Level::err:
-        case Level::critical: return "ERROR";
-        default: return "";
+        case Level::critical:
+          return "ERROR";
+        default:
+          return "";
       }
     }();
     dest.append(name.data(), name.data() + name.size());
@@ -140,9 +146,9 @@ Level LevelFilter::level_for(std::string_view logger) const {
   Level level = fallback;
   std::size_t best = 0;
   for (const auto& [name, rule] : rules) {
-    const bool matches =
-        logger == name || (logger.size() > name.size() + 1 && logger.substr(0, name.size()) == name &&
-                           logger.substr(name.size(), 2) == "::");
+    const bool matches = logger == name || (logger.size() > name.size() + 1 &&
+                                            logger.substr(0, name.size()) == name &&
+                                            logger.substr(name.size(), 2) == "::");
     if (matches && name.size() >= best) {
       best = name.size();
       level = rule;
@@ -193,12 +199,11 @@ std::optional<std::string> log_directory(std::string_view app_name) {
 void init_logging(std::string_view app_name, std::string_view filter_text, Level console_level) {
   const std::optional<std::string> folder = log_directory(app_name);
   if (!folder) return;
-  std::cout << "Logs will be saved to: " << *folder << std::endl;
+  common_kox::print_line("Logs will be saved to: " + *folder);
 
   const char* override_text = std::getenv(kFilterOverride);
-  const std::optional<LevelFilter> filter =
-      parse_level_filter(override_text != nullptr && override_text[0] != '\0' ? override_text
-                                                                              : filter_text);
+  const std::optional<LevelFilter> filter = parse_level_filter(
+      override_text != nullptr && override_text[0] != '\0' ? override_text : filter_text);
   if (!filter) return;
 
   std::lock_guard lock(start_mutex);
