@@ -146,7 +146,6 @@ void install_server_logger() {
     }
     auto sink = std::make_shared<ServerLogSink>(level, std::move(rules));
     common_kox::logging::sinks().set_sinks({sink});
-    spdlog::default_logger()->sinks() = {sink};
     // Every record reaches the sink, which applies the filter by module.
     spdlog::set_level(spdlog::level::trace);
   });

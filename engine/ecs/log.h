@@ -8,8 +8,9 @@
 
 namespace engine::ecs {
 
-/// The logger called `name`; made on first use with the default logger's sinks and level, so the
-/// program's logging set-up reaches the engine too.
+/// The logger called `name`, from the process's one registry of module loggers: it writes to the
+/// same sinks and passes the same filter as every other module's, so the program's log file and a
+/// test's log capture see the engine too.
 std::shared_ptr<spdlog::logger> module_logger(const std::string& name);
 
 }  // namespace engine::ecs

@@ -5,6 +5,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/runner.h"
+#include "shared/test_support/log_capture.h"
 
 namespace engine::app {
 namespace {
@@ -68,6 +69,18 @@ TEST(AppPlugins, BuildOnAddFinishOnceAfterAllAreBuiltAndRefuseDuplicates) {
                                                   "finish A", "finish B", "finish C"}));
   EXPECT_TRUE(app.is_plugin_added<AddsB>());
   EXPECT_FALSE(app.is_plugin_added<X>());
+}
+
+// The engine's loggers are the process's module loggers: what the log file and a capture see.
+TEST(AppPlugins, a_refused_plugin_is_logged_with_every_other_module) {
+  test_support::LogCapture capture;
+  JournalApp app;
+  app.add_plugins(A{});
+  app.add_plugins(A{"again"});
+  const auto lines = capture.of("engine::app");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front().rfind("error|", 0), 0u) << lines.front();
+  EXPECT_NE(lines.front().find("Noter<(char)65>"), std::string::npos) << lines.front();
 }
 
 TEST(AppPlugins, GroupEditsDecideMembersAndOrder) {
