@@ -1,0 +1,40 @@
+#include "app/core/l10n/language_selection.h"
+
+#include "app/core/l10n/app_locales.h"
+#include "app/core/l10n/s.h"
+#include "app/core/locator.h"
+#include "app/services/storage_service.h"
+
+#include <QVariantMap>
+
+namespace app::core::l10n {
+
+LanguageSelectionController::LanguageSelectionController(QObject* parent)
+    : LanguageSelectionController(Locator::instance().get<services::StorageService>(), parent) {}
+
+LanguageSelectionController::LanguageSelectionController(services::StorageService& storage,
+                                                         QObject* parent)
+    : QObject(parent), storage_(storage), stored_(storage.appLocale()) {}
+
+QVariantList LanguageSelectionController::languages() const {
+  QVariantList tiles;
+  for (const LangVo& language : AppLocales::languages()) {
+    tiles.append(
+        QVariantMap{{"title", language.flagChar + QStringLiteral("  ") + language.nativeName},
+                    {"subtitle", language.englishName},
+                    {"code", language.code},
+                    {"checked", stored_ == language.code}});
+  }
+  return tiles;
+}
+
+void LanguageSelectionController::select(const QString& code) {
+  const std::optional<QString> choice =
+      code.isEmpty() ? std::nullopt
+                     : std::optional<QString>(canonical_language_code(QLocale(code)));
+  storage_.setAppLocale(choice);
+  S::instance().preheat(choice ? std::optional<QLocale>(QLocale(*choice)) : std::nullopt);
+  Q_EMIT closeRequested();
+}
+
+}  // namespace app::core::l10n
