@@ -1,0 +1,174 @@
+#include "app/services/deep_link_service.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include "app/core/logging/logger_service.h"
+
+namespace app::services {
+namespace {
+
+using core::logging::logDebug;
+using core::logging::logError;
+using core::logging::logInfo;
+
+constexpr int kDeviceAttempts = 10;
+
+bool is_virtual(const ArDevice& device) {
+  return device.device_type.is<ar_driver_utils::ar_device::Virtual>();
+}
+
+QString device_text(const ArDevice& device) {
+  return QStringLiteral("%1 (%2, %3)")
+      .arg(QString::fromStdString(device.name), QString::fromStdString(device.brand),
+           QString::fromStdString(device.id));
+}
+
+}  // namespace
+
+DeepLinkService::DeepLinkService(DeepLinkServiceLinks links, QObject* parent)
+    : QObject(parent), links_(std::move(links)) {}
+
+DeepLinkService* DeepLinkService::init() {
+  std::optional<QUrl> start;
+  if (links_.start_link) {
+    if (const auto text = links_.start_link()) start = acceptedLink(*text);
+  } else {
+    start = linkFromArguments(QCoreApplication::arguments().mid(1));
+  }
+  if (start) {
+    logDebug(QStringLiteral("Initial deep link: %1").arg(start->toString()));
+    schedule(*start);
+  }
+  registerWindowsUrlSchemeIfRequired();
+  return this;
+}
+
+std::optional<QUrl> DeepLinkService::linkFromArguments(const QStringList& arguments) {
+  const QString prefix = QString(kUrlScheme) + QLatin1Char(':');
+  for (const auto& argument : arguments) {
+    if (argument.startsWith(prefix, Qt::CaseInsensitive)) return acceptedLink(argument);
+  }
+  return std::nullopt;
+}
+
+std::optional<QUrl> DeepLinkService::acceptedLink(const QString& text) {
+  const auto bytes = text.toUtf8().size();
+  if (bytes > kMaxDeepLinkBytes) {
+    logDebug(QStringLiteral("Ignored a deep link of %1 bytes").arg(bytes));
+    return std::nullopt;
+  }
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
+    logDebug(QStringLiteral("Ignored a deep link that does not parse"));
+    return std::nullopt;
+  }
+  return url;
+}
+
+void DeepLinkService::receiveArguments(const QStringList& arguments) {
+  if (const auto link = linkFromArguments(arguments)) schedule(*link);
+}
+
+void DeepLinkService::receiveLink(const QString& link) {
+  if (const auto url = acceptedLink(link)) schedule(*url);
+}
+
+void DeepLinkService::schedule(const QUrl& link) {
+  QPointer<DeepLinkService> self(this);
+  auto step = [self, link] {
+    if (self) self->handleDeepLink(link);
+  };
+  if (links_.after_next_frame) {
+    links_.after_next_frame(std::move(step));
+  } else {
+    QTimer::singleShot(0, this, std::move(step));
+  }
+}
+
+void DeepLinkService::registerWindowsUrlSchemeIfRequired() {
+  auto registry = links_.url_scheme ? links_.url_scheme : platform::url_scheme();
+  const QString executable =
+      links_.executable.isEmpty() ? QCoreApplication::applicationFilePath() : links_.executable;
+  logDebug(QStringLiteral("Windows URL scheme registered: orvelxr"));
+  const auto registered = registry->register_handler(
+      {std::string(kUrlScheme.data(), static_cast<std::size_t>(kUrlScheme.size())), "OrvelXR",
+       executable.toStdString()});
+  if (registered) {
+    logDebug(QStringLiteral("Windows URL scheme registered"));
+  } else {
+    logDebug(QString::fromStdString(registered.error().text));
+  }
+}
+
+QCoro::Task<void> DeepLinkService::handleDeepLink(QUrl link) {
+  logInfo(QStringLiteral("AppDeepLink: %1").arg(link.toString()));
+  const QString host = link.host().toLower();
+  if (host.contains(QLatin1String("steamvr"))) {
+    co_await start(Mode::SteamVR);
+  } else if (host.contains(QLatin1String("webxr"))) {
+    co_await start(Mode::WebXR);
+  }
+}
+
+QCoro::Task<void> DeepLinkService::start(Mode mode) {
+  const bool steamvr = mode == Mode::SteamVR;
+  logDebug(steamvr ? QStringLiteral("Starting SteamVR") : QStringLiteral("Starting WebXR"));
+  if (isArServerAlreadyActive()) co_return;
+  QPointer<DeepLinkService> self(this);
+  const auto device = co_await getSelectedDevice();
+  if (!self || !device) co_return;
+  const QString service = steamvr ? QStringLiteral("steamvr") : QStringLiteral("webxr");
+  if (!links_.open_game_mode || !links_.open_game_mode(service, *device)) {
+    logError(QStringLiteral("No context found"));
+  }
+}
+
+bool DeepLinkService::isArServerAlreadyActive() {
+  if (!links_.renderer_busy || !links_.renderer_busy()) return false;
+  if (links_.present_error) {
+    links_.present_error(
+        text("commonAlreadyConnected", "Already connected, please stop this first"));
+  }
+  return true;
+}
+
+QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
+  QPointer<DeepLinkService> self(this);
+  std::optional<ArDevice> device =
+      links_.connected_device ? links_.connected_device() : std::nullopt;
+  if (device && is_virtual(*device)) device.reset();
+  for (int attempt = 0; !device && attempt < kDeviceAttempts; ++attempt) {
+    const auto devices = links_.ar_devices ? links_.ar_devices() : std::vector<ArDevice>{};
+    const auto glasses = std::find_if(devices.begin(), devices.end(),
+                                      [](const ArDevice& d) { return !is_virtual(d); });
+    if (glasses != devices.end()) {
+      device = *glasses;
+      if (links_.set_connected_device) links_.set_connected_device(*device);
+      break;
+    }
+    logDebug(QStringLiteral("Waiting for device to be available: %1").arg(attempt));
+    if (links_.refresh_ar_devices) co_await links_.refresh_ar_devices();
+    if (!self) co_return std::nullopt;
+    co_await QCoro::sleepFor(links_.device_wait);
+    if (!self) co_return std::nullopt;
+  }
+  if (!device) {
+    if (links_.present_error) {
+      links_.present_error(
+          text("commonNoDeviceConnected", "No device connected, please connect a device"));
+    }
+    co_return std::nullopt;
+  }
+  logDebug(QStringLiteral("Selected device: %1").arg(device_text(*device)));
+  co_return device;
+}
+
+QString DeepLinkService::text(const char* key, const char* english) const {
+  return links_.text ? links_.text(key) : QString::fromUtf8(english);
+}
+
+}  // namespace app::services

@@ -1,0 +1,98 @@
+#pragma once
+// Links of the "orvelxr" URL scheme: "orvelxr://steamvr" and "orvelxr://webxr" open the game-mode
+// screen for the glasses in use and start that mode. The start link comes from the program's
+// arguments; a link opened while the program runs is handed over by the runner through
+// `receiveArguments` (the arguments of the second launch) or `receiveLink`.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "native_core/api/models/ar_device.h"
+#include "platform/url_scheme.h"
+
+namespace app::services {
+
+using native_core::api::models::ArDevice;
+
+inline constexpr QLatin1String kUrlScheme{"orvelxr"};
+/// Longer links are dropped unread: the two links the program knows are a few bytes long.
+inline constexpr qsizetype kMaxDeepLinkBytes = 2048;
+
+/// What the service reaches of the others; each is called when needed, so the services behind
+/// them may be registered after this one. An empty one counts as "nothing there".
+struct DeepLinkServiceLinks {
+  /// `RiRididService.isConnected || RiRididService.isStarting`.
+  std::function<bool()> renderer_busy;
+  /// `NativeBridgeService.connectedDevice`, its setter, `arDevices` and `refreshArDevices`.
+  std::function<std::optional<ArDevice>()> connected_device;
+  std::function<void(const ArDevice&)> set_connected_device;
+  std::function<std::vector<ArDevice>()> ar_devices;
+  std::function<QCoro::Task<void>()> refresh_ar_devices;
+  /// `UI.presentError`.
+  std::function<void(const QString&)> present_error;
+  /// The localised text of a key of the localisation table.
+  std::function<QString(const char* key)> text;
+  /// Replaces the current location by the named route "game-mode" with
+  /// auto_start_service=`service` and `device` as its extra object; false when the root
+  /// navigator has no mounted context.
+  std::function<bool(const QString& service, const ArDevice& device)> open_game_mode;
+  /// Runs the step after the next frame; the next turn of the event loop when empty.
+  std::function<void(std::function<void()>)> after_next_frame;
+  /// The start link; taken from the program's arguments when empty.
+  std::function<std::optional<QString>()> start_link;
+  /// The program the scheme opens; the running one when empty.
+  QString executable;
+  /// The scheme registry; the process's one when empty.
+  std::shared_ptr<platform::UrlScheme> url_scheme;
+  /// The pause between two looks for glasses.
+  std::chrono::milliseconds device_wait{1000};
+};
+
+class DeepLinkService : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DeepLinkService(DeepLinkServiceLinks links, QObject* parent = nullptr);
+
+  /// Handles the start link (after the next frame) and registers the URL scheme.
+  DeepLinkService* init();
+
+  /// The link among a launch's arguments: the first one that is, as a whole, a link of the
+  /// scheme and passes `acceptedLink`.
+  static std::optional<QUrl> linkFromArguments(const QStringList& arguments);
+  /// The link of `text` when it is at most kMaxDeepLinkBytes long, parses strictly and has the
+  /// scheme; none (logged) otherwise.
+  static std::optional<QUrl> acceptedLink(const QString& text);
+
+  /// True, after telling the user, when the renderer runs or is starting.
+  bool isArServerAlreadyActive();
+
+ public Q_SLOTS:
+  /// The arguments of a second launch, forwarded by the runner.
+  void receiveArguments(const QStringList& arguments);
+  /// One link opened while the program runs.
+  void receiveLink(const QString& link);
+
+ private:
+  enum class Mode { SteamVR, WebXR };
+  void schedule(const QUrl& link);
+  void registerWindowsUrlSchemeIfRequired();
+  QCoro::Task<void> handleDeepLink(QUrl link);
+  QCoro::Task<void> start(Mode mode);
+  QCoro::Task<std::optional<ArDevice>> getSelectedDevice();
+  QString text(const char* key, const char* english) const;
+
+  DeepLinkServiceLinks links_;
+};
+
+}  // namespace app::services

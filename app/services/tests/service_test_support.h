@@ -1,0 +1,51 @@
+#pragma once
+// What the services' tests share: the app's shared log as written so far (opened once per test
+// program, in a private folder), and waiting while the event loop runs.
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+
+#include <string>
+
+#include "app/core/logging/logger_service.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace app::services::testing {
+
+/// The whole log written so far; every record handed over before the call is in it. Records
+/// are kept from the first call on.
+inline std::string app_log() {
+  static test_support::TempFolder folder;
+  static const bool opened = [] {
+    core::logging::LoggerService::shared().init(QString::fromStdString(folder.path().string()));
+    return true;
+  }();
+  (void)opened;
+  core::logging::LoggerService::shared().flush();
+  return folder.read("orvelxr.log");
+}
+
+/// How many lines of the log end with `text` (the time stamp comes first).
+inline int log_lines_ending_with(const std::string& text) {
+  const std::string log = app_log();
+  int count = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    const auto line = std::string_view(log).substr(start, end - start);
+    if (line.size() >= text.size() && line.substr(line.size() - text.size()) == text) ++count;
+  }
+  return count;
+}
+
+/// Runs the event loop until `condition` holds or the time limit of `eventually` has passed.
+inline bool events_until(const std::function<bool()>& condition) {
+  return test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return condition();
+  });
+}
+
+}  // namespace app::services::testing
