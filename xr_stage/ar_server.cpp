@@ -12,6 +12,7 @@
 #include "engine/default_plugins/default_plugins.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
 #include "platform/browser_engine.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
@@ -23,7 +24,6 @@
 #include "xr_stage/ar_server_plugins/server_websocket_handler.h"
 #include "xr_stage/ar_space.h"
 #include "xr_stage/data/check_gpu.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/module_logger.h"
 #include "xr_stage/stage_plugins/resource_register.h"
 #include "xr_stage/stage_plugins/shutdown.h"
@@ -185,7 +185,7 @@ std::optional<engine::app::AppExit> run_server(
   if (device && device->is<ar_driver_utils::ar_device::Remote>()) {
     log()->info("Running ArServer: Remote");
   } else if (env.connected_glasses().empty()) {
-    data::print_line("No glasses connected");
+    common_kox::print_line("No glasses connected");
     return std::nullopt;
   }
   auto bridge = env.start_bridge(
@@ -218,7 +218,7 @@ int run_main(int argc, char** argv) {
 
   std::optional<ArDeviceType> device;
   if (args.ar_device_type) device = ar_driver_utils::parse_ar_device_type(*args.ar_device_type);
-  data::print_line(start_up_line(device));
+  common_kox::print_line(start_up_line(device));
 
   std::optional<ar_driver_utils::GlassesConfig> glasses_config;
   if (args.glasses_config) {

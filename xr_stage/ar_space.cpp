@@ -15,13 +15,13 @@
 #include "engine/render/render_plugin.h"
 #include "engine/ui/ui.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/storage_manager.h"
 #include "xr/xr_group.h"
 #include "xr_stage/ar_server.h"
 #include "xr_stage/controller_ui/controller_ui.h"
 #include "xr_stage/data/ar_space_device.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/gpu_panel_material.h"
 #include "xr_stage/gpu_capture/gpu_capture.h"
 #include "xr_stage/module_logger.h"
@@ -113,7 +113,7 @@ engine::app::PluginGroup default_group(const data::RiRididArgs& args, const Envi
   group.set(std::move(window));
 
   const GpuChoice choice = gpu_choice(args);
-  for (const auto& line : gpu_lines(choice)) data::print_line(line);
+  for (const auto& line : gpu_lines(choice)) common_kox::print_line(line);
   if (choice.backends == Backends::Dx12) {
     log()->info("DX12 is not available on this platform; the render layer uses Vulkan");
   }
@@ -202,10 +202,10 @@ std::optional<CliArgs> parse_start_record(const std::optional<std::string>& json
   if (!json) return std::nullopt;
   auto record = CliArgs::from_json(*json);
   if (!record) {
-    data::print_line(fmt::format("Failed to parse CLI Args: {}", record.error().text));
+    common_kox::print_line(fmt::format("Failed to parse CLI Args: {}", record.error().text));
     return std::nullopt;
   }
-  data::print_line(fmt::format("Parsed CLI Args: {}", common_kox::json::debug_text(*record)));
+  common_kox::print_line(fmt::format("Parsed CLI Args: {}", common_kox::json::debug_text(*record)));
   return std::move(*record);
 }
 

@@ -9,12 +9,12 @@
 #include "glasses/ar_bridge/native.h"
 #include "glasses/ar_bridge/orientation_math.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/ipc_messages/client_message.h"
 #include "xr_stage/ar_server_plugins/log.h"
 #include "xr_stage/data/cli_command.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
 
 namespace xr_stage::ar_server_plugins {
@@ -35,7 +35,7 @@ double now_secs(World& world) {
 }
 
 void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
-  data::print_line(
+  common_kox::print_line(
       fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
   if (bridge) bridge->send_command(std::move(command));
 }
@@ -97,7 +97,7 @@ void server_glasses_event_system(World& world) {
         GlassState state = ar_driver_utils::data::load_glass_state(
             connected->name, common_kox::storage_manager::base_storage_directory_or_stop());
         state.get_mut().ensure_default_axis_pairs();
-        data::print_line(
+        common_kox::print_line(
             fmt::format("Glasses local state: {}", common_kox::json::debug_text(state.get())));
         world.commands().insert_resource(std::move(state));
         state_exists = true;
@@ -117,7 +117,7 @@ void server_glasses_event_system(World& world) {
 
 void handle_server_cli_commands(World& world) {
   for (const auto command : world.read_messages<data::CliCommand>()) {
-    data::print_line(
+    common_kox::print_line(
         fmt::format("Received CLI command: {}", common_kox::json::debug_text(command)));
     switch (command) {
       case data::CliCommand::Recenter:

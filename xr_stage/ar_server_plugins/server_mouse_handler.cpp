@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "shared/ar_driver_utils/events.h"
+#include "shared/common_kox/numeric.h"
 #include "xr_stage/ar_server_plugins/log.h"
 
 namespace xr_stage::ar_server_plugins {
@@ -19,9 +20,7 @@ std::int32_t take_whole(float& value) {
   }
   const float whole = std::trunc(value);
   value -= whole;
-  constexpr float lo = static_cast<float>(std::numeric_limits<std::int32_t>::min());
-  constexpr float hi = 2147483520.0f;  // the largest float below 2^31
-  return static_cast<std::int32_t>(whole < lo ? lo : (whole > hi ? hi : whole));
+  return common_kox::saturating_cast<std::int32_t>(whole);
 }
 
 void handle(MouseEventHandler& mouse, const glm::quat& q) {

@@ -1,5 +1,7 @@
 #include "xr_stage/data/gpu_panel_material.h"
 
+#include <limits>
+
 #include "xr_stage/data/shaders_gen.h"
 
 namespace xr_stage::data {
@@ -21,7 +23,7 @@ engine::render::MaterialData GpuPanelMaterial::describe() const {
 GpuPanelParams panel_params(float width, float height, std::optional<float> corner_radius) {
   GpuPanelParams p;
   if (corner_radius) p.corner_radius = *corner_radius > 0.0f ? *corner_radius : 0.0f;  // NaN: 0
-  p.aspect = height > 1.1920929e-7f ? width / height : 1.0f;
+  p.aspect = height > std::numeric_limits<float>::epsilon() ? width / height : 1.0f;
   return p;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/picking/picking_plugin.h"
 #include "engine/transform/transform.h"
+#include "shared/common_kox/numeric.h"
 #include "xr_stage/data/log.h"
 
 namespace xr_stage::data {
@@ -16,10 +18,7 @@ namespace {
 using engine::ecs::Entity;
 
 constexpr float kPi = 3.1415927f;
-constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr float kNearest = 0.05f;  // hits nearer than this along the ray are ignored
-
-float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 // The flat rectangle |x| <= half_width, |y| <= height / 2 in the plane z = 0.
 std::optional<glm::vec3> plane_hit(glm::vec3 o, glm::vec3 d, float half_width, float height) {
@@ -39,7 +38,9 @@ std::optional<PanelHit> intersect_panel(const engine::render::Ray3d& ray,
                                         const VideoRendererInfo& info) {
   const float width = info.size.x;
   const float height = info.size.y;
-  if (!(width > kFloatEpsilon) || !(height > kFloatEpsilon)) return std::nullopt;
+  if (!(width > std::numeric_limits<float>::epsilon()) ||
+      !(height > std::numeric_limits<float>::epsilon()))
+    return std::nullopt;
   const glm::mat3 linear(panel_transform);
   if (std::fabs(glm::determinant(linear)) < 1e-12f) return std::nullopt;
   const glm::mat3 inverse = glm::inverse(linear);
@@ -47,7 +48,7 @@ std::optional<PanelHit> intersect_panel(const engine::render::Ray3d& ray,
   const glm::vec3 local_direction = inverse * ray.direction;
   if (glm::length(local_direction) <= 0.0f) return std::nullopt;
   const glm::vec3 d = glm::normalize(local_direction);
-  const float k = unit(info.curvature) * kPi;
+  const float k = common_kox::unit_clamp(info.curvature) * kPi;
 
   if (k < 0.0001f) {
     const auto hit = plane_hit(o, d, width / 2.0f, height);

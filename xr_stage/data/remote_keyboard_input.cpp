@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/json/json.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/input_json.h"
 
 namespace xr_stage::data {
@@ -18,7 +18,8 @@ void parse_remote_key(RemoteKeyboardInput& input, std::string_view name, bool pr
   quoted.append("\"").append(name).append("\"");
   const auto key = common_kox::json::from_json<engine::input::KeyCode>(quoted);
   if (!key || key->code() == engine::input::KeyCode::Unidentified) {
-    print_line(fmt::format("Unknown remote keyboard key: ({} bytes, not shown)", name.size()));
+    common_kox::print_line(
+        fmt::format("Unknown remote keyboard key: ({} bytes, not shown)", name.size()));
     return;
   }
   if (pressed) {

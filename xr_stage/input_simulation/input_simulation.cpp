@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/input_injection.h"
+#include "shared/common_kox/numeric.h"
 
 namespace xr_stage::input_simulation {
 namespace {
@@ -24,21 +25,19 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-// A pixel as a 32-bit integer: NaN gives 0 and values beyond the range clamp to it.
-std::int32_t to_pixel(double v) {
-  if (std::isnan(v)) return 0;
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::clamp(v, lo, hi));
-}
-std::int32_t truncated(double v) { return to_pixel(std::trunc(v)); }
-std::int32_t rounded(double v) { return to_pixel(std::round(v)); }  // halves away from zero
+// Pixels as 32-bit integers: NaN gives 0 and values beyond the range clamp to it.
+std::int32_t truncated(double v) { return common_kox::saturating_cast<std::int32_t>(v); }
+// Halves away from zero.
+std::int32_t rounded(double v) { return common_kox::saturating_cast<std::int32_t>(std::round(v)); }
 
 std::optional<PointerButton> pointer_button(SimButton button) {
   switch (button.kind) {
-    case SimButton::Left: return PointerButton::Left;
-    case SimButton::Right: return PointerButton::Right;
-    case SimButton::Middle: return PointerButton::Middle;
+    case SimButton::Left:
+      return PointerButton::Left;
+    case SimButton::Right:
+      return PointerButton::Right;
+    case SimButton::Middle:
+      return PointerButton::Middle;
     case SimButton::Unknown:
       if (button.number == 1) return PointerButton::Back;
       if (button.number == 2) return PointerButton::Forward;
@@ -144,28 +143,27 @@ std::uint8_t modifier_key_bit(SimKey key) {
 }  // namespace
 
 tl::expected<void, SimulateError> simulate(const SimEvent& event) {
-  return std::visit(
-      Overloaded{
-          [](const ev::KeyPress& e) -> tl::expected<void, SimulateError> {
-            return key_event(e.key, true).and_then(send);
-          },
-          [](const ev::KeyRelease& e) -> tl::expected<void, SimulateError> {
-            return key_event(e.key, false).and_then(send);
-          },
-          [](const ev::ButtonPress& e) { return send_button(e.button, true); },
-          [](const ev::ButtonRelease& e) { return send_button(e.button, false); },
-          [](const ev::ButtonPressAt&) -> tl::expected<void, SimulateError> {
-            return tl::unexpected(refused("a desktop button event takes no point"));
-          },
-          [](const ev::ButtonReleaseAt&) -> tl::expected<void, SimulateError> {
-            return tl::unexpected(refused("a desktop button event takes no point"));
-          },
-          [](const ev::MouseMove& e) { return send_move(e.x, e.y); },
-          [](const ev::MouseMoveWithButtons& e) { return send_move(e.x, e.y); },
-          [](const ev::Wheel& e) { return send_wheel(e.delta_x, e.delta_y); },
-          [](const ev::WheelAt& e) { return send_wheel(e.delta_x, e.delta_y); },
-      },
-      event);
+  return std::visit(Overloaded{
+                        [](const ev::KeyPress& e) -> tl::expected<void, SimulateError> {
+                          return key_event(e.key, true).and_then(send);
+                        },
+                        [](const ev::KeyRelease& e) -> tl::expected<void, SimulateError> {
+                          return key_event(e.key, false).and_then(send);
+                        },
+                        [](const ev::ButtonPress& e) { return send_button(e.button, true); },
+                        [](const ev::ButtonRelease& e) { return send_button(e.button, false); },
+                        [](const ev::ButtonPressAt&) -> tl::expected<void, SimulateError> {
+                          return tl::unexpected(refused("a desktop button event takes no point"));
+                        },
+                        [](const ev::ButtonReleaseAt&) -> tl::expected<void, SimulateError> {
+                          return tl::unexpected(refused("a desktop button event takes no point"));
+                        },
+                        [](const ev::MouseMove& e) { return send_move(e.x, e.y); },
+                        [](const ev::MouseMoveWithButtons& e) { return send_move(e.x, e.y); },
+                        [](const ev::Wheel& e) { return send_wheel(e.delta_x, e.delta_y); },
+                        [](const ev::WheelAt& e) { return send_wheel(e.delta_x, e.delta_y); },
+                    },
+                    event);
 }
 
 tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent& event,
@@ -176,10 +174,14 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   };
   auto held_flag = [&](SimButton b) -> bool* {
     switch (b.kind) {
-      case SimButton::Left: return &left_;
-      case SimButton::Right: return &right_;
-      case SimButton::Middle: return &middle_;
-      case SimButton::Unknown: return nullptr;
+      case SimButton::Left:
+        return &left_;
+      case SimButton::Right:
+        return &right_;
+      case SimButton::Middle:
+        return &middle_;
+      case SimButton::Unknown:
+        return nullptr;
     }
     return nullptr;
   };
@@ -250,7 +252,8 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   }
   // X reports what was held before the event; a press is held from now on.
   if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;
-  if (const auto* key = std::get_if<ev::KeyPress>(&event)) modifier_keys_ |= modifier_key_bit(key->key);
+  if (const auto* key = std::get_if<ev::KeyPress>(&event))
+    modifier_keys_ |= modifier_key_bit(key->key);
   if (const auto* key = std::get_if<ev::KeyRelease>(&event)) {
     modifier_keys_ &= static_cast<std::uint8_t>(~modifier_key_bit(key->key));
   }
@@ -268,9 +271,9 @@ std::uint8_t WindowInput::modifiers() const {
 void WindowInput::release_held(std::uint64_t window) {
   const double x = last_x_;
   const double y = last_y_;
-  for (const auto& [held, button] : {std::pair{left_, SimButton::Left},
-                                     std::pair{right_, SimButton::Right},
-                                     std::pair{middle_, SimButton::Middle}}) {
+  for (const auto& [held, button] :
+       {std::pair{left_, SimButton::Left}, std::pair{right_, SimButton::Right},
+        std::pair{middle_, SimButton::Middle}}) {
     if (held) (void)simulate_to_window(ev::ButtonReleaseAt{button, x, y}, window);
   }
   for (std::size_t i = 0; i < kModifierKeys.size(); ++i) {

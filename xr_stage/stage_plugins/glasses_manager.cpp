@@ -14,12 +14,12 @@
 #include "glasses/ar_bridge/native.h"
 #include "glasses/ar_bridge/orientation_math.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/ipc_messages/client_message.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
 #include "xr_stage/data/glass_state_runtime.h"
 #include "xr_stage/stage_plugins/log.h"
@@ -50,7 +50,7 @@ void popup(World& world, std::string message, data::PopupKind kind = data::Popup
 }
 
 void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
-  data::print_line(
+  common_kox::print_line(
       fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
   if (bridge) bridge->send_command(std::move(command));
 }
@@ -164,7 +164,7 @@ struct LoaderRun {
 
 void on_connected(World& world, const std::string& model, LoaderRun& run) {
   if (run.state_exists) {
-    data::print_line("No need to spawn glasses local state");
+    common_kox::print_line("No need to spawn glasses local state");
     return;
   }
   GlassState state = ar_driver_utils::data::load_glass_state(
@@ -173,7 +173,7 @@ void on_connected(World& world, const std::string& model, LoaderRun& run) {
   // Settings the gate believes applied belonged to whatever glasses were there before.
   world.resource_mut<GlassSettingApplyGate>().forget_all_applied();
   state.get_mut().ensure_default_axis_pairs();
-  data::print_line(
+  common_kox::print_line(
       fmt::format("Glasses local state: {}", common_kox::json::debug_text(state.get())));
   world.commands().insert_resource(std::move(state));
   run.state_exists = true;
@@ -181,7 +181,7 @@ void on_connected(World& world, const std::string& model, LoaderRun& run) {
 }
 
 void on_disconnected(World& world, const std::string& key, LoaderRun& run) {
-  data::print_line(fmt::format("Glasses disconnected: {}", key));
+  common_kox::print_line(fmt::format("Glasses disconnected: {}", key));
   popup(world, "Glasses disconnected");
   world.resource_mut<GlassSettingApplyGate>().forget_all_applied();
   if (!run.state_exists) return;
@@ -225,7 +225,7 @@ void handle_event(World& world, const FusionEvent& event, LoaderRun& run) {
       }
     }
   } else if (const auto* calibrated = std::get_if<ev::Calibrated>(&event)) {
-    data::print_line(fmt::format("Glasses calibrated: {}", calibrated->calibrated));
+    common_kox::print_line(fmt::format("Glasses calibrated: {}", calibrated->calibrated));
     if (!calibrated->calibrated)
       popup(world, "Glasses not calibrated, please calibrate them on a flat surface");
     runtime.calibrated = calibrated->calibrated;

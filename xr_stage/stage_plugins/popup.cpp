@@ -1,12 +1,12 @@
 #include "xr_stage/stage_plugins/popup.h"
 
-#include <cstdio>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
+#include "shared/common_kox/console.h"
 #include "xr_stage/stage_plugins/log.h"
 
 namespace xr_stage::stage_plugins {
@@ -36,9 +36,8 @@ CardLook card_look(PopupKind kind) {
 
 // Queues the popup; the console line is part of the renderer's output.
 void observe_show_popup_trigger(Trigger<data::ShowPopupTrigger> t, World& world) {
-  std::printf("Queueing popup (%s): %s\n", std::string(popup_kind_name(t->kind)).c_str(),
-              t->message.c_str());
-  std::fflush(stdout);
+  common_kox::print_line(
+      fmt::format("Queueing popup ({}): {}", popup_kind_name(t->kind), t->message));
   auto& queue = world.resource_mut<PopupQueue>();
   while (queue.entries.size() >= PopupQueue::capacity) {
     popup_log()->warn("popup queue full: dropping the oldest waiting popup ({})",
@@ -98,9 +97,8 @@ void show_next_popup_system(World& world) {
   if (queue.entries.empty()) return;
   const QueuedPopup next = std::move(queue.entries.front());
   queue.entries.pop_front();
-  std::printf("Showing popup (%s): %s\n", std::string(popup_kind_name(next.kind)).c_str(),
-              next.message.c_str());
-  std::fflush(stdout);
+  common_kox::print_line(
+      fmt::format("Showing popup ({}): {}", popup_kind_name(next.kind), next.message));
   spawn_popup(world, next);
 }
 

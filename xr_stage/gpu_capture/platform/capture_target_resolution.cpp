@@ -1,5 +1,6 @@
 #include "xr_stage/gpu_capture/platform/capture_target_resolution.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "platform/desktop_windows.h"
 #include "platform/monitors.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
+#include "shared/common_kox/numeric.h"
 #include "xr_stage/gpu_capture/platform/log.h"
 
 namespace xr_stage::gpu_capture::platform {
@@ -24,13 +26,6 @@ constexpr std::string_view kWindowsFailed = "Failed to enumerate windows";
 
 // The widest frame of each resolution, R480p to R4320p.
 constexpr std::array<std::uint32_t, 6> kCapWidths = {640, 1280, 1920, 2560, 3840, 7680};
-
-// Pixels from a float: NaN and negatives give 0, values past the range its top.
-std::uint32_t saturate_u32(double value) {
-  if (!(value > 0.0)) return 0;
-  if (value >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(value);
-}
 
 std::uint32_t even_down(std::uint32_t value) { return value & ~std::uint32_t{1}; }
 
@@ -56,7 +51,9 @@ CaptureTarget window_target(const ::platform::WindowInfo& window) {
   target.title = window.title;
   target.raw_handle = window.handle;
   if (window.rect) {
-    target.size = std::pair{saturate_u32(window.rect->width), saturate_u32(window.rect->height)};
+    // A negative size gives 0.
+    target.size = std::pair{static_cast<std::uint32_t>(std::max(window.rect->width, 0)),
+                            static_cast<std::uint32_t>(std::max(window.rect->height, 0))};
   }
   target.id = static_cast<std::uint32_t>(window.handle & 0xFFFF'FFFFu);
   return target;
@@ -144,15 +141,16 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(double width, double height,
                                                           Resolution resolution) {
-  const std::uint32_t w = saturate_u32(width);
-  const std::uint32_t h = saturate_u32(height);
+  const std::uint32_t w = common_kox::saturating_cast<std::uint32_t>(width);
+  const std::uint32_t h = common_kox::saturating_cast<std::uint32_t>(height);
   const auto index = static_cast<std::size_t>(resolution);
   if (index >= kCapWidths.size()) return {even_down(w), even_down(h)};
   const std::uint32_t cap = kCapWidths[index];
   // In single precision, as the sizes the panels were made with.
   const float aspect = static_cast<float>(w) / static_cast<float>(h);
   const float capped_height = std::floor(static_cast<float>(cap) / aspect);
-  return {even_down(std::min(w, cap)), even_down(std::min(h, saturate_u32(capped_height)))};
+  return {even_down(std::min(w, cap)),
+          even_down(std::min(h, common_kox::saturating_cast<std::uint32_t>(capped_height)))};
 }
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(

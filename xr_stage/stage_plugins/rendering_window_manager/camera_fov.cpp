@@ -2,13 +2,14 @@
 
 #include <atomic>
 #include <cmath>
-#include <iostream>
+#include <limits>
 #include <vector>
 
 #include "engine/assets/assets.h"
 #include "engine/render/camera.h"
 #include "engine/transform/transform.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/persistent_store/persistent.h"
@@ -42,7 +43,7 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
   }
   auto* settings = world.get_resource_mut<persistent_store::Persistent<data::AppSettings>>();
   const float old = stored_camera_fov(world);
-  const float ratio = std::fabs(old) > 1.1920929e-7f ? angle / old : 1.0f;
+  const float ratio = std::fabs(old) > std::numeric_limits<float>::epsilon() ? angle / old : 1.0f;
   const auto* cli = world.get_resource<common_kox::data::CliArgs>();
   const bool native = cli && cli->use_native_3dof;
   if (settings && settings->is_loaded()) {
@@ -76,8 +77,8 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
       const Entity e = items[i].entity;
       auto* info = world.get_mut<data::VideoRendererInfo>(e);
       const glm::vec2 size = items[i].size;
-      if (std::fabs(info->size.x - size.x) >= 1.1920929e-7f ||
-          std::fabs(info->size.y - size.y) >= 1.1920929e-7f) {
+      if (std::fabs(info->size.x - size.x) >= std::numeric_limits<float>::epsilon() ||
+          std::fabs(info->size.y - size.y) >= std::numeric_limits<float>::epsilon()) {
         info->size = size;
         rebuild_panel_mesh(world, *info);
       }
@@ -99,7 +100,7 @@ void observe_update_camera_fov_trigger(Trigger<data::UpdateCameraFovTrigger> t, 
 }
 
 void observe_zoom_out_camera_trigger(Trigger<data::ZoomOutCameraTrigger>, World& world) {
-  std::cout << "Zooming out camera\n" << std::flush;
+  common_kox::print_line("Zooming out camera");
   std::vector<Entity> cameras;
   for (auto [e, t] : world.query<const Transform, With<Camera>>()) cameras.push_back(e);
   if (cameras.size() != 1) return;

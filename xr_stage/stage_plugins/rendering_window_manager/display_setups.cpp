@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -10,7 +10,9 @@
 
 #include "engine/assets/assets.h"
 #include "engine/render/camera.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/common_kox/numeric.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
@@ -35,8 +37,6 @@ using engine::transform::Transform;
 
 constexpr float kPi = 3.1415927f;
 constexpr float kFlipW = -4.371139e-8f;
-
-void line(const std::string& text) { std::cout << text << '\n' << std::flush; }
 
 // Q0 × R(θ): the panel's half turn about x after a turn by θ about y.
 glm::quat flip_after_turn(float theta) {
@@ -79,11 +79,11 @@ void follow_up(World& world) {
 
 void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDisplaySetupTrigger> t,
                                                   World& world) {
-  line(fmt::format("Activating Fixed Display Setup: ({}, {})", t->row_column.first,
-                   t->row_column.second));
+  common_kox::print_line(fmt::format("Activating Fixed Display Setup: ({}, {})",
+                                     t->row_column.first, t->row_column.second));
   std::string listed;
   for (const auto& w : t->monitors) listed += (listed.empty() ? "" : ", ") + w.encode_to_json();
-  line(fmt::format("Initial Rendering Monitors: [{}]", listed));
+  common_kox::print_line(fmt::format("Initial Rendering Monitors: [{}]", listed));
   const float fov = stored_camera_fov(world);
   const bool is_native = native(world);
   const bool basic = basic_mode(world);
@@ -96,7 +96,7 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
     const bool listed_here = std::any_of(t->monitors.begin(), t->monitors.end(),
                                          [&](const auto& w) { return w.id == id; });
     if (!listed_here) {
-      line(fmt::format("Adding existing monitor {} to grid arrangement", id));
+      common_kox::print_line(fmt::format("Adding existing monitor {} to grid arrangement", id));
       windows.push_back(info.rendering_window);
     }
   }
@@ -107,7 +107,7 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
     columns = automatic_grid_shape(n).second;
     log()->warn("column count {} below 1; using {} columns", t->row_column.second, columns);
   }
-  line(fmt::format("Arranging {} monitors in grid", n));
+  common_kox::print_line(fmt::format("Arranging {} monitors in grid", n));
   for (std::size_t i = 0; i < n; ++i) {
     const auto& window = windows[i];
     const auto cell = grid_cell_layout(static_cast<std::int32_t>(i), n, columns, window, fov,
@@ -115,7 +115,8 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
     const auto [w, h] = panel_world_size(window, fov);
     const data::NativeViewportBaseline baseline{{w, h}, cell.transform.translation};
     if (auto it = open.find(window.id); it != open.end()) {
-      line(fmt::format("Rearranging existing monitor {} to grid position", window.id));
+      common_kox::print_line(
+          fmt::format("Rearranging existing monitor {} to grid position", window.id));
       auto panel = world.commands().entity(it->second);
       if (is_native) {
         panel.insert(cell.transform, baseline);
@@ -124,19 +125,20 @@ void observe_activate_fixed_display_setup_trigger(Trigger<data::ActivateFixedDis
       }
       if (basic) {
         auto* info = world.get_mut<data::VideoRendererInfo>(it->second);
-        if (info && std::fabs(info->curvature - cell.curvature) > 1.1920929e-7f) {
+        if (info &&
+            std::fabs(info->curvature - cell.curvature) > std::numeric_limits<float>::epsilon()) {
           info->curvature = cell.curvature;
           rebuild_panel_mesh(world, *info);
         }
       }
       continue;
     }
-    line(fmt::format("Creating new monitor {} at grid position", window.id));
+    common_kox::print_line(fmt::format("Creating new monitor {} at grid position", window.id));
     const Entity e = spawn_rendering_window(
         world, cell.transform, start_window_capture(world, window, fov, true, cell.curvature));
     if (is_native) world.commands().entity(e).insert(baseline);
   }
-  line(fmt::format("Grid setup completed with {} monitors", n));
+  common_kox::print_line(fmt::format("Grid setup completed with {} monitors", n));
   follow_up(world);
 }
 
@@ -235,9 +237,7 @@ GridCell grid_cell_layout(std::int32_t index, std::size_t count, std::int32_t co
     gy = 0.01f;
   }
   const float rows_f = std::ceil(static_cast<float>(count) / static_cast<float>(columns));
-  const std::int32_t rows = std::isnan(rows_f)       ? 0
-                            : rows_f > 2147483520.0f ? 2147483647
-                                                     : static_cast<std::int32_t>(rows_f);
+  const auto rows = common_kox::saturating_cast<std::int32_t>(rows_f);
   const float m =
       static_cast<float>(std::min<std::int64_t>(columns, static_cast<std::int64_t>(count)));
   const float p = w + gx;
@@ -248,9 +248,9 @@ GridCell grid_cell_layout(std::int32_t index, std::size_t count, std::int32_t co
   const float col = static_cast<float>(column);
   if (basic) {
     x = (col - (m - 1) * 0.5f) * p;
-    const float k = curvature > 0.0f ? std::min(curvature, 1.0f) : 0.0f;
+    const float k = common_kox::unit_clamp(curvature);
     const float a = kPi * k;
-    if (m >= 2 && a > 1.1920929e-7f) {
+    if (m >= 2 && a > std::numeric_limits<float>::epsilon()) {
       const float total = p * m;
       const float rho = total / a;
       const float theta = x / total * a;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include <fmt/core.h>
@@ -12,6 +11,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/events.h"
 #include "engine/window/window.h"
+#include "shared/common_kox/console.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
@@ -106,11 +106,10 @@ void fit_fixed_display_to_viewport(World& world, float fov, std::uint32_t width,
   const float by_w = visible_w * 0.98f / box_w;
   const float by_h = visible_h * 0.98f / box_h;
   const float scale = std::max(std::isnan(by_h) ? by_w : std::min(by_w, by_h), 0.01f);
-  std::printf("%s\n", fmt::format("Fixed display viewport fit: window={}x{}, aspect={:.2f}, "
-                                  "bbox={:.2f}x{:.2f}, visible={:.2f}x{:.2f}, scale={:.3f}",
-                                  width, height, aspect, box_w, box_h, visible_w, visible_h, scale)
-                          .c_str());
-  std::fflush(stdout);
+  common_kox::print_line(
+      fmt::format("Fixed display viewport fit: window={}x{}, aspect={:.2f}, "
+                  "bbox={:.2f}x{:.2f}, visible={:.2f}x{:.2f}, scale={:.3f}",
+                  width, height, aspect, box_w, box_h, visible_w, visible_h, scale));
   const glm::vec2 centre = (lo + hi) * 0.5f;
   for (const auto& [e, b] : items) {
     if (auto* t = world.get_mut<Transform>(e)) {

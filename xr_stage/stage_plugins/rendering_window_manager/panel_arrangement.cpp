@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -11,7 +9,9 @@
 #include <fmt/ranges.h>
 
 #include "engine/transform/transform.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/common_kox/numeric.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
 
@@ -22,13 +22,6 @@ using common_kox::data::CliArgs;
 using common_kox::data::RenderingWindow;
 using engine::ecs::Trigger;
 using engine::ecs::World;
-
-std::int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return 2147483647;
-  if (v <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<std::int32_t>(v);
-}
 
 // Groups indices into rows by the y of each row's first member.
 template <class YOf>
@@ -47,10 +40,8 @@ std::vector<std::vector<std::size_t>> group_rows(std::size_t n, float tolerance,
   return rows;
 }
 
-void line(const std::string& text) { std::cout << text << '\n' << std::flush; }
-
 void observe_reset_displays_trigger(Trigger<data::ResetDisplaysTrigger>, World& world) {
-  line("Resetting displays");
+  common_kox::print_line("Resetting displays");
   std::vector<RenderingWindow> windows;
   for (auto [e, info] : world.query<const data::VideoRendererInfo>()) {
     windows.push_back(info.rendering_window);
@@ -59,45 +50,46 @@ void observe_reset_displays_trigger(Trigger<data::ResetDisplaysTrigger>, World& 
   if (const auto* cli = world.get_resource<CliArgs>(); cli && cli->fixed_row_column) {
     shape = *cli->fixed_row_column;
   }
-  line(fmt::format("Resetting displays with {} rows and {} columns", shape.first, shape.second));
+  common_kox::print_line(
+      fmt::format("Resetting displays with {} rows and {} columns", shape.first, shape.second));
   world.commands().trigger(data::ActivateFixedDisplaySetupTrigger{std::move(windows), shape});
 }
 
 void observe_sync_display_positions_trigger(Trigger<data::SyncDisplayPositionsTrigger>,
                                             World& world) {
-  line("Syncing display positions");
+  common_kox::print_line("Syncing display positions");
   const auto monitors = common_kox::data::CommonMonitorHandler::get_rendering_windows();
   std::vector<RiRididPosition> positions;
   for (auto [e, t, info] :
        world.query<const engine::transform::Transform, const data::VideoRendererInfo>()) {
     const auto id = info.rendering_window.id;
     if (std::none_of(monitors.begin(), monitors.end(), [&](const auto& m) { return m.id == id; })) {
-      line(fmt::format("Failed to find display for entity: {}", id));
+      common_kox::print_line(fmt::format("Failed to find display for entity: {}", id));
       continue;
     }
     positions.push_back({id, t.translation.x, t.translation.y});
   }
   if (positions.size() < 2) {
-    line("Not enoughRiRidid positions to sync");
+    common_kox::print_line("Not enoughRiRidid positions to sync");
     return;
   }
   std::vector<std::string> shown;
   for (const auto& p : positions) shown.push_back(fmt::format("({}, {}, {})", p.id, p.x, p.y));
-  line(fmt::format("RiRidid positions: [{}]", fmt::join(shown, ", ")));
+  common_kox::print_line(fmt::format("RiRidid positions: [{}]", fmt::join(shown, ", ")));
   const auto targets = desktop_sync_targets(monitors, positions);
   if (targets.empty()) {
-    line("No display positions to sync");
+    common_kox::print_line("No display positions to sync");
     return;
   }
   std::vector<std::string> map;
   for (const auto& [finder, xy] : targets) {
     map.push_back(fmt::format("{}: ({}, {})", finder.id, xy.first, xy.second));
   }
-  line(fmt::format("Setting display positions: {{{}}}", fmt::join(map, ", ")));
+  common_kox::print_line(fmt::format("Setting display positions: {{{}}}", fmt::join(map, ", ")));
   const bool ok = common_kox::data::apply_display_positions(targets);
-  line(fmt::format("Display positions set result: {}", ok ? "true" : "false"));
+  common_kox::print_line(fmt::format("Display positions set result: {}", ok ? "true" : "false"));
   for (const auto& m : common_kox::data::CommonMonitorHandler::get_rendering_windows()) {
-    line(fmt::format("Display position: {} -> {}, {}", m.id, m.x, m.y));
+    common_kox::print_line(fmt::format("Display position: {} -> {}, {}", m.id, m.x, m.y));
   }
 }
 
@@ -108,8 +100,8 @@ std::pair<std::int32_t, std::int32_t> automatic_grid_shape(std::size_t n) {
       {1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}, {2, 3}, {3, 3}, {3, 3}, {3, 3}};
   const float count = static_cast<float>(n);
   const float rows_f = std::ceil(std::sqrt(count));
-  const std::int32_t rows = saturate_i32(rows_f);
-  const std::int32_t columns = saturate_i32(std::ceil(count / rows_f));
+  const std::int32_t rows = common_kox::saturating_cast<std::int32_t>(rows_f);
+  const std::int32_t columns = common_kox::saturating_cast<std::int32_t>(std::ceil(count / rows_f));
   const std::int64_t p = std::int64_t{rows} * columns;
   if (p >= 1 && p <= 9) return kSmall[p - 1];
   return {rows, columns};
@@ -201,8 +193,9 @@ common_kox::data::DisplayPositions desktop_sync_targets(
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
       };
       targets[m->to_display_finder()] = {clamp32(x), clamp32(row_y)};
-      line(fmt::format("Syncing display {} from RiRidid ({}, {}) to display position ({}, {})",
-                       m->id, positions[i].x, positions[i].y, x, row_y));
+      common_kox::print_line(
+          fmt::format("Syncing display {} from RiRidid ({}, {}) to display position ({}, {})",
+                      m->id, positions[i].x, positions[i].y, x, row_y));
       x += m->width;
     }
   }

@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+
+#include "shared/common_kox/numeric.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kFloatEpsilon = 1.1920929e-7f;
-
-// A float floor as a count: NaN and negatives give 0, large values saturate.
-std::uint32_t floor_count(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967040.0f) return 4294967295u;
-  return static_cast<std::uint32_t>(std::floor(v));
-}
-
-// Clamp to [0, 1] with NaN going to 0.
-float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 }  // namespace
 
@@ -35,35 +27,52 @@ std::pair<float, float> panel_world_size(const common_kox::data::RenderingWindow
 
 float chrome_scale(float width) { return std::clamp(width / 1.28f, 0.4f, 2.5f); }
 
-engine::mesh::Mesh curved_panel_mesh(float width, float height, float curvature) {
-  const float c = unit(curvature);
+std::uint32_t curved_surface_columns(float width, float curvature, const CurvedSurface& surface) {
+  const float c = common_kox::unit_clamp(curvature);
+  const float wanted = width * surface.columns_per_unit * std::max(c, surface.least_bend);
+  return std::clamp<std::uint32_t>(common_kox::saturating_floor<std::uint32_t>(wanted),
+                                   surface.least_columns, 64);
+}
+
+engine::mesh::Mesh curved_surface_mesh(float width, float height, float curvature,
+                                       const CurvedSurface& surface) {
+  const float c = common_kox::unit_clamp(curvature);
   const float theta = kPi * c;
-  const std::uint32_t n =
-      std::clamp<std::uint32_t>(floor_count(width * 10.0f * std::max(c, 0.1f)), 4, 64);
+  const std::uint32_t n = curved_surface_columns(width, curvature, surface);
   // Rows are bounded like columns so a huge height cannot exhaust memory.
-  const std::uint32_t m = std::clamp<std::uint32_t>(floor_count(height * 10.0f), 1, 4096);
+  const std::uint32_t m = std::clamp<std::uint32_t>(
+      common_kox::saturating_floor<std::uint32_t>(height * 10.0f), 1, 4096);
   const float radius = width / theta;
-  const bool flat = std::fabs(theta) < kFloatEpsilon;
+  const bool flat = std::fabs(theta) < std::numeric_limits<float>::epsilon();
+  const float s = surface.facing;
 
   engine::mesh::Mesh mesh;
+  const std::size_t count = std::size_t{m + 1} * (n + 1);
+  mesh.positions.reserve(count);
+  mesh.normals.reserve(count);
+  mesh.uvs.reserve(count);
   for (std::uint32_t j = 0; j <= m; ++j) {
     for (std::uint32_t i = 0; i <= n; ++i) {
       const float u = static_cast<float>(i) / static_cast<float>(n);
       const float v = static_cast<float>(j) / static_cast<float>(m);
-      const float y = (v - 0.5f) * height;
+      const float y = surface.top_edge_first ? (0.5f - v) * height : (v - 0.5f) * height;
       if (flat) {
         mesh.positions.push_back({(u - 0.5f) * width, y, 0.0f});
-        mesh.normals.push_back({0.0f, 0.0f, -1.0f});
+        mesh.normals.push_back({0.0f, 0.0f, s});
       } else {
         const float phi = (u - 0.5f) * theta;
-        mesh.positions.push_back({radius * std::sin(phi), y, -radius * (1.0f - std::cos(phi))});
-        mesh.normals.push_back({std::sin(phi), 0.0f, -std::cos(phi)});
+        mesh.positions.push_back({radius * std::sin(phi), y, s * radius * (1.0f - std::cos(phi))});
+        mesh.normals.push_back({-s * std::sin(phi), 0.0f, s * std::cos(phi)});
       }
       mesh.uvs.push_back({u, v});
     }
   }
   append_grid_triangles(mesh, n, m);
   return mesh;
+}
+
+engine::mesh::Mesh curved_panel_mesh(float width, float height, float curvature) {
+  return curved_surface_mesh(width, height, curvature, kMonitorPanelSurface);
 }
 
 void append_grid_triangles(engine::mesh::Mesh& mesh, std::uint32_t columns, std::uint32_t rows) {
@@ -78,7 +87,7 @@ void append_grid_triangles(engine::mesh::Mesh& mesh, std::uint32_t columns, std:
 }
 
 engine::mesh::Mesh rounded_bar_mesh(float width, float height, float curvature) {
-  const float k = unit(curvature);
+  const float k = common_kox::unit_clamp(curvature);
   const float arc = kPi * k;
   const bool curved = k >= 0.001f;
   const float radius = curved ? width / arc : 0.0f;
@@ -132,7 +141,7 @@ engine::mesh::Mesh rounded_bar_mesh(float width, float height, float curvature) 
 
 PanelPoint panel_point_transform(float x, float y, float pixel_width, float pixel_height,
                                  float width, float height, float curvature) {
-  const float a = unit(curvature) * kPi;
+  const float a = common_kox::unit_clamp(curvature) * kPi;
   const float u = std::clamp(x / std::max(pixel_width, 1.0f), 0.0f, 1.0f) - 0.5f;
   const float v = std::clamp(y / std::max(pixel_height, 1.0f), 0.0f, 1.0f) - 0.5f;
   PanelPoint out;

@@ -23,6 +23,30 @@ std::pair<float, float> panel_world_size(const common_kox::data::RenderingWindow
 /// The scale of a panel's chrome bar and lock markers for a panel `width` wide.
 float chrome_scale(float width);
 
+/// How one kind of panel divides and faces its bent surface.
+struct CurvedSurface {
+  /// Columns per world unit of width at full curvature; the count stops falling below
+  /// `least_bend` and lies between `least_columns` and 64.
+  float columns_per_unit = 10.0f;
+  float least_bend = 0.1f;
+  std::uint32_t least_columns = 4;
+  /// -1: the visible face looks towards -z and the edges bend towards -z; +1: towards +z.
+  float facing = -1.0f;
+  /// Whether texture row v = 0 is the top edge (else the bottom edge).
+  bool top_edge_first = false;
+};
+
+/// Monitor and window panels: they carry a half turn about x, so their face looks towards -z.
+inline constexpr CurvedSurface kMonitorPanelSurface{};
+
+/// The columns of a surface `width` wide bent by `curvature` (clamped to 0 to 1).
+std::uint32_t curved_surface_columns(float width, float curvature, const CurvedSurface& surface);
+
+/// A surface of `width` × `height` world units bent through π × `curvature` (clamped to 0 to 1)
+/// about the vertical axis, with rows every tenth of a unit (1 to 4096).
+engine::mesh::Mesh curved_surface_mesh(float width, float height, float curvature,
+                                       const CurvedSurface& surface);
+
 /// A panel's surface bent about the vertical axis; its visible face looks towards -z.
 engine::mesh::Mesh curved_panel_mesh(float width, float height, float curvature);
 

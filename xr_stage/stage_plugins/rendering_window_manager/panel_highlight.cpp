@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 
 #include "engine/render/camera.h"
 #include "engine/render/gizmos.h"
+#include "shared/common_kox/numeric.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 
@@ -61,7 +64,7 @@ bool in_view(const Transform& camera, const engine::render::Projection& projecti
 std::array<glm::vec3, 5> web_window_corners(const Transform& t, const WebWindowRoot& web) {
   const float w = web.width;
   const float h = web.height;
-  const float c = web.curvature > 0.0f ? std::min(web.curvature, 1.0f) : 0.0f;
+  const float c = common_kox::unit_clamp(web.curvature);
   float x = w / 2;
   float z = 0.0f;
   if (c >= 0.001f) {
@@ -113,19 +116,15 @@ void track_screen_visibility(World& world) {
 PanelOutline panel_outline(const Transform& transform, const data::VideoRendererInfo& info) {
   const float w = info.size.x;
   const float h = info.size.y;
-  const float c = info.curvature > 0.0f ? std::min(info.curvature, 1.0f) : 0.0f;
-  const float a = c * std::numbers::pi_v<float>;
-  const float raw = std::max(c, 0.1f) * 10.0f * w;
-  const int n = std::clamp(raw > 0.0f && raw < 1e6f ? static_cast<int>(raw)
-                           : raw >= 1e6f            ? 64
-                                                    : 0,
-                           4, 64);
+  const float a = common_kox::unit_clamp(info.curvature) * std::numbers::pi_v<float>;
+  // The outline follows the mesh's columns, so its corners lie on the mesh's edges.
+  const auto n = static_cast<int>(curved_surface_columns(w, info.curvature, kMonitorPanelSurface));
   PanelOutline out;
   for (int i = 0; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n) - 0.5f;
     float x = t * w;
     float z = 0.0f;
-    if (a >= 1.1920929e-7f) {
+    if (a >= std::numeric_limits<float>::epsilon()) {
       const float r = w / a;
       const float theta = t * a;
       x = std::sin(theta) * r;

@@ -1,7 +1,6 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
+#include "shared/common_kox/console.h"
+#include "shared/common_kox/numeric.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
@@ -62,13 +63,6 @@ bool use_native_3dof(const World& world) {
   return cli && cli->use_native_3dof;
 }
 
-// A pixel size as u32: NaN and negatives give 0, large values saturate.
-std::uint32_t saturate_u32(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v > 4294967040.0f) return 4294967295u;
-  return static_cast<std::uint32_t>(v);
-}
-
 // Panels are placed in front of this: the first camera, else where the camera will be.
 Transform reference_transform(World& world) {
   for (auto [e, t] : world.query<const Transform, engine::ecs::With<engine::render::Camera3d>>())
@@ -94,16 +88,15 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
   const auto target =
       gpu_capture::platform::find_capture_monitor(window);  // the desktop is listed once per panel
   if (const auto frame = gpu_capture::platform::resolve_capture_target(window, target)) {
-    std::printf("Output frame size: %u x %u, Rendering frame size: %s x %s\n", frame->first,
-                frame->second, fmt::format("{}", pw).c_str(), fmt::format("{}", ph).c_str());
+    common_kox::print_line(fmt::format("Output frame size: {} x {}, Rendering frame size: {} x {}",
+                                       frame->first, frame->second, pw, ph));
     pw = static_cast<float>(frame->first);
     ph = static_cast<float>(frame->second);
   } else {
-    std::puts("Target not found for screen capture");
+    common_kox::print_line("Target not found for screen capture");
   }
   const auto [w, h] = panel_world_size(window, fov);
-  std::printf("VideoDecoderSize: %s x %s\n", fmt::format("{}", w).c_str(),
-              fmt::format("{}", h).c_str());
+  common_kox::print_line(fmt::format("VideoDecoderSize: {} x {}", w, h));
   const float c = curved ? curvature : 0.0f;
 
   auto& images = world.resource_mut<Assets<engine::render::Image>>();
@@ -112,8 +105,8 @@ WindowCapture start_window_capture(World& world, const RenderingWindow& window, 
   out.info.rendering_window = window;
   out.info.image = images.add(engine::render::Image::filled(1, 1, kPlaceholder));
   out.info.mesh = meshes.add(curved_panel_mesh(w, h, c));
-  out.info.pixel_width = saturate_u32(pw);
-  out.info.pixel_height = saturate_u32(ph);
+  out.info.pixel_width = common_kox::saturating_cast<std::uint32_t>(pw);
+  out.info.pixel_height = common_kox::saturating_cast<std::uint32_t>(ph);
   out.info.size = {w, h};
   out.info.curvature = c;
   if (auto* panel_materials = world.get_resource_mut<Assets<data::GpuPanelMaterial>>()) {
@@ -302,7 +295,7 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
 
   const bool native = use_native_3dof(world);
   for (const auto& r : records) {
-    std::printf("Activating Monitor: %s\n", r.window.encode_to_json().c_str());
+    common_kox::print_line(fmt::format("Activating Monitor: {}", r.window.encode_to_json()));
     auto capture = start_window_capture(world, r.window, fov, r.curved, r.curvature);
     const auto unfitted = fitted_from.find(r.window.id);
     const data::NativeViewportBaseline baseline{capture.info.size, unfitted != fitted_from.end()
@@ -315,7 +308,6 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
   if (native && !records.empty() && windows.size() < 2) {
     world.resource_mut<NativeViewportFitTracker>().last_window_size.reset();
   }
-  std::fflush(stdout);
 
   if (windows.size() >= 2) {
     if (auto_sync_monitors(world)) world.commands().trigger(data::SyncDisplayPositionsTrigger{});
@@ -328,15 +320,14 @@ void observe_activate_monitor(Trigger<data::ActivateMonitorTrigger> t, World& wo
 }
 
 void observe_deactivate_monitor(Trigger<data::DeactivateMonitorTrigger> t, World& world) {
-  std::printf("Monitor Deactivated: %u\n", t->window.id);
+  common_kox::print_line(fmt::format("Monitor Deactivated: {}", t->window.id));
   for (const auto& panel : open_panels(world)) {
     if (panel.info.rendering_window.id != t->window.id) continue;
     forget_panel(world, panel.entity);
-    std::printf("Removing Entity %s\n", fmt::format("{}", panel.entity).c_str());
+    common_kox::print_line(fmt::format("Removing Entity {}", panel.entity));
     release_panel_assets(world, panel.info);
     world.commands().entity(panel.entity).despawn();
   }
-  std::fflush(stdout);
 }
 
 }  // namespace

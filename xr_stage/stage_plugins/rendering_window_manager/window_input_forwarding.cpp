@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -12,7 +11,9 @@
 #include "engine/input/mouse.h"
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
+#include "shared/common_kox/numeric.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/pointer.h"
@@ -52,12 +53,7 @@ std::int64_t wheel_step(float v) {
   if (std::isnan(v)) return 0;
   const float a = std::fabs(v);
   if (a >= 1.0f) {
-    const double scaled = std::round(static_cast<double>(v) * 120.0);
-    constexpr double lo = static_cast<double>(std::numeric_limits<std::int64_t>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    if (scaled <= lo) return std::numeric_limits<std::int64_t>::min();
-    if (scaled >= hi) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(scaled);
+    return common_kox::saturating_cast<std::int64_t>(std::round(static_cast<double>(v) * 120.0));
   }
   if (a > 0.01f) return v > 0.0f ? 120 : -120;
   return 0;
@@ -222,9 +218,7 @@ void send_pointer_to_windows_app(World& world, const RenderingWindow& window, gl
   const double x = monitor->x + static_cast<double>(position.x) - left;
   const double y = monitor->y + static_cast<double>(position.y) - top;
   if (!input_simulation::simulate(ev::MouseMove{x, y})) {
-    std::printf("Error: %.*s\n", static_cast<int>(input_simulation::simulate_error_text.size()),
-                input_simulation::simulate_error_text.data());
-    std::fflush(stdout);
+    common_kox::print_line(fmt::format("Error: {}", input_simulation::simulate_error_text));
   }
 }
 

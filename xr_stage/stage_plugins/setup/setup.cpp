@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,6 +14,7 @@
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
 #include "engine/window/events.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/persistent_store/persistent.h"
@@ -23,7 +23,6 @@
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/ar_space_device.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/data/utils.h"
@@ -100,7 +99,8 @@ engine::transform::Transform to_transform(const common_kox::data::Placement& p) 
 // The engine reads neither EXR images nor glTF scenes yet: the asset's entity carries its name,
 // placement and file, so the settings window can already place it, and the miss is logged.
 void spawn_immersive_asset(World& world, const common_kox::data::ImmersiveAsset& asset) {
-  data::print_line(fmt::format("Adding immersive asset: {}", common_kox::json::debug_text(asset)));
+  common_kox::print_line(
+      fmt::format("Adding immersive asset: {}", common_kox::json::debug_text(asset)));
   const bool environment = data::is_environment_image(asset.path);
   common_kox::data::Placement placement =
       environment ? data::environment_image_placement() : data::scene_asset_placement();
@@ -217,7 +217,7 @@ void track_monitors(World& world) {
   }
 
   const auto* monitor = world.get<engine::window::Monitor>(*chosen);
-  data::print_line(
+  common_kox::print_line(
       fmt::format("Selected Monitor: {}", monitor && monitor->name ? *monitor->name : "<no name>"));
   const Window window = ar_space_window(*chosen);
   if (auto& desired = world.resource_mut<DesiredMonitor>(); !desired.monitor) {
@@ -292,12 +292,12 @@ void set_full_screen_on_windows_after_delay(World& world) {
 
   const auto monitor = *world.resource_mut<DesiredMonitor>().monitor;
   world.resource_mut<DesiredMonitor>().monitor.reset();
-  data::print_line(
+  common_kox::print_line(
       fmt::format("Setting borderless (frame: {}, pipelines ready: {})", state.frames, ready));
   world.get_mut<Window>(primaries.front())->mode =
       engine::window::WindowMode::borderless_fullscreen(monitor);
   state.done = true;
-  data::print_line("Auto-triggering BackToRiRidid hotkey");
+  common_kox::print_line("Auto-triggering BackToRiRidid hotkey");
   world.write_message(data::HotKeyEvent{common_kox::data::HotKeyAction::BackToRiRidid});
 }
 
@@ -309,7 +309,7 @@ void remove_windows_loading_state(World& world) {
   if (frames != kLoadingFrames) return;
   // Counted past the threshold so that the screen is removed once.
   ++frames;
-  data::print_line("Pipelines is ready");
+  common_kox::print_line("Pipelines is ready");
   std::vector<Entity> screens;
   for (auto [e, s] : world.query<const LoadingScreen>()) screens.push_back(e);
   for (Entity e : screens) world.commands().entity(e).despawn();

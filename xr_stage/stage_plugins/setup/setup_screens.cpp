@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "engine/window/window.h"
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/ar_display_setup.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/ar_space_args.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/ui_state.h"
 #include "xr_stage/stage_plugins/setup/log.h"
 
@@ -31,7 +31,7 @@ std::pair<std::int32_t, std::int32_t> monitor_logical_position(const engine::win
 }
 
 void open_saved_setup(World& world, const CliArgs& cli, const std::string& name) {
-  data::print_line(fmt::format("Ar Space Display Setup: {}", name));
+  common_kox::print_line(fmt::format("Ar Space Display Setup: {}", name));
   const auto* store = world.get_resource<persistent_store::Persistent<RiRididDisplaySetup>>();
   if (!store || !store->get().setups.contains(name)) {
     log()->error("Ar Space Display Setup not found: {}", name);
@@ -45,7 +45,7 @@ void open_saved_setup(World& world, const CliArgs& cli, const std::string& name)
   world.commands().trigger(data::ActivateRiRididDisplaySetupTrigger{
       name, found->second, cli.initial_rendering_monitors});
   if (auto* ui = world.get_resource_mut<data::UiState>()) ui->active_display_setup = name;
-  data::print_line(fmt::format("Activated Ar Space Display Setup: {}", name));
+  common_kox::print_line(fmt::format("Activated Ar Space Display Setup: {}", name));
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void observe_initial_rendering_monitors_trigger(
     open_saved_setup(world, cli, *cli.ar_space_display_setup);
   } else if (cli.fixed_row_column) {
     const auto [rows, columns] = *cli.fixed_row_column;
-    data::print_line(fmt::format("Fixed Row Column: ({}, {})", rows, columns));
+    common_kox::print_line(fmt::format("Fixed Row Column: ({}, {})", rows, columns));
     world.commands().trigger(
         data::ActivateFixedDisplaySetupTrigger{cli.initial_rendering_monitors, {rows, columns}});
   } else if (!cli.initial_rendering_monitors.empty()) {

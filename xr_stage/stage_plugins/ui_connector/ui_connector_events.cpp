@@ -6,6 +6,7 @@
 
 #include "engine/time/time.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/common_kox/console.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 #include "shared/persistent_store/persistent.h"
@@ -13,7 +14,6 @@
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
-#include "xr_stage/data/console.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/remote_camera_input.h"
 #include "xr_stage/data/remote_keyboard_input.h"
@@ -72,7 +72,7 @@ struct Dispatch {
     world.trigger(data::ShowPopupTrigger{m.text, data::PopupKind::Bottom});
   }
   void operator()(const sm::StartCalibration&) const {
-    data::print_line("Server requested calibration");
+    common_kox::print_line("Server requested calibration");
     world.write_message(
         ar_driver_utils::FusionCommand(ar_driver_utils::fusion_command::StartCalibration{}));
   }
