@@ -1,11 +1,15 @@
 #include "app/core/dialogs/common_texts.h"
 
+#include "app/core/l10n/s.h"
+
 #include <array>
 #include <utility>
 
 namespace app::core::dialogs {
 
 QString common_text(std::string_view key) {
+  const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+  if (l10n::S::instance().has_current()) return l10n::S::instance().text(name);
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kEnglish{{
       {"actionCancel", "Cancel"},
       {"actionOk", "OK"},
@@ -20,7 +24,7 @@ QString common_text(std::string_view key) {
   for (const auto& [name, text] : kEnglish) {
     if (name == key) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
-  return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+  return name;
 }
 
 }  // namespace app::core::dialogs

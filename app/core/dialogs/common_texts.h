@@ -1,7 +1,6 @@
 #pragma once
-// The texts of the common part (messages, dialogs, page frame) by localisation key. It answers
-// with the English texts of the table until the localisation table is at hand, so callers
-// already name each text by its key.
+// The texts of the common part (messages, dialogs, page frame) by localisation key: the loaded
+// localisation table's, or its English texts while none is loaded yet (a failure at start-up).
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

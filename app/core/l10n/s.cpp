@@ -3,7 +3,9 @@
 #include "app/core/l10n/locale_resolution.h"
 #include "shared/common_kox/logging/logging.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
+#include <QLibraryInfo>
 #include <QQmlEngine>
 
 namespace app::core::l10n {
@@ -32,6 +34,7 @@ void S::preheat(const std::optional<QLocale>& preferred) {
   // Bindings still hold the old table until they have read the new one.
   if (current_ != nullptr) current_->deleteLater();
   current_ = next.release();
+  follow_in_toolkit(QLocale(current_->locale_name()));
   Q_EMIT currentChanged();
 }
 
@@ -63,6 +66,25 @@ const OrvelXrLocalizations& S::current() const {
 
 OrvelXrLocalizations* S::current_object() const {
   return const_cast<OrvelXrLocalizations*>(&current());
+}
+
+QLocale S::locale() const {
+  return current_ != nullptr ? QLocale(current_->locale_name()) : QLocale::system();
+}
+
+void S::follow_in_toolkit(const QLocale& locale) {
+  QLocale::setDefault(locale);
+  if (toolkit_texts_ != nullptr) {
+    QCoreApplication::removeTranslator(toolkit_texts_.get());
+    toolkit_texts_.reset();
+  }
+  // English needs none: Qt's own texts are English. A missing catalogue leaves them English too.
+  auto texts = std::make_unique<QTranslator>();
+  if (texts->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(texts.get());
+    toolkit_texts_ = std::move(texts);
+  }
 }
 
 QString S::preferred_locale_name() const {

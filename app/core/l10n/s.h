@@ -1,13 +1,16 @@
 #pragma once
 // `S`, the process-wide accessor of the localisation table: every screen and service reads its
 // texts from `S.current`. `preheat` loads the table for the user's choice (or the system's
-// languages) and replaces `current`, so every binding on `S.current` reads again.
+// languages) and replaces `current`, so every binding on `S.current` reads again. The application
+// locale follows the table: Qt's default locale and Qt's own texts (standard buttons, text-field
+// menus) switch with it, and the frame binds its window's locale to `S.locale`.
 
 #include "app/core/l10n/orvel_xr_localizations.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QTranslator>
 
 #include <functional>
 #include <optional>
@@ -24,6 +27,7 @@ class S : public QObject {
   Q_PROPERTY(
       app::core::l10n::OrvelXrLocalizations* current READ current_object NOTIFY currentChanged)
   Q_PROPERTY(QString preferredLocale READ preferred_locale_name NOTIFY currentChanged)
+  Q_PROPERTY(QLocale locale READ locale NOTIFY currentChanged)
 
  public:
   using SystemLanguages = std::function<QStringList()>;
@@ -48,6 +52,10 @@ class S : public QObject {
 
   std::optional<QLocale> preferred_locale() const { return preferred_; }
 
+  /// The language of the loaded table; the system's locale until the first `preheat`, so that a
+  /// window can bind to it from the start.
+  QLocale locale() const;
+
   /// Shorthands for `current().text` and `current().format`.
   QString text(const QString& key) const { return current().text(key); }
   QString format(const QString& key, const QStringList& arguments) const {
@@ -69,10 +77,12 @@ class S : public QObject {
   S() = default;
   OrvelXrLocalizations* current_object() const;
   QString preferred_locale_name() const;
+  void follow_in_toolkit(const QLocale& locale);
 
   std::optional<QLocale> preferred_;
   QPointer<OrvelXrLocalizations> current_;
   SystemLanguages system_languages_;
+  std::unique_ptr<QTranslator> toolkit_texts_;
 };
 
 }  // namespace app::core::l10n

@@ -1,9 +1,12 @@
+#include "app/core/dialogs/common_texts.h"
 #include "app/core/l10n/locale_resolution.h"
 #include "app/core/l10n/orvel_xr_localizations.h"
 #include "app/core/l10n/s.h"
 #include "app/core/l10n/table.h"
 
 #include "shared/test_support/log_capture.h"
+
+#include <QCoreApplication>
 
 #include <nlohmann/json.hpp>
 
@@ -286,6 +289,26 @@ TEST_F(Accessor, preheat_replaces_the_table_and_says_so) {
   s.preheat(QString("en"));
   EXPECT_EQ(s.current().locale_name(), "en");
   EXPECT_EQ(s.current().value("settingsLanguage").toString(), "Language");
+}
+
+TEST_F(Accessor, qt_formats_and_its_own_texts_follow_the_table_language) {
+  S& s = S::instance();
+  struct Case {
+    const char* language;
+    QLocale::Language qt_language;
+    const char* cancel;  // Qt's own text of a standard button
+  };
+  for (const Case& c : std::vector<Case>{{"de", QLocale::German, "Abbrechen"},
+                                         {"zh", QLocale::Chinese, "取消"},
+                                         {"en", QLocale::English, "Cancel"}}) {
+    s.preheat(QString::fromUtf8(c.language));
+    EXPECT_EQ(s.locale().language(), c.qt_language) << c.language;
+    EXPECT_EQ(QLocale().language(), c.qt_language) << c.language;
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel))
+        << c.language;
+    // The common part's dialogs read the same table.
+    EXPECT_EQ(dialogs::common_text("actionCancel"), s.text("actionCancel")) << c.language;
+  }
 }
 
 TEST_F(Accessor, a_missing_entry_is_logged_and_shows_its_key) {

@@ -75,7 +75,10 @@ class LanguageScreen : public ::testing::Test {
     S::instance().set_system_languages([] { return QStringList{"en-US"}; });
     S::instance().preheat(std::nullopt);
   }
-  ~LanguageScreen() override { S::instance().set_system_languages({}); }
+  ~LanguageScreen() override {
+    S::instance().set_system_languages({});
+    S::instance().preheat(QString("en"));  // later tests of this program read English
+  }
 
   QStringList checked(const LanguageSelectionController& controller) const {
     QStringList codes;
