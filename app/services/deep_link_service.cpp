@@ -6,7 +6,9 @@
 
 #include <QCoro/QCoroTimer>
 
+#include "app/core/dialogs/presenters.h"
 #include "app/core/logging/logger_service.h"
+#include "app/services/localized_text.h"
 
 namespace app::services {
 namespace {
@@ -129,10 +131,7 @@ QCoro::Task<void> DeepLinkService::start(Mode mode) {
 
 bool DeepLinkService::isArServerAlreadyActive() {
   if (!links_.renderer_busy || !links_.renderer_busy()) return false;
-  if (links_.present_error) {
-    links_.present_error(
-        text("commonAlreadyConnected", "Already connected, please stop this first"));
-  }
+  present_error(text("commonAlreadyConnected", "Already connected, please stop this first"));
   return true;
 }
 
@@ -157,10 +156,7 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
     if (!self) co_return std::nullopt;
   }
   if (!device) {
-    if (links_.present_error) {
-      links_.present_error(
-          text("commonNoDeviceConnected", "No device connected, please connect a device"));
-    }
+    present_error(text("commonNoDeviceConnected", "No device connected, please connect a device"));
     co_return std::nullopt;
   }
   logDebug(QStringLiteral("Selected device: %1").arg(device_text(*device)));
@@ -168,7 +164,15 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
 }
 
 QString DeepLinkService::text(const char* key, const char* english) const {
-  return links_.text ? links_.text(key) : QString::fromUtf8(english);
+  return links_.text ? links_.text(key) : localized(key, english);
+}
+
+void DeepLinkService::present_error(const QString& message) const {
+  if (links_.present_error) {
+    links_.present_error(message);
+  } else {
+    core::dialogs::UI::presentError(message);
+  }
 }
 
 }  // namespace app::services

@@ -38,9 +38,9 @@ struct DeepLinkServiceLinks {
   std::function<void(const ArDevice&)> set_connected_device;
   std::function<std::vector<ArDevice>()> ar_devices;
   std::function<QCoro::Task<void>()> refresh_ar_devices;
-  /// `UI.presentError`.
+  /// Shows an error message; `UI.presentError` when empty.
   std::function<void(const QString&)> present_error;
-  /// The localised text of a key of the localisation table.
+  /// The localised text of a key; the process's table (`S`) when empty.
   std::function<QString(const char* key)> text;
   /// Replaces the current location by the named route "game-mode" with
   /// auto_start_service=`service` and `device` as its extra object; false when the root
@@ -91,6 +91,7 @@ class DeepLinkService : public QObject {
   QCoro::Task<void> start(Mode mode);
   QCoro::Task<std::optional<ArDevice>> getSelectedDevice();
   QString text(const char* key, const char* english) const;
+  void present_error(const QString& message) const;
 
   DeepLinkServiceLinks links_;
 };

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
+#include "app/services/localized_text.h"
 
 namespace app::services {
 namespace {
@@ -105,8 +107,9 @@ tl::expected<void, HotkeyError> HotkeyService::setHotKey(HotKeyAction action,
   }
   for (const auto& [other, held] : bindings_) {
     if (other != action && held.sameCombination(*binding)) {
-      return tl::unexpected(HotkeyError{links_.text ? links_.text("hotkeyAlreadyAssigned")
-                                                    : QStringLiteral("Hotkey already assigned")});
+      return tl::unexpected(
+          HotkeyError{links_.text ? links_.text("hotkeyAlreadyAssigned")
+                                  : localized("hotkeyAlreadyAssigned", "Hotkey already assigned")});
     }
   }
   if (own != bindings_.end()) {
@@ -169,7 +172,7 @@ platform::GlobalHotkeys& HotkeyService::facility() {
 }
 
 StorageService* HotkeyService::storage() const {
-  return links_.storage ? links_.storage() : nullptr;
+  return links_.storage ? links_.storage() : core::Locator::instance().find<StorageService>();
 }
 
 }  // namespace app::services

@@ -29,7 +29,7 @@ struct HotkeyError {
 /// What the service reaches of the others. Each is called at the moment it is needed, so the
 /// services behind them may be registered after this one; an empty one is skipped.
 struct HotkeyServiceLinks {
-  /// `StorageService`: the stored bindings.
+  /// `StorageService`: the stored bindings; the locator's when empty.
   std::function<StorageService*()> storage;
   /// `RiRididService.sendMessageToRiRidid`: started, not awaited; it logs its own failures.
   std::function<void(const ipc_messages::ServerMessage&)> send_to_renderer;
@@ -37,7 +37,7 @@ struct HotkeyServiceLinks {
   std::function<void()> bring_to_focused_display;
   std::function<void()> show_app_mover_at_cursor;
   std::function<void()> move_all_apps_to_focused_display;
-  /// The localised text of a key of the localisation table.
+  /// The localised text of a key; the process's table (`S`) when empty.
   std::function<QString(const char* key)> text;
   /// The hot-key facility; the process's one when empty.
   std::shared_ptr<platform::GlobalHotkeys> facility;
