@@ -2,7 +2,7 @@
 // Links of the "orvelxr" URL scheme: "orvelxr://steamvr" and "orvelxr://webxr" open the game-mode
 // screen for the glasses in use and start that mode. The start link comes from the program's
 // arguments; a link opened while the program runs is handed over by the runner through
-// `receiveArguments` (the arguments of the second launch) or `receiveLink`.
+// `receiveArguments` (the arguments of the second launch) or `receiveLink`, on the event loop.
 
 #include <QObject>
 #include <QString>
