@@ -56,7 +56,8 @@ class S : public QObject {
   /// window can bind to it from the start.
   QLocale locale() const;
 
-  /// Shorthands for `current().text` and `current().format`.
+  /// Shorthands for `current().text` and `current().format`. A QML binding that must follow a
+  /// language switch reads through `S.current` (`S.current.format(...)`), which it then depends on.
   QString text(const QString& key) const { return current().text(key); }
   QString format(const QString& key, const QStringList& arguments) const {
     return current().format(key, arguments);

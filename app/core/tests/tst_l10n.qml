@@ -17,8 +17,13 @@ TestCase {
         }
     }
 
-    function test_switching_the_language_re_reads_bound_texts() {
+    // The other tests of the run read English.
+    function cleanup() {
         S.preheat("en")
+    }
+
+    function test_switching_the_language_re_reads_bound_texts() {
+        compare(S.current.localeName, "en")
         const item = createTemporaryObject(labels, testCase)
         compare(item.fixed, "Language")
         compare(item.built, "Showing 1 - 24 of 512 assets")
