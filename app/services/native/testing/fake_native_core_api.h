@@ -34,10 +34,10 @@ class FakeNativeCoreApi : public NativeCoreApi {
 
   /// Every answer waits this long on the event loop first (0: none, but still asynchronous).
   std::chrono::milliseconds delay{0};
+  /// Releases of fake handles, by address (declared before `calls`, whose handles it outlives).
+  std::vector<std::uint64_t> released;
   /// The recorded arguments hold their handles: clear this to see a handle released.
   std::vector<Call> calls;
-  /// Releases of fake handles, by address.
-  std::vector<std::uint64_t> released;
 
   // The streams the set-up calls hand out; a test pushes into them.
   NativeStream<std::vector<ArDevice>> glasses_devices;
