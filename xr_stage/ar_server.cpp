@@ -12,6 +12,7 @@
 #include "engine/default_plugins/default_plugins.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
 #include "platform/browser_engine.h"
+#include "platform/signals.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/logging/logging.h"
@@ -212,9 +213,8 @@ int run_main(int argc, char** argv) {
   }
 
   // Taken before either mode builds its app, so that an interrupt during start-up still ends
-  // the run through the orderly exit of its first frame; the plugin's own registration then
-  // finds it in place.
-  (void)stage_plugins::install_console_control_handler();
+  // the run through the orderly exit of its first frame.
+  (void)platform::install_stop_signal_handler(stage_plugins::raise_exit_signal);
 
   std::optional<ArDeviceType> device;
   if (args.ar_device_type) device = ar_driver_utils::parse_ar_device_type(*args.ar_device_type);

@@ -2,8 +2,6 @@
 // PassthroughPlugin: the PC camera's picture behind the 3D scene. The camera is not read yet; the
 // state the exit preparation stops is already its own.
 
-#include <atomic>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,29 +12,33 @@ namespace xr_stage::stage_plugins {
 
 /// The running passthrough camera (a resource).
 struct PassthroughCameraState {
-  /// Seen by the camera-reader thread, which ends on its own once it is set.
-  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-  std::optional<std::thread> reader_thread;
-  std::optional<std::thread> detection_thread;
+  /// Each thread ends on its own once its stop is requested.
+  std::optional<std::jthread> reader_thread;
+  std::optional<std::jthread> detection_thread;
   std::optional<std::string> device;
 
   PassthroughCameraState() = default;
   PassthroughCameraState(PassthroughCameraState&&) = default;
   PassthroughCameraState& operator=(PassthroughCameraState&&) = default;
-  /// Threads still held are let go, never joined: they end by themselves.
+  /// Threads still held are told to stop and let go, never joined.
   ~PassthroughCameraState() {
-    if (reader_thread && reader_thread->joinable()) reader_thread->detach();
-    if (detection_thread && detection_thread->joinable()) detection_thread->detach();
+    let_go(reader_thread);
+    let_go(detection_thread);
+  }
+
+  /// Requests the thread's stop and lets go of it without waiting.
+  static void let_go(std::optional<std::jthread>& thread) {
+    if (!thread) return;
+    thread->request_stop();
+    if (thread->joinable()) thread->detach();
+    thread.reset();
   }
 };
 
 /// Tells the camera threads to stop and lets go of them without waiting.
 inline void stop_passthrough_camera(PassthroughCameraState& state) {
-  state.stop->store(true);
-  if (state.reader_thread && state.reader_thread->joinable()) state.reader_thread->detach();
-  if (state.detection_thread && state.detection_thread->joinable()) state.detection_thread->detach();
-  state.reader_thread.reset();
-  state.detection_thread.reset();
+  PassthroughCameraState::let_go(state.reader_thread);
+  PassthroughCameraState::let_go(state.detection_thread);
 }
 
 class PassthroughPlugin : public engine::app::Plugin {

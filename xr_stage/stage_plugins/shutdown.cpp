@@ -1,10 +1,8 @@
 #include "xr_stage/stage_plugins/shutdown.h"
 
-#include <semaphore.h>
-#include <signal.h>
-
-#include <cerrno>
+#include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/assets.h"
@@ -27,27 +25,6 @@ using engine::ecs::World;
 std::atomic<bool>& exit_flag() {
   static std::atomic<bool> flag{false};
   return flag;
-}
-
-sem_t signal_semaphore;
-std::atomic<bool> handler_installed{false};
-
-// Runs in signal context: sem_post is the one thing allowed here.
-extern "C" void on_console_signal(int) {
-  const int saved = errno;
-  sem_post(&signal_semaphore);
-  errno = saved;
-}
-
-// Lives until the process ends; detached so that no exit path has to join it.
-void wait_for_signals() {
-  for (;;) {
-    if (sem_wait(&signal_semaphore) == 0) {
-      raise_exit_signal();
-    } else if (errno != EINTR) {
-      return;
-    }
-  }
 }
 
 void free_cursor(World& world) {
@@ -77,24 +54,6 @@ void release_panels(World& world) {
 
 }  // namespace
 
-bool install_console_control_handler() {
-  if (handler_installed.exchange(true)) return false;
-  if (sem_init(&signal_semaphore, 0, 0) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = on_console_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    if (sigaction(signal_number, &action, nullptr) != 0) return false;
-  }
-  try {
-    std::thread(wait_for_signals).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
 void raise_exit_signal() { exit_flag().store(true); }
 
 void request_app_exit_on_signal(World& world) {
@@ -111,7 +70,7 @@ void prepare_app_exit(World& world) {
   }
   if (!requested) return;
   auto& preparation = world.init_resource<ExitPreparation>();
-  if (preparation.prepared->exchange(true)) return;
+  if (std::exchange(preparation.prepared, true)) return;
 
   free_cursor(world);
   shutdown_log()->info("Preparing xr_stage for exit");
@@ -119,8 +78,8 @@ void prepare_app_exit(World& world) {
   if (auto* camera = world.get_resource_mut<PassthroughCameraState>()) {
     stop_passthrough_camera(*camera);
   }
-  if (const auto* channels = world.get_resource<PassthroughHandTrackingChannels>()) {
-    channels->stop->store(true);
+  if (auto* channels = world.get_resource_mut<PassthroughHandTrackingChannels>()) {
+    channels->stop.request_stop();
   }
   shutdown_log()->info("Shutting down AR bridge");
   world.resource_mut<ar_bridge::ArBridge>().shutdown();
@@ -128,7 +87,6 @@ void prepare_app_exit(World& world) {
 }
 
 void ShutdownPlugin::build(engine::app::App& app) {
-  (void)install_console_control_handler();
   app.add_message<engine::app::AppExit>();
   app.init_resource<ExitPreparation>();
   app.add_systems(

@@ -1,8 +1,8 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/assets.h"
@@ -23,6 +23,11 @@
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
+
+// Whether this world has said that the stored field of view cannot be used (a resource).
+struct UnusableCameraFovSaid {
+  bool said = false;
+};
 
 using engine::ecs::Entity;
 using engine::ecs::Trigger;
@@ -123,14 +128,13 @@ bool usable_camera_fov(float degrees) {
   return std::isfinite(degrees) && degrees > kMinCameraFov && degrees < kMaxCameraFov;
 }
 
-float stored_camera_fov(const World& world) {
+float stored_camera_fov(World& world) {
   const auto* s = world.get_resource<persistent_store::Persistent<data::AppSettings>>();
   const float fallback = data::AppSettings{}.camera_fov_angle;
   if (!s || !s->is_loaded()) return fallback;
   const float stored = s->get().camera_fov_angle;
   if (usable_camera_fov(stored)) return stored;
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true)) {
+  if (!std::exchange(world.init_resource<UnusableCameraFovSaid>().said, true)) {
     log()->warn("the stored camera field of view {} is not usable; {} degrees are used instead",
                 stored, fallback);
   }

@@ -15,8 +15,8 @@ inline constexpr float kMaxCameraFov = 170.0f;
 bool usable_camera_fov(float degrees);
 
 /// The stored field of view in degrees. The default while the settings are not loaded, and in
-/// place of a stored angle that is not usable (a hand-edited file), which is said once.
-float stored_camera_fov(const engine::ecs::World& world);
+/// place of a stored angle that is not usable (a hand-edited file), which each world says once.
+float stored_camera_fov(engine::ecs::World& world);
 
 /// Queues the UI report of the camera field of view and the glasses state; does nothing while
 /// either record is missing.

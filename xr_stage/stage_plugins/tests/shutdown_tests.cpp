@@ -13,6 +13,8 @@
 #include "engine/render/image.h"
 #include "engine/window/window.h"
 #include "glasses/ar_bridge/native.h"
+#include "platform/signals.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/gpu_capture/gpu_capture.h"
@@ -95,15 +97,15 @@ TEST_F(ShutdownTest, an_exit_request_of_another_origin_prepares_the_exit_in_the_
   EXPECT_FALSE(app.world().resource<ArBridge>().has_thread());
 }
 
-TEST_F(ShutdownTest, the_console_signals_wake_the_waiting_thread) {
-  // The handler was installed by the plugin (or by an earlier test in this process).
-  EXPECT_FALSE(install_console_control_handler());
+TEST_F(ShutdownTest, a_stop_signal_handed_over_by_the_platform_becomes_one_exit_request) {
+  // As the program does it; an earlier test in this process may have installed it already.
+  (void)platform::install_stop_signal_handler(raise_exit_signal);
   ASSERT_EQ(::raise(SIGTERM), 0);
   // The waiting thread sets the flag on its own time.
-  for (int i = 0; i < 500 && exits() == 0; ++i) {
+  EXPECT_TRUE(test_support::eventually([&] {
     app.update();
-    std::this_thread::sleep_for(1ms);
-  }
+    return exits() > 0;
+  }));
   EXPECT_EQ(exits(), 1u);
 }
 
@@ -130,13 +132,13 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   window.cursor_options = {false, engine::window::CursorGrabMode::Locked};
   const auto primary = world.spawn(window, engine::window::PrimaryWindow{});
   PassthroughCameraState camera;
-  camera.reader_thread.emplace([stop = camera.stop] {
-    while (!stop->load()) std::this_thread::sleep_for(1ms);
+  camera.reader_thread.emplace([](std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
   });
-  const auto camera_stop = camera.stop;
+  const auto camera_stop = camera.reader_thread->get_stop_token();
   world.insert_resource(std::move(camera));
   world.insert_resource(PassthroughHandTrackingChannels{});
-  const auto hands_stop = world.resource<PassthroughHandTrackingChannels>().stop;
+  const auto hands_stop = world.resource<PassthroughHandTrackingChannels>().stop.get_token();
 
   world.write_message(AppExit::success());
   const auto start = std::chrono::steady_clock::now();
@@ -150,9 +152,9 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   EXPECT_EQ(meshes.get(panel_mesh), nullptr);
   EXPECT_EQ(*stopped, 2);  // the panel's stream, then the other one by the stop-all step
   EXPECT_EQ(registry.size(), 0u);
-  EXPECT_TRUE(camera_stop->load());
+  EXPECT_TRUE(camera_stop.stop_requested());
   EXPECT_FALSE(world.resource<PassthroughCameraState>().reader_thread.has_value());
-  EXPECT_TRUE(hands_stop->load());
+  EXPECT_TRUE(hands_stop.stop_requested());
   const auto lines = logs.lines();
   std::vector<std::string> ordered;
   for (const auto& l : lines) {

@@ -1,17 +1,18 @@
 #include "xr_stage/stage_plugins/ui_connector/ui_link.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <variant>
 
+#include "platform/local_socket.h"
 #include "xr_stage/stage_plugins/ui_connector/log.h"
 
 namespace xr_stage::stage_plugins::ui_connector {
@@ -21,10 +22,13 @@ struct UiLink::Shared {
   UiLinkLimits limits;
   std::atomic<bool> active{false};
   std::atomic<bool> connected{false};
-  mutable std::mutex pending_mutex;
-  std::deque<std::string> pending;  // whole lines, each with its line feed
-  std::mutex incoming_mutex;
-  std::vector<ipc_messages::ServerMessage> incoming;
+  /// Whole lines, each with its line feed. The link receives from it too: a full queue drops its
+  /// oldest line.
+  common_kox::Receiver<std::string> pending;
+  /// A line a connection died in the middle of; only connection threads touch it, one at a time.
+  std::optional<std::string> unfinished;
+  std::atomic<bool> has_unfinished{false};
+  common_kox::Sender<ipc_messages::ServerMessage> incoming;
 };
 
 namespace {
@@ -60,15 +64,14 @@ std::string_view variant_name(const ServerMessage& message) {
 
 class Connection {
  public:
-  Connection(int fd, std::shared_ptr<UiLink::Shared> shared)
-      : fd_(fd), shared_(std::move(shared)) {}
+  Connection(platform::LocalSocket socket, std::shared_ptr<UiLink::Shared> shared)
+      : socket_(std::move(socket)), fd_(socket_.fd()), shared_(std::move(shared)) {}
   ~Connection() {
     if (!in_flight_.empty()) {
-      // The peer may have a part of it; the next connection gets it whole.
-      std::lock_guard lock(shared_->pending_mutex);
-      shared_->pending.push_front(std::move(in_flight_));
+      // The peer may have a part of it; the next connection gets it whole, first.
+      shared_->unfinished = std::move(in_flight_);
+      shared_->has_unfinished = true;
     }
-    ::close(fd_);
   }
 
   // Serves until the peer goes or a stop is requested.
@@ -92,8 +95,7 @@ class Connection {
           return;
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
           log()->error("Failed to read from socket: {}", error_text(errno));
-          std::lock_guard lock(shared_->incoming_mutex);
-          shared_->incoming.emplace_back(ipc_messages::server_message::Exit{});
+          (void)shared_->incoming.try_send(ipc_messages::server_message::Exit{});
           return;
         }
       }
@@ -103,10 +105,14 @@ class Connection {
 
  private:
   void take_next_line() {
-    std::lock_guard lock(shared_->pending_mutex);
-    if (shared_->pending.empty()) return;
-    in_flight_ = std::move(shared_->pending.front());
-    shared_->pending.pop_front();
+    if (shared_->unfinished) {
+      in_flight_ = *std::exchange(shared_->unfinished, std::nullopt);
+      shared_->has_unfinished = false;
+    } else if (auto line = shared_->pending.try_receive()) {
+      in_flight_ = std::move(*line);
+    } else {
+      return;
+    }
     written_ = 0;
   }
 
@@ -154,10 +160,10 @@ class Connection {
       return;
     }
     log()->debug("Got message: {}", variant_name(*message));
-    std::lock_guard lock(shared_->incoming_mutex);
-    shared_->incoming.push_back(std::move(*message));
+    (void)shared_->incoming.try_send(std::move(*message));
   }
 
+  platform::LocalSocket socket_;
   int fd_;
   std::shared_ptr<UiLink::Shared> shared_;
   std::string in_flight_;
@@ -166,46 +172,30 @@ class Connection {
   bool discarding_ = false;
 };
 
-// Connects and checks that the server runs as this user; -1 when it cannot be used.
-int connect_to(const std::string& path) {
+// Connects and checks that the server runs as this user; nothing when it cannot be used.
+std::optional<platform::LocalSocket> connect_to(const std::string& path) {
   // Non-blocking from the start: a UI whose queue is full gives EAGAIN (tried again on the timer)
   // rather than a connect that no stop request could end.
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    log()->warn("Failed to connect to socket: {}", error_text(errno));
-    return -1;
+  auto socket = platform::connect_local(path);
+  if (!socket) {
+    log()->warn("Failed to connect to socket: {}", socket.error().text);
+    return std::nullopt;
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    log()->warn("Failed to connect to socket: the path is too long");
-    ::close(fd);
-    return -1;
-  }
-  std::memcpy(address.sun_path, path.data(), path.size());
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    log()->warn("Failed to connect to socket: {}", error_text(errno));
-    ::close(fd);
-    return -1;
-  }
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+  if (!platform::peer_runs_as(socket->fd(), ::getuid())) {
     log()->error("Refused the UI socket: its server is not run by this user");
-    ::close(fd);
-    return -1;
+    return std::nullopt;
   }
-  return fd;
+  return std::move(*socket);
 }
 
 void run_attempt(std::stop_token stop, std::shared_ptr<UiLink::Shared> shared) {
   if (auto path = shared->path_source(); !path) {
     log()->warn("Failed to get socket name: {}", path.error().message);
-  } else if (const int fd = connect_to(*path); fd >= 0) {
+  } else if (auto socket = connect_to(*path)) {
     log()->info("Successfully connected to UI socket.");
     shared->connected = true;
     {
-      Connection connection(fd, shared);
+      Connection connection(std::move(*socket), shared);
       connection.serve(stop);
     }
     shared->connected = false;
@@ -220,6 +210,14 @@ UiLink::UiLink(SocketPathSource path_source, UiLinkLimits limits)
     : shared_(std::make_shared<Shared>()) {
   shared_->path_source = std::move(path_source);
   shared_->limits = limits;
+  // A capacity of 0 would make the channel unbounded.
+  auto [to_ui, pending] =
+      common_kox::make_channel<std::string>(std::max<std::size_t>(limits.max_pending, 1));
+  outgoing_ = std::move(to_ui);
+  shared_->pending = std::move(pending);
+  auto [from_ui, incoming] = common_kox::make_channel<ipc_messages::ServerMessage>(0);
+  shared_->incoming = std::move(from_ui);
+  incoming_ = std::move(incoming);
 }
 
 UiLink::~UiLink() {
@@ -237,13 +235,11 @@ void UiLink::send(const ipc_messages::ClientMessage& message) {
   }
   text->push_back('\n');
   std::size_t dropped = 0;
-  {
-    std::lock_guard lock(shared_->pending_mutex);
-    shared_->pending.push_back(std::move(*text));
-    while (shared_->pending.size() > shared_->limits.max_pending) {
-      shared_->pending.pop_front();
-      ++dropped;
-    }
+  auto sent = outgoing_.try_send(std::move(*text));
+  // Only this thread sends, so once the oldest line is out the next try finds room.
+  while (!sent && sent.error().reason == common_kox::SendFailure::Full) {
+    if (shared_->pending.try_receive()) ++dropped;
+    sent = outgoing_.try_send(std::move(sent.error().value));
   }
   if (dropped > 0) {
     log()->warn("UI link queue full: dropped {} oldest message(s)", dropped);
@@ -251,8 +247,9 @@ void UiLink::send(const ipc_messages::ClientMessage& message) {
 }
 
 std::vector<ipc_messages::ServerMessage> UiLink::take_incoming() {
-  std::lock_guard lock(shared_->incoming_mutex);
-  return std::exchange(shared_->incoming, {});
+  std::vector<ipc_messages::ServerMessage> out;
+  while (auto message = incoming_.try_receive()) out.push_back(std::move(*message));
+  return out;
 }
 
 void UiLink::start_attempt() {
@@ -266,8 +263,7 @@ bool UiLink::active() const { return shared_->active; }
 bool UiLink::connected() const { return shared_->connected; }
 
 std::size_t UiLink::pending_count() const {
-  std::lock_guard lock(shared_->pending_mutex);
-  return shared_->pending.size();
+  return shared_->pending.len() + (shared_->has_unfinished ? 1 : 0);
 }
 
 }  // namespace xr_stage::stage_plugins::ui_connector

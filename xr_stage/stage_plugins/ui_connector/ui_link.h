@@ -6,16 +6,15 @@
 // a line sends that line again, whole, on the next connection.
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <tl/expected.hpp>
 
+#include "shared/common_kox/channel.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
@@ -28,7 +27,7 @@ using SocketPathSource =
 
 /// Limits of one link.
 struct UiLinkLimits {
-  std::size_t max_pending = 1024;        // queued outgoing lines
+  std::size_t max_pending = 1024;        // queued outgoing lines (at least 1)
   std::size_t max_line_bytes = 1 << 20;  // an incoming line longer than this is dropped
 };
 
@@ -59,6 +58,8 @@ class UiLink {
 
  private:
   std::shared_ptr<Shared> shared_;
+  common_kox::Sender<std::string> outgoing_;
+  common_kox::Receiver<ipc_messages::ServerMessage> incoming_;
   std::jthread worker_;
 };
 
