@@ -7,6 +7,11 @@
 #include "shared/test_support/log_capture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -203,6 +208,42 @@ TEST(LocalisationTable, names_and_english_only_texts_read_the_same_in_every_lang
       EXPECT_EQ(table.entries[key].text, english.entries[key].text)
           << language.toStdString() << " " << key.toStdString();
   }
+}
+
+// The app's own sources, found from this file's compiled-in path (relative to the build folder
+// with Ninja).
+QDir app_sources() {
+  const QDir build(QCoreApplication::applicationDirPath() + "/..");
+  return QDir(QDir::cleanPath(
+      QFileInfo(build.filePath(QString::fromUtf8(__FILE__))).absolutePath() + "/../.."));
+}
+
+TEST(LocalisationTable, every_entry_the_app_names_exists) {
+  const QDir app = app_sources();
+  ASSERT_TRUE(QFileInfo::exists(app.filePath("l10n/en.json"))) << app.path().toStdString();
+  const Table english = table_of("en");
+  // S.current.key, S.current.format("key", ...), S.format("key", ...), common_text("key"),
+  // S::instance().text("key").
+  const QRegularExpression named(
+      R"re((?:S\.current\.(?!format\b|localeName\b)(\w+))|(?:(?:S|current)\.format\("(\w+)")|)re"
+      R"re((?:common_text\("(\w+)")|(?:S::instance\(\)\.(?:text|format)\("(\w+)"))re");
+  QDirIterator files(app.path(), {"*.qml", "*.cpp", "*.h"}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  int named_count = 0;
+  while (files.hasNext()) {
+    const QString path = files.next();
+    if (app.relativeFilePath(path).contains("tests/")) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString source = QString::fromUtf8(file.readAll());
+    for (const auto& match : named.globalMatch(source)) {
+      QString key;
+      for (int group = 1; group <= 4 && key.isEmpty(); ++group) key = match.captured(group);
+      ++named_count;
+      EXPECT_NE(english.find(key), nullptr) << path.toStdString() << " names " << key.toStdString();
+    }
+  }
+  EXPECT_GT(named_count, 0);
 }
 
 TEST(LocalisationLookup, takes_the_language_alone_and_refuses_the_others) {
