@@ -10,7 +10,9 @@
 
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/native/testing/fake_renderer_link.h"
+#include "app/services/native/testing/native_test_records.h"
 #include "app/services/storage_service.h"
+#include "app/services/tests/service_test_support.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -18,32 +20,15 @@ namespace app::services::native {
 namespace {
 
 using namespace std::chrono_literals;
+using services::testing::events_until;
 using testing::FakeNativeCoreApi;
 using testing::FakeRendererLink;
+using testing::monitor;
 namespace window_type = common_kox::data::rendering_window_type;
 namespace adu = ar_driver_utils;
 
-RenderingWindow monitor(std::uint32_t id, std::string friendly, std::uint32_t width = 1920,
-                        std::uint32_t height = 1080) {
-  RenderingWindow w;
-  w.id = id;
-  w.name = "DP-" + std::to_string(id);
-  w.friendly_name = std::move(friendly);
-  w.width = width;
-  w.height = height;
-  w.window_type = window_type::Display{0.0f, 60.0f, false};
-  return w;
-}
-
 ArDevice glasses(std::string id, std::uint16_t product = 0x0432) {
   return {id, "XREAL Air", "XREAL", 0x3318, product, adu::ArDeviceType(adu::ar_device::Xreal{})};
-}
-
-bool pump_until(const std::function<bool()>& done) {
-  return test_support::eventually([&] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-  });
 }
 
 class NativeBridgeServiceTest : public ::testing::Test {
@@ -60,7 +45,7 @@ class NativeBridgeServiceTest : public ::testing::Test {
   NativeBridgeService& started() {
     auto done = QCoro::waitFor(service.init(link));
     EXPECT_TRUE(done.has_value()) << done.error().text;
-    EXPECT_TRUE(pump_until([&] {
+    EXPECT_TRUE(events_until([&] {
       return api.calls_named("common_monitor_handler_get_rendering_windows") > 0 &&
              service.renderingWindows().size() == monitors.size();
     }));
@@ -111,6 +96,13 @@ TEST_F(NativeBridgeServiceTest, a_refresh_keeps_the_users_capture_settings_of_kn
   EXPECT_TRUE(merged[0].properties.enabled) << "a new monitor starts with native_core's";
   EXPECT_EQ(merged[1].properties, first.properties);
   EXPECT_EQ(service.renderingWindows(), merged);
+
+  const int before = services::testing::log_lines_ending_with("Rendering window not found");
+  auto web_app = merged[0];
+  web_app.window_type = window_type::WebApp{"https://example.org", "Example"};
+  service.updateRenderingWindow(web_app);
+  EXPECT_EQ(service.renderingWindows(), merged);
+  EXPECT_EQ(services::testing::log_lines_ending_with("Rendering window not found"), before + 1);
 }
 
 TEST_F(NativeBridgeServiceTest, the_glasses_monitor_comes_from_the_store_else_from_known_names) {
@@ -179,7 +171,7 @@ TEST_F(NativeBridgeServiceTest, a_usb_change_replaces_the_devices_and_lets_go_of
   EXPECT_EQ(link.stops, 0);
 
   api.glasses_devices.push({glasses("usb-1")});
-  ASSERT_TRUE(pump_until(
+  ASSERT_TRUE(events_until(
       [&] { return service.arDevices().size() == 1 && service.arDevices()[0].id == "usb-1"; }));
   EXPECT_EQ(service.selectedDevice(), std::nullopt);
   EXPECT_EQ(link.stops, 1) << "a connected renderer without a device is stopped";

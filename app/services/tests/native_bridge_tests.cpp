@@ -12,6 +12,8 @@
 
 #include "app/services/native/native_core_lib.h"
 #include "app/services/native/native_reply.h"
+#include "app/services/native/testing/native_test_records.h"
+#include "app/services/tests/service_test_support.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
@@ -22,16 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace ipc = ipc_messages;
 using native_core::client::Message;
+using services::testing::events_until;
 
 fs::path program_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-// Runs the event loop until `done` holds (stream items arrive as queued events).
-bool pump_until(const std::function<bool()>& done) {
-  return test_support::eventually([&] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-  });
-}
 
 TEST(NativeCoreLocation, the_library_is_found_only_where_the_app_puts_it) {
   test_support::TempFolder root;
@@ -241,9 +236,9 @@ TEST_F(RealNativeCore, renderer_messages_reach_the_event_loop_in_order) {
       [&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0; }));
   const std::string lines = "\"Ping\"\n\"CalibrationStarted\"\n\"CalibrationComplete\"\n";
   ASSERT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  ASSERT_TRUE(pump_until([&] { return seen.size() >= 4; }));
+  ASSERT_TRUE(events_until([&] { return seen.size() >= 4; }));
   ::close(fd);
-  ASSERT_TRUE(pump_until([&] { return seen.size() >= 5; }));
+  ASSERT_TRUE(events_until([&] { return seen.size() >= 5; }));
 
   namespace client = ipc::client_message;
   EXPECT_EQ(seen, (std::vector<ipc::ClientMessage>{

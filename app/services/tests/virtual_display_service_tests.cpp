@@ -12,7 +12,9 @@
 
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/native/testing/fake_renderer_link.h"
+#include "app/services/native/testing/native_test_records.h"
 #include "app/services/storage_service.h"
+#include "app/services/tests/service_test_support.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -22,20 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeNativeCoreApi;
 using testing::FakeRendererLink;
+using testing::monitor;
 namespace window_type = common_kox::data::rendering_window_type;
 namespace server = ipc_messages::server_message;
-
-RenderingWindow monitor(std::uint32_t id, std::string friendly, std::uint32_t width = 1920,
-                        std::uint32_t height = 1080) {
-  RenderingWindow w;
-  w.id = id;
-  w.name = "DP-" + std::to_string(id);
-  w.friendly_name = std::move(friendly);
-  w.width = width;
-  w.height = height;
-  w.window_type = window_type::Display{0.0f, 60.0f, false};
-  return w;
-}
 
 constexpr VirtualDisplayDelays kFast{1ms, 5, 4, 1ms, 1ms, 1ms, 1ms};
 
