@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace app::services {
@@ -71,8 +72,8 @@ FileService::FileService(QObject* parent)
             return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
           },
           [](const QString& path) {
-            core::dialogs::Presenters::shared().presentError(
-                QStringLiteral("Failed to open folder: ") + path);
+            core::dialogs::Presenters::shared().presentError(core::l10n::S::instance().format(
+                QStringLiteral("commonOpenFolderFailed"), QStringList{path}));
           },
           parent) {}
 

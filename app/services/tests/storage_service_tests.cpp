@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/services/native/testing/fake_native_core_api.h"
+#include "app/services/tests/immersive_asset_conversions.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -19,23 +20,9 @@ using Json = StorageService::Json;
 
 constexpr auto kLogger = "app::services::storage_service";
 
-// The fake converts immersive assets and IMU filters with the shared codec, as native_core does.
-void convert_like_native_core(FakeNativeCoreApi& api) {
-  api.answer<ImmersiveAsset>(
-      "immersive_asset_from_json", [&api]() -> native::NativeResult<ImmersiveAsset> {
-        auto text = std::get<0>(api.args_of<std::string>("immersive_asset_from_json").back());
-        auto asset = ImmersiveAsset::from_json(text);
-        if (!asset) return tl::unexpected(NativeError{NativeErrorKind::Call, asset.error().text});
-        return *asset;
-      });
-  api.answer<std::string>("immersive_asset_to_json", [&api] {
-    return *std::get<0>(api.args_of<ImmersiveAsset>("immersive_asset_to_json").back()).to_json();
-  });
-}
-
 class StorageServiceTest : public ::testing::Test {
  protected:
-  StorageServiceTest() { convert_like_native_core(api); }
+  StorageServiceTest() { convert_immersive_assets_like_native_core(api); }
 
   StorageService& open() {
     service = std::make_unique<StorageService>(api);
