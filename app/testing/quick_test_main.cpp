@@ -4,6 +4,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <QObject>
+#include <QQmlEngine>
 
 #include "app/core/l10n/s.h"
 
@@ -14,6 +15,8 @@ class QuickTestSetup : public QObject {
 
  public Q_SLOTS:
   void applicationAvailable() { app::core::l10n::S::instance().preheat(QStringLiteral("en")); }
+  // The module's qmldir and QML files are resources below qrc:/OrvelXr.
+  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(app_quick_tests, QuickTestSetup)

@@ -142,6 +142,11 @@ platform::Result<DialogController> Presenters::showProgressIndicator(const QStri
                                                  std::vector<DialogAction>{}, false, content));
 }
 
+DialogRoute* Presenters::showProgress(const QString& content) {
+  if (!showProgressIndicator(content)) return nullptr;
+  return static_cast<DialogRoute*>(routes_.back().get());
+}
+
 DialogController Presenters::showRoute(std::unique_ptr<DialogRoute> route) {
   DialogRoute* shown = route.get();
   DialogController controller(shown);

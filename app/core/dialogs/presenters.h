@@ -115,6 +115,23 @@ class Presenters : public QObject {
   /// Shows `route` on the dialog layer.
   DialogController showRoute(std::unique_ptr<DialogRoute> route);
 
+  // The same for QML handlers.
+  Q_INVOKABLE void showError(const QString& text) { presentError(text); }
+  Q_INVOKABLE void showSuccess(const QString& text) { presentSuccess(text); }
+  Q_INVOKABLE void showWarning(const QString& text, int milliseconds) {
+    presentWarning(text, std::chrono::milliseconds(milliseconds));
+  }
+  Q_INVOKABLE void showBottomSheet(const QString& text, int milliseconds) {
+    presentBottomSheet(text, std::chrono::milliseconds(milliseconds));
+  }
+  Q_INVOKABLE void showErrorDialog(const QString& text) { presentErrorDialog(error_value(text)); }
+  Q_INVOKABLE void showConfirmation(const QString& title, const QString& message) {
+    kDialog(
+        {.title = title, .message = message, .confirmAction = [](DialogRoute& r) { r.close(); }});
+  }
+  /// The progress indicator's dialog, or null when there is no window.
+  Q_INVOKABLE app::core::dialogs::DialogRoute* showProgress(const QString& content);
+
  Q_SIGNALS:
   void dialogsChanged();
   void hostChanged();

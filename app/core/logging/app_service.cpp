@@ -1,5 +1,9 @@
 #include "app/core/logging/app_service.h"
 
+#include <QJSEngine>
+
+#include "app/core/locator.h"
+
 #ifndef ORVELXR_APP_VERSION
 #define ORVELXR_APP_VERSION ""
 #endif
@@ -15,6 +19,16 @@ PackageInfo built_package_info() {
 
 AppService::AppService(PackageInfo source, QObject* parent)
     : QObject(parent), source_(std::move(source)) {}
+
+AppService* AppService::create(QQmlEngine*, QJSEngine*) {
+  if (auto* registered = Locator::instance().find<AppService>()) {
+    QJSEngine::setObjectOwnership(registered, QJSEngine::CppOwnership);
+    return registered;
+  }
+  auto* service = new AppService(built_package_info());
+  (void)service->init();  // an empty version text shows what is missing
+  return service;
+}
 
 platform::Result<void> AppService::init() { return loadAppVersion(); }
 

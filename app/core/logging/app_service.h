@@ -1,10 +1,14 @@
 #pragma once
 // The application's version and package name, read once from the build's package information.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
 #include "platform/error.h"
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace app::core::logging {
 
@@ -19,11 +23,17 @@ PackageInfo built_package_info();
 
 class AppService : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
   Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
   Q_PROPERTY(QString packageName READ packageName CONSTANT)
 
  public:
-  explicit AppService(PackageInfo source = built_package_info(), QObject* parent = nullptr);
+  // No default constructor: QML would make its own instance with it instead of calling create.
+  explicit AppService(PackageInfo source, QObject* parent = nullptr);
+
+  /// The registered service; before start-up has registered one, a service read from the build.
+  static AppService* create(QQmlEngine*, QJSEngine*);
 
   /// Reads the version and package name; fails when the package information is missing.
   platform::Result<void> init();

@@ -12,7 +12,8 @@ platform::Result<void> initCommonServices(const std::optional<QString>& log_fold
   if (auto storage = CommonStorageService::init(); !storage) {
     return tl::unexpected(storage.error());
   }
-  auto& app = Locator::instance().add(std::make_unique<AppService>(), QStringLiteral("AppService"));
+  auto& app = Locator::instance().add(std::make_unique<AppService>(built_package_info()),
+                                      QStringLiteral("AppService"));
   return app.init();
 }
 

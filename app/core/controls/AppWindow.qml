@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import OrvelXr
+
+// The application's window with its theme: Material dark, the colour scheme from the violet
+// seed, the violet page background, light violet text, icons and indicators; the presenter host
+// of messages and dialogs lies over the pages.
+ApplicationWindow {
+    id: window
+
+    /// The page content behind the progress indicator's blur.
+    property Item blurSource: contentItem
+
+    Material.theme: Material.Dark
+    Material.primary: AppColors.seed
+    Material.accent: AppColors.violet300
+    Material.background: AppColors.seed
+    Material.foreground: AppColors.violet50
+
+    color: AppColors.seed
+    font.pixelSize: 15
+
+    PresenterHost {
+        blurSource: window.blurSource
+    }
+}

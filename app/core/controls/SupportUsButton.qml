@@ -1,0 +1,7 @@
+import QtQuick
+import OrvelXr
+
+LinkButton {
+    text: CommonTexts.get("settingsSupportUs")
+    url: AppLinks.support
+}

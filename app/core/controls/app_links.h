@@ -1,0 +1,29 @@
+#pragma once
+// The web pages the link buttons open in the system's browser; settings of the build.
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+namespace app::core::controls {
+
+class AppLinks : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(QString docs READ docs CONSTANT)
+  Q_PROPERTY(QString contact READ contact CONSTANT)
+  Q_PROPERTY(QString support READ support CONSTANT)
+
+ public:
+  using QObject::QObject;
+
+  /// The getting-started page of the documentation site.
+  static QString docs();
+  /// The home page of the product's web site.
+  static QString contact();
+  /// The maker's donation page.
+  static QString support();
+};
+
+}  // namespace app::core::controls

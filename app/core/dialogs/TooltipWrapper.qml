@@ -1,0 +1,72 @@
+import QtQuick
+import OrvelXr
+import QtQuick.Controls
+
+// A button with its one-time tooltip: while the controller shows it, the text stands in a dark
+// bubble below the button with an arrow pointing at it, over a barrier that covers the rest of
+// the window; a press anywhere hides it.
+Item {
+    id: wrapper
+
+    required property var controller
+    /// The wrapped button.
+    default property alias button: slot.data
+    property string tooltipText: ""
+
+    implicitWidth: slot.childrenRect.width
+    implicitHeight: slot.childrenRect.height
+
+    Item {
+        id: slot
+        anchors.fill: parent
+    }
+
+    Popup {
+        id: tip
+        objectName: "oneTimeTooltip"
+        visible: wrapper.controller !== null && wrapper.controller.hasDisplay
+                 && wrapper.controller.shown
+        modal: true
+        dim: false
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        padding: 0
+        x: (wrapper.width - width) / 2
+        y: wrapper.height + 4
+        onClosed: if (wrapper.controller) wrapper.controller.hideTooltip()
+        Overlay.modal: Rectangle { color: "#33000000" }
+
+        background: Item {}
+        contentItem: Column {
+            // The arrow: a square turned on its corner, half hidden under the bubble.
+            Item {
+                width: bubble.width
+                height: 8
+                Rectangle {
+                    width: 14
+                    height: 14
+                    rotation: 45
+                    color: bubble.color
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 2
+                }
+            }
+            Rectangle {
+                id: bubble
+                color: "#E6212121"
+                radius: 6
+                width: Math.min(tipText.implicitWidth + 24, 320)
+                height: tipText.implicitHeight + 16
+                Text {
+                    id: tipText
+                    anchors.centerIn: parent
+                    width: parent.width - 24
+                    text: wrapper.tooltipText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "white"
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+}

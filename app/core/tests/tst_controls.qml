@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import OrvelXr
+
+Item {
+    id: root
+    width: 1000
+    height: 640
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: AppContainer {
+            objectName: "firstPage"
+            Label { text: "first" }
+        }
+    }
+
+    Component {
+        id: pushedPage
+        AppContainer {
+            objectName: "pushedPage"
+            actions: Row {
+                Repeater {
+                    model: 40
+                    delegate: Button { text: "Action " + index }
+                }
+            }
+            Label { text: "second" }
+        }
+    }
+
+    Component {
+        id: numberField
+        KInputTextField {
+            label: "Port"
+            hint: "4242"
+            keyboardType: "number"
+        }
+    }
+
+    Component {
+        id: dropdown
+        MyDropdown {
+            width: 200
+            items: [{ name: "Vulkan" }, { name: "DX12" }]
+            itemLabel: item => item ? item.name : ""
+        }
+    }
+
+    Component {
+        id: tooltipWrapper
+        TooltipWrapper {
+            id: wrapped
+            property int hidden: 0
+            controller: QtObject {
+                property bool hasDisplay: true
+                property bool shown: true
+                function hideTooltip() { shown = false; ++wrapped.hidden }
+            }
+            tooltipText: "Connect to start the AR space"
+            Button { text: "Connect" }
+        }
+    }
+
+    TestCase {
+        name: "Controls"
+        when: windowShown
+
+        function test_the_first_page_has_no_back_button_and_a_pushed_one_has() {
+            const first = stack.currentItem
+            tryVerify(() => first.width > 0)
+            verify(!findChild(first, "backButton").visible)
+            stack.push(pushedPage, {}, StackView.Immediate)
+            const second = stack.currentItem
+            tryVerify(() => findChild(second, "backButton").visible)
+            mouseClick(findChild(second, "backButton"))
+            tryCompare(stack, "depth", 1)
+        }
+
+        function test_many_actions_keep_the_title_visible() {
+            stack.push(pushedPage, {}, StackView.Immediate)
+            const page = stack.currentItem
+            const row = findChild(page, "titleRow")
+            const actions = findChild(page, "actionsBox")
+            tryVerify(() => row.width > 0 && actions.width > 0)
+            verify(actions.width <= row.width * 0.68 + 0.5)
+            verify(actions.contentWidth > actions.width)
+            verify(findChild(page, "titleSlot").width >= row.width / 3 - 0.5)
+            stack.pop(StackView.Immediate)
+        }
+
+        function test_the_bottom_bar_shows_the_version() {
+            const text = findChild(stack.currentItem, "versionText")
+            verify(AppService.appVersion.length > 0)
+            compare(text.text, "OrvelXR v" + AppService.appVersion)
+        }
+
+        function test_a_number_field_drops_every_character_but_digits() {
+            const field = createTemporaryObject(numberField, root)
+            field.input.forceActiveFocus()
+            keyClick(Qt.Key_4)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_2)
+            keyClick(Qt.Key_Minus)
+            compare(field.text, "42")
+            field.input.insert(field.input.length, "4x-2.")  // as a paste does
+            compare(field.text, "4242")
+        }
+
+        function test_a_dropdown_hands_over_the_chosen_item() {
+            const box = createTemporaryObject(dropdown, root)
+            const chosen = []
+            box.chosen.connect(item => chosen.push(item.name))
+            box.value = box.items[0]
+            compare(box.displayText, "Vulkan")
+            box.activated(1)
+            compare(chosen, ["DX12"])
+        }
+
+        function test_the_tooltip_shows_until_a_press_outside_hides_it() {
+            const wrapper = createTemporaryObject(tooltipWrapper, root, { x: 300, y: 200 })
+            const tip = findChild(wrapper, "oneTimeTooltip")
+            tryVerify(() => tip.opened)
+            mouseClick(root, 5, 5)
+            tryVerify(() => !tip.visible)
+            compare(wrapper.hidden, 1)
+        }
+    }
+}
