@@ -200,7 +200,7 @@ Item {
     Component {
         id: tagline
         Label {
-            text: CommonTexts.get("appTagline")
+            text: CommonTexts.texts.appTagline
             textFormat: Text.PlainText
             color: AppColors.violet200
             font.pixelSize: 15

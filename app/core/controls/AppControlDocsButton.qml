@@ -2,6 +2,6 @@ import QtQuick
 import OrvelXr
 
 LinkButton {
-    text: CommonTexts.get("commonOpenDocs")
+    text: CommonTexts.texts.commonOpenDocs
     url: AppLinks.docs
 }

@@ -2,6 +2,6 @@ import QtQuick
 import OrvelXr
 
 LinkButton {
-    text: CommonTexts.get("settingsContactUs")
+    text: CommonTexts.texts.settingsContactUs
     url: AppLinks.contact
 }

@@ -2,6 +2,6 @@ import QtQuick
 import OrvelXr
 
 LinkButton {
-    text: CommonTexts.get("settingsSupportUs")
+    text: CommonTexts.texts.settingsSupportUs
     url: AppLinks.support
 }

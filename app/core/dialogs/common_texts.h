@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <string_view>
 
@@ -18,10 +19,17 @@ class CommonTexts : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  /// Key → text of the common part's texts, read again whenever the language changes.
+  Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
  public:
-  using QObject::QObject;
+  explicit CommonTexts(QObject* parent = nullptr);
+
   Q_INVOKABLE QString get(const QString& key) const { return common_text(key.toStdString()); }
+  QVariantMap texts() const;
+
+ Q_SIGNALS:
+  void textsChanged();
 };
 
 }  // namespace app::core::dialogs

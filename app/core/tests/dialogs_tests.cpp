@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/core/dialogs/common_texts.h"
 #include "app/core/dialogs/custom_tooltip_controller.h"
 #include "app/core/dialogs/dialog_route.h"
 #include "app/core/dialogs/message_queue.h"
 #include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
 #include "app/core/logging/logger_service.h"
 #include "platform/error.h"
 #include "shared/test_support/eventually.h"
@@ -24,7 +26,11 @@ using namespace std::chrono_literals;
 // A logger of the test's own, read back line by line.
 class DialogsTest : public ::testing::Test {
  protected:
-  DialogsTest() { logger.init(QString::fromStdString(temp.path().string())); }
+  DialogsTest() {
+    logger.init(QString::fromStdString(temp.path().string()));
+    // The texts below are the English ones, whatever language an earlier test loaded.
+    if (l10n::S::instance().has_current()) l10n::S::instance().preheat(QLocale(QLocale::English));
+  }
 
   // The log lines without their time stamps.
   std::vector<std::string> log() {
@@ -335,6 +341,20 @@ TEST(CustomTooltipController, a_switch_turned_back_on_later_does_not_swallow_the
   button.showTooltip();
   EXPECT_EQ(actions, 1);
   EXPECT_FALSE(button.shown());
+}
+
+TEST(CommonTexts, follow_the_language_of_the_loaded_table) {
+  CommonTexts texts;
+  int changed = 0;
+  QObject::connect(&texts, &CommonTexts::textsChanged, [&] { ++changed; });
+  l10n::S::instance().preheat(QLocale(QLocale::German));
+  EXPECT_EQ(changed, 1);
+  const QString cancel = texts.texts().value("actionCancel").toString();
+  EXPECT_EQ(cancel, l10n::S::instance().text("actionCancel"));
+  EXPECT_NE(cancel, "Cancel");
+  l10n::S::instance().preheat(QLocale(QLocale::English));
+  EXPECT_EQ(texts.texts().value("actionCancel").toString(), "Cancel");
+  EXPECT_EQ(texts.texts().value("appTagline").toString(), "Redefine Your Workspace");
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
+#include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::core::logging {
@@ -137,18 +140,36 @@ TEST(LoggerService, opening_the_folder_passes_the_remembered_folder_or_nothing) 
   EXPECT_EQ(opened, QStringList({QString(), QString(), folder_of(temp)}));
 }
 
-// The process's logger: nothing before the common start-up, then the file of that start.
-TEST(LoggerService, the_shared_logger_drops_early_records_and_logs_any_error_value) {
-  test_support::TempFolder temp;
+// What a process writes through its shared logger: records before the common start-up, then
+// two errors after it.
+[[noreturn]] void log_through_the_shared_logger(const QString& folder) {
   logDebug(QStringLiteral("before start-up"));
   logError(std::runtime_error("before start-up"));
-  initLogger(folder_of(temp));
+  initLogger(folder);
   logError(std::runtime_error("an exception"));
   logError(platform::Error{platform::ErrorKind::Failed, "a platform error"});
-  ASSERT_TRUE(LoggerService::shared().flush());
+  std::_Exit(LoggerService::shared().flush() ? 0 : 1);
+}
 
-  const auto lines = lines_of(temp.read("orvelxr.log"));
-  const std::string text = temp.read("orvelxr.log");
+// The process's logger is set up once, so it is used in a process of its own.
+TEST(LoggerService, the_shared_logger_drops_early_records_and_logs_any_error_value) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child process runs this test again from its start and takes the parent's folder.
+  constexpr char kFolderVariable[] = "ORVELXR_SHARED_LOGGER_TEST_FOLDER";
+  std::optional<test_support::TempFolder> temp;
+  std::string folder;
+  if (const char* given = std::getenv(kFolderVariable)) {
+    folder = given;
+  } else {
+    temp.emplace();
+    folder = temp->path().string();
+  }
+  test_support::ScopedEnv env(kFolderVariable, folder);
+  EXPECT_EXIT(log_through_the_shared_logger(QString::fromStdString(folder)),
+              testing::ExitedWithCode(0), "");
+
+  const std::string text = temp->read("orvelxr.log");
+  const auto lines = lines_of(text);
   EXPECT_EQ(text.find("before start-up"), std::string::npos);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "an exception");
