@@ -223,10 +223,11 @@ TEST(LocalisationTable, every_entry_the_app_names_exists) {
   ASSERT_TRUE(QFileInfo::exists(app.filePath("l10n/en.json"))) << app.path().toStdString();
   const Table english = table_of("en");
   // S.current.key, S.current.format("key", ...), S.format("key", ...), common_text("key"),
-  // S::instance().text("key").
+  // S::instance().text("key"), localized("key", "English fallback").
   const QRegularExpression named(
       R"re((?:S\.current\.(?!format\b|localeName\b)(\w+))|(?:(?:S|current)\.format\("(\w+)")|)re"
-      R"re((?:common_text\("(\w+)")|(?:S::instance\(\)\.(?:text|format)\("(\w+)"))re");
+      R"re((?:common_text\("(\w+)")|(?:S::instance\(\)\.(?:text|format)\("(\w+)")|)re"
+      R"re((?:localized\("(\w+)",\s*"((?:[^"\\]|\\.)*)"))re");
   QDirIterator files(app.path(), {"*.qml", "*.cpp", "*.h"}, QDir::Files,
                      QDirIterator::Subdirectories);
   int named_count = 0;
@@ -238,9 +239,13 @@ TEST(LocalisationTable, every_entry_the_app_names_exists) {
     const QString source = QString::fromUtf8(file.readAll());
     for (const auto& match : named.globalMatch(source)) {
       QString key;
-      for (int group = 1; group <= 4 && key.isEmpty(); ++group) key = match.captured(group);
+      for (int group = 1; group <= 5 && key.isEmpty(); ++group) key = match.captured(group);
       ++named_count;
-      EXPECT_NE(english.find(key), nullptr) << path.toStdString() << " names " << key.toStdString();
+      const Entry* entry = english.find(key);
+      EXPECT_NE(entry, nullptr) << path.toStdString() << " names " << key.toStdString();
+      // A fallback for the time before the table is loaded says what the table says.
+      if (entry != nullptr && !match.captured(6).isEmpty())
+        EXPECT_EQ(match.captured(6), entry->text) << path.toStdString() << " " << key.toStdString();
     }
   }
   EXPECT_GT(named_count, 0);
