@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/core/logging/logger_service.h"
+#include "app/services/localized_text.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/storage_service.h"
 
@@ -41,11 +42,9 @@ QCoro::Task<void> unawaited(QCoro::Task<NativeResult<std::vector<ArDevice>>> tas
 
 }  // namespace
 
-QString english_text(const char*, const QString& english) { return english; }
-
 NativeBridgeService::NativeBridgeService(NativeCoreApi& api, StorageService& storage,
-                                         Localize localize, QObject* parent)
-    : QObject(parent), api_(api), storage_(storage), localize_(std::move(localize)) {
+                                         QObject* parent)
+    : QObject(parent), api_(api), storage_(storage) {
   for (auto changed :
        {&NativeBridgeService::renderingWindowsChanged, &NativeBridgeService::selectedMonitorChanged,
         &NativeBridgeService::isVirtualDisplaySupportedChanged}) {
@@ -189,7 +188,7 @@ QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::loadVirtualGlasses() {
 }
 
 QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::loadRemoteDevice(QString address) {
-  const QString name = localize_("homeRemoteDevice", QStringLiteral("Remote Device"));
+  const QString name = localized("homeRemoteDevice", "Remote Device");
   return addPseudoDevice(api_.ar_device_remote_device(address.toStdString(), name.toStdString()));
 }
 

@@ -28,18 +28,13 @@ class VirtualDisplayService;
 
 using common_kox::data::RenderingWindow;
 
-/// Texts shown to the user, by key, with their English text; the app binds its localisation.
-using Localize = std::function<QString(const char* key, const QString& english)>;
-QString english_text(const char* key, const QString& english);
-
 class NativeBridgeService : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isVirtualDisplaySupported READ isVirtualDisplaySupported NOTIFY
                  isVirtualDisplaySupportedChanged)
 
  public:
-  NativeBridgeService(NativeCoreApi& api, StorageService& storage, Localize localize = english_text,
-                      QObject* parent = nullptr);
+  NativeBridgeService(NativeCoreApi& api, StorageService& storage, QObject* parent = nullptr);
 
   /// Makes the native services, subscribes to USB changes and display changes, loads the known
   /// monitor names and the virtual display support, starts the first refreshes and the two
@@ -120,7 +115,6 @@ class NativeBridgeService : public QObject {
 
   NativeCoreApi& api_;
   StorageService& storage_;
-  Localize localize_;
   RendererLink* link_ = nullptr;
   VirtualDisplayService* virtualDisplayService_ = nullptr;
   std::function<void()> navigateHome_;

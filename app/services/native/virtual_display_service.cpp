@@ -8,6 +8,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/logging/logger_service.h"
+#include "app/services/localized_text.h"
 
 namespace app::services::native {
 
@@ -41,13 +42,8 @@ struct ProgressIndicator {
 }  // namespace
 
 VirtualDisplayService::VirtualDisplayService(NativeCoreApi& api, RendererLink& riRididService,
-                                             Localize localize, VirtualDisplayDelays delays,
-                                             QObject* parent)
-    : QObject(parent),
-      api_(api),
-      riRididService_(riRididService),
-      localize_(std::move(localize)),
-      delays_(delays) {}
+                                             VirtualDisplayDelays delays, QObject* parent)
+    : QObject(parent), api_(api), riRididService_(riRididService), delays_(delays) {}
 
 NativeResult<void> VirtualDisplayService::init(NativeBridgeService& nativeBridge) {
   if (nativeBridge_ != nullptr) {
@@ -66,7 +62,7 @@ void VirtualDisplayService::send(ipc_messages::ServerMessage message) {
 }
 
 QString VirtualDisplayService::addFailedText(const QString& detail) const {
-  return localize_("virtualDisplayAddDisplayFailed", "Failed to add display: %1").arg(detail);
+  return localized("virtualDisplayAddDisplayFailed", "Failed to add display: %1", {detail});
 }
 
 // ---- one display ----
@@ -92,7 +88,7 @@ QCoro::Task<NativeResult<VirtualDisplayService::Added>> VirtualDisplayService::a
     co_return Added{monitor, std::nullopt};
   }
   const QString text =
-      localize_("virtualDisplayVerifyFailed",
+      localized("virtualDisplayVerifyFailed",
                 "Failed to verify new display id, please toggle new added display");
   if (notifyRiRidid) send(server::ShowPopup{text.toStdString()});
   if (showError) {
@@ -164,7 +160,7 @@ QCoro::Task<void> VirtualDisplayService::removeAll() {
   auto removed = co_await api_.virtual_display_remove_all_virtual_displays(virtualDisplay_);
   if (!removed) {
     logging::logInfo("Failed to remove all virtual displays: " + q(removed.error().display()));
-    const QString text = localize_("virtualDisplayRemoveAllFailed",
+    const QString text = localized("virtualDisplayRemoveAllFailed",
                                    "Failed to remove all virtual displays, try again");
     send(server::ShowPopup{text.toStdString()});
     UI::presentError(text);
@@ -194,7 +190,7 @@ QCoro::Task<void> VirtualDisplayService::removeVirtualDisplayByMonitor(Rendering
   } else {
     logging::logInfo("Error removing monitor: " + q(removed.error().display()));
     const QString text =
-        localize_("virtualDisplayRemoveFailed", "Failed to remove monitor, try again");
+        localized("virtualDisplayRemoveFailed", "Failed to remove monitor, try again");
     send(server::ShowPopup{text.toStdString()});
     UI::presentError(text);
   }
@@ -228,7 +224,7 @@ VirtualDisplayService::createRequiredDisplays(std::uint32_t width, std::uint32_t
   logging::logDebug(
       QString("Available displays: %1 Required displays: %2").arg(available.size()).arg(missing));
   if (missing > 0) {
-    ProgressIndicator progress(localize_("arCreatingVirtualDisplays", "Creating Virtual Displays"));
+    ProgressIndicator progress(localized("arCreatingVirtualDisplays", "Creating Virtual Displays"));
     for (int i = 0; i < missing; ++i) {
       const auto name = generateUniqueNameForVirtualDisplay(kBaseName).toStdString();
       auto added = co_await addDisplayWithRetry(make_virtual_display_config(width, height, name));

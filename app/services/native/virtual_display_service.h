@@ -35,8 +35,7 @@ class VirtualDisplayService : public QObject {
 
  public:
   VirtualDisplayService(NativeCoreApi& api, RendererLink& riRididService,
-                        Localize localize = english_text, VirtualDisplayDelays delays = {},
-                        QObject* parent = nullptr);
+                        VirtualDisplayDelays delays = {}, QObject* parent = nullptr);
 
   /// Takes the virtual display handle of `nativeBridge`; a second call fails.
   NativeResult<void> init(NativeBridgeService& nativeBridge);
@@ -89,7 +88,6 @@ class VirtualDisplayService : public QObject {
 
   NativeCoreApi& api_;
   RendererLink& riRididService_;
-  Localize localize_;
   VirtualDisplayDelays delays_;
   NativeBridgeService* nativeBridge_ = nullptr;
   VirtualDisplayHandle virtualDisplay_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/services/localized_text.h"
 #include "shared/common_kox/numeric.h"
 
 namespace app::services::native {
@@ -34,12 +35,11 @@ int display_count(DisplayFixedSetupType type) {
   return rows * columns;
 }
 
-QString display_name(DisplayFixedSetupType type,
-                     const std::function<QString(const char*, const QString&)>& localize) {
-  if (type == T::ultrawide219) return localize("arLayoutUltrawide219", "UltraWide 21:9");
-  if (type == T::single) return localize("arLayoutSingle", "Single");
+QString display_name(DisplayFixedSetupType type) {
+  if (type == T::ultrawide219) return localized("arLayoutUltrawide219", "UltraWide 21:9");
+  if (type == T::single) return localized("arLayoutSingle", "Single");
   const auto [rows, columns] = rows_columns(type);
-  return localize("arLayoutGrid", "%1x%2").arg(rows).arg(columns);
+  return localized("arLayoutGrid", "%1x%2", {QString::number(rows), QString::number(columns)});
 }
 
 QString VirtualDisplayResolution::compositeKey() const {

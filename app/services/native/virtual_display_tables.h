@@ -42,8 +42,7 @@ std::pair<std::int32_t, std::int32_t> rows_columns(DisplayFixedSetupType type);
 /// How many displays the layout needs.
 int display_count(DisplayFixedSetupType type);
 /// The layout's label: "UltraWide 21:9", "Single", or rows + "x" + columns.
-QString display_name(DisplayFixedSetupType type,
-                     const std::function<QString(const char*, const QString&)>& localize);
+QString display_name(DisplayFixedSetupType type);
 /// The ultrawide layout's one display is always this size.
 inline constexpr std::pair<std::uint32_t, std::uint32_t> kUltrawideSize{2560, 1080};
 

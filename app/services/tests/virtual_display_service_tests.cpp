@@ -79,7 +79,7 @@ class VirtualDisplayServiceTest : public ::testing::Test {
   FakeRendererLink link;
   StorageService storage{api};
   NativeBridgeService bridge{api, storage};
-  VirtualDisplayService service{api, link, english_text, kFast};
+  VirtualDisplayService service{api, link, kFast};
   std::vector<RenderingWindow> monitors{monitor(1, "DELL U2720Q")};
   std::uint32_t next_id = 10;
   bool driver_adds = true;
@@ -195,7 +195,7 @@ TEST(VirtualDisplayTables, layouts_sizes_and_copies) {
   EXPECT_EQ(VirtualDisplayResolution::options()[1].compositeKey(), "3840x2160-4K UHD-16:9");
   EXPECT_EQ(display_count(DisplayFixedSetupType::g2x3), 6);
   EXPECT_EQ(display_count(DisplayFixedSetupType::ultrawide219), 1);
-  EXPECT_EQ(display_name(DisplayFixedSetupType::g3x1, english_text), "3x1");
+  EXPECT_EQ(display_name(DisplayFixedSetupType::g3x1), "3x1");
 
   auto fast = monitor(1, "DELL", 2560, 1440);
   fast.window_type = window_type::Display{0.0f, 144.9f, true};
