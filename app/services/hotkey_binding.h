@@ -35,7 +35,9 @@ QString hotKeyActionText(HotKeyAction action);
 /// "hotkey_" + the name.
 QString hotKeyStoreKey(HotKeyAction action);
 
+/// A modifier of a combination; the names are those of the stored form.
 enum class HotkeyModifier { alt, capsLock, control, fn, meta, shift };
+/// Where a binding acts: system-wide (every binding the UI makes) or inside the app only.
 enum class HotkeyScope { system, inapp };
 
 /// One key combination. The key is a physical key by its USB HID usage (0x0007xxxx); a stored
@@ -57,6 +59,7 @@ struct KeyBinding {
   bool operator==(const KeyBinding&) const = default;
 };
 
+/// Why a stored value could not be read.
 struct HotkeyReadError {
   std::string code;  // "invalid_keyboard_key", "invalid_json"
   QString text;

@@ -13,6 +13,7 @@ namespace platform {
 
 class FakeGlobalHotkeys final : public GlobalHotkeys {
  public:
+  /// One registration in force.
   struct Registration {
     std::string identifier;
     HotkeyCombination combination;

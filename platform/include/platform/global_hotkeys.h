@@ -28,6 +28,7 @@ struct HotkeyCombination {
   bool operator==(const HotkeyCombination&) const = default;
 };
 
+/// The desktop's registry of system-wide key combinations for this process.
 class GlobalHotkeys {
  public:
   /// Called once per press of the combination; a key held down and repeating does not call it

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+/// One key in the three vocabularies.
 struct PhysicalKey {
   std::uint32_t usage = 0;  // 0x0007xxxx
   std::uint16_t evdev = 0;

@@ -9,12 +9,14 @@
 
 namespace platform {
 
+/// The program that opens the links of one scheme.
 struct UrlSchemeHandler {
   std::string scheme;                // lower-case letters, digits, "+", "-", "."; a letter first
   std::string name;                  // the program's name as the desktop shows it
   std::filesystem::path executable;  // absolute; started with the link as its one argument
 };
 
+/// The per-user registry of URL-scheme handlers.
 class UrlScheme {
  public:
   virtual ~UrlScheme() = default;
