@@ -35,7 +35,8 @@ std::terminate_handler previous_terminate = nullptr;
 }  // namespace
 
 void init_app() {
-  common_kox::logging::init_logging(kAppName, kLogFilter, spdlog::level::debug);
+  // Its own file: the UI process that loads it writes "orvelxr.log" in the same folder.
+  common_kox::logging::init_logging(kAppName, kLogFilter, spdlog::level::debug, "native_core");
   static std::once_flag once;
   std::call_once(once, [] { previous_terminate = std::set_terminate(&report_terminate); });
 }

@@ -54,7 +54,8 @@ TEST(StartUp, init_app_logs_every_module_at_debug_into_the_log_folder_but_not_th
   EXPECT_EQ(console.rfind("Logs will be saved to: " + folder.string() + "\n", 0), 0u) << console;
   EXPECT_NE(console.find("INFO: ready\n"), std::string::npos) << console;
 
-  const fs::path file = folder / "native_core_api_tests.log";
+  // Not named after the program: in the UI's process the app's own log is "orvelxr.log".
+  const fs::path file = folder / "native_core.log";
   std::string log = read_file(file);
   EXPECT_NE(log.find("INFO: ready\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DEBUG: decoded\n"), std::string::npos) << log;

@@ -196,7 +196,8 @@ std::optional<std::string> log_directory(std::string_view app_name) {
   return (fs::path(*data) / std::string(app_name) / "logs").string();
 }
 
-void init_logging(std::string_view app_name, std::string_view filter_text, Level console_level) {
+void init_logging(std::string_view app_name, std::string_view filter_text, Level console_level,
+                  std::string_view file_stem) {
   const std::optional<std::string> folder = log_directory(app_name);
   if (!folder) return;
   common_kox::print_line("Logs will be saved to: " + *folder);
@@ -216,7 +217,10 @@ void init_logging(std::string_view app_name, std::string_view filter_text, Level
   std::vector<spdlog::sink_ptr> outputs;
   try {
     auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        (fs::path(*folder) / (program_stem() + ".log")).string(), kRotateBytes, kRotatedFiles);
+        (fs::path(*folder) /
+         ((file_stem.empty() ? program_stem() : std::string(file_stem)) + ".log"))
+            .string(),
+        kRotateBytes, kRotatedFiles);
     file->set_formatter(line_format());
     file->set_level(Level::trace);
     auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();

@@ -36,10 +36,11 @@ std::optional<std::string> log_directory(std::string_view app_name);
 
 /// Starts logging once per process: prints "Logs will be saved to: " and the folder, then
 /// writes every module logger's lines that pass the filter (or its environment override) to a
-/// rotating file named after the running program, and those at `console_level` and above to
-/// standard output. Without a log folder, or with a filter that does not parse, it does nothing.
-/// A later call logs "Failed to start logger: " and the reason and changes nothing.
+/// rotating file `file_stem` + ".log" (the running program's name when empty), and those at
+/// `console_level` and above to standard output. Without a log folder, or with a filter that
+/// does not parse, it does nothing. A later call logs "Failed to start logger: " and the reason
+/// and changes nothing.
 void init_logging(std::string_view app_name, std::string_view filter,
-                  spdlog::level::level_enum console_level);
+                  spdlog::level::level_enum console_level, std::string_view file_stem = {});
 
 }  // namespace common_kox::logging
