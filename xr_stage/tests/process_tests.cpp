@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/window/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 #include "xr_stage/tests/child_process.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
@@ -33,9 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-using testing::ChildProcess;
 
 constexpr const char* kProgram = XR_STAGE_BINARY;
 
@@ -53,8 +53,9 @@ std::vector<std::string> prints(const std::string& out) {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto box = testing::make_sandbox("orvelxr-process-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    auto box =
+        testing::make_sandbox("orvelxr-process-" + std::to_string(::getpid()) + "-" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     dir_ = std::move(box.dir);
     env_ = std::move(box.env);
   }
@@ -104,8 +105,8 @@ TEST_F(ProcessTest, the_gpu_probe_prints_one_json_line_and_nothing_else) {
 TEST_F(ProcessTest, a_gpu_probe_that_cannot_print_fails_and_says_why) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const fs::path err = dir_ / "probe.err";
-  const std::string command = std::string("'") + kProgram + "' --check-gpu >/dev/full 2>'" +
-                              err.string() + "'";
+  const std::string command =
+      std::string("'") + kProgram + "' --check-gpu >/dev/full 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);  // never 0 with no line printed
@@ -115,14 +116,13 @@ TEST_F(ProcessTest, a_gpu_probe_that_cannot_print_fails_and_says_why) {
 }
 
 TEST_F(ProcessTest, usage_errors_exit_2_with_the_usage_on_stderr) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--use-vulkan", "maybe"},
-           {"--use-vulkan"},
-           {"--bogus"},
-           {"--connect-ui=true"},
-           {"udp", "--connect-ui"},
-           {"udp", "--port", "70000"},
-           {"--monitor-index", "-1"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--use-vulkan", "maybe"},
+                                                                {"--use-vulkan"},
+                                                                {"--bogus"},
+                                                                {"--connect-ui=true"},
+                                                                {"udp", "--connect-ui"},
+                                                                {"udp", "--port", "70000"},
+                                                                {"--monitor-index", "-1"}}) {
     const auto p = run(args);
     EXPECT_EQ(status_, std::optional<int>(2)) << args.front();
     EXPECT_EQ(p->out(), "") << args.front();
@@ -145,13 +145,15 @@ TEST_F(ProcessTest, a_good_start_record_is_printed_before_the_gpu_lines) {
   std::erase_if(lines, [](const std::string& l) { return l.starts_with("Starting ar_bridge"); });
   ASSERT_GE(lines.size(), 8u) << p->out();
   EXPECT_EQ(lines[0], "Starting XrStage with AR device type: None");
-  EXPECT_THAT(lines[1], ::testing::StartsWith("Parsed CLI Args: CliArgs { monitor: None, ar_device: "
-                                              "None, fixed_row_column: Some((2, 3)), "));
+  EXPECT_THAT(lines[1],
+              ::testing::StartsWith("Parsed CLI Args: CliArgs { monitor: None, ar_device: "
+                                    "None, fixed_row_column: Some((2, 3)), "));
   EXPECT_EQ(lines[2], "Backends: Some(Backends(DX12))");
   EXPECT_EQ(lines[3], "GPU Power Preference: HighPerformance");
   EXPECT_EQ(lines[4], "DXCompiler: StaticDxc");
   EXPECT_EQ(lines[5], "Selected Monitor: FAKE-1");
-  EXPECT_EQ(lines[6], R"(Adding immersive asset: ImmersiveAsset { name: "sky", path: "/env/sky.exr" })");
+  EXPECT_EQ(lines[6],
+            R"(Adding immersive asset: ImmersiveAsset { name: "sky", path: "/env/sky.exr" })");
   EXPECT_EQ(lines[7], "Fixed Row Column: (2, 3)");
   EXPECT_THAT(p->err(), HasSubstr("Exit signal received; requesting AppExit"));
   EXPECT_THAT(p->err(), HasSubstr("Shutting down AR bridge"));
@@ -163,7 +165,9 @@ TEST_F(ProcessTest, a_bad_start_record_is_reported_and_the_ar_space_starts_anywa
   const auto lines = prints(p->out());
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Starting XrStage with AR device type: None");
-  EXPECT_THAT(lines[1], ::testing::StartsWith("Failed to parse CLI Args: missing field `initial_rendering_monitors`"));
+  EXPECT_THAT(lines[1],
+              ::testing::StartsWith(
+                  "Failed to parse CLI Args: missing field `initial_rendering_monitors`"));
   EXPECT_EQ(lines[2], "Backends: Some(Backends(DX12))");
 }
 
@@ -195,8 +199,8 @@ TEST_F(ProcessTest, the_server_mode_needs_glasses_unless_the_source_is_remote) {
   EXPECT_EQ(status_, std::optional<int>(0));
   EXPECT_EQ(none->out(), "Starting XrStage with AR device type: None\nNo glasses connected\n");
 
-  const auto remote = run_until({"--ar-device-type", "remote", "udp", "--port", "5555"},
-                                "Running ArServer: Udp");
+  const auto remote =
+      run_until({"--ar-device-type", "remote", "udp", "--port", "5555"}, "Running ArServer: Udp");
   EXPECT_THAT(remote->out(), HasSubstr("INFO [xr_stage::ar_server] Running ArServer: Remote\n"));
   EXPECT_THAT(remote->out(),
               HasSubstr("INFO [xr_stage::ar_server] Running ArServer: Udp { network_config: "
@@ -255,8 +259,9 @@ int bright_pixels(Display* display) {
 }
 
 TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_screen_first) {
-  auto xvfb = engine::testing::XvfbServer::start("1920x1080x24");
+  auto xvfb = test_support::XvfbServer::start("1920x1080x24");
   if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+  test_support::DisplayEnvironment on_xvfb(*xvfb);
   env_["ORVELXR_PLATFORM"] = "";
   env_["DISPLAY"] = std::getenv("DISPLAY");
   Display* display = XOpenDisplay(nullptr);

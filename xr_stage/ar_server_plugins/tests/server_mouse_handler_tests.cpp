@@ -13,6 +13,8 @@
 
 #include "platform/fake/fake_input_injector.h"
 #include "shared/ar_driver_utils/events.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace xr_stage::ar_server_plugins {
 namespace {
@@ -23,8 +25,6 @@ using Moves = std::vector<std::pair<int, int>>;
 
 // Puts a recording injector in place of the process's one for the test's scope.
 struct Recorder {
-  Recorder() { platform::set_input_injector(fake); }
-  ~Recorder() { platform::set_input_injector(nullptr); }
   Moves moves() const {
     Moves out;
     for (const auto& r : fake->records()) {
@@ -36,6 +36,8 @@ struct Recorder {
   }
   std::shared_ptr<platform::FakeInputInjector> fake =
       std::make_shared<platform::FakeInputInjector>();
+  test_support::ScopedFacility<platform::InputInjector> injector{platform::set_input_injector,
+                                                                 fake};
 };
 
 UpdateImu yaw(float radians, float sign = 1.0f) {
@@ -97,17 +99,13 @@ TEST(ServerMouseHandler, a_refused_move_is_lost_and_the_next_pose_moves_on) {
 
 TEST(ServerMouseHandler, without_an_injector_start_up_fails_and_hid_mode_moves_nothing) {
   // No fake and no display: the real injector cannot be made.
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved_display = display ? display : "";
-  const char* platform_name = std::getenv("ORVELXR_PLATFORM");
-  const std::string saved_platform = platform_name ? platform_name : "";
-  ::unsetenv("DISPLAY");
-  ::unsetenv("ORVELXR_PLATFORM");
   engine::app::App failing;
-  failing.add_plugins(ServerMouseHandler(2000.0f, false, false));
-  failing.update();
-  if (display) ::setenv("DISPLAY", saved_display.c_str(), 1);
-  if (platform_name) ::setenv("ORVELXR_PLATFORM", saved_platform.c_str(), 1);
+  {
+    test_support::ScopedEnv no_display("DISPLAY", std::nullopt);
+    test_support::ScopedEnv no_platform("ORVELXR_PLATFORM", std::nullopt);
+    failing.add_plugins(ServerMouseHandler(2000.0f, false, false));
+    failing.update();
+  }
   ASSERT_TRUE(failing.should_exit().has_value());
   EXPECT_FALSE(failing.should_exit()->is_success());
   EXPECT_EQ(failing.world().resource<MouseEventHandler>().injector, nullptr);

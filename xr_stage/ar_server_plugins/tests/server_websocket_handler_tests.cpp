@@ -12,6 +12,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
 
 namespace xr_stage::ar_server_plugins {
@@ -25,12 +26,6 @@ using tcp = asio::ip::tcp;
 using ar_driver_utils::fusion_event::UpdateImu;
 
 constexpr const char* kLog = "xr_stage::ar_server_plugins::server_websocket_handler";
-
-template <class Pred>
-bool wait_until(Pred pred) {
-  for (int i = 0; i < 2500 && !pred(); ++i) std::this_thread::sleep_for(2ms);
-  return pred();
-}
 
 // A blocking WebSocket client on loopback.
 struct Client {
@@ -77,9 +72,9 @@ TEST(ServerWebSocketHandler, every_client_gets_every_record_while_clients_join_a
   auto server = start_server();
   ASSERT_TRUE(server);
   auto first = std::make_unique<Client>(server->port());
-  ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
   Client second(server->port());
-  ASSERT_TRUE(wait_until([&] { return server->client_count() == 2; }));
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 2; }));
 
   server->offer(pose_record(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}));
   server->offer(pose_record(UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, std::nullopt}));
@@ -107,16 +102,16 @@ TEST(ServerWebSocketHandler, bad_handshakes_are_refused_and_use_no_id) {
     tcp::socket plain(io);
     plain.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->port()));
     asio::write(plain, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n")));
-    ASSERT_TRUE(wait_until([&] { return logs.of(kLog).size() >= 2; }));
+    ASSERT_TRUE(test_support::eventually([&] { return logs.of(kLog).size() >= 2; }));
   }
   EXPECT_THROW(Client(server->port(), "http://evil.example"), beast::system_error);
   Client good(server->port());
-  ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
   std::size_t refused = 0;
   for (const auto& l : logs.of(kLog))
     refused += l.rfind("error|WebSocket handshake failed: ", 0) == 0;
   EXPECT_EQ(refused, 2u);
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(test_support::eventually([&] {
     for (const auto& l : logs.of(kLog)) {
       if (l.rfind("info|WebSocket client 0 connected from Some(127.0.0.1:", 0) == 0) return true;
     }
@@ -135,7 +130,7 @@ TEST(ServerWebSocketHandler, closing_the_server_ends_every_connection_and_frees_
     auto server = start_server();
     ASSERT_TRUE(server);
     Client connected(server->port());
-    ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+    ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
     // One still in its handshake: connected, but it has not sent its request.
     asio::io_context io;
     tcp::socket silent(io);
@@ -180,7 +175,7 @@ TEST(ServerWebSocketHandler, only_imu_events_reach_the_clients) {
   auto server = app.world().resource_mut<WebSocketBroadcast>().server;
   ASSERT_TRUE(server);
   Client client(server->port());
-  ASSERT_TRUE(wait_until([&] { return server->client_count() == 1; }));
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
   app.world().write_message(ar_driver_utils::FusionEvent(ar_driver_utils::fusion_event::Error{}));
   app.world().write_message(
       ar_driver_utils::FusionEvent(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}));

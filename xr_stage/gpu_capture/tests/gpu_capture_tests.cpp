@@ -22,9 +22,10 @@
 #include "platform/fake/fake_monitors.h"
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
-#include "platform/tests/xvfb_server.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/xvfb_server.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/gpu_panel_material.h"
@@ -81,7 +82,7 @@ class TestCapture : public ::platform::ScreenCapture {
     explicit Session(TestCapture& owner) : owner_(owner) { ++owner_.open_sessions_; }
     ~Session() override { --owner_.open_sessions_; }
     tl::expected<void, ::platform::Error> grab(::platform::CaptureFrame& frame,
-                                                    std::chrono::milliseconds) override {
+                                               std::chrono::milliseconds) override {
       std::this_thread::sleep_for(2ms);
       std::lock_guard lock(owner_.mutex_);
       frame.width = owner_.width_;
@@ -112,17 +113,6 @@ CaptureRequest request_for(std::uint64_t id) {
   CaptureRequest r;
   r.target = ::platform::CaptureSource{::platform::CaptureSource::Kind::Monitor, id, true};
   return r;
-}
-
-// Polls until `done` holds (at most a few seconds: worker threads run beside the test).
-template <class F>
-bool eventually(F done, std::chrono::milliseconds limit = 5000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // The file descriptors the process holds open.
@@ -163,7 +153,7 @@ TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_a
   auto source = std::make_shared<TestCapture>();
   auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
   auto waiting = platform::spawn_capture_worker(request_for(1), std::move(tx), source, cell);
-  ASSERT_TRUE(eventually([&] { return cell.waiting() == 1; }));
+  ASSERT_TRUE(test_support::eventually([&] { return cell.waiting() == 1; }));
   int made = 0;
   const auto fails =
       [&]() -> tl::expected<std::shared_ptr<platform::GpuCaptureBridge>, std::string> {
@@ -171,13 +161,13 @@ TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_a
     return tl::unexpected(std::string("no shared memory here"));
   };
   EXPECT_EQ(cell.setup(fails).error(), "no shared memory here");
-  EXPECT_TRUE(eventually([&] { return !waiting.running(); }));
+  EXPECT_TRUE(test_support::eventually([&] { return !waiting.running(); }));
   // Latched: never tried again, and a worker started now ends at once.
   EXPECT_EQ(cell.setup(fails).error(), platform::kSetupPreviouslyFailed);
   EXPECT_EQ(made, 1);
   auto [tx2, rx2] = common_kox::make_channel<CaptureFrame>(2);
   auto later = spawn_capture_worker(request_for(1), std::move(tx2), source, cell);
-  EXPECT_TRUE(eventually([&] { return !later.running(); }));
+  EXPECT_TRUE(test_support::eventually([&] { return !later.running(); }));
   EXPECT_EQ(cell.waiting(), 0u);
   const std::string error =
       "error|GPU capture thread exited with error: init channel closed before GPU device was ready";
@@ -371,12 +361,10 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
 }
 
 TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
-  if (!::platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
-  auto server = ::platform::testing::XvfbServer::start({"-wr"});  // a white root window
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
   ASSERT_TRUE(server);
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  ::setenv("DISPLAY", server->display().c_str(), 1);
+  test_support::DisplayEnvironment on_server(*server);
   auto monitors = ::platform::xrandr::make_monitor_facility(server->display())->monitors();
   ASSERT_TRUE(monitors && !monitors->empty());
   app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
@@ -388,19 +376,13 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
   EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
   world.resource_mut<GpuCaptureRegistry>().stop_all();
   app.update();  // the worker lets go of the server before it goes
-  if (old)
-    ::setenv("DISPLAY", saved.c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
 }
 
 TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
-  if (!::platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
-  auto server = ::platform::testing::XvfbServer::start({});
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  ::setenv("DISPLAY", server->display().c_str(), 1);
+  test_support::DisplayEnvironment on_server(*server);
   ::Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
   // A plain red window; the desktop around it is Xvfb's grey weave.
@@ -438,10 +420,6 @@ TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
   app.world().resource_mut<GpuCaptureRegistry>().stop_all();
   app.update();  // the worker lets go of the server before it goes
   XCloseDisplay(x);
-  if (old)
-    ::setenv("DISPLAY", saved.c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
 }
 
 TEST_F(GpuCaptureRenderTest,
@@ -482,7 +460,7 @@ TEST_F(GpuCaptureRenderTest, a_failed_import_is_tried_again_each_frame_and_said_
   ASSERT_EQ(entries.size(), 1u);
   const auto* stream = dynamic_cast<const GpuCaptureStream*>(entries.front().stream.get());
   ASSERT_NE(stream, nullptr);
-  ASSERT_TRUE(eventually([&] { return stream->frames().len() > 0; }));
+  ASSERT_TRUE(test_support::eventually([&] { return stream->frames().len() > 0; }));
   // No file descriptor is left to share the frame's memory with: the import fails.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -543,7 +521,7 @@ TEST_F(GpuCaptureRenderTest, a_source_that_is_gone_ends_its_worker_and_the_place
   for (const auto& e : world.resource<GpuCaptureRegistry>().entries()) {
     const auto* stream = dynamic_cast<const GpuCaptureStream*>(e.stream.get());
     ASSERT_NE(stream, nullptr);
-    EXPECT_TRUE(eventually([&] { return !stream->worker_running(); }));
+    EXPECT_TRUE(test_support::eventually([&] { return !stream->worker_running(); }));
   }
   engine::render::update_until_drawn(app);
   EXPECT_EQ(shown_at({0, 0, 0}), kGreen);

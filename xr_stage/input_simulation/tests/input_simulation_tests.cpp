@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_input_injector.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace xr_stage::input_simulation {
 namespace {
@@ -23,15 +24,23 @@ namespace ev = sim_event;
 
 TEST(SimKeys, engine_keys_map_by_the_conversion_table) {
   const std::vector<std::tuple<KeyCode::Code, std::optional<SimKey>>> cases{
-      {KeyCode::KeyW, SimKey::KeyW},          {KeyCode::Digit0, SimKey::Num0},
-      {KeyCode::Digit9, SimKey::Num9},        {KeyCode::Enter, SimKey::Return},
-      {KeyCode::AltLeft, SimKey::Alt},        {KeyCode::AltRight, SimKey::AltGr},
-      {KeyCode::SuperLeft, SimKey::MetaLeft}, {KeyCode::Backquote, SimKey::BackQuote},
-      {KeyCode::Period, SimKey::Dot},         {KeyCode::ArrowUp, SimKey::UpArrow},
-      {KeyCode::Escape, SimKey::Escape},      {KeyCode::Pause, SimKey::Pause},
+      {KeyCode::KeyW, SimKey::KeyW},
+      {KeyCode::Digit0, SimKey::Num0},
+      {KeyCode::Digit9, SimKey::Num9},
+      {KeyCode::Enter, SimKey::Return},
+      {KeyCode::AltLeft, SimKey::Alt},
+      {KeyCode::AltRight, SimKey::AltGr},
+      {KeyCode::SuperLeft, SimKey::MetaLeft},
+      {KeyCode::Backquote, SimKey::BackQuote},
+      {KeyCode::Period, SimKey::Dot},
+      {KeyCode::ArrowUp, SimKey::UpArrow},
+      {KeyCode::Escape, SimKey::Escape},
+      {KeyCode::Pause, SimKey::Pause},
       // Only the other way round, or not at all.
-      {KeyCode::Numpad5, std::nullopt},       {KeyCode::F13, std::nullopt},
-      {KeyCode::NumpadEnter, std::nullopt},   {KeyCode::Unidentified, std::nullopt},
+      {KeyCode::Numpad5, std::nullopt},
+      {KeyCode::F13, std::nullopt},
+      {KeyCode::NumpadEnter, std::nullopt},
+      {KeyCode::Unidentified, std::nullopt},
   };
   for (const auto& [code, expected] : cases) {
     EXPECT_EQ(key_code_to_sim_key(code), expected) << engine::input::key_code_name(code);
@@ -58,11 +67,7 @@ TEST(SimKeys, virtual_keys_name_the_first_key_that_has_them) {
 
 class Injection : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake->add_window(kWindow);
-    previous = platform::set_input_injector(fake);
-  }
-  void TearDown() override { platform::set_input_injector(previous); }
+  void SetUp() override { fake->add_window(kWindow); }
   std::vector<InputEvent> events() const {
     std::vector<InputEvent> out;
     for (const auto& r : fake->records()) out.push_back(r.event);
@@ -70,7 +75,8 @@ class Injection : public ::testing::Test {
   }
   static constexpr std::uint64_t kWindow = 0x2a00007;
   std::shared_ptr<FakeInputInjector> fake = std::make_shared<FakeInputInjector>();
-  std::shared_ptr<platform::InputInjector> previous;
+  test_support::ScopedFacility<platform::InputInjector> injector{platform::set_input_injector,
+                                                                 fake};
 };
 
 TEST_F(Injection, desktop_moves_truncate_and_need_a_desktop) {
@@ -101,8 +107,10 @@ TEST_F(Injection, desktop_buttons_wheel_and_keys) {
 
   const auto e = events();
   ASSERT_EQ(e.size(), 4u);
-  EXPECT_EQ(std::tuple(e[0].kind, e[0].button), std::tuple(Kind::ButtonDown, platform::PointerButton::Right));
-  EXPECT_EQ(std::tuple(e[1].kind, e[1].button), std::tuple(Kind::ButtonUp, platform::PointerButton::Back));
+  EXPECT_EQ(std::tuple(e[0].kind, e[0].button),
+            std::tuple(Kind::ButtonDown, platform::PointerButton::Right));
+  EXPECT_EQ(std::tuple(e[1].kind, e[1].button),
+            std::tuple(Kind::ButtonUp, platform::PointerButton::Back));
   EXPECT_EQ(std::tuple(e[2].kind, e[2].wheel_x, e[2].wheel_y), std::tuple(Kind::Wheel, 240, -120));
   EXPECT_EQ(std::tuple(e[3].kind, e[3].keysym), std::tuple(Kind::KeyDown, std::uint32_t{XK_a}));
 }
@@ -118,12 +126,16 @@ TEST_F(Injection, window_posts_round_points_and_remember_held_buttons) {
   const auto e = events();
   ASSERT_EQ(e.size(), 5u);
   // X reports the buttons held before the press; the move after it shows the left one held.
-  EXPECT_EQ(std::tuple(e[0].kind, e[0].x, e[0].y, e[0].left_held), std::tuple(Kind::ButtonDown, 11, 20, false));
-  EXPECT_EQ(std::tuple(e[1].kind, e[1].x, e[1].y, e[1].left_held), std::tuple(Kind::MoveTo, -3, 3, true));
+  EXPECT_EQ(std::tuple(e[0].kind, e[0].x, e[0].y, e[0].left_held),
+            std::tuple(Kind::ButtonDown, 11, 20, false));
+  EXPECT_EQ(std::tuple(e[1].kind, e[1].x, e[1].y, e[1].left_held),
+            std::tuple(Kind::MoveTo, -3, 3, true));
   EXPECT_EQ(std::tuple(e[2].kind, e[2].left_held), std::tuple(Kind::ButtonUp, false));
-  EXPECT_EQ(std::tuple(e[3].left_held, e[3].right_held, e[3].middle_held), std::tuple(false, true, true));
+  EXPECT_EQ(std::tuple(e[3].left_held, e[3].right_held, e[3].middle_held),
+            std::tuple(false, true, true));
   // A key goes where the last point was.
-  EXPECT_EQ(std::tuple(e[4].kind, e[4].keysym, e[4].x, e[4].y), std::tuple(Kind::KeyDown, std::uint32_t{XK_Return}, 1, 2));
+  EXPECT_EQ(std::tuple(e[4].kind, e[4].keysym, e[4].x, e[4].y),
+            std::tuple(Kind::KeyDown, std::uint32_t{XK_Return}, 1, 2));
   EXPECT_TRUE(input.right_held());
   for (const auto& r : fake->records()) EXPECT_EQ(r.window, kWindow);
 }
@@ -136,11 +148,11 @@ TEST_F(Injection, window_posts_report_held_modifiers_and_a_release_lets_go_of_al
   fake->set_failing(false);
   EXPECT_FALSE(input.left_held());
   EXPECT_EQ(input.modifiers(), 0);
-  for (const SimEvent& post : std::vector<SimEvent>{
-           ev::KeyPress{SimKey::ShiftLeft}, ev::KeyPress{SimKey::ShiftRight},
-           ev::KeyPress{SimKey::ControlLeft}, ev::KeyPress{SimKey::KeyA},
-           ev::KeyRelease{SimKey::ShiftLeft}, ev::KeyPress{SimKey::KeyB},
-           ev::ButtonPressAt{SimButton::Middle, 4, 5}}) {
+  for (const SimEvent& post :
+       std::vector<SimEvent>{ev::KeyPress{SimKey::ShiftLeft}, ev::KeyPress{SimKey::ShiftRight},
+                             ev::KeyPress{SimKey::ControlLeft}, ev::KeyPress{SimKey::KeyA},
+                             ev::KeyRelease{SimKey::ShiftLeft}, ev::KeyPress{SimKey::KeyB},
+                             ev::ButtonPressAt{SimButton::Middle, 4, 5}}) {
     ASSERT_TRUE(input.simulate_to_window(post, kWindow));
   }
   auto e = events();
@@ -148,7 +160,10 @@ TEST_F(Injection, window_posts_report_held_modifiers_and_a_release_lets_go_of_al
   using platform::ControlHeld;
   using platform::ShiftHeld;
   // Each event carries what was held before it, as X reports it.
-  const std::uint8_t expected[] = {0, ShiftHeld, ShiftHeld, ShiftHeld | ControlHeld,
+  const std::uint8_t expected[] = {0,
+                                   ShiftHeld,
+                                   ShiftHeld,
+                                   ShiftHeld | ControlHeld,
                                    ShiftHeld | ControlHeld,  // Shift's release, Shift still down
                                    ShiftHeld | ControlHeld,  // the right Shift still holds it
                                    ShiftHeld | ControlHeld};
@@ -161,7 +176,8 @@ TEST_F(Injection, window_posts_report_held_modifiers_and_a_release_lets_go_of_al
   EXPECT_EQ(std::tuple(e[7].kind, e[7].button, e[7].x, e[7].y),
             std::tuple(Kind::ButtonUp, platform::PointerButton::Middle, 4, 5));
   EXPECT_EQ(std::tuple(e[8].kind, e[8].keysym), std::tuple(Kind::KeyUp, std::uint32_t{XK_Shift_R}));
-  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym), std::tuple(Kind::KeyUp, std::uint32_t{XK_Control_L}));
+  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym),
+            std::tuple(Kind::KeyUp, std::uint32_t{XK_Control_L}));
   EXPECT_FALSE(input.middle_held());
   EXPECT_EQ(input.modifiers(), 0);
   input.release_held(kWindow);  // nothing left to let go
@@ -174,7 +190,8 @@ TEST_F(Injection, window_wheel_takes_notches_or_120ths_and_refusals_post_nothing
   ASSERT_TRUE(input.simulate_to_window(ev::WheelAt{-240, 240, 5, 6}, kWindow));
   ASSERT_TRUE(input.simulate_to_window(ev::WheelAt{0, 0, 5, 6}, kWindow));  // nothing to turn
   EXPECT_FALSE(input.simulate_to_window(ev::ButtonPress{SimButton::Left}, kWindow));
-  EXPECT_FALSE(input.simulate_to_window(ev::ButtonPressAt{SimButton{SimButton::Unknown, 1}, 1, 1}, kWindow));
+  EXPECT_FALSE(
+      input.simulate_to_window(ev::ButtonPressAt{SimButton{SimButton::Unknown, 1}, 1, 1}, kWindow));
   EXPECT_FALSE(input.simulate_to_window(ev::KeyPress{SimKey::unknown(0xFF)}, kWindow));
   EXPECT_FALSE(input.simulate_to_window(ev::MouseMove{1, 1}, kWindow + 1));  // no such window
 

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_desktop_windows.h"
 #include "platform/fake/fake_monitors.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace xr_stage::gpu_capture::platform {
 namespace {
@@ -76,16 +77,15 @@ class CaptureTargetResolution : public ::testing::Test {
     windows_->add_window(window(kNotepadB, "Untitled - Notepad", 640, 480));
     windows_->add_window(window(kHidden, "Hidden", 300, 200, false));
     windows_->add_window(window(kTerminal, "Terminal", 500, 400));
-    previous_windows_ = ::platform::set_desktop_windows(windows_);
   }
-  ~CaptureTargetResolution() override { ::platform::set_desktop_windows(previous_windows_); }
 
   std::shared_ptr<::platform::FakeMonitorFacility> monitors_ =
       std::make_shared<::platform::FakeMonitorFacility>();
   std::shared_ptr<::platform::FakeDesktopWindows> windows_ =
       std::make_shared<::platform::FakeDesktopWindows>();
   ::platform::ScopedMonitorFacility scope_{monitors_};
-  std::shared_ptr<::platform::DesktopWindows> previous_windows_;
+  test_support::ScopedFacility<::platform::DesktopWindows> windows_scope_{
+      ::platform::set_desktop_windows, windows_};
 };
 
 TEST_F(CaptureTargetResolution, lists_displays_then_shown_windows) {

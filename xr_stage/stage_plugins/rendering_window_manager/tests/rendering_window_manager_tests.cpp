@@ -18,6 +18,7 @@
 #include "platform/fake/fake_desktop_windows.h"
 #include "platform/fake/fake_monitors.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -156,9 +157,11 @@ TEST_F(RenderingWindowManagerTest,
   // Monitor 1 is listed at 2560 x 1440; monitor 2 is not listed at all.
   platform::ScopedMonitorFacility scope{std::make_shared<platform::FakeMonitorFacility>(std::vector{
       platform::MonitorInfo{.id = 1, .device_name = "DP-1", .rect = {0, 0, 2560, 1440}}})};
-  auto previous = platform::set_desktop_windows(std::make_shared<platform::FakeDesktopWindows>());
-  activate({screen(1, 1280, 720), screen(2, 1280, 720)});
-  platform::set_desktop_windows(previous);
+  {
+    test_support::ScopedFacility<platform::DesktopWindows> windows{
+        platform::set_desktop_windows, std::make_shared<platform::FakeDesktopWindows>()};
+    activate({screen(1, 1280, 720), screen(2, 1280, 720)});
+  }
   const auto open = panels();
   ASSERT_EQ(open.size(), 2u);
   for (const auto& p : open) {

@@ -21,6 +21,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
 #include "platform/fake/fake_input_injector.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -64,9 +65,7 @@ class WindowInputApp {
                   engine::transform::GlobalTransform{glm::translate(glm::mat4(1.0f), {0, 0, 5})});
 
     fake->add_window(kWindow, kIdentity);
-    previous = platform::set_input_injector(fake);
   }
-  ~WindowInputApp() { platform::set_input_injector(previous); }
   WindowInputApp(const WindowInputApp&) = delete;
   WindowInputApp& operator=(const WindowInputApp&) = delete;
 
@@ -120,7 +119,8 @@ class WindowInputApp {
   engine::ecs::Entity window;
   std::shared_ptr<platform::FakeInputInjector> fake =
       std::make_shared<platform::FakeInputInjector>();
-  std::shared_ptr<platform::InputInjector> previous;
+  test_support::ScopedFacility<platform::InputInjector> injector{platform::set_input_injector,
+                                                                 fake};
 };
 
 }  // namespace xr_stage::testing

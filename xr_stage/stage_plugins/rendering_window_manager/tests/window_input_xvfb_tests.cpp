@@ -13,7 +13,7 @@
 
 #include "engine/input/keyboard.h"
 #include "platform/linux/xtest_injector.h"
-#include "platform/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/tests/window_input_test_app.h"
 
 // Last: Xlib's macros (None, KeyPress, ...) would clash with the names above.
@@ -75,12 +75,10 @@ class TestWindow {
 };
 
 TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel) {
-  if (!platform::testing::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
-  auto server = platform::testing::XvfbServer::start();
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved_display = display ? display : "";
-  ::setenv("DISPLAY", server->display().c_str(), 1);
+  test_support::DisplayEnvironment on_server(*server);
   TestWindow x(server->display());
   ASSERT_TRUE(x.ok());
 
@@ -126,11 +124,6 @@ TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel)
   ASSERT_EQ(XLookupString(&shifted->xkey, text, sizeof text, &sym, nullptr), 1);
   EXPECT_EQ(text[0], 'B');
   EXPECT_TRUE(t.lock().active);
-  if (saved_display.empty()) {
-    ::unsetenv("DISPLAY");
-  } else {
-    ::setenv("DISPLAY", saved_display.c_str(), 1);
-  }
 }
 
 }  // namespace

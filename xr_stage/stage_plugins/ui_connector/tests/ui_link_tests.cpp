@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
 
@@ -24,19 +25,9 @@ using ::testing::ElementsAre;
 
 constexpr const char* kLog = "xr_stage::stage_plugins::ui_connector";
 
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 std::vector<ServerMessage> receive(UiLink& link, std::size_t count) {
   std::vector<ServerMessage> got;
-  wait_until([&] {
+  test_support::eventually([&] {
     for (auto& m : link.take_incoming()) got.push_back(std::move(m));
     return got.size() >= count;
   });
@@ -62,7 +53,7 @@ TEST_F(UiLinkTest, messages_queued_while_the_ui_is_away_arrive_in_order_after_co
   link.send(ClientMessage(cm::AddDisplay{1920.0f, 1080.0f}));
   link.send(ClientMessage(cm::CalibrationStarted{}));
   link.start_attempt();  // nobody listens yet
-  ASSERT_TRUE(wait_until([&] { return !link.active(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return !link.active(); }));
   EXPECT_EQ(link.pending_count(), 2u);
   EXPECT_EQ(logs.count(kLog, "warning|Failed to connect to socket: No such file or directory"), 1u);
 
@@ -84,10 +75,10 @@ TEST_F(UiLinkTest, a_ui_that_goes_away_is_noticed_and_later_messages_reach_the_n
   auto link = make_link();
   link.start_attempt();
   ASSERT_TRUE(server.accept());
-  ASSERT_TRUE(wait_until([&] { return link.connected(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return link.connected(); }));
 
   server.stop();  // the UI quits
-  ASSERT_TRUE(wait_until([&] { return !link.active(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return !link.active(); }));
   EXPECT_FALSE(link.connected());
   link.send(ClientMessage(cm::CalibrationComplete{}));
   link.send(ClientMessage(cm::BringAppToCurrentDisplay{}));
