@@ -126,8 +126,9 @@ void CliCommandHandlerPlugin::build(engine::app::App& app) {
   app.add_message<CliCommand>();
   app.add_systems(engine::app::Startup,
                   engine::app::system(setup_cli_listener).named("setup_cli_listener"));
-  app.add_systems(engine::app::Update,
-                  engine::app::system(handle_typed_cli_commands).named("handle_cli_commands"));
+  app.add_systems(
+      engine::app::Update,
+      engine::app::system(handle_typed_cli_commands).named("handle_typed_cli_commands"));
 }
 
 }  // namespace xr_stage::ar_server_plugins

@@ -31,7 +31,7 @@ constexpr std::size_t kFrameChannelCapacity = 2;
 struct GpuCaptureRenderRegistry {
   struct Entry {
     engine::assets::AssetId<engine::render::Image> image_id;
-    std::shared_ptr<CaptureStream> stream;
+    std::shared_ptr<GpuCaptureStream> stream;
   };
   std::vector<Entry> entries;
 };
@@ -173,7 +173,7 @@ void prepare_gpu_textures(World& world) {
   }
   auto& fresh = world.resource_mut<GpuCaptureFreshFrameIds>().ids;
   for (const auto& entry : registry->entries) {
-    const auto* stream = dynamic_cast<const GpuCaptureStream*>(entry.stream.get());
+    const auto* stream = entry.stream.get();
     if (!stream) continue;
     const std::uint64_t id = entry.image_id.value;
     std::optional<CaptureFrame> newest;
@@ -210,10 +210,6 @@ void prepare_gpu_textures(World& world) {
 }
 
 }  // namespace
-
-void GpuCaptureRegistry::add(ImageId image, std::unique_ptr<CaptureStream> stream) {
-  entries_.push_back({image, {}, std::shared_ptr<CaptureStream>(std::move(stream))});
-}
 
 void GpuCaptureRegistry::add(GpuCaptureEntry entry) { entries_.push_back(std::move(entry)); }
 

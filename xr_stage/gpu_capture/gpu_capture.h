@@ -21,14 +21,8 @@
 
 namespace xr_stage::gpu_capture {
 
-/// One running capture; dropping it stops the capture.
-class CaptureStream {
- public:
-  virtual ~CaptureStream() = default;
-};
-
 /// A capture by a worker thread: its frames and the worker, which ends when this goes.
-class GpuCaptureStream : public CaptureStream {
+class GpuCaptureStream {
  public:
   GpuCaptureStream(platform::FrameReceiver frames, platform::CaptureWorker worker)
       : frames_(std::move(frames)), worker_(std::move(worker)) {}
@@ -44,7 +38,7 @@ class GpuCaptureStream : public CaptureStream {
 struct GpuCaptureEntry {
   engine::assets::AssetId<engine::render::Image> image;
   engine::assets::Handle<data::GpuPanelMaterial> material;
-  std::shared_ptr<CaptureStream> stream;
+  std::shared_ptr<GpuCaptureStream> stream;
 };
 
 /// The running capture streams, each tagged with the image it fills (a resource).
@@ -52,7 +46,6 @@ class GpuCaptureRegistry {
  public:
   using ImageId = engine::assets::AssetId<engine::render::Image>;
 
-  void add(ImageId image, std::unique_ptr<CaptureStream> stream);
   void add(GpuCaptureEntry entry);
   /// Drops every stream that fills `image`; returns how many there were.
   std::size_t remove_for_image(ImageId image);

@@ -458,7 +458,7 @@ TEST_F(GpuCaptureRenderTest, a_failed_import_is_tried_again_each_frame_and_said_
   app.update();  // hands the worker its device; its first frame follows
   const auto& entries = app.world().resource<GpuCaptureRegistry>().entries();
   ASSERT_EQ(entries.size(), 1u);
-  const auto* stream = dynamic_cast<const GpuCaptureStream*>(entries.front().stream.get());
+  const auto* stream = entries.front().stream.get();
   ASSERT_NE(stream, nullptr);
   ASSERT_TRUE(test_support::eventually([&] { return stream->frames().len() > 0; }));
   // No file descriptor is left to share the frame's memory with: the import fails.
@@ -519,7 +519,7 @@ TEST_F(GpuCaptureRenderTest, a_source_that_is_gone_ends_its_worker_and_the_place
   ASSERT_TRUE(start_gpu_capture(world, none, image, material));
   ASSERT_TRUE(engine::render::update_until_drawn(app));
   for (const auto& e : world.resource<GpuCaptureRegistry>().entries()) {
-    const auto* stream = dynamic_cast<const GpuCaptureStream*>(e.stream.get());
+    const auto* stream = e.stream.get();
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(test_support::eventually([&] { return !stream->worker_running(); }));
   }

@@ -1,9 +1,11 @@
 #include "xr_stage/stage_plugins/shutdown.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "engine/render/image.h"
 #include "engine/window/window.h"
 #include "glasses/ar_bridge/native.h"
+#include "platform/fake/synthetic_capture.h"
 #include "platform/signals.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
@@ -31,11 +34,25 @@ using ::testing::ElementsAre;
 
 constexpr const char* kShutdownLog = "xr_stage::stage_plugins::shutdown";
 
-// A capture whose end the test can see.
-struct WatchedStream : gpu_capture::CaptureStream {
-  explicit WatchedStream(std::shared_ptr<int> stopped) : stopped_(std::move(stopped)) {}
-  ~WatchedStream() override { ++*stopped_; }
-  std::shared_ptr<int> stopped_;
+// A capture of the synthetic desktop whose worker waits for a GPU that never comes; the test
+// watches it end through `watch`.
+struct WaitingCaptures {
+  std::shared_ptr<gpu_capture::GpuCaptureStream> start() {
+    auto [frames_tx, frames_rx] = common_kox::make_channel<gpu_capture::platform::CaptureFrame>(2);
+    auto stream = std::make_shared<gpu_capture::GpuCaptureStream>(
+        std::move(frames_rx),
+        gpu_capture::platform::spawn_capture_worker({}, std::move(frames_tx), desktop, cell));
+    watched.push_back(stream);
+    return stream;
+  }
+  std::size_t stopped() const {
+    return static_cast<std::size_t>(
+        std::count_if(watched.begin(), watched.end(), [](const auto& w) { return w.expired(); }));
+  }
+  gpu_capture::platform::GpuCaptureBridgeCell cell;  // never set up
+  std::shared_ptr<::platform::SyntheticCapture> desktop =
+      std::make_shared<::platform::SyntheticCapture>();
+  std::vector<std::weak_ptr<gpu_capture::GpuCaptureStream>> watched;
 };
 
 using ar_bridge::ArBridge;
@@ -111,6 +128,7 @@ TEST_F(ShutdownTest, a_stop_signal_handed_over_by_the_platform_becomes_one_exit_
 
 TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_order) {
   test_support::LogCapture logs;
+  WaitingCaptures captures;  // outlives the app, whose registry holds its streams
   App app;
   auto release = std::make_shared<std::atomic<bool>>(false);
   app.insert_resource(stubborn_bridge(release));
@@ -119,14 +137,13 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   auto& images = world.init_resource<engine::assets::Assets<engine::render::Image>>();
   auto& meshes = world.init_resource<engine::assets::Assets<engine::mesh::Mesh>>();
   auto& registry = world.init_resource<gpu_capture::GpuCaptureRegistry>();
-  auto stopped = std::make_shared<int>(0);
   data::VideoRendererInfo panel;
   panel.image = images.add(engine::render::Image{});
   panel.mesh = meshes.add(engine::mesh::Mesh{});
   const auto panel_image = panel.image.id();
   const auto panel_mesh = panel.mesh.id();
-  registry.add(panel_image, std::make_unique<WatchedStream>(stopped));
-  registry.add(images.add(engine::render::Image{}).id(), std::make_unique<WatchedStream>(stopped));
+  registry.add({panel_image, {}, captures.start()});
+  registry.add({images.add(engine::render::Image{}).id(), {}, captures.start()});
   world.spawn(panel);
   engine::window::Window window;
   window.cursor_options = {false, engine::window::CursorGrabMode::Locked};
@@ -140,6 +157,7 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   world.insert_resource(PassthroughHandTrackingChannels{});
   const auto hands_stop = world.resource<PassthroughHandTrackingChannels>().stop.get_token();
 
+  const auto logged_before_exit = logs.lines().size();  // the workers' start lines
   world.write_message(AppExit::success());
   const auto start = std::chrono::steady_clock::now();
   app.update();
@@ -150,12 +168,14 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
             (engine::window::CursorOptions{true, engine::window::CursorGrabMode::None}));
   EXPECT_EQ(images.get(panel_image), nullptr);
   EXPECT_EQ(meshes.get(panel_mesh), nullptr);
-  EXPECT_EQ(*stopped, 2);  // the panel's stream, then the other one by the stop-all step
+  EXPECT_EQ(captures.stopped(), 2u);  // the panel's stream, then the other one by stop-all
   EXPECT_EQ(registry.size(), 0u);
   EXPECT_TRUE(camera_stop.stop_requested());
   EXPECT_FALSE(world.resource<PassthroughCameraState>().reader_thread.has_value());
   EXPECT_TRUE(hands_stop.stop_requested());
-  const auto lines = logs.lines();
+  const auto all = logs.lines();
+  const std::vector<std::string> lines(
+      all.begin() + static_cast<std::ptrdiff_t>(logged_before_exit), all.end());
   std::vector<std::string> ordered;
   for (const auto& l : lines) {
     if (l.find(kShutdownLog) != std::string::npos || l.find("gpu_capture") != std::string::npos ||
@@ -192,6 +212,7 @@ TEST(ShutdownPreparation, the_server_mode_finds_nothing_but_the_bridge) {
 }
 
 TEST(ShutdownPreparation, two_primary_windows_keep_their_cursors) {
+  WaitingCaptures captures;  // outlives the app, whose registry holds its streams
   App app;
   app.insert_resource(ArBridge::idle());
   app.add_plugins(ShutdownPlugin{});
@@ -200,14 +221,13 @@ TEST(ShutdownPreparation, two_primary_windows_keep_their_cursors) {
   const auto a = app.world().spawn(locked, engine::window::PrimaryWindow{});
   app.world().spawn(locked, engine::window::PrimaryWindow{});
   auto& registry = app.world().init_resource<gpu_capture::GpuCaptureRegistry>();
-  auto stopped = std::make_shared<int>(0);
-  registry.add({7}, std::make_unique<WatchedStream>(stopped));
+  registry.add({{7}, {}, captures.start()});
   app.world().write_message(AppExit::success());
   app.update();
   EXPECT_EQ(app.world().get<engine::window::Window>(a)->cursor_options.grab_mode,
             engine::window::CursorGrabMode::Confined);
   // Without the image and mesh stores the panel step is skipped as a whole.
-  EXPECT_EQ(*stopped, 0);
+  EXPECT_EQ(captures.stopped(), 0u);
 }
 
 }  // namespace
