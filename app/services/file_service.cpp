@@ -12,14 +12,12 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
-#include "shared/common_kox/logging/logging.h"
+#include "app/services/service_log.h"
 
 namespace app::services {
 namespace {
 
 namespace fs = std::filesystem;
-
-auto log() { return common_kox::logging::logger("app::services::file_service"); }
 
 constexpr auto kAppFolder = "orvel_xr";
 constexpr auto kSdkLibrary = "libglasses.so";
@@ -62,7 +60,7 @@ bool VitureSdk::dllDirectoryAdded() { return dll_directory_added.load(); }
 void VitureSdk::_addDllDirectory(const QString& folder) {
   // Linux has no per-process library folder to add: the renderer is given the library's full
   // path and loads it from there.
-  log()->debug("glasses SDK folder: {}", folder.toStdString());
+  log_debug("glasses SDK folder: {}", folder.toStdString());
 }
 
 FileService::FileService(QObject* parent)
@@ -88,7 +86,7 @@ FileService& FileService::init() {
   std::error_code error;
   // The cache may hold downloads in progress: the user's alone.
   if (fs::create_directories(folders_.cache, error)) ::chmod(folders_.cache.c_str(), 0700);
-  if (error) log()->error("cannot create {}: {}", folders_.cache.string(), error.message());
+  if (error) log_error("cannot create {}: {}", folders_.cache.string(), error.message());
   cachePath_ = text(folders_.cache);
   documentsDirectory_ = text(folders_.documents);
   glassesSdkPath_ = VitureSdk::sdkPath(windowsDllFolderPath(), folders_.program);

@@ -5,18 +5,17 @@
 
 #include <QCoro/QCoroProcess>
 
-#include "shared/common_kox/logging/logging.h"
+#include "app/services/service_log.h"
 
 namespace app::services {
 namespace {
-
-auto log() { return common_kox::logging::logger("app::services::riridid_service"); }
 
 // A count as the probe writes it; anything else counts as zero.
 std::int64_t count(const nlohmann::json& probe, const char* member) {
   const auto it = probe.find(member);
   if (it == probe.end() || !it->is_number_integer()) return 0;
-  return it->is_number_unsigned() ? (it->get<std::uint64_t>() > 0 ? 1 : 0) : it->get<std::int64_t>();
+  return it->is_number_unsigned() ? (it->get<std::uint64_t>() > 0 ? 1 : 0)
+                                  : it->get<std::int64_t>();
 }
 
 }  // namespace
@@ -32,31 +31,31 @@ QCoro::Task<std::optional<GpuProbeOutput>> check_gpu_backend(QString program,
   const QStringList arguments{QString::fromLatin1("--check-gpu")};
   auto started = co_await qCoro(process).start(program, arguments);
   if (!started) {
-    log()->error("Failed to check gpu backend: {}", process.errorString().toStdString());
+    log_error("Failed to check gpu backend: {}", process.errorString().toStdString());
     co_return std::nullopt;
   }
   const bool finished = co_await qCoro(process).waitForFinished(limit);
   if (!finished) {
     process.kill();
     process.waitForFinished(1000);
-    log()->error("Failed to check gpu backend: timed out");
+    log_error("Failed to check gpu backend: timed out");
     co_return std::nullopt;
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     co_return std::nullopt;
   const QString errors = QString::fromUtf8(process.readAllStandardError());
   if (!errors.isEmpty()) {
-    log()->error("Failed to check gpu backend: {}", errors.toStdString());
+    log_error("Failed to check gpu backend: {}", errors.toStdString());
     co_return std::nullopt;
   }
   const QByteArray output = process.readAllStandardOutput();
   if (output.isEmpty()) {
-    log()->error("Failed to check gpu backend: stdout is empty");
+    log_error("Failed to check gpu backend: stdout is empty");
     co_return std::nullopt;
   }
   nlohmann::json json = nlohmann::json::parse(output.toStdString(), nullptr, false);
   if (!json.is_object()) {
-    log()->error("Failed to check gpu backend: the output is not a JSON object");
+    log_error("Failed to check gpu backend: the output is not a JSON object");
     co_return std::nullopt;
   }
   co_return GpuProbeOutput{std::move(json)};

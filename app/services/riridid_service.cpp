@@ -10,12 +10,10 @@
 #include "app/core/l10n/s.h"
 #include "app/services/gpu_probe.h"
 #include "app/services/renderer_command.h"
-#include "shared/common_kox/logging/logging.h"
+#include "app/services/service_log.h"
 
 namespace app::services {
 namespace {
-
-auto log() { return common_kox::logging::logger("app::services::riridid_service"); }
 
 void present_error(const QString& text) { core::dialogs::Presenters::shared().presentError(text); }
 
@@ -73,7 +71,7 @@ QCoro::Task<void> RiRididService::startRiRididCore(QString feature, ArDevice dev
     co_return;
   }
   if (!*json) {
-    log()->error("Failed to stringify cli args");
+    log_error("Failed to stringify cli args");
     setStarting(false);
     co_return;
   }
@@ -118,7 +116,7 @@ QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(St
   }
   auto words = co_await _getRiRididCommand(plan);
   if (!words) co_return tl::unexpected(words.error());
-  log()->debug("Starting RiRidid with {}", words_text(*words).toStdString());
+  log_debug("Starting RiRidid with {}", words_text(*words).toStdString());
   auto process = std::make_unique<RendererProcess>();
   auto pid = process->start(executable, *words);
   if (!pid) co_return tl::unexpected(pid.error());
@@ -168,22 +166,22 @@ QCoro::Task<bool> RiRididService::_getResolvedUseVulkan() {
   const GpuBackendPreference preference = storage_.gpuBackendPreference();
   if (preference != GpuBackendPreference::auto_) co_return resolve_use_vulkan(preference, {});
   const auto supported = co_await _getSupportedGpuBackends();
-  log()->debug("Supported GPU Backends: {}",
-               supported ? supported->toString().toStdString() : std::string("null"));
+  log_debug("Supported GPU Backends: {}",
+            supported ? supported->toString().toStdString() : std::string("null"));
   co_return resolve_use_vulkan(preference, supported);
 }
 
 QCoro::Task<std::optional<SupportedGpuBackends>> RiRididService::_getSupportedGpuBackends() {
   if (auto cached = storage_.supportedGpuBackends()) co_return cached;
-  log()->info("Checking gpu backend");
+  log_info("Checking gpu backend");
   auto probe = co_await check_gpu_backend(files_.riRididBinary(), {}, delays_.gpuProbeLimit);
   if (!probe) {
-    log()->error("Failed to check gpu backend");
+    log_error("Failed to check gpu backend");
     co_return std::nullopt;
   }
   auto supported = supported_from_probe(probe->object);
   if (!supported) {
-    log()->error("No gpu backend found");
+    log_error("No gpu backend found");
     co_return std::nullopt;
   }
   storage_.setSupportedGpuBackends(supported);
@@ -195,22 +193,22 @@ void RiRididService::_handleRiRididProcess(std::unique_ptr<RendererProcess> proc
   const auto identity = process_identity(pid);
   storage_.setRendererProcessId(
       StoredRendererProcess{pid, identity ? std::optional(identity->startTime) : std::nullopt});
-  log()->info("RiRididProcess id: {}", pid);
+  log_info("RiRididProcess id: {}", pid);
   RendererProcess* watched = process.get();
   connect(watched, &RendererProcess::outputLine, this,
-          [](const QString& line) { log()->info("Stdout {}", line.toStdString()); });
+          [](const QString& line) { log_info("Stdout {}", line.toStdString()); });
   connect(watched, &RendererProcess::errorLine, this,
           [this](const QString& line) { _handleRiRididError(line); });
   connect(watched, &RendererProcess::exited, this, [this, watched](std::int64_t pid, int code) {
     if (process_.get() == watched) {
-      log()->info("RiRididExitCode: {}", code);
+      log_info("RiRididExitCode: {}", code);
       process_.release()->deleteLater();
       storage_.setRendererProcessId(std::nullopt);
       resetFlags();
       return;
     }
-    log()->info("Ignoring RiRididExitCode from stale process {} (current {})", pid,
-                process_ ? std::to_string(process_->pid()) : std::string("null"));
+    log_info("Ignoring RiRididExitCode from stale process {} (current {})", pid,
+             process_ ? std::to_string(process_->pid()) : std::string("null"));
     for (auto it = stopping_.begin(); it != stopping_.end(); ++it) {
       if (it->get() == watched) {
         it->release()->deleteLater();
@@ -223,7 +221,7 @@ void RiRididService::_handleRiRididProcess(std::unique_ptr<RendererProcess> proc
 }
 
 void RiRididService::_handleRiRididError(const QString& line) {
-  log()->debug("StdErr: {}", line.toStdString());
+  log_debug("StdErr: {}", line.toStdString());
   if (line.contains(QStringLiteral("panicked"))) {
     core::dialogs::Presenters::shared().presentErrorDialog(core::dialogs::error_value(line));
   }
@@ -234,18 +232,18 @@ QCoro::Task<void> RiRididService::stopRiRididProcessIfRunning(bool removeVirtual
   if (resetUi) resetFlags();
   bool failed = false;
   if (const auto stored = storage_.rendererProcessId(); stored && stored->pid != processId()) {
-    log()->info("Killing stale RiRidid process: {}", stored->pid);
+    log_info("Killing stale RiRidid process: {}", stored->pid);
     storage_.setRendererProcessId(std::nullopt);
     // A stored id may by now name any process of the user: only our renderer is killed.
     if (is_our_process(stored->pid, stored->startTime, files_.riRididBinary())) {
       if (auto killed = kill_process_tree(stored->pid); !killed) {
-        log()->error("Error stopping RiRidid process: {}", killed.error().toStdString());
+        log_error("Error stopping RiRidid process: {}", killed.error().toStdString());
         failed = true;
       } else {
         co_await QCoro::sleepFor(delays_.staleKill);
       }
     } else {
-      log()->info("Stored process {} is no longer the renderer; left alone", stored->pid);
+      log_info("Stored process {} is no longer the renderer; left alone", stored->pid);
     }
   }
   if (!failed && process_) {

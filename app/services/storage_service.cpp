@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shared/common_kox/logging/logging.h"
+#include "app/services/service_log.h"
 
 namespace app::services {
 namespace {
-
-auto log() { return common_kox::logging::logger("app::services::storage_service"); }
 
 // Keys of this store; those ending in a separator are completed by the caller's value.
 constexpr auto kRendererProcessId = "rendererProcessId";
@@ -109,7 +107,7 @@ void StorageService::setOptionalText(const QString& key, const std::optional<QSt
 }
 
 void StorageService::dropBroken(const QString& key, const QString& error) {
-  log()->error("Failed to read the stored {}: {}", key.toStdString(), error.toStdString());
+  log_error("Failed to read the stored {}: {}", key.toStdString(), error.toStdString());
   (void)preferences().remove(key);
 }
 
@@ -198,7 +196,7 @@ QCoro::Task<void> StorageService::setImuFilterType(
   }
   auto text = co_await api_.imu_filter_type_to_json_string(*filter);
   if (!text) {
-    log()->error("Failed to store the IMU filter: {}", text.error().display());
+    log_error("Failed to store the IMU filter: {}", text.error().display());
     co_return;
   }
   (void)preferences().set_text(kImuFilterType, QString::fromStdString(*text));
@@ -234,7 +232,7 @@ void StorageService::setImmersiveAssets(
     auto text = api_.immersive_asset_to_json(asset);
     if (!text) {
       // Writing part of the list would lose the rest: the stored list stays as it was.
-      log()->error("Failed to store the immersive assets: {}", text.error().display());
+      log_error("Failed to store the immersive assets: {}", text.error().display());
       return;
     }
     items.push_back(QString::fromStdString(*text));

@@ -16,9 +16,8 @@
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/renderer_command.h"
 #include "app/services/tests/immersive_asset_conversions.h"
-#include "shared/common_kox/logging/logging.h"
+#include "app/services/tests/service_test_support.h"
 #include "shared/test_support/eventually.h"
-#include "shared/test_support/log_capture.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services {
@@ -28,18 +27,9 @@ using native::NativeErrorKind;
 using native::testing::FakeNativeCoreApi;
 namespace cm = ipc_messages::client_message;
 
-constexpr auto kLogger = "app::services::riridid_service";
+using testing::log_mentions;
 
-// Waits while the event loop runs, so process and timer events arrive.
-bool settles(const std::function<bool()>& condition,
-             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  return test_support::eventually(
-      [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-      },
-      limit);
-}
+using testing::events_until;
 
 bool alive(std::int64_t pid) {
   const auto identity = process_identity(pid);
@@ -149,7 +139,6 @@ class RiRididServiceTest : public ::testing::Test {
             {folder / "cache", folder / "docs", folder / "data", folder / "P"},
             [](const QString&) { return true; }, [](const QString&) {}) {
     core::l10n::S::instance().preheat(QStringLiteral("en"));
-    common_kox::logging::logger(kLogger)->set_level(spdlog::level::debug);
     core::dialogs::Presenters::shared().setHost(&host);
     files.init();
     storage.init(std::make_shared<core::Preferences>(folder / "ui_preferences.json"));
@@ -192,7 +181,6 @@ class RiRididServiceTest : public ::testing::Test {
 
 TEST_F(RiRididServiceTest, a_server_start_runs_the_renderer_and_its_exit_resets_the_flags) {
   stand_in("echo 'Grüße from the renderer'\necho 'thread main panicked at boom' >&2\nexit 3\n");
-  test_support::LogCapture logs;
   int started = 0;
   service.onFeatureStarted = [&](const QString&, const native::ArDevice&) { ++started; };
   start_server();
@@ -201,7 +189,7 @@ TEST_F(RiRididServiceTest, a_server_start_runs_the_renderer_and_its_exit_resets_
   const auto pid = service.processId();
   ASSERT_GT(pid, 0);
   EXPECT_EQ(storage.rendererProcessId()->pid, pid);
-  ASSERT_TRUE(settles([&] { return service.processId() == 0; }));
+  ASSERT_TRUE(events_until([&] { return service.processId() == 0; }));
   EXPECT_FALSE(service.isStarting());
   EXPECT_FALSE(storage.rendererProcessId());
   EXPECT_EQ(recorded_words(),
@@ -209,9 +197,9 @@ TEST_F(RiRididServiceTest, a_server_start_runs_the_renderer_and_its_exit_resets_
                          "--ar-device-type", R"("Virtual")", "--glasses-config",
                          R"({"viture":null})", "--use-vulkan", "true", "--dxcompiler", "fxc",
                          "--gpu-preference", "high", "osd-controls"}));
-  EXPECT_TRUE(logs.has(kLogger, "info|Stdout Grüße from the renderer"));
-  EXPECT_TRUE(logs.has(kLogger, "debug|StdErr: thread main panicked at boom"));
-  EXPECT_TRUE(logs.has(kLogger, "info|RiRididExitCode: 3"));
+  EXPECT_TRUE(log_mentions("Stdout Grüße from the renderer") > 0);
+  EXPECT_TRUE(log_mentions("StdErr: thread main panicked at boom") > 0);
+  EXPECT_TRUE(log_mentions("RiRididExitCode: 3") > 0);
   EXPECT_FALSE(core::dialogs::Presenters::shared().dialogs().isEmpty());
 }
 
@@ -225,7 +213,7 @@ TEST_F(RiRididServiceTest, native_3dof_passes_neither_device_type_nor_filter_and
   args.use_native_3dof = true;
   args.ar_device = device.device_type;
   QCoro::waitFor(service.startRiRididCore("basic", device, true, args));
-  ASSERT_TRUE(settles([&] { return service.processId() == 0; }));
+  ASSERT_TRUE(events_until([&] { return service.processId() == 0; }));
   const QStringList words = recorded_words();
   EXPECT_FALSE(words.contains("--ar-device-type"));
   EXPECT_FALSE(words.contains("--imu-filter"));
@@ -249,10 +237,9 @@ TEST_F(RiRididServiceTest, a_missing_renderer_or_record_stops_the_start) {
 
   stand_in("exit 0\n");
   api.answer_value<std::optional<std::string>>("cli_args_stringify", std::optional<std::string>());
-  test_support::LogCapture logs;
   QCoro::waitFor(service.startRiRididCore("basic", device, false, {}));
   EXPECT_FALSE(service.isStarting());
-  EXPECT_TRUE(logs.has(kLogger, "error|Failed to stringify cli args"));
+  EXPECT_TRUE(log_mentions("Failed to stringify cli args") > 0);
   api.fail<std::string>("ar_device_type_to_json_string", {NativeErrorKind::Panic, "bad type"});
   start_server();
   EXPECT_FALSE(service.isStarting());
@@ -263,31 +250,26 @@ TEST_F(RiRididServiceTest, stop_ends_the_renderer_and_its_process_group) {
   stand_in("sleep 60 &\necho $! > \"$0.child\"\nwait\n");
   start_server();
   const auto pid = service.processId();
-  ASSERT_TRUE(settles([&] { return folder.exists("P/binaries/xr_stage.child"); }));
+  ASSERT_TRUE(events_until([&] { return folder.exists("P/binaries/xr_stage.child"); }));
   const auto child = std::stoll(folder.read("P/binaries/xr_stage.child"));
   ASSERT_TRUE(alive(child));
   QCoro::waitFor(service.stopRiRididProcessIfRunning());
   EXPECT_EQ(service.processId(), 0);
   EXPECT_FALSE(storage.rendererProcessId());
-  EXPECT_TRUE(settles([&] { return !alive(pid) && !alive(child); }));
+  EXPECT_TRUE(events_until([&] { return !alive(pid) && !alive(child); }));
 }
 
 TEST_F(RiRididServiceTest, a_restart_ignores_the_old_exit_as_stale) {
   stand_in("sleep 60\n");
   start_server();
   const auto first = service.processId();
-  test_support::LogCapture logs;
   start_server();
   const auto second = service.processId();
   ASSERT_NE(first, second);
   // The old exit may come while the new start is made or after it: either way it is stale.
   const std::string stale =
-      "info|Ignoring RiRididExitCode from stale process " + std::to_string(first);
-  ASSERT_TRUE(settles([&] {
-    const auto lines = logs.of(kLogger);
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.starts_with(stale); });
-  }));
+      "Ignoring RiRididExitCode from stale process " + std::to_string(first) + " (";
+  ASSERT_TRUE(events_until([&] { return log_mentions(stale) > 0; }));
   EXPECT_EQ(service.processId(), second);
   EXPECT_TRUE(service.isStarting());
 }
@@ -318,8 +300,9 @@ TEST_F(RiRididServiceTest, a_stored_id_is_killed_only_while_it_is_still_our_rend
         earlier.processId(), identity->startTime + (c.start_time_matches ? 0 : 1)});
     QCoro::waitFor(service.stopRiRididProcessIfRunning());
     EXPECT_FALSE(storage.rendererProcessId());
-    EXPECT_EQ(settles([&] { return !alive(earlier.processId()); }, std::chrono::milliseconds(500)),
-              c.killed);
+    EXPECT_EQ(
+        events_until([&] { return !alive(earlier.processId()); }, std::chrono::milliseconds(500)),
+        c.killed);
     earlier.kill();
     earlier.waitForFinished();
   }
@@ -349,7 +332,7 @@ TEST_F(RiRididServiceTest, the_gpu_probe_result_is_cached_only_when_it_found_an_
     stand_in("if [ \"$1\" = --check-gpu ]; then\n" + c.script + "\nexit\nfi\nexit 0\n");
     start_server();
     EXPECT_EQ(storage.supportedGpuBackends(), c.cached);
-    ASSERT_TRUE(settles([&] { return service.processId() == 0; }));
+    ASSERT_TRUE(events_until([&] { return service.processId() == 0; }));
     const QStringList words = recorded_words();
     const auto at = words.indexOf("--use-vulkan");
     ASSERT_GE(at, 0);
@@ -368,7 +351,7 @@ class RendererLinkTest : public RiRididServiceTest {
 };
 
 TEST_F(RendererLinkTest, the_server_starts_after_its_wait_and_a_second_failure_is_shown) {
-  ASSERT_TRUE(settles([&] { return api.calls_named("socket_service_start_server") == 1; }));
+  ASSERT_TRUE(events_until([&] { return api.calls_named("socket_service_start_server") == 1; }));
   EXPECT_EQ(api.call_names().front(), "socket_service_new");
   EXPECT_EQ(api.calls_named("socket_service_client_messages"), 1);
 
@@ -378,14 +361,13 @@ TEST_F(RendererLinkTest, the_server_starts_after_its_wait_and_a_second_failure_i
   RiRididService other(failing, storage, files,
                        RendererDelays{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                       std::chrono::milliseconds(100)});
-  test_support::LogCapture logs;
   const auto dialogs = core::dialogs::Presenters::shared().dialogs().size();
   QCoro::waitFor(other.init());
-  ASSERT_TRUE(settles([&] { return failing.calls_named("socket_service_start_server") == 2; }));
   ASSERT_TRUE(
-      settles([&] { return core::dialogs::Presenters::shared().dialogs().size() > dialogs; }));
-  EXPECT_EQ(logs.count(kLogger, "error|ArSocket: Error: NativeCallError(Client tx is not set)"),
-            2u);
+      events_until([&] { return failing.calls_named("socket_service_start_server") == 2; }));
+  ASSERT_TRUE(
+      events_until([&] { return core::dialogs::Presenters::shared().dialogs().size() > dialogs; }));
+  EXPECT_EQ(log_mentions("ArSocket: Error: NativeCallError(Client tx is not set)"), 2);
 }
 
 TEST_F(RendererLinkTest, the_link_is_up_while_any_renderer_is_connected) {
@@ -468,10 +450,10 @@ TEST_F(RendererLinkTest, fusion_events_arrive_later_and_a_sent_report_ends_the_s
   receive(cm::GlassesFusionEvent{fe::VitureStatReport{false, std::nullopt}});
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(service.enableStat());
-  ASSERT_TRUE(settles([&] { return events.size() == 1; }));
+  ASSERT_TRUE(events_until([&] { return events.size() == 1; }));
   receive(cm::GlassesFusionEvent{fe::VitureStatReport{true, std::nullopt}});
   EXPECT_FALSE(service.enableStat());
-  ASSERT_TRUE(settles([&] { return events.size() == 2; }));
+  ASSERT_TRUE(events_until([&] { return events.size() == 2; }));
 }
 
 TEST_F(RendererLinkTest, glasses_settings_are_asked_for_only_while_connected) {
@@ -484,10 +466,8 @@ TEST_F(RendererLinkTest, glasses_settings_are_asked_for_only_while_connected) {
       "socket_service_send_event");
   EXPECT_TRUE(std::get<1>(sent[0]).is<ipc_messages::server_message::SyncGlassesSettings>());
   api.fail<void>("socket_service_send_event", {NativeErrorKind::Call, "Sender is not available"});
-  test_support::LogCapture logs;
   QCoro::waitFor(service.sendMessageToRiRidid(ipc_messages::server_message::Ping{}));
-  EXPECT_TRUE(
-      logs.has(kLogger, "error|SendServerMessageError: NativeCallError(Sender is not available)"));
+  EXPECT_TRUE(log_mentions("SendServerMessageError: NativeCallError(Sender is not available)") > 0);
 }
 
 TEST_F(RendererLinkTest, immersive_assets_without_their_file_are_dropped_at_refresh) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 #include <string>
@@ -40,12 +41,23 @@ inline int log_lines_ending_with(const std::string& text) {
   return count;
 }
 
-/// Runs the event loop until `condition` holds or the time limit of `eventually` has passed.
-inline bool events_until(const std::function<bool()>& condition) {
-  return test_support::eventually([&] {
-    QCoreApplication::processEvents();
-    return condition();
-  });
+/// How often `text` appears anywhere in the log so far.
+inline int log_mentions(const std::string& text) {
+  const std::string log = app_log();
+  int count = 0;
+  for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
+/// Runs the event loop until `condition` holds or `limit` has passed.
+inline bool events_until(const std::function<bool()>& condition,
+                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  return test_support::eventually(
+      [&] {
+        QCoreApplication::processEvents();
+        return condition();
+      },
+      limit);
 }
 
 }  // namespace app::services::testing

@@ -6,7 +6,7 @@
 
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/tests/immersive_asset_conversions.h"
-#include "shared/test_support/log_capture.h"
+#include "app/services/tests/service_test_support.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services {
@@ -18,7 +18,7 @@ using native::NativeErrorKind;
 using native::testing::FakeNativeCoreApi;
 using Json = StorageService::Json;
 
-constexpr auto kLogger = "app::services::storage_service";
+using testing::log_mentions;
 
 class StorageServiceTest : public ::testing::Test {
  protected:
@@ -106,12 +106,11 @@ TEST_F(StorageServiceTest, a_broken_record_is_logged_removed_and_read_as_its_def
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.text);
     ASSERT_TRUE(stored().set_text(c.key, c.text));
-    test_support::LogCapture logs;
+    const std::string logged = "Failed to read the stored " + std::string(c.key) + ": ";
+    const int before = log_mentions(logged);
     EXPECT_TRUE(c.reads_default(s));
     EXPECT_FALSE(stored().contains(c.key));
-    ASSERT_EQ(logs.of(kLogger).size(), 1u);
-    EXPECT_EQ(logs.of(kLogger)[0].rfind("error|Failed to read the stored " + std::string(c.key), 0),
-              0u);
+    EXPECT_EQ(log_mentions(logged), before + 1);
   }
 }
 
@@ -133,10 +132,10 @@ TEST_F(StorageServiceTest, records_read_back_what_was_stored) {
 TEST_F(StorageServiceTest, a_probe_cache_missing_a_member_reads_none_and_stays) {
   StorageService& s = open();
   ASSERT_TRUE(stored().set_text("supportedGpuBackends", R"({"vulkan":true})"));
-  test_support::LogCapture logs;
+  const int before = log_mentions("Failed to read the stored supportedGpuBackends");
   EXPECT_EQ(s.supportedGpuBackends(), std::nullopt);
   EXPECT_TRUE(stored().contains("supportedGpuBackends"));
-  EXPECT_TRUE(logs.of(kLogger).empty());
+  EXPECT_EQ(log_mentions("Failed to read the stored supportedGpuBackends"), before);
 }
 
 TEST_F(StorageServiceTest, preference_names_outside_their_values_read_as_the_first_value) {
@@ -323,10 +322,10 @@ TEST_F(StorageServiceTest, one_unreadable_immersive_asset_empties_the_list_and_r
             (std::vector<ImmersiveAsset>{{"Beach", "/env/beach.exr"}, {"Room", "/env/room.glb"}}));
   ASSERT_TRUE(stored().set_text_list("immersiveAssets",
                                      {R"({"name":"Beach","path":"/env/beach.exr"})", "{oops"}));
-  test_support::LogCapture logs;
+  const int before = log_mentions("Failed to read the stored immersiveAssets");
   EXPECT_TRUE(s.immersiveAssets().empty());
   EXPECT_FALSE(stored().contains("immersiveAssets"));
-  EXPECT_EQ(logs.of(kLogger).size(), 1u);
+  EXPECT_EQ(log_mentions("Failed to read the stored immersiveAssets"), before + 1);
 }
 
 TEST_F(StorageServiceTest, the_imu_filter_goes_through_the_native_conversions) {
@@ -345,11 +344,12 @@ TEST_F(StorageServiceTest, the_imu_filter_goes_through_the_native_conversions) {
   ASSERT_TRUE(stored().set_text("imuFilterType", "garbage"));
   api.fail<ar_driver_utils::ImuFilterType>("imu_filter_type_from_json_string",
                                            {NativeErrorKind::Panic, "invalid filter"});
-  test_support::LogCapture logs;
+  const std::string logged =
+      "Failed to read the stored imuFilterType: NativePanicError(invalid filter)";
+  const int before = log_mentions(logged);
   EXPECT_EQ(QCoro::waitFor(s.getImuFilterType()), std::nullopt);
   EXPECT_FALSE(stored().contains("imuFilterType"));
-  EXPECT_TRUE(logs.has(
-      kLogger, "error|Failed to read the stored imuFilterType: NativePanicError(invalid filter)"));
+  EXPECT_EQ(log_mentions(logged), before + 1);
   QCoro::waitFor(s.setImuFilterType(std::nullopt));
   EXPECT_FALSE(stored().contains("imuFilterType"));
 }
