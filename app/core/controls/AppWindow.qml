@@ -12,10 +12,11 @@ ApplicationWindow {
     /// The page content behind the progress indicator's blur.
     property Item blurSource: contentItem
 
+    // The page background is the window's colour: a Material background set here would pass
+    // to every button and make them vanish into the page.
     Material.theme: Material.Dark
     Material.primary: AppColors.seed
-    Material.accent: AppColors.violet300
-    Material.background: AppColors.seed
+    Material.accent: AppColors.violet200
     Material.foreground: AppColors.violet50
 
     color: AppColors.seed

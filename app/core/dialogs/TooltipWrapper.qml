@@ -10,15 +10,18 @@ Item {
 
     required property var controller
     /// The wrapped button.
-    default property alias button: slot.data
+    default property Item button: null
     property string tooltipText: ""
+    readonly property alias tip: tip
 
-    implicitWidth: slot.childrenRect.width
-    implicitHeight: slot.childrenRect.height
+    implicitWidth: button ? button.implicitWidth : 0
+    implicitHeight: button ? button.implicitHeight : 0
 
-    Item {
-        id: slot
-        anchors.fill: parent
+    onButtonChanged: {
+        if (!button)
+            return
+        button.parent = wrapper
+        button.anchors.fill = wrapper
     }
 
     Popup {

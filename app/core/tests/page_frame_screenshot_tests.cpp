@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <chrono>
 
 #include "app/core/dialogs/presenters.h"
 #include "shared/test_support/eventually.h"
@@ -26,6 +28,8 @@ import QtQuick.Layouts
 import OrvelXr
 
 AppWindow {
+    id: window
+    property bool showTip: false
     width: 1280
     height: 720
     visible: true
@@ -52,6 +56,16 @@ AppWindow {
                     AppControlDocsButton {}
                     SupportUsButton {}
                 }
+                TooltipWrapper {
+                    objectName: "connectTip"
+                    controller: QtObject {
+                        readonly property bool hasDisplay: true
+                        readonly property bool shown: window.showTip
+                        function hideTooltip() { window.showTip = false }
+                    }
+                    tooltipText: "Connect the glasses first, then start the AR space here."
+                    Button { text: "Connect AR Space"; highlighted: true }
+                }
             }
         }
     }
@@ -65,7 +79,8 @@ bool drawn(QQuickWindow& window, const std::function<bool()>& ready) {
   });
 }
 
-QObject* newest_alert(QQuickWindow& window) {
+// The named popup ("alert" or "progress") of the newest dialog.
+QObject* newest_entry_popup(QQuickWindow& window, const char* which) {
   auto* repeater = window.findChild<QQuickItem*>("dialogRepeater");
   if (repeater == nullptr) return nullptr;
   QQuickItem* entry = nullptr;
@@ -73,25 +88,45 @@ QObject* newest_alert(QQuickWindow& window) {
   if (count == 0) return nullptr;
   QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
                             Q_ARG(int, count - 1));
-  return entry ? entry->property("alert").value<QObject*>() : nullptr;
+  return entry ? entry->property(which).value<QObject*>() : nullptr;
 }
 
-TEST(PageFrame, a_page_with_a_message_and_a_dialog_is_saved_as_a_screenshot) {
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  QQuickStyle::setStyle(QStringLiteral("Material"));
-  QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.loadData(kPage);
-  ASSERT_FALSE(engine.rootObjects().isEmpty());
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
-  ASSERT_NE(window, nullptr);
-  auto& ui = Presenters::shared();
-  ASSERT_NE(ui.host(), nullptr) << "the window's presenter host did not attach";
-
-  ui.presentError(QStringLiteral("Glasses not found: connect them by USB and try again"));
+QString screenshot_folder() {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
   QDir().mkpath(folder);
-  ASSERT_TRUE(drawn(*window, [&] { return window->isExposed(); }));
+  return folder;
+}
+
+// The page in a window of its own, drawn by the software renderer in the Material style.
+class PageFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Both hold for the rest of the process, so they are set once, before any QML is loaded.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+  }
+  void SetUp() override {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.loadData(kPage);
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(ui.host(), nullptr) << "the window's presenter host did not attach";
+    ASSERT_TRUE(drawn(*window, [&] { return window->isExposed(); }));
+  }
+  void TearDown() override {
+    for (QObject* route : ui.dialogs()) qobject_cast<DialogRoute*>(route)->close();
+    while (ui.messages()->showing()) ui.messages()->dismiss();
+  }
+
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = nullptr;
+  Presenters& ui = Presenters::shared();
+};
+
+TEST_F(PageFrame, a_page_with_a_message_and_a_dialog_is_saved_as_a_screenshot) {
+  ui.presentError(QStringLiteral("Glasses not found: connect them by USB and try again"));
+  const QString folder = screenshot_folder();
   const QImage before = window->grabWindow();
   EXPECT_TRUE(before.save(folder + QStringLiteral("/page_frame_with_message.png")));
   // Without a dialog the message bar shows its own red and the page its violet.
@@ -105,7 +140,7 @@ TEST(PageFrame, a_page_with_a_message_and_a_dialog_is_saved_as_a_screenshot) {
               .confirmAction = [](DialogRoute& route) { route.close(); },
               .confirmLabel = QStringLiteral("Remove")});
   ASSERT_TRUE(drawn(*window, [&] {
-    QObject* alert = newest_alert(*window);
+    QObject* alert = newest_entry_popup(*window, "alert");
     return alert != nullptr && alert->property("opened").toBool();
   }));
 
@@ -118,9 +153,34 @@ TEST(PageFrame, a_page_with_a_message_and_a_dialog_is_saved_as_a_screenshot) {
   EXPECT_GT(bar.red(), bar.blue()) << bar.name().toStdString();
   const QColor page = image.pixelColor(8, 8);
   EXPECT_GT(page.blue(), page.green()) << page.name().toStdString();
+}
 
-  for (QObject* route : ui.dialogs()) qobject_cast<DialogRoute*>(route)->close();
-  ui.messages()->dismiss();
+TEST_F(PageFrame, the_progress_indicator_notice_bar_and_tooltip_are_saved_as_a_screenshot) {
+  window->setProperty("showTip", true);
+  ui.presentBottomSheet(QStringLiteral("Connected to XREAL Air 2 Pro"), std::chrono::seconds(30));
+  auto* wrapper = window->findChild<QQuickItem*>("connectTip");
+  ASSERT_NE(wrapper, nullptr);
+  ASSERT_TRUE(drawn(*window, [&] {
+    return ui.messages()->showing() &&
+           wrapper->property("tip").value<QObject*>()->property("opened").toBool();
+  }));
+  const QImage notice = window->grabWindow();
+  EXPECT_TRUE(
+      notice.save(screenshot_folder() + QStringLiteral("/page_frame_with_notice_and_tooltip.png")));
+  // The notice bar spans the bottom ninth of the window.
+  EXPECT_EQ(notice.pixelColor(4, 715), notice.pixelColor(1275, 640 + 4));
+
+  auto progress = ui.showProgressIndicator(QStringLiteral("Removing virtual displays"));
+  ASSERT_TRUE(progress.has_value());
+  ASSERT_TRUE(drawn(*window, [&] {
+    QObject* popup = newest_entry_popup(*window, "progress");
+    return popup != nullptr && popup->property("opened").toBool();
+  }));
+  const QImage image = window->grabWindow();
+  EXPECT_NE(image.pixelColor(640, 360), notice.pixelColor(640, 360));
+  EXPECT_TRUE(image.save(screenshot_folder() + QStringLiteral("/page_frame_with_progress.png")));
+  progress->close();
+  EXPECT_TRUE(progress->isClosed());
 }
 
 }  // namespace
