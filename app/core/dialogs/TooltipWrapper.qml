@@ -36,20 +36,25 @@ Item {
         x: (wrapper.width - width) / 2
         y: wrapper.height + 4
         onClosed: if (wrapper.controller) wrapper.controller.hideTooltip()
+        // The window may have pushed the bubble aside: the arrow still points at the button.
+        onOpened: arrow.x = Math.max(6, Math.min(bubble.width - 20,
+                                                 column.mapFromItem(wrapper, wrapper.width / 2, 0).x - 7))
         Overlay.modal: Rectangle { color: "#33000000" }
 
         background: Item {}
         contentItem: Column {
+            id: column
             // The arrow: a square turned on its corner, half hidden under the bubble.
             Item {
                 width: bubble.width
                 height: 8
                 Rectangle {
+                    id: arrow
+                    x: (bubble.width - width) / 2
                     width: 14
                     height: 14
                     rotation: 45
                     color: bubble.color
-                    anchors.horizontalCenter: parent.horizontalCenter
                     y: 2
                 }
             }

@@ -32,6 +32,17 @@ Item {
     }
 
     Component {
+        id: fullBleedPage
+        AppContainer {
+            width: 800
+            height: 500
+            fullBleed: true
+            scrollable: true
+            Rectangle { width: 100; height: 2000; color: "black" }
+        }
+    }
+
+    Component {
         id: numberField
         KInputTextField {
             label: "Port"
@@ -95,6 +106,14 @@ Item {
             const text = findChild(stack.currentItem, "versionText")
             verify(AppService.appVersion.length > 0)
             compare(text.text, "OrvelXR v" + AppService.appVersion)
+        }
+
+        function test_a_full_bleed_page_keeps_its_bottom_bar_outside_the_scrolling_area() {
+            const page = createTemporaryObject(fullBleedPage, root)
+            const version = findChild(page, "versionText")
+            tryVerify(() => version !== null && version.height > 0)
+            const bottom = version.mapToItem(page, 0, version.height).y
+            verify(bottom > page.height - 40 && bottom <= page.height, "bottom bar at " + bottom)
         }
 
         function test_a_number_field_drops_every_character_but_digits() {
