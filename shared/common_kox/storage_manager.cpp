@@ -93,20 +93,22 @@ tl::expected<std::string, StorageError> base_storage_directory() {
   return join(join(*config, kAppFolder), kStorageFolder);
 }
 
-tl::expected<std::string, StorageError> ui_socket_name() {
+tl::expected<std::string, StorageError> runtime_path(std::string_view name) {
   std::optional<std::string> runtime = absolute_env("XDG_RUNTIME_DIR");
   if (!runtime) {
     auto folder = private_runtime_folder();
     if (!folder) return tl::unexpected(folder.error());
     runtime = std::move(*folder);
   }
-  std::string path = join(*runtime, kSocketName);
+  std::string path = join(*runtime, name);
   // The address holds the path and its terminating zero.
   if (path.size() >= sizeof(sockaddr_un::sun_path)) {
     return failure(Kind::TooLong, fmt::format("the socket path {} is too long", path));
   }
   return path;
 }
+
+tl::expected<std::string, StorageError> ui_socket_name() { return runtime_path(kSocketName); }
 
 std::string base_storage_directory_or_stop() {
   auto folder = base_storage_directory();

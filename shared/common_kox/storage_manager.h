@@ -3,6 +3,7 @@
 // socket.
 
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -27,6 +28,11 @@ tl::expected<std::string, StorageError> base_storage_directory();
 /// The storage folder, or the end of the program with "cannot find the storage folder: ...":
 /// without it no setting could be kept.
 std::string base_storage_directory_or_stop();
+
+/// `name` in $XDG_RUNTIME_DIR; without that variable in a private 0700 folder of our own under
+/// the temp folder, which is created when missing and refused when it is not ours or not private.
+/// TooLong when the path would not fit a Unix socket address.
+tl::expected<std::string, StorageError> runtime_path(std::string_view name);
 
 /// The path of the UI link's Unix socket, "orvelxr.sock" in $XDG_RUNTIME_DIR; without that
 /// variable in a private 0700 folder of our own under the temp folder, which is created when

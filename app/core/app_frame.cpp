@@ -1,0 +1,50 @@
+#include "app/core/app_frame.h"
+
+#include "app/core/dialogs/presenters.h"
+#include "app/core/logging/logger_service.h"
+#include "app/core/window_manager.h"
+
+namespace app::core {
+
+AppFrame::AppFrame(WindowManager& window, CloseServices services, QObject* parent)
+    : QObject(parent), window_(window), services_(std::move(services)) {}
+
+void AppFrame::start() {
+  connect(&window_, &WindowManager::closeRequested, this, [this] { (void)on_window_close(); });
+  window_.set_prevent_close(true);
+}
+
+QCoro::Task<void> AppFrame::on_window_close() {
+  // A second close request while the first is cleaning up changes nothing.
+  if (closing_) co_return;
+  closing_ = true;
+  window_.hide();
+  if (!window_.is_prevent_close()) {
+    closing_ = false;
+    co_return;
+  }
+  if (services_.stop_renderer) services_.stop_renderer();
+  co_await clean_up_virtual_displays();
+  window_.destroy();
+}
+
+QCoro::Task<void> AppFrame::clean_up_virtual_displays() {
+  auto progress = dialogs::UI::showProgressIndicator();
+  QString failure;
+  if (services_.virtual_display_ids) {
+    auto ids = co_await services_.virtual_display_ids();
+    if (!ids) {
+      failure = ids.error();
+    } else if (!ids->empty() && services_.remove_all_virtual_displays) {
+      auto removed = co_await services_.remove_all_virtual_displays();
+      if (!removed) failure = removed.error();
+    }
+  }
+  if (!failure.isEmpty()) {
+    logging::LoggerService::shared().error(QStringLiteral("Error cleaning up virtual displays: ") +
+                                           failure);
+  }
+  if (progress) progress->close();
+}
+
+}  // namespace app::core

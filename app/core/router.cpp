@@ -1,0 +1,126 @@
+#include "app/core/router.h"
+
+#include <QFile>
+#include <QQmlEngine>
+
+#include <QCoro/QCoroSignal>
+
+#include "app/core/logging/logger_service.h"
+
+namespace app::core {
+namespace {
+
+constexpr auto kModuleRoot = "qrc:/OrvelXr/";
+const RoutePage kSplash{QStringLiteral("features/splash/SplashView.qml")};
+const RoutePage kHome{QStringLiteral("features/home/HomeView.qml")};
+const RoutePage kDashboard{QStringLiteral("features/dashboard/Dashboard.qml"), true};
+const RoutePage kGameMode{QStringLiteral("features/game_mode/GamingModeView.qml"), true, true};
+
+QString url_of(const QString& page) { return QString::fromLatin1(kModuleRoot) + page; }
+
+bool exists(const QString& page) { return QFile::exists(QStringLiteral(":/OrvelXr/") + page); }
+
+}  // namespace
+
+std::optional<std::vector<RoutePage>> route_stack(const QString& route) {
+  if (route == QLatin1String("/")) return std::vector{kSplash};
+  if (route == QLatin1String("home") || route == QLatin1String("/home")) {
+    return std::vector{kHome};
+  }
+  if (route == QLatin1String("dashboard") || route == QLatin1String("/home/dashboard")) {
+    return std::vector{kHome, kDashboard};
+  }
+  if (route == QLatin1String("game-mode") || route == QLatin1String("/home/dashboard/game-mode")) {
+    return std::vector{kHome, kDashboard, kGameMode};
+  }
+  return std::nullopt;
+}
+
+AppRouter& AppRouter::shared() {
+  static AppRouter* instance = [] {
+    auto* router = new AppRouter;
+    QQmlEngine::setObjectOwnership(router, QQmlEngine::CppOwnership);
+    return router;
+  }();
+  return *instance;
+}
+
+AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) { return &shared(); }
+
+void AppRouter::attach(QQuickItem* navigator) {
+  navigator_ = navigator;
+  Q_EMIT depthChanged();
+}
+
+int AppRouter::depth() const { return navigator_ ? navigator_->property("depth").toInt() : 0; }
+
+int AppRouter::push_page(const QString& page, const QVariantMap& properties, bool animated) {
+  if (!navigator_) return -1;
+  const int serial = ++serial_;
+  QMetaObject::invokeMethod(navigator_.data(), "pushPage", Q_ARG(QVariant, url_of(page)),
+                            Q_ARG(QVariant, properties), Q_ARG(QVariant, animated),
+                            Q_ARG(QVariant, serial));
+  Q_EMIT depthChanged();
+  return serial;
+}
+
+QCoro::Task<QVariant> AppRouter::push(const QString& page, const QVariantMap& properties) {
+  const int serial = push_page(page, properties, true);
+  if (serial < 0) co_return QVariant();
+  for (;;) {
+    const auto [popped_serial, result] = co_await qCoro(this, &AppRouter::popped);
+    if (popped_serial == serial) co_return result;
+  }
+}
+
+void AppRouter::go(const QString& page, const QVariantMap& properties, bool withAnimation) {
+  if (!navigator_) return;
+  QMetaObject::invokeMethod(navigator_.data(), "replaceAll", Q_ARG(QVariant, url_of(page)),
+                            Q_ARG(QVariant, properties), Q_ARG(QVariant, withAnimation));
+  Q_EMIT depthChanged();
+}
+
+void AppRouter::pop(const QVariant& result) {
+  if (!navigator_ || depth() <= 1) return;
+  QVariant serial;
+  QMetaObject::invokeMethod(navigator_.data(), "popPage", Q_RETURN_ARG(QVariant, serial));
+  Q_EMIT depthChanged();
+  Q_EMIT popped(serial.toInt(), result);
+}
+
+void AppRouter::goNamed(const QString& route, const QVariantMap& query, const QVariant& extra) {
+  auto& log = logging::LoggerService::shared();
+  auto pages = route_stack(route);
+  if (!pages) {
+    log.error(QStringLiteral("Unknown route: ") + route);
+    return;
+  }
+  for (const auto& page : *pages) {
+    if (page.takes_device && !extra.isValid()) {
+      log.error(QStringLiteral("The route %1 needs a device").arg(route));
+      go(kHome.page, {}, false);
+      return;
+    }
+    if (!exists(page.page)) {
+      log.error(QStringLiteral("The page %1 is not part of this build").arg(page.page));
+      go(kHome.page, {}, false);
+      return;
+    }
+  }
+  bool first = true;
+  for (const auto& page : *pages) {
+    QVariantMap properties;
+    if (page.takes_device) properties.insert(QStringLiteral("device"), extra);
+    if (page.takes_query) properties.insert(QStringLiteral("queryParameters"), query);
+    if (first) {
+      go(page.page, properties, false);
+      first = false;
+    } else {
+      push_page(page.page, properties, false);
+    }
+  }
+}
+
+void AppRouter::start() { go(kSplash.page, {}, false); }
+
+}  // namespace app::core

@@ -1,0 +1,41 @@
+#pragma once
+// The app's start-up: the native library first, then the log and the common services, then every
+// service of the UI registered in one fixed order (each may fetch those before it), and last the
+// window, shown titled "OrvelXR".
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+#include <tl/expected.hpp>
+
+#include "app/services/native/native_core_api.h"
+
+namespace app::core::startup {
+
+inline constexpr auto kWindowTitle = "OrvelXR";
+
+/// Why the start-up ended: the step and the display text.
+struct StartupError {
+  QString kind;
+  QString text;
+};
+
+/// native_core as the start-up prepares it.
+class NativeCoreLib {
+ public:
+  virtual ~NativeCoreLib() = default;
+  /// Loads the library, checks that it was built for this app, and runs its initialiser.
+  virtual QCoro::Task<tl::expected<void, QString>> init() = 0;
+  /// The bridged calls; usable after a successful init.
+  virtual services::native::NativeCoreApi& api() = 0;
+};
+
+/// The names of the services in the order start-up registers them.
+QStringList service_order();
+
+/// The whole start-up; the first failing step ends it with its error. Completes once the window
+/// is shown.
+QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native);
+
+}  // namespace app::core::startup

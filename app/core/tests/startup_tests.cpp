@@ -1,0 +1,87 @@
+// The start-up: every service is registered in the fixed order and the window is shown titled
+// only after them; a native library that fails ends it before anything is registered or shown.
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include "app/core/locator.h"
+#include "app/core/startup.h"
+#include "app/core/window_manager.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "platform/fake/fake_global_hotkeys.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace app::core::startup {
+namespace {
+
+class FakeNativeCoreLib : public NativeCoreLib {
+ public:
+  std::optional<QString> failure;
+  int init_calls = 0;
+  services::native::testing::FakeNativeCoreApi fake;
+
+  QCoro::Task<tl::expected<void, QString>> init() override {
+    ++init_calls;
+    if (failure) co_return tl::unexpected(*failure);
+    co_return tl::expected<void, QString>{};
+  }
+  services::native::NativeCoreApi& api() override { return fake; }
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WindowManager::shared().attach(&window_); }
+  void TearDown() override {
+    WindowManager::shared().attach(nullptr);
+    Locator::instance().clear();
+  }
+
+  test_support::TempFolder folder_;
+  test_support::ScopedEnv config_{"XDG_CONFIG_HOME", (folder_ / "config").string()};
+  test_support::ScopedEnv data_{"XDG_DATA_HOME", (folder_ / "data").string()};
+  std::shared_ptr<platform::FakeGlobalHotkeys> hotkeys_ =
+      std::make_shared<platform::FakeGlobalHotkeys>();
+  test_support::ScopedFacility<platform::GlobalHotkeys> hotkeys_slot_{platform::set_global_hotkeys,
+                                                                      hotkeys_};
+  QQuickWindow window_;
+  FakeNativeCoreLib native_;
+};
+
+TEST_F(StartupTest, registers_every_service_in_order_then_shows_the_titled_window) {
+  window_.setWindowState(Qt::WindowMinimized);
+  const auto started = QCoro::waitFor(initialize(native_));
+  ASSERT_TRUE(started) << started.error().text.toStdString();
+
+  // The common services come first, with the log; then the services in their fixed order.
+  const QStringList expected{"CommonStorageService", "AppService",       "FileService",
+                             "CefService",           "DeepLinkService",  "StorageService",
+                             "AnalyticsService",     "TrayService",      "Vrto3dJsonManager",
+                             "HotkeyService",        "PolyHavenService", "RiRididService",
+                             "NativeBridgeService",  "AppMoverManager",  "VirtualDisplayService"};
+  EXPECT_EQ(Locator::instance().order().join(", ").toStdString(),
+            expected.join(", ").toStdString());
+  EXPECT_EQ(Locator::instance().order().mid(2), service_order());
+  EXPECT_EQ(native_.init_calls, 1);
+  EXPECT_EQ(native_.fake.calls_named("get_log_path"), 1);
+  // Hot keys of an earlier run are gone before the hot-key service starts.
+  EXPECT_EQ(hotkeys_->unregister_calls(), 1);
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_EQ(window_.title(), QStringLiteral("OrvelXR"));
+  EXPECT_FALSE(window_.windowStates() & Qt::WindowMinimized);
+}
+
+TEST_F(StartupTest, a_native_library_that_fails_ends_the_start_before_anything_else) {
+  native_.failure = QStringLiteral("the bridge content hash does not match");
+  const auto started = QCoro::waitFor(initialize(native_));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().kind, QStringLiteral("native_core"));
+  EXPECT_EQ(started.error().text, QStringLiteral("the bridge content hash does not match"));
+  EXPECT_TRUE(Locator::instance().order().isEmpty());
+  EXPECT_EQ(hotkeys_->unregister_calls(), 0);
+  EXPECT_FALSE(window_.isVisible());
+}
+
+}  // namespace
+}  // namespace app::core::startup

@@ -1,0 +1,69 @@
+#pragma once
+// The services of the neighbouring features that start-up registers, as thin as start-up needs
+// them: their screens and their own work come with their features.
+
+#include <QObject>
+
+namespace app::services {
+
+/// The browser-engine runtime of the renderer's web panels. This build ships no downloadable
+/// runtime, so the engine counts as not supported and its state stays cleared.
+class CefService : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  CefService& init() { return *this; }
+  static bool isSupported() { return false; }
+  bool isInstalled() const { return false; }
+};
+
+/// The usage analytics; it reads the storage service at its first use.
+class AnalyticsService : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+};
+
+/// The VRto3D configuration of the SteamVR driver; SteamVR keeps no driver registry here, so
+/// there is no configuration folder to prepare.
+class Vrto3dJsonManager : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  Vrto3dJsonManager& init() { return *this; }
+};
+
+/// The client of the public Poly Haven asset API.
+class PolyHavenService : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+};
+
+/// The app mover; its flag keeps a second app-mover dialog from opening.
+class AppMoverManager : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  bool isShowingAppMover() const { return showing_; }
+
+ private:
+  bool showing_ = false;
+};
+
+/// A service of the renderer service layer that its own module replaces; registered under its
+/// name so that the order of start-up holds until then.
+template <class Tag>
+class PendingService {
+ public:
+  PendingService() = default;
+};
+
+struct FileServiceTag {};
+struct DeepLinkServiceTag {};
+struct HotkeyServiceTag {};
+struct RiRididServiceTag {};
+struct NativeBridgeServiceTag {};
+struct VirtualDisplayServiceTag {};
+
+}  // namespace app::services

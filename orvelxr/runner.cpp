@@ -1,0 +1,144 @@
+#include "orvelxr/runner.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QApplication>
+#include <QMetaObject>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "app/core/app_frame.h"
+#include "app/core/launch_links.h"
+#include "app/core/locator.h"
+#include "app/core/logging/logger_service.h"
+#include "app/core/native_core_loader.h"
+#include "app/core/play_mode_input_channel.h"
+#include "app/core/router.h"
+#include "app/core/startup.h"
+#include "app/core/window_manager.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "orvelxr/single_instance.h"
+#include "platform/pointer_button_grab.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace orvelxr {
+namespace {
+
+constexpr auto kForwardWait = std::chrono::seconds(5);
+
+void say(const std::string& text) {
+  fmt::print(stderr, "orvelxr: {}\n", text);
+  std::fflush(stderr);
+}
+
+QStringList to_qt(const std::vector<std::string>& arguments) {
+  QStringList list;
+  for (const auto& a : arguments) list.push_back(QString::fromStdString(a));
+  return list;
+}
+
+// The bridged calls until their own implementation over the loaded library exists: every call
+// answers an empty value.
+std::unique_ptr<app::services::native::NativeCoreApi> interim_api(
+    native_core::client::BridgeClient&) {
+  return std::make_unique<app::services::native::testing::FakeNativeCoreApi>();
+}
+
+QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
+                            std::unique_ptr<app::core::AppFrame>& frame) {
+  auto started = co_await app::core::startup::initialize(native);
+  if (!started) {
+    say(fmt::format("the start failed ({}): {}", started.error().kind.toStdString(),
+                    started.error().text.toStdString()));
+    QCoreApplication::exit(1);
+    co_return;
+  }
+  frame = std::make_unique<app::core::AppFrame>(app::core::WindowManager::shared(),
+                                                app::core::CloseServices{});
+  frame->start();
+  app::core::AppRouter::shared().start();
+  app::core::logging::LoggerService::shared().info(QStringLiteral("Start-up done"));
+}
+
+}  // namespace
+
+std::vector<std::string> launch_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(utf8_or_empty(argv[i]));
+  return arguments;
+}
+
+int run(int argc, char** argv) {
+  // Copied before Qt takes its own options out of argv.
+  const auto arguments = launch_arguments(argc, argv);
+  auto paths = instance_paths();
+  if (!paths) {
+    say("cannot find the runtime folder: " + paths.error());
+    return 1;
+  }
+  auto lock = InstanceLock::acquire(*paths);
+  if (!lock) {
+    say("cannot take the single-instance lock: " + lock.error());
+    return 1;
+  }
+  if (!*lock) {
+    if (auto forwarded = forward_arguments(*paths, arguments, kForwardWait); !forwarded) {
+      say("another instance holds the lock and did not take the launch: " + forwarded.error());
+      return 1;
+    }
+    return 0;
+  }
+
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  // The tray keeps the program when the window is hidden; the frame ends it.
+  application.setQuitOnLastWindowClosed(false);
+  QQuickStyle::setStyle(QStringLiteral("Material"));
+
+  auto& links = app::core::LaunchLinks::shared();
+  links.set_start_arguments(to_qt(arguments));
+  app::core::PlayModeInputChannel play_mode(platform::pointer_button_grab());
+
+  QQmlApplicationEngine engine;
+  engine.load(QUrl(QStringLiteral("qrc:/OrvelXr/Main.qml")));
+  auto* window = engine.rootObjects().isEmpty()
+                     ? nullptr
+                     : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  if (window == nullptr) {
+    say("the main window could not be created");
+    return 1;
+  }
+  auto& window_manager = app::core::WindowManager::shared();
+  window_manager.attach(window);
+
+  (**lock)->serve([&links, &window_manager](std::vector<std::string> forwarded) {
+    QMetaObject::invokeMethod(
+        &links,
+        [&links, &window_manager, list = to_qt(forwarded)] {
+          links.forward(list);
+          window_manager.bring_to_front();
+        },
+        Qt::QueuedConnection);
+  });
+
+  app::core::startup::BridgedNativeCoreLib native(
+      app::core::startup::BridgedNativeCoreLib::default_path(), interim_api);
+  std::unique_ptr<app::core::AppFrame> frame;
+  // Started from the event loop, so that a failed start can end it with its exit code.
+  std::optional<QCoro::Task<void>> starting;
+  QMetaObject::invokeMethod(
+      &application, [&] { starting.emplace(start_app(native, frame)); }, Qt::QueuedConnection);
+  const int code = application.exec();
+  frame.reset();
+  app::core::Locator::instance().clear();
+  return code;
+}
+
+}  // namespace orvelxr

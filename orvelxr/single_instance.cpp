@@ -1,0 +1,199 @@
+#include "orvelxr/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QString>
+
+#include <fmt/format.h>
+
+#include "shared/common_kox/storage_manager.h"
+
+namespace orvelxr {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kReceiveWait = std::chrono::seconds(2);
+constexpr auto kPollStep = std::chrono::milliseconds(100);
+constexpr char kAcknowledged = 'A';
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Waits for `events` on `fd` until `deadline`; false on time-out or error.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd pfd{fd, events, 0};
+    const int ready = ::poll(&pfd, 1, remaining_ms(deadline));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    if (!wait_for(fd, POLLOUT, deadline)) return false;
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Each argument ends with a zero byte; the sender ends its side after the last one.
+std::string encode(const std::vector<std::string>& arguments) {
+  std::string bytes;
+  for (const auto& argument : arguments) {
+    bytes.append(argument.data(), strnlen(argument.data(), argument.size()));
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+std::vector<std::string> decode(const std::string& bytes) {
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\0') continue;
+    arguments.push_back(utf8_or_empty(bytes.substr(start, i - start)));
+    start = i + 1;
+  }
+  return arguments;
+}
+
+tl::expected<void, std::string> try_forward(const std::string& socket, const std::string& bytes,
+                                            Clock::time_point deadline) {
+  auto connection = platform::connect_local(socket);
+  if (!connection) return tl::unexpected(connection.error().text);
+  const int fd = connection->fd();
+  if (!platform::peer_runs_as(fd, ::getuid())) {
+    return tl::unexpected(std::string("the running instance belongs to another user"));
+  }
+  if (!send_all(fd, bytes, deadline) || ::shutdown(fd, SHUT_WR) != 0) {
+    return tl::unexpected(std::string("the running instance did not take the arguments"));
+  }
+  char answer = 0;
+  while (wait_for(fd, POLLIN, deadline)) {
+    const ssize_t got = ::recv(fd, &answer, 1, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got == 1 && answer == kAcknowledged) return {};
+    break;
+  }
+  return tl::unexpected(std::string("the running instance did not answer"));
+}
+
+}  // namespace
+
+std::string utf8_or_empty(std::string text) {
+  // QString replaces bad sequences; a round trip that changes the bytes shows one.
+  const QByteArray back =
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+  if (back.size() != static_cast<qsizetype>(text.size()) ||
+      std::memcmp(back.constData(), text.data(), text.size()) != 0) {
+    return {};
+  }
+  return text;
+}
+
+tl::expected<InstancePaths, std::string> instance_paths() {
+  auto lock = common_kox::storage_manager::runtime_path(kInstanceLockName);
+  if (!lock) return tl::unexpected(lock.error().message);
+  auto socket = common_kox::storage_manager::runtime_path(kInstanceSocketName);
+  if (!socket) return tl::unexpected(socket.error().message);
+  return InstancePaths{std::move(*lock), std::move(*socket)};
+}
+
+tl::expected<std::optional<std::unique_ptr<InstanceLock>>, std::string> InstanceLock::acquire(
+    const InstancePaths& paths) {
+  const int fd = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    return tl::unexpected(fmt::format("cannot open {}: {}", paths.lock, std::strerror(errno)));
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return std::optional<std::unique_ptr<InstanceLock>>{};
+    return tl::unexpected(fmt::format("cannot lock {}: {}", paths.lock, std::strerror(error)));
+  }
+  // Holding the lock, a socket file left by a killed instance is ours to replace.
+  ::unlink(paths.socket.c_str());
+  auto listener = platform::LocalListener::open(paths.socket, 8);
+  if (!listener) {
+    ::close(fd);
+    return tl::unexpected(listener.error().text);
+  }
+  return std::optional(std::unique_ptr<InstanceLock>(new InstanceLock(fd, std::move(*listener))));
+}
+
+InstanceLock::InstanceLock(int lock_fd, platform::LocalListener listener)
+    : lock_fd_(lock_fd), listener_(std::move(listener)) {}
+
+InstanceLock::~InstanceLock() {
+  if (server_.joinable()) {
+    server_.request_stop();
+    server_.join();
+  }
+  ::close(lock_fd_);
+}
+
+void InstanceLock::serve(ArgumentsHandler handler) {
+  handler_ = std::move(handler);
+  server_ = std::jthread([this](std::stop_token stop) { accept_launches(stop); });
+}
+
+void InstanceLock::accept_launches(const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
+    auto connection = listener_.accept(kPollStep);
+    if (connection) receive_launch(std::move(*connection));
+  }
+}
+
+void InstanceLock::receive_launch(platform::LocalSocket connection) {
+  const int fd = connection.fd();
+  if (!platform::peer_runs_as(fd, ::getuid())) return;
+  const auto deadline = Clock::now() + kReceiveWait;
+  std::string bytes;
+  char chunk[4096];
+  while (wait_for(fd, POLLIN, deadline)) {
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got < 0) return;
+    if (got == 0) {
+      if (handler_) handler_(decode(bytes));
+      send_all(fd, std::string_view(&kAcknowledged, 1), deadline);
+      return;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxForwardedBytes) return;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+tl::expected<void, std::string> forward_arguments(const InstancePaths& paths,
+                                                  const std::vector<std::string>& arguments,
+                                                  std::chrono::milliseconds wait) {
+  const std::string bytes = encode(arguments);
+  if (bytes.size() > kMaxForwardedBytes) {
+    return tl::unexpected(std::string("the launch arguments are too long to forward"));
+  }
+  const auto deadline = Clock::now() + wait;
+  tl::expected<void, std::string> last =
+      tl::unexpected(std::string("no running instance answered"));
+  // The running instance may hold the lock and not listen yet: try again until the deadline.
+  do {
+    last = try_forward(paths.socket, bytes, deadline);
+    if (last) return last;
+    std::this_thread::sleep_for(kPollStep);
+  } while (Clock::now() < deadline);
+  return last;
+}
+
+}  // namespace orvelxr

@@ -1,0 +1,165 @@
+// orvelxr as processes: a second launch hands its link to the first and ends with 0, a killed
+// first instance leaves nothing that stops the next start, and a native library that cannot be
+// loaded ends the start with 1 and says why.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class OrvelxrProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"runtime", "config", "data"}) {
+      fs::create_directories(folder_ / name);
+      fs::permissions(folder_ / name, fs::perms::owner_all, fs::perm_options::replace);
+    }
+  }
+  void TearDown() override {
+    for (const pid_t pid : running_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+  std::vector<std::string> environment(const std::map<std::string, std::string>& extra) const {
+    std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"},
+                                           {"HOME", folder_.path().string()},
+                                           {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()},
+                                           {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                           {"XDG_DATA_HOME", (folder_ / "data").string()},
+                                           {"QT_QPA_PLATFORM", "offscreen"},
+                                           {"QT_QUICK_BACKEND", "software"},
+                                           {"ORVELXR_PLATFORM", "fake"},
+                                           {"ORVELXR_NATIVE_CORE", ORVELXR_TEST_NATIVE_CORE}};
+    for (const auto& [k, v] : extra) env[k] = v;
+    std::vector<std::string> list;
+    for (const auto& [k, v] : env) list.push_back(k + "=" + v);
+    return list;
+  }
+
+  // Starts orvelxr with `arguments`; its standard error goes to `stderr_file` when given.
+  pid_t start(std::vector<std::string> arguments,
+              const std::map<std::string, std::string>& extra = {},
+              const std::optional<fs::path>& stderr_file = std::nullopt) {
+    arguments.insert(arguments.begin(), ORVELXR_TEST_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto env_strings = environment(extra);
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stderr_file) {
+      posix_spawn_file_actions_addopen(&actions, 2, stderr_file->c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, ORVELXR_TEST_BINARY, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    running_.push_back(pid);
+    return pid;
+  }
+
+  // The exit code, or -1 when it did not end within `limit`.
+  int wait_exit(pid_t pid, std::chrono::milliseconds limit = 20s) {
+    int status = 0;
+    const bool ended =
+        test_support::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (!ended) return -1;
+    std::erase(running_, pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void kill_hard(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(running_, pid);
+  }
+
+  bool serving() const { return fs::exists(folder_ / "runtime" / "orvelxr.instance.sock"); }
+
+  // The app's log, wherever under the data folder it was made.
+  std::string app_log() const {
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "data")) {
+      if (entry.path().filename() == "orvelxr.log") {
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }
+    }
+    return {};
+  }
+
+  bool logged(const std::string& text) const {
+    return test_support::eventually([&] { return app_log().find(text) != std::string::npos; }, 20s);
+  }
+  bool started() const { return logged("Start-up done"); }
+  void remove_app_log() const {
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "data")) {
+      if (entry.path().filename() == "orvelxr.log") fs::remove(entry.path());
+    }
+  }
+
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  test_support::TempFolder folder_;
+  std::vector<pid_t> running_;
+};
+
+TEST_F(OrvelxrProcessTest, a_second_launch_hands_its_link_to_the_first_and_ends_with_zero) {
+  const pid_t first = start({});
+  ASSERT_TRUE(started());
+
+  EXPECT_EQ(wait_exit(start({"orvelxr://steamvr"})), 0);
+  EXPECT_TRUE(logged("Link forwarded by a later launch: orvelxr://steamvr"));
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first instance must keep running";
+
+  // Killed, it leaves its lock and socket file behind; the next start takes them over.
+  kill_hard(first);
+  remove_app_log();
+  const pid_t next = start({});
+  ASSERT_TRUE(started());
+  EXPECT_EQ(wait_exit(start({"orvelxr://home"})), 0);
+  EXPECT_TRUE(logged("Link forwarded by a later launch: orvelxr://home"));
+  EXPECT_EQ(::waitpid(next, nullptr, WNOHANG), 0);
+}
+
+TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with_one) {
+  const fs::path errors = folder_ / "stderr.txt";
+  const pid_t pid = start({}, {{"ORVELXR_NATIVE_CORE", (folder_ / "missing.so").string()}}, errors);
+  EXPECT_EQ(wait_exit(pid), 1);
+  EXPECT_NE(read(errors).find("cannot load native_core"), std::string::npos) << read(errors);
+  // It ended, so the next launch is a first instance again and not a hand-over.
+  EXPECT_FALSE(serving());
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The single-instance hold in one process: a second hold is refused while the first lives, a
+// forwarded launch arrives whole and in order, and nothing is forwarded without a holder.
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvelxr/runner.h"
+#include "orvelxr/single_instance.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace orvelxr {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  InstancePaths paths() const {
+    return {(folder_ / "orvelxr.instance.lock").string(),
+            (folder_ / "orvelxr.instance.sock").string()};
+  }
+  test_support::TempFolder folder_;
+};
+
+TEST_F(SingleInstanceTest, the_lock_is_held_once_and_free_again_when_dropped) {
+  auto first = InstanceLock::acquire(paths());
+  ASSERT_TRUE(first && *first);
+  auto second = InstanceLock::acquire(paths());
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second);
+
+  struct stat info {};
+  ASSERT_EQ(::stat(paths().socket.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+
+  first->reset();
+  auto again = InstanceLock::acquire(paths());
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(*again);
+}
+
+TEST_F(SingleInstanceTest, a_forwarded_launch_arrives_whole_and_in_order) {
+  auto lock = InstanceLock::acquire(paths());
+  ASSERT_TRUE(lock && *lock);
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> received;
+  (**lock)->serve([&](std::vector<std::string> arguments) {
+    std::lock_guard guard(mutex);
+    received.push_back(std::move(arguments));
+  });
+
+  const std::vector<std::string> launch{"a", "b c", "", "orvelxr://steamvr"};
+  ASSERT_TRUE(forward_arguments(paths(), launch, 2s));
+  ASSERT_TRUE(forward_arguments(paths(), {}, 2s));
+  std::lock_guard guard(mutex);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0], launch);
+  EXPECT_TRUE(received[1].empty());
+}
+
+TEST_F(SingleInstanceTest, forwarding_without_a_running_instance_fails_in_time) {
+  const auto result = forward_arguments(paths(), {"orvelxr://home"}, 300ms);
+  EXPECT_FALSE(result);
+}
+
+TEST_F(SingleInstanceTest, a_launch_too_long_to_forward_is_refused) {
+  const std::vector<std::string> launch{std::string(kMaxForwardedBytes, 'x')};
+  EXPECT_FALSE(forward_arguments(paths(), launch, 300ms));
+}
+
+TEST(LaunchArguments, the_program_path_goes_and_invalid_text_becomes_empty) {
+  std::string program = "/opt/orvelxr/orvelxr", a = "a", bc = "b c", bad = "x\xed\xa0\x80y",
+              cut = "\xc3";
+  char* argv[] = {program.data(), a.data(), bc.data(), bad.data(), cut.data(), nullptr};
+  EXPECT_EQ(launch_arguments(5, argv), (std::vector<std::string>{"a", "b c", "", ""}));
+  EXPECT_EQ(utf8_or_empty("Grüße"), "Grüße");
+}
+
+}  // namespace
+}  // namespace orvelxr
