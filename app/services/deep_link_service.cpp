@@ -7,8 +7,11 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/core/dialogs/presenters.h"
+#include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
 #include "app/services/localized_text.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/riridid_service.h"
 
 namespace app::services {
 namespace {
@@ -130,27 +133,26 @@ QCoro::Task<void> DeepLinkService::start(Mode mode) {
 }
 
 bool DeepLinkService::isArServerAlreadyActive() {
-  if (!links_.renderer_busy || !links_.renderer_busy()) return false;
+  if (!renderer_busy()) return false;
   present_error(text("commonAlreadyConnected", "Already connected, please stop this first"));
   return true;
 }
 
 QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
   QPointer<DeepLinkService> self(this);
-  std::optional<ArDevice> device =
-      links_.connected_device ? links_.connected_device() : std::nullopt;
+  std::optional<ArDevice> device = connected_device();
   if (device && is_virtual(*device)) device.reset();
   for (int attempt = 0; !device && attempt < kDeviceAttempts; ++attempt) {
-    const auto devices = links_.ar_devices ? links_.ar_devices() : std::vector<ArDevice>{};
+    const auto devices = ar_devices();
     const auto glasses = std::find_if(devices.begin(), devices.end(),
                                       [](const ArDevice& d) { return !is_virtual(d); });
     if (glasses != devices.end()) {
       device = *glasses;
-      if (links_.set_connected_device) links_.set_connected_device(*device);
+      set_connected_device(*device);
       break;
     }
     logDebug(QStringLiteral("Waiting for device to be available: %1").arg(attempt));
-    if (links_.refresh_ar_devices) co_await links_.refresh_ar_devices();
+    co_await refresh_ar_devices();
     if (!self) co_return std::nullopt;
     co_await QCoro::sleepFor(links_.device_wait);
     if (!self) co_return std::nullopt;
@@ -161,6 +163,47 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
   }
   logDebug(QStringLiteral("Selected device: %1").arg(device_text(*device)));
   co_return device;
+}
+
+bool DeepLinkService::renderer_busy() const {
+  if (links_.renderer_busy) return links_.renderer_busy();
+  const auto* renderer = core::Locator::instance().find<RiRididService>();
+  return renderer != nullptr && (renderer->isConnected() || renderer->isStarting());
+}
+
+std::optional<ArDevice> DeepLinkService::connected_device() const {
+  if (links_.connected_device) return links_.connected_device();
+  const auto* bridge = core::Locator::instance().find<native::NativeBridgeService>();
+  return bridge != nullptr ? bridge->selectedDevice() : std::nullopt;
+}
+
+void DeepLinkService::set_connected_device(const ArDevice& device) const {
+  if (links_.set_connected_device) {
+    links_.set_connected_device(device);
+  } else if (auto* bridge = core::Locator::instance().find<native::NativeBridgeService>()) {
+    bridge->setSelectedDevice(device);
+  }
+}
+
+std::vector<ArDevice> DeepLinkService::ar_devices() const {
+  if (links_.ar_devices) return links_.ar_devices();
+  const auto* bridge = core::Locator::instance().find<native::NativeBridgeService>();
+  return bridge != nullptr ? bridge->arDevices() : std::vector<ArDevice>{};
+}
+
+QCoro::Task<void> DeepLinkService::refresh_ar_devices() const {
+  if (links_.refresh_ar_devices) {
+    co_await links_.refresh_ar_devices();
+    co_return;
+  }
+  auto* bridge = core::Locator::instance().find<native::NativeBridgeService>();
+  if (bridge == nullptr) co_return;
+  // A failed look is only logged: the next attempt looks again.
+  const auto refreshed = co_await bridge->refreshArDevices();
+  if (!refreshed) {
+    logError(QStringLiteral("Failed to refresh devices: %1")
+                 .arg(QString::fromStdString(refreshed.error().display())));
+  }
 }
 
 QString DeepLinkService::text(const char* key, const char* english) const {

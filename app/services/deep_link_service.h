@@ -29,11 +29,13 @@ inline constexpr QLatin1String kUrlScheme{"orvelxr"};
 inline constexpr qsizetype kMaxDeepLinkBytes = 2048;
 
 /// What the service reaches of the others; each is called when needed, so the services behind
-/// them may be registered after this one. An empty one counts as "nothing there".
+/// them may be registered after this one. The first five fall back to the locator's
+/// `RiRididService` and `NativeBridgeService` when empty; the others say their own fallback.
 struct DeepLinkServiceLinks {
   /// `RiRididService.isConnected || RiRididService.isStarting`.
   std::function<bool()> renderer_busy;
-  /// `NativeBridgeService.connectedDevice`, its setter, `arDevices` and `refreshArDevices`.
+  /// The glasses in use (`NativeBridgeService.selectedDevice`), its setter, `arDevices` and
+  /// `refreshArDevices`.
   std::function<std::optional<ArDevice>()> connected_device;
   std::function<void(const ArDevice&)> set_connected_device;
   std::function<std::vector<ArDevice>()> ar_devices;
@@ -90,6 +92,11 @@ class DeepLinkService : public QObject {
   QCoro::Task<void> handleDeepLink(QUrl link);
   QCoro::Task<void> start(Mode mode);
   QCoro::Task<std::optional<ArDevice>> getSelectedDevice();
+  bool renderer_busy() const;
+  std::optional<ArDevice> connected_device() const;
+  void set_connected_device(const ArDevice& device) const;
+  std::vector<ArDevice> ar_devices() const;
+  QCoro::Task<void> refresh_ar_devices() const;
   QString text(const char* key, const char* english) const;
   void present_error(const QString& message) const;
 

@@ -8,6 +8,7 @@
 #include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
 #include "app/services/localized_text.h"
+#include "app/services/riridid_service.h"
 
 namespace app::services {
 namespace {
@@ -138,9 +139,11 @@ std::vector<HotKeyAction> HotkeyService::boundActions() const {
 
 void HotkeyService::handleHotKeyAction(HotKeyAction action) {
   logDebug(QStringLiteral("Hotkey action: %1").arg(hotKeyActionText(action)));
+  const ipc_messages::ServerMessage message{ipc_messages::server_message::HotKeyAction{action}};
   if (links_.send_to_renderer) {
-    links_.send_to_renderer(
-        ipc_messages::ServerMessage{ipc_messages::server_message::HotKeyAction{action}});
+    links_.send_to_renderer(message);
+  } else if (auto* renderer = core::Locator::instance().find<RiRididService>()) {
+    renderer->sendMessageToRiRidid(message);  // started, not awaited; it logs its failures
   }
   // Listeners hear of it from the event loop, never inside this call.
   QMetaObject::invokeMethod(

@@ -27,11 +27,12 @@ struct HotkeyError {
 };
 
 /// What the service reaches of the others. Each is called at the moment it is needed, so the
-/// services behind them may be registered after this one; an empty one is skipped.
+/// services behind them may be registered after this one; an empty one falls back as it says,
+/// else it is skipped.
 struct HotkeyServiceLinks {
   /// `StorageService`: the stored bindings; the locator's when empty.
   std::function<StorageService*()> storage;
-  /// `RiRididService.sendMessageToRiRidid`: started, not awaited; it logs its own failures.
+  /// Sends to the renderer without waiting; the locator's `RiRididService` when empty.
   std::function<void(const ipc_messages::ServerMessage&)> send_to_renderer;
   /// `AppMoverManager`: started, not awaited.
   std::function<void()> bring_to_focused_display;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/locator.h"
+#include "app/core/preferences.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "app/services/storage_service.h"
 #include "app/services/tests/service_test_support.h"
 #include "platform/fake/fake_url_scheme.h"
 
@@ -185,6 +190,30 @@ TEST_F(DeepLinkServiceTest, start_handles_the_start_link_after_a_frame_and_regis
   auto second = make_service();
   EXPECT_EQ(second->init(), second.get());
   EXPECT_GE(log_lines_ending_with(" read-only folder"), 1);
+}
+
+TEST_F(DeepLinkServiceTest, without_links_the_glasses_in_use_come_from_the_located_services) {
+  struct ClearLocator {
+    ~ClearLocator() { core::Locator::instance().clear(); }
+  } clear_locator;
+  native::testing::FakeNativeCoreApi api;
+  auto& storage =
+      core::Locator::instance().add(std::make_unique<StorageService>(api), "StorageService");
+  test_support::TempFolder folder;
+  ASSERT_TRUE(storage.init(std::make_shared<core::Preferences>(folder / "ui_preferences.json")));
+  auto& bridge = core::Locator::instance().add(
+      std::make_unique<native::NativeBridgeService>(api, storage), "NativeBridgeService");
+  bridge.setSelectedDevice(device("located", kind::XrealOne{}));
+
+  DeepLinkServiceLinks links;
+  links.open_game_mode = [this](const QString& service, const ArDevice& d) {
+    opened_.push_back(service.toStdString() + " with " + d.id);
+    return true;
+  };
+  links.after_next_frame = [this](std::function<void()> step) { frame_.push_back(step); };
+  DeepLinkService service(std::move(links));
+  open(service, "orvelxr://webxr");
+  EXPECT_EQ(opened_, std::vector<std::string>{"webxr with located"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/locator.h"
 #include "app/core/preferences.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/tests/service_test_support.h"
@@ -204,6 +205,27 @@ TEST_F(HotkeyServiceTest, each_app_mover_action_runs_its_own_local_step) {
   for (const auto action : kHotKeyActions) service->handleHotKeyAction(action);
   EXPECT_EQ(local_, (std::vector<std::string>{"bring", "app mover", "move all"}));
   EXPECT_EQ(sent_.size(), 6u);
+}
+
+TEST_F(HotkeyServiceTest, without_links_the_located_storage_and_renderer_are_used) {
+  struct ClearLocator {
+    ~ClearLocator() { core::Locator::instance().clear(); }
+  } clear_locator;
+  native::testing::FakeNativeCoreApi api;
+  auto& located =
+      core::Locator::instance().add(std::make_unique<StorageService>(api), "StorageService");
+  ASSERT_TRUE(located.init(store_));
+  ASSERT_TRUE(
+      store_->set_text("hotkey_recenter", toStoredHotKey(binding("r", "KeyR", {})).toJson()));
+  HotkeyServiceLinks links;
+  links.facility = facility_;
+  HotkeyService service(std::move(links));
+  service.init();
+  EXPECT_EQ(service.getHotkey(HotKeyAction::Recenter), binding("r", "KeyR", {}));
+  // No renderer registered: the press is still announced.
+  Announced fired(service);
+  service.handleHotKeyAction(HotKeyAction::Recenter);
+  EXPECT_TRUE(events_until([&] { return fired.actions.size() == 1; }));
 }
 
 // The real facility: a key pressed on the X server reaches the service and the renderer link.
