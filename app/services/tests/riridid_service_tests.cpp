@@ -31,13 +31,7 @@ using testing::log_mentions;
 
 using testing::events_until;
 
-bool alive(std::int64_t pid) {
-  const auto identity = process_identity(pid);
-  if (!identity) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  return text.find(") Z") == std::string::npos;  // a zombie has ended
-}
+using testing::process_running;
 
 TEST(RendererCommand, words_come_in_the_fixed_order_as_separate_words) {
   struct Case {
@@ -138,6 +132,7 @@ class RiRididServiceTest : public ::testing::Test {
       : files(
             {folder / "cache", folder / "docs", folder / "data", folder / "P"},
             [](const QString&) { return true; }, [](const QString&) {}) {
+    testing::app_log();  // records are kept from here on
     core::l10n::S::instance().preheat(QStringLiteral("en"));
     core::dialogs::Presenters::shared().setHost(&host);
     files.init();
@@ -252,11 +247,11 @@ TEST_F(RiRididServiceTest, stop_ends_the_renderer_and_its_process_group) {
   const auto pid = service.processId();
   ASSERT_TRUE(events_until([&] { return folder.exists("P/binaries/xr_stage.child"); }));
   const auto child = std::stoll(folder.read("P/binaries/xr_stage.child"));
-  ASSERT_TRUE(alive(child));
+  ASSERT_TRUE(process_running(child));
   QCoro::waitFor(service.stopRiRididProcessIfRunning());
   EXPECT_EQ(service.processId(), 0);
   EXPECT_FALSE(storage.rendererProcessId());
-  EXPECT_TRUE(events_until([&] { return !alive(pid) && !alive(child); }));
+  EXPECT_TRUE(events_until([&] { return !process_running(pid) && !process_running(child); }));
 }
 
 TEST_F(RiRididServiceTest, a_restart_ignores_the_old_exit_as_stale) {
@@ -300,9 +295,9 @@ TEST_F(RiRididServiceTest, a_stored_id_is_killed_only_while_it_is_still_our_rend
         earlier.processId(), identity->startTime + (c.start_time_matches ? 0 : 1)});
     QCoro::waitFor(service.stopRiRididProcessIfRunning());
     EXPECT_FALSE(storage.rendererProcessId());
-    EXPECT_EQ(
-        events_until([&] { return !alive(earlier.processId()); }, std::chrono::milliseconds(500)),
-        c.killed);
+    EXPECT_EQ(events_until([&] { return !process_running(earlier.processId()); },
+                           std::chrono::milliseconds(500)),
+              c.killed);
     earlier.kill();
     earlier.waitForFinished();
   }

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 
 #include <string>
@@ -47,6 +49,15 @@ inline int log_mentions(const std::string& text) {
   int count = 0;
   for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
   return count;
+}
+
+/// Whether process `pid` exists and has not ended (a zombie has ended).
+inline bool process_running(std::int64_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return false;
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close != std::string::npos && text.compare(close, 3, ") Z") != 0;
 }
 
 /// Runs the event loop until `condition` holds or `limit` has passed.

@@ -22,7 +22,10 @@ using testing::log_mentions;
 
 class StorageServiceTest : public ::testing::Test {
  protected:
-  StorageServiceTest() { convert_immersive_assets_like_native_core(api); }
+  StorageServiceTest() {
+    testing::app_log();  // records are kept from here on
+    convert_immersive_assets_like_native_core(api);
+  }
 
   StorageService& open() {
     service = std::make_unique<StorageService>(api);
