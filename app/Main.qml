@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import OrvelXr
 
-// The main window: hidden until start-up has run; its whole area is the root navigator.
-ApplicationWindow {
+// The main window: hidden until start-up has run; its whole area is the root navigator, with the
+// application's theme and the message bar and dialogs over it.
+AppWindow {
     id: window
     visible: false
     x: 10
@@ -12,10 +13,7 @@ ApplicationWindow {
     width: 1280
     height: 720
     title: "OrvelXR"
-    color: Material.background
-    Material.theme: Material.Dark
-    Material.accent: "#6D28D9"
-    Material.primary: "#6D28D9"
+    blurSource: navigator
 
     AppNavigator {
         id: navigator

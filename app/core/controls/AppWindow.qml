@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import OrvelXr
+// By folder as well: the presenter host is found wherever the engine looks for modules.
+import "../dialogs"
 
 // The application's window with its theme: Material dark, the colour scheme from the violet
 // seed, the violet page background, light violet text, icons and indicators; the presenter host
