@@ -1,6 +1,7 @@
 #pragma once
 // A text of the localisation table for a service that may run before the table is loaded.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -15,13 +16,21 @@ inline QString localized(const char* key, const char* english) {
 }
 
 /// The same for an entry that takes parameters, in the order the entry takes them; `english`
-/// holds them as %1, %2, ...
+/// is the table's English text, its placeholders ("{error}") filled in order.
 inline QString localized(const char* key, const char* english, const QStringList& arguments) {
   const auto& s = core::l10n::S::instance();
   if (s.has_current()) return s.format(QString::fromLatin1(key), arguments);
-  QString text = QString::fromUtf8(english);
-  for (const auto& argument : arguments) text = text.arg(argument);
-  return text;
+  static const QRegularExpression placeholder(QStringLiteral(R"(\{\w+\})"));
+  const QString text = QString::fromUtf8(english);
+  QString out;
+  qsizetype from = 0;
+  qsizetype next = 0;
+  for (const auto& match : placeholder.globalMatch(text)) {
+    out += text.mid(from, match.capturedStart() - from);
+    out += next < arguments.size() ? arguments[next++] : match.captured();
+    from = match.capturedEnd();
+  }
+  return out + text.mid(from);
 }
 
 }  // namespace app::services

@@ -281,7 +281,11 @@ QCoro::Task<void> NativeBridgeService::removeRenderingWindow(RenderingWindow win
     }
     setPickedTargets(std::move(kept));
   }
-  if (link_ != nullptr) co_await link_->sendMessageToRiRidid(server::Deactivate{window});
+  if (link_ != nullptr) {
+    // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
+    ipc_messages::ServerMessage deactivate = server::Deactivate{window};
+    co_await link_->sendMessageToRiRidid(std::move(deactivate));
+  }
 }
 
 QCoro::Task<void> NativeBridgeService::removeAllPickedTargets() {
@@ -381,8 +385,10 @@ QCoro::Task<bool> NativeBridgeService::isTestSigningActive() {
 
 QCoro::Task<NativeResult<void>> NativeBridgeService::runCommandAsAdmin(QString path) {
   const std::filesystem::path file(path.toStdString());
-  auto started =
-      co_await api_.run_as_admin(file.string(), std::nullopt, file.parent_path().string());
+  const std::string program = file.string();
+  const std::string folder = file.parent_path().string();
+  const std::optional<std::string> no_parameters;
+  auto started = co_await api_.run_as_admin(program, no_parameters, folder);
   if (!started) {
     logging::logError(q(started.error().text));
     co_return tl::unexpected(NativeError{NativeErrorKind::Call, "Failed to install drivers"});

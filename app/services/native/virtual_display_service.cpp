@@ -62,7 +62,7 @@ void VirtualDisplayService::send(ipc_messages::ServerMessage message) {
 }
 
 QString VirtualDisplayService::addFailedText(const QString& detail) const {
-  return localized("virtualDisplayAddDisplayFailed", "Failed to add display: %1", {detail});
+  return localized("virtualDisplayAddDisplayFailed", "Failed to add display: {error}", {detail});
 }
 
 // ---- one display ----
@@ -133,13 +133,12 @@ QString VirtualDisplayService::generateUniqueNameForVirtualDisplay(const QString
 }
 
 std::optional<VirtualDisplayConfig> VirtualDisplayService::buildVirtualDisplayConfig(
-    float width, float height) const {
-  auto size = requested_display_size(width, height);
-  if (!size) {
+    std::uint32_t width, std::uint32_t height) const {
+  if (!is_requestable_size(width, height)) {
     logging::logInfo(QString("Refused a virtual display of %1 x %2").arg(width).arg(height));
     return std::nullopt;
   }
-  return make_virtual_display_config(size->first, size->second,
+  return make_virtual_display_config(width, height,
                                      generateUniqueNameForVirtualDisplay(kBaseName).toStdString());
 }
 
@@ -181,7 +180,9 @@ QCoro::Task<void> VirtualDisplayService::removeAll() {
 QCoro::Task<void> VirtualDisplayService::removeVirtualDisplayByMonitor(RenderingWindow monitor) {
   logging::logInfo("Removing Monitor");
   ProgressIndicator progress({});
-  co_await riRididService_.sendMessageToRiRidid(server::Deactivate{monitor});
+  // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
+  ipc_messages::ServerMessage deactivate = server::Deactivate{monitor};
+  co_await riRididService_.sendMessageToRiRidid(std::move(deactivate));
   co_await QCoro::sleepFor(delays_.beforeRemove);
   auto removed = co_await api_.virtual_display_remove_virtual_display(virtualDisplay_, monitor.id);
   if (removed) {
@@ -227,7 +228,8 @@ VirtualDisplayService::createRequiredDisplays(std::uint32_t width, std::uint32_t
     ProgressIndicator progress(localized("arCreatingVirtualDisplays", "Creating Virtual Displays"));
     for (int i = 0; i < missing; ++i) {
       const auto name = generateUniqueNameForVirtualDisplay(kBaseName).toStdString();
-      auto added = co_await addDisplayWithRetry(make_virtual_display_config(width, height, name));
+      auto config = make_virtual_display_config(width, height, name);
+      auto added = co_await addDisplayWithRetry(std::move(config));
       if (!added) {
         progress.close();
         UI::presentError(addFailedText(q(added.error().text)));
@@ -273,8 +275,8 @@ VirtualDisplayService::createRequiredDisplaysFromRenderingWindows(
     }
     logging::logDebug(QString("Adding display for %1x%2").arg(wanted.width).arg(wanted.height));
     const auto name = generateUniqueNameForVirtualDisplay(kBaseName).toStdString();
-    auto added = co_await addDisplayWithRetry(
-        make_virtual_display_config(wanted.width, wanted.height, name), true);
+    auto config = make_virtual_display_config(wanted.width, wanted.height, name);
+    auto added = co_await addDisplayWithRetry(std::move(config), true);
     if (!added || !*added) {
       progress.close();
       UI::presentError(addFailedText(added ? QString() : q(added.error().text)));

@@ -52,8 +52,9 @@ class VirtualDisplayService : public QObject {
   QCoro::Task<NativeResult<std::set<std::uint32_t>>> getVirtualDisplayIds();
   /// base + " " + the first n from 1 that no monitor has as its friendly name.
   QString generateUniqueNameForVirtualDisplay(const QString& base) const;
-  /// The request for a size the renderer asked for, or none for a size out of bounds.
-  std::optional<VirtualDisplayConfig> buildVirtualDisplayConfig(float width, float height) const;
+  /// The request for a size the renderer asked for, or none for a size the driver cannot make.
+  std::optional<VirtualDisplayConfig> buildVirtualDisplayConfig(std::uint32_t width,
+                                                                std::uint32_t height) const;
   /// Opens the add-virtual-displays screen (the shell's router).
   void startAddVirtualDisplayFlow();
   void setAddVirtualDisplayFlow(std::function<void()> flow) { addFlow_ = std::move(flow); }

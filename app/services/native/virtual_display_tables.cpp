@@ -39,7 +39,8 @@ QString display_name(DisplayFixedSetupType type) {
   if (type == T::ultrawide219) return localized("arLayoutUltrawide219", "UltraWide 21:9");
   if (type == T::single) return localized("arLayoutSingle", "Single");
   const auto [rows, columns] = rows_columns(type);
-  return localized("arLayoutGrid", "%1x%2", {QString::number(rows), QString::number(columns)});
+  return localized("arLayoutGrid", "{first}x{second}",
+                   {QString::number(rows), QString::number(columns)});
 }
 
 QString VirtualDisplayResolution::compositeKey() const {
@@ -98,18 +99,8 @@ VirtualDisplayConfig to_virtual_display_config(const common_kox::data::Rendering
   return config;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> requested_display_size(float width,
-                                                                              float height) {
-  auto side = [](float v) -> std::optional<std::uint32_t> {
-    if (!std::isfinite(v) || v < 1.0f) return std::nullopt;
-    const auto whole = common_kox::saturating_cast<std::uint32_t>(v);
-    if (whole < 1 || whole > kMaxSide) return std::nullopt;
-    return whole;
-  };
-  auto w = side(width);
-  auto h = side(height);
-  if (!w || !h) return std::nullopt;
-  return std::make_pair(*w, *h);
+bool is_requestable_size(std::uint32_t width, std::uint32_t height) {
+  return width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide;
 }
 
 }  // namespace app::services::native

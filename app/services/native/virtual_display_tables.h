@@ -64,10 +64,8 @@ struct VirtualDisplayResolution {
 /// 1 Hz), and `name`.
 VirtualDisplayConfig to_virtual_display_config(const common_kox::data::RenderingWindow& monitor,
                                                std::string name);
-/// The request for a size the renderer asked for; none for a size that is not a whole number of
-/// pixels from 1 to 16384 on each side once cut toward zero.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> requested_display_size(float width,
-                                                                              float height);
+/// Whether the driver can be asked for this size: each side 1 to 16384 pixels.
+bool is_requestable_size(std::uint32_t width, std::uint32_t height);
 /// width, height, 110, false, 60, name.
 VirtualDisplayConfig make_virtual_display_config(std::uint32_t width, std::uint32_t height,
                                                  std::string name);

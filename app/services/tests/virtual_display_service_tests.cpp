@@ -214,11 +214,11 @@ TEST(VirtualDisplayTables, layouts_sizes_and_copies) {
     EXPECT_EQ(config.aux_value, 110u);
   }
 
-  using Size = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
-  EXPECT_EQ(requested_display_size(1920.7f, 1080.2f), Size({1920, 1080}));
-  for (auto [w, h] : std::vector<std::pair<float, float>>{
-           {0.5f, 1080}, {-1920, 1080}, {std::nanf(""), 1080}, {1920, 1e12f}, {16385, 100}}) {
-    EXPECT_EQ(requested_display_size(w, h), Size()) << w << " x " << h;
+  EXPECT_TRUE(is_requestable_size(1920, 1080));
+  EXPECT_TRUE(is_requestable_size(16384, 1));
+  for (auto [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 1080}, {1920, 0}, {16385, 100}, {UINT32_MAX, 1}}) {
+    EXPECT_FALSE(is_requestable_size(w, h)) << w << " x " << h;
   }
 }
 
