@@ -18,8 +18,7 @@
 
 namespace app::services::testing {
 
-/// The whole log written so far; every record handed over before the call is in it. Records
-/// are kept from the first call on.
+/// The whole log written so far; every record handed over before the call is in it.
 inline std::string app_log() {
   static test_support::TempFolder folder;
   static const bool opened = [] {
@@ -30,6 +29,11 @@ inline std::string app_log() {
   core::logging::LoggerService::shared().flush();
   return folder.read("orvelxr.log");
 }
+
+namespace detail {
+// The log is opened as the test program loads, so that no test's records come before it.
+inline const bool app_log_opened = (app_log(), true);
+}  // namespace detail
 
 /// How many lines of the log end with `text` (the time stamp comes first).
 inline int log_lines_ending_with(const std::string& text) {
