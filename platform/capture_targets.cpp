@@ -16,12 +16,6 @@ detail::FacilitySlot<CaptureTargets>& slot() {
 
 }  // namespace
 
-std::shared_ptr<CaptureTargets> capture_targets() {
-  return slot().get();
-}
-
-std::shared_ptr<CaptureTargets> set_capture_targets(std::shared_ptr<CaptureTargets> facility) {
-  return slot().replace(std::move(facility));
-}
+std::shared_ptr<CaptureTargets> capture_targets() { return slot().get(); }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <type_traits>
 
@@ -14,9 +15,14 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_plugin.h"
 #include "engine/ui/ui.h"
+#include "engine/window/fake_backend.h"
+#include "engine/window/window_plugin.h"
+#include "platform/monitors.h"
+#include "platform/platform.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
+#include "shared/common_kox/numeric.h"
 #include "shared/common_kox/storage_manager.h"
 #include "xr/xr_group.h"
 #include "xr_stage/ar_server.h"
@@ -225,8 +231,33 @@ ar_bridge::ArBridge start_bridge(BridgeRequest r) {
                                     std::move(r.storage_folder), std::move(r.imu_filter));
 }
 
+std::shared_ptr<engine::window::WindowBackend> platform_window_backend() {
+  if (!platform::use_fake_backends()) return engine::window::default_window_backend();
+  auto fake = std::make_shared<engine::window::FakeWindowBackend>();
+  auto monitors = platform::monitor_facility()->monitors();
+  if (!monitors) {
+    log()->warn("the fake desktop has no monitors: {}", monitors.error().text);
+    return fake;
+  }
+  for (const auto& m : *monitors) {
+    engine::window::Monitor monitor;
+    monitor.name = m.device_name;
+    monitor.physical_position = {m.rect.x, m.rect.y};
+    monitor.physical_width = m.rect.width;
+    monitor.physical_height = m.rect.height;
+    if (m.refresh_rate > 0.0f) {
+      monitor.refresh_rate_millihertz =
+          common_kox::saturating_cast<std::uint32_t>(std::round(m.refresh_rate * 1000.0f));
+    }
+    monitor.scale_factor = m.scale_factor;
+    fake->add_monitor(std::move(monitor), m.is_primary);
+  }
+  return fake;
+}
+
 Environment default_environment() {
   Environment env;
+  env.window_backend = platform_window_backend;
   env.storage_folder = common_kox::storage_manager::base_storage_directory_or_stop;
   env.start_bridge = start_bridge;
   env.environment_variable = [](const std::string& name) -> std::optional<std::string> {

@@ -80,6 +80,10 @@ struct Environment {
 /// The environment of a real run.
 Environment default_environment();
 
+/// The window backend of a real run: the engine's own, or, when the platform is faked, a fake
+/// desktop with the platform's fake monitors.
+std::shared_ptr<engine::window::WindowBackend> platform_window_backend();
+
 /// The browser engine's helper program: "--subprocess-path", else $CEF_SUBPROCESS_PATH, else the
 /// helper beside the program when it exists; none otherwise.
 std::optional<std::string> browser_helper_path(const data::RiRididArgs& args,

@@ -55,9 +55,9 @@ class SystemKey {
 class SystemConfig {
  public:
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, SystemConfig> &&
-             std::is_invocable_v<std::decay_t<F>&, ecs::World&>)
-  SystemConfig(F&& fn) : fn_(std::forward<F>(fn)) {
+  requires(!std::is_same_v<std::decay_t<F>, SystemConfig> &&
+           std::is_invocable_v<std::decay_t<F>&, ecs::World&>) SystemConfig(F&& fn)
+      : fn_(std::forward<F>(fn)) {
     if constexpr (std::is_function_v<std::remove_pointer_t<std::decay_t<F>>>) {
       keys_.emplace_back(static_cast<void (*)(ecs::World&)>(fn));
     }
@@ -134,10 +134,6 @@ Condition not_(Condition condition);
 /// True on the first evaluation only.
 Condition run_once();
 
-template <class R>
-Condition resource_exists() {
-  return [](ecs::World& w) { return w.has_resource<R>(); };
-}
 /// True when the resource changed since the system last ran (false when it does not exist).
 template <class R>
 Condition resource_changed() {

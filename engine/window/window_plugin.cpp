@@ -1,6 +1,5 @@
 #include "engine/window/window_plugin.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include <spdlog/spdlog.h>
@@ -49,8 +48,10 @@ void sync_monitors(ecs::World& world) {
       if (old.id == info.id) entity = e;
     }
     if (world.is_alive(entity) && world.has<Monitor>(entity)) {
-      if (*world.get<Monitor>(entity) != info.monitor) *world.get_mut<Monitor>(entity) = info.monitor;
-      if (info.primary && !world.has<PrimaryMonitor>(entity)) world.insert(entity, PrimaryMonitor{});
+      if (*world.get<Monitor>(entity) != info.monitor)
+        *world.get_mut<Monitor>(entity) = info.monitor;
+      if (info.primary && !world.has<PrimaryMonitor>(entity))
+        world.insert(entity, PrimaryMonitor{});
       if (!info.primary && world.has<PrimaryMonitor>(entity)) world.remove<PrimaryMonitor>(entity);
     } else {
       entity = world.spawn(info.monitor);
@@ -62,8 +63,8 @@ void sync_monitors(ecs::World& world) {
     next.emplace_back(std::move(info), entity);
   }
   for (const auto& [old, e] : registry.monitors) {
-    const bool kept = std::any_of(next.begin(), next.end(),
-                                  [&](const auto& n) { return n.first.id == old.id; });
+    const bool kept =
+        std::any_of(next.begin(), next.end(), [&](const auto& n) { return n.first.id == old.id; });
     if (!kept) {
       logger()->info("monitor {} removed", monitor_label(old.monitor));
       world.despawn(e);
@@ -280,8 +281,8 @@ void create_windows(ecs::World& world) {
       continue;
     }
     record.id = *created;
-    logger()->info("opened window \"{}\" ({}x{})", window.title,
-                   window.resolution.physical_width(), window.resolution.physical_height());
+    logger()->info("opened window \"{}\" ({}x{})", window.title, window.resolution.physical_width(),
+                   window.resolution.physical_height());
     registry.by_id.emplace(record.id, e);
     registry.windows.emplace(e, std::move(record));
     world.insert(e, BackendWindow{*created});
@@ -337,9 +338,9 @@ void destroy_gone_windows(ecs::World& world, ExitCondition condition) {
     if (world.is_alive(e)) world.remove<BackendWindow>(e);
     it = registry.windows.erase(it);
   }
-  const bool exit =
-      (condition == ExitCondition::OnPrimaryClosed && primary_closed) ||
-      (condition == ExitCondition::OnAllClosed && any_closed && world.query<const Window>().empty());
+  const bool exit = (condition == ExitCondition::OnPrimaryClosed && primary_closed) ||
+                    (condition == ExitCondition::OnAllClosed && any_closed &&
+                     world.query<const Window>().empty());
   if (exit) {
     logger()->info("last window closed: exiting");
     world.write_message(app::AppExit::success());
@@ -349,17 +350,6 @@ void destroy_gone_windows(ecs::World& world, ExitCondition condition) {
 }  // namespace
 
 std::shared_ptr<WindowBackend> default_window_backend() {
-  const char* platform = std::getenv("ORVELXR_PLATFORM");
-  if (platform && std::string_view(platform) == "fake") {
-    auto fake = std::make_shared<FakeWindowBackend>();
-    Monitor m;
-    m.name = "FAKE-1";
-    m.physical_width = 1920;
-    m.physical_height = 1080;
-    m.refresh_rate_millihertz = 60000;
-    fake->add_monitor(m, true);
-    return fake;
-  }
   auto glfw = GlfwWindowBackend::create();
   if (glfw) return *glfw;
   logger()->warn("no windows in this run: {}", glfw.error().text);
@@ -400,12 +390,11 @@ void WindowPlugin::build(app::App& app) {
                     app::system(close_requested_windows).named("engine::window::close_requested"));
   }
   const ExitCondition condition = exit_condition;
-  app.add_systems(
-      app::Last,
-      app::system([condition](ecs::World& w) { destroy_gone_windows(w, condition); })
-          .named("engine::window::destroy_gone"),
-      app::system(create_windows).named("engine::window::open_new"),
-      app::system(sync_window_changes).named("engine::window::sync"));
+  app.add_systems(app::Last, app::system([condition](ecs::World& w) {
+                               destroy_gone_windows(w, condition);
+                             }).named("engine::window::destroy_gone"),
+                  app::system(create_windows).named("engine::window::open_new"),
+                  app::system(sync_window_changes).named("engine::window::sync"));
 }
 
 }  // namespace engine::window

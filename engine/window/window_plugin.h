@@ -46,8 +46,8 @@ class WindowPlugin : public app::Plugin {
   BackendFactory backend;
 };
 
-/// GLFW on the X display; a fake desktop when ORVELXR_PLATFORM is "fake" (one 1920 × 1080
-/// monitor) or when no display can be opened (no monitors, logged as a warning).
+/// GLFW on the X display; a fake desktop without monitors when no display can be opened (logged
+/// as a warning). A program whose platform is faked passes its own backend instead.
 std::shared_ptr<WindowBackend> default_window_backend();
 
 }  // namespace engine::window

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/fake/fake_monitors.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace platform {
 namespace {
@@ -109,11 +110,11 @@ TEST(MonitorFacilityAccess, AnInjectedFacilityServesTheProcessForItsScope) {
   auto fake = std::make_shared<FakeMonitorFacility>();
   fake->set_monitors({MonitorInfo{7, "ONLY", "", {0, 0, 800, 600}, 0.0f, 1.0, 60.0f, true}});
   {
-    ScopedMonitorFacility scope(fake);
+    test_support::ScopedFacility scope(platform::set_monitor_facility, fake);
     EXPECT_EQ(monitor_facility(), fake);
     auto inner = std::make_shared<FakeMonitorFacility>();
     {
-      ScopedMonitorFacility nested(inner);
+      test_support::ScopedFacility nested(platform::set_monitor_facility, inner);
       EXPECT_EQ(monitor_facility(), inner);
     }
     EXPECT_EQ(monitor_facility(), fake);

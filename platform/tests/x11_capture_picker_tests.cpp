@@ -14,6 +14,7 @@
 #include "platform/linux/xrandr_monitors.h"
 #include "platform/monitors.h"
 #include "platform/tests/x11_display_test.h"
+#include "shared/test_support/scoped_facility.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -30,7 +31,8 @@ class X11CapturePicker : public testing::X11DisplayTest {
   void SetUp() override {
     X11DisplayTest::SetUp();
     if (!ready()) return;
-    monitors_ = std::make_unique<ScopedMonitorFacility>(xrandr::make_monitor_facility());
+    monitors_ = std::make_unique<test_support::ScopedFacility<platform::MonitorFacility>>(
+        platform::set_monitor_facility, xrandr::make_monitor_facility());
   }
   void TearDown() override {
     monitors_.reset();
@@ -60,7 +62,7 @@ class X11CapturePicker : public testing::X11DisplayTest {
     XSync(display_, False);
   }
 
-  std::unique_ptr<ScopedMonitorFacility> monitors_;
+  std::unique_ptr<test_support::ScopedFacility<platform::MonitorFacility>> monitors_;
 };
 
 TEST_F(X11CapturePicker, a_click_on_a_window_picks_it_with_its_place_and_size) {

@@ -29,4 +29,10 @@ class ScopedFacility {
   std::shared_ptr<Facility> previous_;
 };
 
+/// `ScopedFacility scope{platform::set_monitor_facility, fake};` takes the facility type from the
+/// setter.
+template <class Facility, class Replacement>
+ScopedFacility(std::shared_ptr<Facility> (*)(std::shared_ptr<Facility>),
+               std::shared_ptr<Replacement>) -> ScopedFacility<Facility>;
+
 }  // namespace test_support

@@ -18,6 +18,8 @@
 #include "engine/render/camera.h"
 #include "engine/window/fake_backend.h"
 #include "platform/fake/fake_monitors.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr/xr_group.h"
 #include "xr_stage/ar_server.h"
 #include "xr_stage/data/app_state.h"
@@ -122,8 +124,9 @@ class ArSpaceTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  platform::ScopedMonitorFacility facility_{std::make_shared<platform::FakeMonitorFacility>(
-      platform::FakeMonitorFacility::standard_monitors())};
+  test_support::ScopedFacility<platform::MonitorFacility> facility_{
+      platform::set_monitor_facility, std::make_shared<platform::FakeMonitorFacility>(
+                                          platform::FakeMonitorFacility::standard_monitors())};
   Environment env;
   std::vector<BridgeRequest> started;
   std::map<std::string, std::string> variables;
@@ -229,6 +232,20 @@ TEST_F(ArSpaceTest, the_headless_ar_space_opens_its_window_and_camera_on_the_mon
   EXPECT_EQ(window->spec.window.title, "OrvelXR RiRidid");
   EXPECT_TRUE(window->fullscreen);
   EXPECT_TRUE(app.world().resource<data::AppState>().camera_entity.has_value());
+}
+
+// The engine knows no platform switch: a faked platform hands it the platform's fake desktop.
+TEST(PlatformWindowBackend, a_faked_platform_gives_a_desktop_of_its_fake_monitors) {
+  test_support::ScopedEnv fake_platform("ORVELXR_PLATFORM", "fake");
+  const auto monitors = platform_window_backend()->monitors();
+  ASSERT_EQ(monitors.size(), 2u);
+  EXPECT_EQ(monitors[0].monitor.name, "FAKE-1");
+  EXPECT_TRUE(monitors[0].primary);
+  EXPECT_EQ(monitors[0].monitor.physical_width, 1920u);
+  EXPECT_EQ(monitors[0].monitor.refresh_rate_millihertz, 60000u);
+  EXPECT_EQ(monitors[1].monitor.name, "FAKE-2");
+  EXPECT_FALSE(monitors[1].primary);
+  EXPECT_EQ(monitors[1].monitor.physical_position, glm::ivec2(1920, 0));
 }
 
 TEST(GpuChoice, follows_the_command_line) {

@@ -81,7 +81,8 @@ TEST(GlfwBackend, WindowOnAChosenMonitorGoesBorderlessFullScreen) {
   // Back to a window, then closed by despawning: the platform window goes with it.
   app.world().get_mut<Window>(win)->mode = WindowMode::windowed();
   app.world().get_mut<Window>(win)->resolution.set_physical_resolution(800, 600);
-  ASSERT_TRUE(update_until(app, [&] { return framebuffer_size(app.world(), win) == glm::uvec2(800, 600); }));
+  ASSERT_TRUE(update_until(
+      app, [&] { return framebuffer_size(app.world(), win) == glm::uvec2(800, 600); }));
   EXPECT_EQ(glfwGetWindowMonitor(handle), nullptr);
   app.world().despawn(win);
   app.update();
@@ -102,19 +103,6 @@ TEST(GlfwBackend, WithoutADisplayTheAppRunsWindowless) {
   EXPECT_EQ(app.world().resource<WindowBackendResource>().backend->name(), "fake");
   EXPECT_FALSE(app.should_exit().has_value()) << "a window that never opened did not close";
   if (display) setenv("DISPLAY", saved.c_str(), 1);
-}
-
-TEST(DefaultBackend, FakePlatformGivesOneScriptedMonitor) {
-  setenv("ORVELXR_PLATFORM", "fake", 1);
-  app::App app;
-  app.add_plugins(input::InputPlugin{}, WindowPlugin{});
-  app.update();
-  unsetenv("ORVELXR_PLATFORM");
-  auto monitor = app.world().query<const Monitor, ecs::With<PrimaryMonitor>>().single();
-  ASSERT_TRUE(monitor);
-  EXPECT_EQ(std::get<1>(*monitor).name, "FAKE-1");
-  EXPECT_EQ(std::get<1>(*monitor).physical_width, 1920u);
-  EXPECT_EQ(app.world().query<const BackendWindow>().count(), 1u) << "the primary window opened";
 }
 
 TEST(GlfwKeys, TranslateToTheEngineVocabulary) {

@@ -25,7 +25,4 @@ class BrowserEngine {
 /// the engine reports every process as the main one.
 std::shared_ptr<BrowserEngine> browser_engine(const std::string& runtime_folder);
 
-/// Replaces the engine `browser_engine` hands out (tests); nullptr goes back to the default.
-void set_browser_engine(std::shared_ptr<BrowserEngine> engine);
-
 }  // namespace platform

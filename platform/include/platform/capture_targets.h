@@ -40,8 +40,4 @@ class CaptureTargets {
 /// The process's facility: the fake when use_fake_backends(), else X11 on $DISPLAY.
 std::shared_ptr<CaptureTargets> capture_targets();
 
-/// Replaces the process's facility; nullptr goes back to the default. Returns the replacement
-/// that was in place before, or nullptr.
-std::shared_ptr<CaptureTargets> set_capture_targets(std::shared_ptr<CaptureTargets> facility);
-
 }  // namespace platform

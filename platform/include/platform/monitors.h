@@ -95,16 +95,4 @@ std::shared_ptr<MonitorFacility> monitor_facility();
 /// Returns the replacement that was in place before, or nullptr.
 std::shared_ptr<MonitorFacility> set_monitor_facility(std::shared_ptr<MonitorFacility> facility);
 
-/// Puts a facility in place for one scope and restores the previous one after it.
-class ScopedMonitorFacility {
- public:
-  explicit ScopedMonitorFacility(std::shared_ptr<MonitorFacility> facility);
-  ~ScopedMonitorFacility();
-  ScopedMonitorFacility(const ScopedMonitorFacility&) = delete;
-  ScopedMonitorFacility& operator=(const ScopedMonitorFacility&) = delete;
-
- private:
-  std::shared_ptr<MonitorFacility> previous_;
-};
-
 }  // namespace platform

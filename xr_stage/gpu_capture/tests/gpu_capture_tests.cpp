@@ -25,6 +25,7 @@
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -336,7 +337,8 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
       common_kox::data::CliArgs{}});
   source->set(64, 36, {255, 0, 0, 255}, {255, 0, 0, 255});
   // The panel's monitor must be listed for its capture to have a target.
-  ::platform::ScopedMonitorFacility scope{
+  test_support::ScopedFacility scope{
+      ::platform::set_monitor_facility,
       std::make_shared<::platform::FakeMonitorFacility>(std::vector{
           ::platform::MonitorInfo{.id = 1, .device_name = "HDMI-1", .rect = {0, 0, 1920, 1080}}})};
   common_kox::data::RenderingWindow screen;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/fake/fake_monitors.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace common_kox::data {
 namespace {
@@ -30,7 +31,8 @@ class MonitorHandlerTest : public ::testing::Test {
  protected:
   std::shared_ptr<FakeMonitorFacility> fake_ =
       std::make_shared<FakeMonitorFacility>(two_displays());
-  platform::ScopedMonitorFacility scope_{fake_};
+  test_support::ScopedFacility<platform::MonitorFacility> scope_{platform::set_monitor_facility,
+                                                                 fake_};
 };
 
 using CommonMonitorHandlerTest = MonitorHandlerTest;
@@ -186,7 +188,7 @@ TEST_F(ApplyDisplayPositionsTest, AStagingFailureAppliesNothingAndLeavesNothingS
   };
   for (const auto& c : cases) {
     auto fake = std::make_shared<FakeMonitorFacility>(two_displays());
-    platform::ScopedMonitorFacility scope(fake);
+    test_support::ScopedFacility scope(platform::set_monitor_facility, fake);
     c.script(*fake);
     bool result = true;
     const auto output = run_apply({{{5, "DP-1"}, {1080, 0}}, {{42, "HDMI-1"}, {0, 0}}}, result);

@@ -83,7 +83,8 @@ class CaptureTargetResolution : public ::testing::Test {
       std::make_shared<::platform::FakeMonitorFacility>();
   std::shared_ptr<::platform::FakeDesktopWindows> windows_ =
       std::make_shared<::platform::FakeDesktopWindows>();
-  ::platform::ScopedMonitorFacility scope_{monitors_};
+  test_support::ScopedFacility<::platform::MonitorFacility> scope_{::platform::set_monitor_facility,
+                                                                   monitors_};
   test_support::ScopedFacility<::platform::DesktopWindows> windows_scope_{
       ::platform::set_desktop_windows, windows_};
 };

@@ -21,6 +21,7 @@
 #include "engine/window/window.h"
 #include "platform/fake/fake_monitors.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/basic_mode_curvature.h"
@@ -198,7 +199,8 @@ class PanelTriggersTest : public ::testing::Test {
   std::shared_ptr<platform::FakeMonitorFacility> fake =
       std::make_shared<platform::FakeMonitorFacility>(
           platform::FakeMonitorFacility::standard_monitors());
-  platform::ScopedMonitorFacility scope{fake};
+  test_support::ScopedFacility<platform::MonitorFacility> scope{platform::set_monitor_facility,
+                                                                fake};
   fs::path dir = fs::temp_directory_path() / ("orvelxr-triggers-" + std::to_string(::getpid()));
   engine::app::App app;
   Entity camera;

@@ -8,6 +8,7 @@
 #include "engine/transform/transform.h"
 #include "platform/fake/fake_monitors.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
 
@@ -108,7 +109,8 @@ class ArrangementObserverTest : public ::testing::Test {
   std::shared_ptr<platform::FakeMonitorFacility> fake =
       std::make_shared<platform::FakeMonitorFacility>(
           platform::FakeMonitorFacility::standard_monitors());
-  platform::ScopedMonitorFacility scope{fake};
+  test_support::ScopedFacility<platform::MonitorFacility> scope{platform::set_monitor_facility,
+                                                                fake};
   engine::app::App app;
   std::vector<data::ActivateFixedDisplaySetupTrigger> grids;
 };

@@ -8,6 +8,7 @@
 #include "engine/picking/picking_plugin.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/monitors.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/tests/window_input_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
@@ -140,8 +141,9 @@ TEST_F(PanelPointer, a_click_on_a_monitor_panel_moves_the_desktop_pointer_and_ke
   primary.id = 8;
   primary.rect = {0, 0, 1920, 1080};
   primary.is_primary = true;
-  platform::ScopedMonitorFacility monitors(std::make_shared<platform::FakeMonitorFacility>(
-      std::vector<platform::MonitorInfo>{left, primary}));
+  test_support::ScopedFacility monitors(platform::set_monitor_facility,
+                                        std::make_shared<platform::FakeMonitorFacility>(
+                                            std::vector<platform::MonitorInfo>{left, primary}));
   t.fake->set_virtual_desktop({-1920, -200, 3840, 1280});
 
   const Entity window = window_panel(-3.0f);

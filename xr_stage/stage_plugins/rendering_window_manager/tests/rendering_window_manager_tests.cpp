@@ -155,8 +155,10 @@ TEST_F(RenderingWindowManagerTest,
 TEST_F(RenderingWindowManagerTest,
        a_found_capture_target_sets_the_pixel_size_and_a_missing_one_is_said) {
   // Monitor 1 is listed at 2560 x 1440; monitor 2 is not listed at all.
-  platform::ScopedMonitorFacility scope{std::make_shared<platform::FakeMonitorFacility>(std::vector{
-      platform::MonitorInfo{.id = 1, .device_name = "DP-1", .rect = {0, 0, 2560, 1440}}})};
+  test_support::ScopedFacility scope{
+      platform::set_monitor_facility,
+      std::make_shared<platform::FakeMonitorFacility>(std::vector{
+          platform::MonitorInfo{.id = 1, .device_name = "DP-1", .rect = {0, 0, 2560, 1440}}})};
   {
     test_support::ScopedFacility<platform::DesktopWindows> windows{
         platform::set_desktop_windows, std::make_shared<platform::FakeDesktopWindows>()};

@@ -13,6 +13,7 @@
 #include "shared/common_kox/data/ar_display_setup.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/ui_state.h"
 
@@ -90,8 +91,9 @@ class InitialScreensTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  platform::ScopedMonitorFacility facility_{std::make_shared<platform::FakeMonitorFacility>(
-      platform::FakeMonitorFacility::standard_monitors())};
+  test_support::ScopedFacility<platform::MonitorFacility> facility_{
+      platform::set_monitor_facility, std::make_shared<platform::FakeMonitorFacility>(
+                                          platform::FakeMonitorFacility::standard_monitors())};
   test_support::LogCapture logs;
   World world_;
   Raised raised;

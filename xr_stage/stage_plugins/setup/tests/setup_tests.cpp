@@ -21,6 +21,7 @@
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -73,7 +74,8 @@ class SetupTest : public ::testing::Test {
   void SetUp() override {
     monitors_ = std::make_shared<platform::FakeMonitorFacility>(
         platform::FakeMonitorFacility::standard_monitors());
-    facility_ = std::make_unique<platform::ScopedMonitorFacility>(monitors_);
+    facility_ = std::make_unique<test_support::ScopedFacility<platform::MonitorFacility>>(
+        platform::set_monitor_facility, monitors_);
     prepare(app);
   }
   void prepare(App& a) {
@@ -104,7 +106,7 @@ class SetupTest : public ::testing::Test {
   }
 
   std::shared_ptr<platform::FakeMonitorFacility> monitors_;
-  std::unique_ptr<platform::ScopedMonitorFacility> facility_;
+  std::unique_ptr<test_support::ScopedFacility<platform::MonitorFacility>> facility_;
   test_support::LogCapture logs;
   App app;
   std::vector<Entity> setup_monitors;
