@@ -32,6 +32,20 @@ bool prompt(std::FILE* out) {
   return false;
 }
 
+// What one typed line means; nothing for "help" and unknown lines, which only print.
+std::optional<CliCommand> parse_cli_line(std::string_view line, std::FILE* output) {
+  const auto word = trim(line);
+  if (word == "r") return CliCommand::Recenter;
+  if (word == "rp") return CliCommand::ResetPose;
+  if (word == "c") return CliCommand::Calibrate;
+  if (word == "help") {
+    std::fputs("Available commands: r, rp, c, help\n", output);
+  } else {
+    std::fprintf(output, "Unknown command: %.*s\n", static_cast<int>(word.size()), word.data());
+  }
+  return std::nullopt;
+}
+
 void act_on(const std::string& line, bool overlong, std::FILE* out, CliCommandQueue& queue) {
   if (overlong) {
     std::fputs("Unknown command: (line too long)\n", out);
@@ -108,19 +122,6 @@ void handle_typed_cli_commands(World& world) {
 }
 
 }  // namespace
-
-std::optional<CliCommand> parse_cli_line(std::string_view line, std::FILE* output) {
-  const auto word = trim(line);
-  if (word == "r") return CliCommand::Recenter;
-  if (word == "rp") return CliCommand::ResetPose;
-  if (word == "c") return CliCommand::Calibrate;
-  if (word == "help") {
-    std::fputs("Available commands: r, rp, c, help\n", output);
-  } else {
-    std::fprintf(output, "Unknown command: %.*s\n", static_cast<int>(word.size()), word.data());
-  }
-  return std::nullopt;
-}
 
 void CliCommandHandlerPlugin::build(engine::app::App& app) {
   app.add_message<CliCommand>();

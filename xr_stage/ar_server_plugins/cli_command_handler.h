@@ -39,7 +39,4 @@ class CliCommandHandlerPlugin : public engine::app::Plugin {
   void build(engine::app::App& app) override;
 };
 
-/// What one typed line means; nothing for "help" and unknown lines, which only print.
-std::optional<data::CliCommand> parse_cli_line(std::string_view line, std::FILE* output);
-
 }  // namespace xr_stage::ar_server_plugins

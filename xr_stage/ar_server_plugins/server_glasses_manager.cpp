@@ -64,8 +64,7 @@ void to_ui(World& world, const FusionEvent& event) {
       ipc_messages::ClientMessage(ipc_messages::client_message::GlassesFusionEvent{event}));
 }
 
-}  // namespace
-
+// PreUpdate: commands to the bridge, one due setting, then every event the bridge queued.
 void server_glasses_event_system(World& world) {
   auto* bridge = world.get_resource_mut<ar_bridge::ArBridge>();
   auto& gate = world.resource_mut<GlassSettingApplyGate>();
@@ -115,6 +114,7 @@ void server_glasses_event_system(World& world) {
   }
 }
 
+// Update: typed commands become fusion commands.
 void handle_server_cli_commands(World& world) {
   for (const auto command : world.read_messages<data::CliCommand>()) {
     common_kox::print_line(
@@ -132,6 +132,8 @@ void handle_server_cli_commands(World& world) {
     }
   }
 }
+
+}  // namespace
 
 void ServerGlassesManager::build(engine::app::App& app) {
   app.init_resource<GlassSettingApplyGate>();

@@ -14,9 +14,4 @@ class ServerGlassesManager : public engine::app::Plugin {
   void build(engine::app::App& app) override;
 };
 
-/// PreUpdate: commands to the bridge, one due setting, then every event the bridge queued.
-void server_glasses_event_system(engine::ecs::World& world);
-/// Update: typed commands become fusion commands.
-void handle_server_cli_commands(engine::ecs::World& world);
-
 }  // namespace xr_stage::ar_server_plugins

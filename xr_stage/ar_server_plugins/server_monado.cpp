@@ -102,8 +102,6 @@ void send_packet(MonadoBroadcast& m, const MonadoPacket& packet) {
   }
 }
 
-}  // namespace
-
 MonadoPacket monado_packet(const ar_driver_utils::fusion_event::UpdateImu& imu) {
   MonadoPacket packet{};
   std::memcpy(packet.data(), "mndrmt3", 8);  // with its terminating zero
@@ -113,6 +111,8 @@ MonadoPacket monado_packet(const ar_driver_utils::fusion_event::UpdateImu& imu) 
   }
   return packet;
 }
+
+}  // namespace
 
 MonadoBroadcast::MonadoBroadcast(MonadoBroadcast&& other) noexcept
     : target_host(std::move(other.target_host)),
@@ -132,6 +132,9 @@ void MonadoBroadcast::close() {
   unsent.clear();
 }
 
+namespace {
+
+// PreUpdate: each UpdateImu becomes one packet.
 void monado_server_event_system(World& world) {
   auto* monado = world.get_resource_mut<MonadoBroadcast>();
   for (const auto& event : world.read_messages<ar_driver_utils::FusionEvent>()) {
@@ -140,6 +143,8 @@ void monado_server_event_system(World& world) {
     send_packet(*monado, monado_packet(*imu));
   }
 }
+
+}  // namespace
 
 void ServerMonado::build(engine::app::App& app) {
   app.add_message<ar_driver_utils::FusionEvent>();

@@ -18,7 +18,6 @@
 namespace xr_stage::ar_server_plugins {
 
 using MonadoPacket = std::array<std::uint8_t, 376>;
-MonadoPacket monado_packet(const ar_driver_utils::fusion_event::UpdateImu& imu);
 
 /// The Monado sender's target and its connection.
 struct MonadoBroadcast {
@@ -46,8 +45,5 @@ class ServerMonado : public engine::app::Plugin {
 
   data::NetworkConfig network_config;
 };
-
-/// PreUpdate: each UpdateImu becomes one packet.
-void monado_server_event_system(engine::ecs::World& world);
 
 }  // namespace xr_stage::ar_server_plugins

@@ -59,8 +59,7 @@ void handle(MouseEventHandler& mouse, const glm::quat& q) {
   }
 }
 
-}  // namespace
-
+// PreUpdate: each UpdateImu moves the pointer by the rotation since the previous one.
 void mouse_server_event_system(World& world) {
   auto* mouse = world.get_resource_mut<MouseEventHandler>();
   for (const auto& event : world.read_messages<ar_driver_utils::FusionEvent>()) {
@@ -70,6 +69,8 @@ void mouse_server_event_system(World& world) {
     handle(*mouse, glm::quat(o[3], o[0], o[1], o[2]));
   }
 }
+
+}  // namespace
 
 void ServerMouseHandler::build(engine::app::App& app) {
   app.add_message<ar_driver_utils::FusionEvent>();

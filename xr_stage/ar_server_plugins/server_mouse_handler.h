@@ -41,7 +41,4 @@ class ServerMouseHandler : public engine::app::Plugin {
   bool use_hid_driver = false;
 };
 
-/// PreUpdate: each UpdateImu moves the pointer by the rotation since the previous one.
-void mouse_server_event_system(engine::ecs::World& world);
-
 }  // namespace xr_stage::ar_server_plugins

@@ -65,6 +65,9 @@ tl::expected<std::string, std::string> parse_host_literal(const std::string& hos
   return address.to_string();
 }
 
+namespace {
+
+// PreUpdate: each UpdateImu becomes one datagram.
 void udp_server_event_system(World& world) {
   auto* udp = world.get_resource_mut<UdpBroadcast>();
   for (const auto& event : world.read_messages<ar_driver_utils::FusionEvent>()) {
@@ -84,6 +87,8 @@ void udp_server_event_system(World& world) {
                    static_cast<socklen_t>(target.size()));
   }
 }
+
+}  // namespace
 
 void ServerUdpHandler::build(engine::app::App& app) {
   app.add_message<ar_driver_utils::FusionEvent>();

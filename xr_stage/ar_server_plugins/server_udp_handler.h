@@ -39,7 +39,4 @@ class ServerUdpHandler : public engine::app::Plugin {
 /// The host as an IP literal in its canonical text; "Invalid host address" otherwise.
 tl::expected<std::string, std::string> parse_host_literal(const std::string& host);
 
-/// PreUpdate: each UpdateImu becomes one datagram.
-void udp_server_event_system(engine::ecs::World& world);
-
 }  // namespace xr_stage::ar_server_plugins

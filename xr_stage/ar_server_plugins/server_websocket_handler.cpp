@@ -236,6 +236,9 @@ void WebSocketPoseServer::offer(const PoseRecord& record) {
 std::uint16_t WebSocketPoseServer::port() const { return core_->port; }
 std::size_t WebSocketPoseServer::client_count() const { return core_->client_total; }
 
+namespace {
+
+// PreUpdate: each UpdateImu becomes a record for the clients.
 void web_socket_server_event_system(engine::ecs::World& world) {
   auto* broadcast = world.get_resource_mut<WebSocketBroadcast>();
   for (const auto& event : world.read_messages<ar_driver_utils::FusionEvent>()) {
@@ -245,6 +248,8 @@ void web_socket_server_event_system(engine::ecs::World& world) {
     }
   }
 }
+
+}  // namespace
 
 void ServerWebSocketHandler::build(engine::app::App& app) {
   app.add_message<ar_driver_utils::FusionEvent>();

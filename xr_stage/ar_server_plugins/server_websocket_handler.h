@@ -56,7 +56,4 @@ class ServerWebSocketHandler : public engine::app::Plugin {
   data::NetworkConfig network_config;
 };
 
-/// PreUpdate: each UpdateImu becomes a record for the clients.
-void web_socket_server_event_system(engine::ecs::World& world);
-
 }  // namespace xr_stage::ar_server_plugins

@@ -11,6 +11,9 @@ namespace xr_stage::controller_ui {
 using engine::input::ButtonInput;
 using engine::input::KeyCode;
 
+namespace {
+
+// Appends this frame's newly pressed keys to `captured_keys`, each key once.
 void handle_keyboard_input(engine::ecs::World& world) {
   const auto* keys = world.get_resource<ButtonInput<KeyCode>>();
   if (!keys || keys->get_just_pressed().empty()) return;
@@ -25,11 +28,14 @@ void handle_keyboard_input(engine::ecs::World& world) {
   }
 }
 
+// Whether the settings window waits for a key combination in either slot.
 bool key_capture_requested(engine::ecs::World& world) {
   const auto* ui = world.get_resource<data::UiState>();
   return ui && (ui->recording_hotkey != data::kNoRecordingRow ||
                 ui->recording_binding != data::kNoRecordingRow);
 }
+
+}  // namespace
 
 void add_key_capture_system(engine::app::App& app) {
   app.add_systems(engine::app::Update,

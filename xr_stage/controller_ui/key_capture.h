@@ -7,12 +7,6 @@
 
 namespace xr_stage::controller_ui {
 
-/// Appends this frame's newly pressed keys to `captured_keys`, each key once.
-void handle_keyboard_input(engine::ecs::World& world);
-
-/// Whether the settings window waits for a key combination in either slot.
-bool key_capture_requested(engine::ecs::World& world);
-
 /// Adds `handle_keyboard_input` to the per-frame update, run only while a slot waits.
 void add_key_capture_system(engine::app::App& app);
 

@@ -266,6 +266,9 @@ std::string calibration_status_text(float progress) {
   return fmt::format("Calibrating {}%", shown);
 }
 
+namespace {
+
+// Fixed pre-update: commands to the bridge, one due setting, then the bridge's events.
 void glasses_event_system(World& world) {
   auto* bridge = world.get_resource_mut<ar_bridge::ArBridge>();
   auto& gate = world.resource_mut<GlassSettingApplyGate>();
@@ -297,6 +300,7 @@ void glasses_event_system(World& world) {
   }
 }
 
+// Fixed update: reacts to the republished `FusionEvent` messages.
 void glass_state_loader(World& world) {
   std::vector<FusionEvent> events;
   for (const auto& event : world.read_messages<FusionEvent>()) events.push_back(event);
@@ -305,6 +309,7 @@ void glass_state_loader(World& world) {
   for (const auto& event : events) handle_event(world, event, run);
 }
 
+// Per frame: at most one due setting from the apply gate.
 void flush_glass_setting_applies(World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
   const double now = time ? time->elapsed_secs() : 0.0;
@@ -313,6 +318,7 @@ void flush_glass_setting_applies(World& world) {
   }
 }
 
+// Per frame: darkens the film while a screen is in view and clears it otherwise.
 void auto_electrochromic_film_system(World& world) {
   struct FilmMemory {
     std::optional<bool> last_seen_in_view;
@@ -354,6 +360,8 @@ void auto_electrochromic_film_system(World& world) {
     runtime.auto_film_cleared = true;
   }
 }
+
+}  // namespace
 
 void GlassesManagerPlugin::build(engine::app::App& app) {
   app.init_resource<GlassSettingApplyGate>();

@@ -40,15 +40,6 @@ class GlassesManagerPlugin : public engine::app::Plugin {
   void build(engine::app::App& app) override;
 };
 
-/// Fixed pre-update: commands to the bridge, one due setting, then the bridge's events.
-void glasses_event_system(engine::ecs::World& world);
-/// Fixed update: reacts to the republished `FusionEvent` messages.
-void glass_state_loader(engine::ecs::World& world);
-/// Per frame: at most one due setting from the apply gate.
-void flush_glass_setting_applies(engine::ecs::World& world);
-/// Per frame: darkens the film while a screen is in view and clears it otherwise.
-void auto_electrochromic_film_system(engine::ecs::World& world);
-
 /// "Calibrating N%", N being the progress in percent cut to a whole number within 0 to 255.
 std::string calibration_status_text(float progress);
 

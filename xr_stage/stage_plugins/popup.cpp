@@ -59,6 +59,13 @@ void popup_timer_system(World& world) {
   for (const Entity e : done) world.commands().entity(e).despawn();
 }
 
+// How long a popup of this kind stays.
+std::chrono::nanoseconds popup_display_time(PopupKind kind) {
+  using namespace std::chrono_literals;
+  const bool card = kind == PopupKind::Center || kind == PopupKind::Error;
+  return card ? std::chrono::nanoseconds(3500ms) : std::chrono::nanoseconds(2000ms);
+}
+
 void spawn_popup(World& world, const QueuedPopup& p) {
   auto commands = world.commands();
   const Popup timer{popup_display_time(p.kind)};
@@ -114,12 +121,6 @@ std::string_view popup_kind_name(PopupKind kind) {
       break;
   }
   return "Bottom";
-}
-
-std::chrono::nanoseconds popup_display_time(PopupKind kind) {
-  using namespace std::chrono_literals;
-  const bool card = kind == PopupKind::Center || kind == PopupKind::Error;
-  return card ? std::chrono::nanoseconds(3500ms) : std::chrono::nanoseconds(2000ms);
 }
 
 void PopupPlugin::build(engine::app::App& app) {

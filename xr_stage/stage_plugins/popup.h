@@ -37,9 +37,6 @@ struct Popup {
 /// "Bottom", "Center" or "Error".
 std::string_view popup_kind_name(data::PopupKind kind);
 
-/// How long a popup of this kind stays.
-std::chrono::nanoseconds popup_display_time(data::PopupKind kind);
-
 class PopupPlugin : public engine::app::Plugin {
  public:
   void build(engine::app::App& app) override;

@@ -68,10 +68,8 @@ Persistent<data::InputController> open_key_bindings() {
   return bindings;
 }
 
-}  // namespace
-
-void ResourceRegisterPlugin::build(App& app) { register_persistent_resources(app); }
-
+// The plugin's build step. Every settings file lies in the storage folder; one that cannot be
+// opened even after it was replaced by its default stops the program.
 void register_persistent_resources(App& app) {
   // Live state an earlier plugin may have set up keeps its values.
   init_logged<data::BasicModeCurvature>(app, "BasicModeCurvature");
@@ -112,5 +110,9 @@ void register_persistent_resources(App& app) {
   add_message_logged<ipc_messages::ServerMessage>(app, "ServerMessage");
   add_message_logged<ipc_messages::ClientMessage>(app, "ClientMessage");
 }
+
+}  // namespace
+
+void ResourceRegisterPlugin::build(App& app) { register_persistent_resources(app); }
 
 }  // namespace xr_stage::stage_plugins

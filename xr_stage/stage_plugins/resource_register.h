@@ -14,8 +14,4 @@ class ResourceRegisterPlugin : public engine::app::Plugin {
   void build(engine::app::App& app) override;
 };
 
-/// The plugin's build step. Every settings file lies in the storage folder; one that cannot be
-/// opened even after it was replaced by its default stops the program.
-void register_persistent_resources(engine::app::App& app);
-
 }  // namespace xr_stage::stage_plugins

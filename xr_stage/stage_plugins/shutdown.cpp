@@ -56,12 +56,16 @@ void release_panels(World& world) {
 
 void raise_exit_signal() { exit_flag().store(true); }
 
+namespace {
+
+// Update: a pending exit signal becomes one exit request.
 void request_app_exit_on_signal(World& world) {
   if (!exit_flag().exchange(false)) return;
   shutdown_log()->info("Exit signal received; requesting AppExit");
   world.write_message(engine::app::AppExit::success());
 }
 
+// PostUpdate: the first exit request prepares the exit.
 void prepare_app_exit(World& world) {
   bool requested = false;
   for (const auto& exit : world.read_messages<engine::app::AppExit>()) {
@@ -85,6 +89,8 @@ void prepare_app_exit(World& world) {
   world.resource_mut<ar_bridge::ArBridge>().shutdown();
   std::this_thread::sleep_for(kExitPause);
 }
+
+}  // namespace
 
 void ShutdownPlugin::build(engine::app::App& app) {
   app.add_message<engine::app::AppExit>();

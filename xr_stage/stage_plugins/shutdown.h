@@ -28,9 +28,4 @@ inline constexpr std::chrono::milliseconds kExitPause{50};
 /// What the stop-signal thread does when a signal arrives (tests raise it directly). Any thread.
 void raise_exit_signal();
 
-/// Update: a pending exit signal becomes one exit request.
-void request_app_exit_on_signal(engine::ecs::World& world);
-/// PostUpdate: the first exit request prepares the exit.
-void prepare_app_exit(engine::ecs::World& world);
-
 }  // namespace xr_stage::stage_plugins

@@ -144,6 +144,8 @@ std::string diagnostic_value_text(World& world, const DiagnosticsOverlayEntry& e
   return fmt::format("{:.{}f}{}", *value, entry.decimals, m->suffix());
 }
 
+namespace {
+
 void build_diagnostics_overlay_plane(World& world) {
   ui::Node plane;
   plane.width = ui::Val::percent(100);
@@ -227,6 +229,8 @@ void rebuild_diagnostics_list(World& world) {
     }
   }
 }
+
+}  // namespace
 
 void DiagnosticManagerPlugin::build(engine::app::App& app) {
   using namespace engine::app;

@@ -58,9 +58,4 @@ class DiagnosticManagerPlugin : public engine::app::Plugin {
 /// without a value, else the value with the entry's decimals and the suffix.
 std::string diagnostic_value_text(engine::ecs::World& world, const DiagnosticsOverlayEntry& entry);
 
-// The plugin's systems, for apps that run them one by one.
-void build_diagnostics_overlay_plane(engine::ecs::World& world);
-void build_diagnostics_overlay_ui(engine::ecs::World& world);
-void rebuild_diagnostics_list(engine::ecs::World& world);
-
 }  // namespace xr_stage::stage_plugins::diagonstic_manager

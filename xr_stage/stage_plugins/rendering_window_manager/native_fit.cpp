@@ -39,31 +39,7 @@ bool has_baseline_panel(World& world) {
   return false;
 }
 
-void fit_and_track(World& world, std::pair<std::uint32_t, std::uint32_t> size) {
-  fit_fixed_display_to_viewport(world, stored_camera_fov(world), size.first, size.second);
-  world.resource_mut<NativeViewportFitTracker>().last_window_size = size;
-}
-
-void refit_native_viewport_on_window_change(World& world) {
-  if (!has_baseline_panel(world)) return;
-  bool resized = false;
-  for (const auto& m : world.read_messages<engine::window::WindowResized>()) {
-    (void)m;
-    resized = true;
-  }
-  const auto size = primary_window_size(world);
-  if (!size) return;
-  if (!resized && world.resource<NativeViewportFitTracker>().last_window_size == size) return;
-  fit_and_track(world, *size);
-}
-
-void observe_fit_displays_to_viewport_trigger(Trigger<data::FitDisplaysToViewportTrigger>,
-                                              World& world) {
-  if (const auto size = primary_window_size(world)) fit_and_track(world, *size);
-}
-
-}  // namespace
-
+// The primary window's physical size, when it has one with both sides above 0.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> primary_window_size(World& world) {
   for (auto [e, window] :
        world.query<const engine::window::Window, With<engine::window::PrimaryWindow>>()) {
@@ -75,6 +51,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> primary_window_size(World
   return std::nullopt;
 }
 
+// Fits every panel that has a baseline to a window of `width` × `height` pixels at `fov`
+// degrees, and puts a single camera at (0, 0, 5) looking towards -z.
 void fit_fixed_display_to_viewport(World& world, float fov, std::uint32_t width,
                                    std::uint32_t height) {
   struct Item {
@@ -127,6 +105,31 @@ void fit_fixed_display_to_viewport(World& world, float fov, std::uint32_t width,
         Transform::from_xyz(0, 0, 5).looking_at({0, 0, -5}, {0, 1, 0});
   }
 }
+
+void fit_and_track(World& world, std::pair<std::uint32_t, std::uint32_t> size) {
+  fit_fixed_display_to_viewport(world, stored_camera_fov(world), size.first, size.second);
+  world.resource_mut<NativeViewportFitTracker>().last_window_size = size;
+}
+
+void refit_native_viewport_on_window_change(World& world) {
+  if (!has_baseline_panel(world)) return;
+  bool resized = false;
+  for (const auto& m : world.read_messages<engine::window::WindowResized>()) {
+    (void)m;
+    resized = true;
+  }
+  const auto size = primary_window_size(world);
+  if (!size) return;
+  if (!resized && world.resource<NativeViewportFitTracker>().last_window_size == size) return;
+  fit_and_track(world, *size);
+}
+
+void observe_fit_displays_to_viewport_trigger(Trigger<data::FitDisplaysToViewportTrigger>,
+                                              World& world) {
+  if (const auto size = primary_window_size(world)) fit_and_track(world, *size);
+}
+
+}  // namespace
 
 void add_fit_observer(engine::app::App& app) {
   app.add_observer(observe_fit_displays_to_viewport_trigger);

@@ -13,6 +13,19 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
+// Two triangles per cell of a grid of (`columns` + 1) × (`rows` + 1) vertices laid out row by
+// row, in the winding both panel meshes use.
+void append_grid_triangles(engine::mesh::Mesh& mesh, std::uint32_t columns, std::uint32_t rows) {
+  const std::uint32_t s = columns + 1;
+  mesh.indices.reserve(mesh.indices.size() + std::size_t{rows} * columns * 6);
+  for (std::uint32_t j = 0; j < rows; ++j) {
+    for (std::uint32_t i = 0; i < columns; ++i) {
+      const std::uint32_t a = j * s + i;
+      mesh.indices.insert(mesh.indices.end(), {a, a + s, a + 1, a + 1, a + s, a + s + 1});
+    }
+  }
+}
+
 }  // namespace
 
 glm::quat panel_flip_rotation() { return glm::angleAxis(kPi, glm::vec3(1.0f, 0.0f, 0.0f)); }
@@ -73,17 +86,6 @@ engine::mesh::Mesh curved_surface_mesh(float width, float height, float curvatur
 
 engine::mesh::Mesh curved_panel_mesh(float width, float height, float curvature) {
   return curved_surface_mesh(width, height, curvature, kMonitorPanelSurface);
-}
-
-void append_grid_triangles(engine::mesh::Mesh& mesh, std::uint32_t columns, std::uint32_t rows) {
-  const std::uint32_t s = columns + 1;
-  mesh.indices.reserve(mesh.indices.size() + std::size_t{rows} * columns * 6);
-  for (std::uint32_t j = 0; j < rows; ++j) {
-    for (std::uint32_t i = 0; i < columns; ++i) {
-      const std::uint32_t a = j * s + i;
-      mesh.indices.insert(mesh.indices.end(), {a, a + s, a + 1, a + 1, a + s, a + s + 1});
-    }
-  }
 }
 
 engine::mesh::Mesh rounded_bar_mesh(float width, float height, float curvature) {

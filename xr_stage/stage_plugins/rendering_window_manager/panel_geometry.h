@@ -50,10 +50,6 @@ engine::mesh::Mesh curved_surface_mesh(float width, float height, float curvatur
 /// A panel's surface bent about the vertical axis; its visible face looks towards -z.
 engine::mesh::Mesh curved_panel_mesh(float width, float height, float curvature);
 
-/// Two triangles per cell of a grid of (`columns` + 1) × (`rows` + 1) vertices laid out row by
-/// row, in the winding both panel meshes use.
-void append_grid_triangles(engine::mesh::Mesh& mesh, std::uint32_t columns, std::uint32_t rows);
-
 /// The chrome bar's pill, bent like its panel (111 vertices, 128 triangles).
 engine::mesh::Mesh rounded_bar_mesh(float width, float height, float curvature);
 

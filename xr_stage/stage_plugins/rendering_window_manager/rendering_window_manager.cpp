@@ -179,6 +179,9 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
   return panel_entity;
 }
 
+namespace {
+
+// Frees one panel's capture, image and mesh (the renderer's shutdown calls it for every panel).
 void release_panel_assets(World& world, const data::VideoRendererInfo& info) {
   if (auto* images = world.get_resource_mut<Assets<engine::render::Image>>()) {
     images->remove(info.image.id());
@@ -190,8 +193,6 @@ void release_panel_assets(World& world, const data::VideoRendererInfo& info) {
     registry->remove_for_image(info.image.id());
   }
 }
-
-namespace {
 
 // Clears every reference to a panel that goes away, so that nothing drags or locks a dead entity.
 void forget_panel(World& world, Entity panel) {

@@ -73,7 +73,4 @@ engine::ecs::Entity spawn_rendering_window(engine::ecs::World& world,
                                            const engine::transform::Transform& transform,
                                            WindowCapture capture);
 
-/// Frees one panel's capture, image and mesh (the renderer's shutdown calls it for every panel).
-void release_panel_assets(engine::ecs::World& world, const data::VideoRendererInfo& info);
-
 }  // namespace xr_stage::stage_plugins::rendering_window_manager

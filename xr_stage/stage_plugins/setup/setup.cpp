@@ -186,6 +186,10 @@ bool is_openxr_mode(World& world) {
   return false;
 }
 
+namespace {
+
+// Update, while `window_ready` is false: one monitor-choice attempt; on success the window
+// settings and SetupCameraTrigger.
 void track_monitors(World& world) {
   auto& attempts = world.local<MonitorAttempts>();
   if (attempts.gave_up) return;
@@ -226,6 +230,7 @@ void track_monitors(World& world) {
   world.trigger(data::SetupCameraTrigger{window, *chosen});
 }
 
+// Update: "move" while a mouse button goes down, "pointer" once one comes up.
 void update_cursor_icon(World& world) {
   const auto* buttons =
       world.get_resource<engine::input::ButtonInput<engine::input::MouseButton>>();
@@ -247,6 +252,7 @@ void update_cursor_icon(World& world) {
   for (Entity e : windows) world.insert(e, engine::window::CursorIcon{*icon});
 }
 
+// Update: the recenter hint follows AppState.
 void update_recenter_overlay_visibility(World& world) {
   const auto* state = world.get_resource<data::AppState>();
   const bool show = state && state->show_recenter_hint;
@@ -258,6 +264,7 @@ void update_recenter_overlay_visibility(World& world) {
   }
 }
 
+// Update: closing the primary window asks the app to exit.
 void handle_window_close(World& world) {
   for (const auto& request : world.read_messages<engine::window::WindowCloseRequested>()) {
     if (world.has<PrimaryWindow>(request.window)) {
@@ -266,6 +273,7 @@ void handle_window_close(World& world) {
   }
 }
 
+// Last: PipelinesReady follows the render layer's pipeline status.
 void update_pipelines_ready(World& world) {
   auto* ready = world.get_resource_mut<PipelinesReady>();
   if (!ready) return;
@@ -274,6 +282,7 @@ void update_pipelines_ready(World& world) {
   ready->ready = !status || status->ready();
 }
 
+// Update: borderless full screen from the 5th counted frame with ready pipelines.
 void set_full_screen_on_windows_after_delay(World& world) {
   struct State {
     std::uint32_t frames = 0;
@@ -300,6 +309,7 @@ void set_full_screen_on_windows_after_delay(World& world) {
   world.write_message(data::HotKeyEvent{common_kox::data::HotKeyAction::BackToRiRidid});
 }
 
+// Update: the loading screen goes on the 30th frame with ready pipelines.
 void remove_windows_loading_state(World& world) {
   auto& frames = world.local<std::uint8_t>();
   if (frames > kLoadingFrames) return;
@@ -313,6 +323,8 @@ void remove_windows_loading_state(World& world) {
   for (auto [e, s] : world.query<const LoadingScreen>()) screens.push_back(e);
   for (Entity e : screens) world.commands().entity(e).despawn();
 }
+
+}  // namespace
 
 void SetupPlugin::build(engine::app::App& app) {
   using namespace engine::app;

@@ -67,22 +67,4 @@ class SetupPlugin : public engine::app::Plugin {
 /// text "openxr" (any letter case).
 bool is_openxr_mode(engine::ecs::World& world);
 
-// The plugin's systems, for apps that run them one by one.
-
-/// Update, while `window_ready` is false: one monitor-choice attempt; on success the window
-/// settings and SetupCameraTrigger.
-void track_monitors(engine::ecs::World& world);
-/// Update: "move" while a mouse button goes down, "pointer" once one comes up.
-void update_cursor_icon(engine::ecs::World& world);
-/// Update: the recenter hint follows AppState.
-void update_recenter_overlay_visibility(engine::ecs::World& world);
-/// Update: closing the primary window asks the app to exit.
-void handle_window_close(engine::ecs::World& world);
-/// Last: PipelinesReady follows the render layer's pipeline status.
-void update_pipelines_ready(engine::ecs::World& world);
-/// Update: borderless full screen from the 5th counted frame with ready pipelines.
-void set_full_screen_on_windows_after_delay(engine::ecs::World& world);
-/// Update: the loading screen goes on the 30th frame with ready pipelines.
-void remove_windows_loading_state(engine::ecs::World& world);
-
 }  // namespace xr_stage::stage_plugins::setup

@@ -27,8 +27,7 @@ bool socket_is_disconnected(World& world) {
   return socket && !socket->link->active();
 }
 
-}  // namespace
-
+// Update, while "connect-ui" is set and no attempt runs: every 2 s starts an attempt.
 void try_connect_system(World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
   auto& timer = world.resource_mut<ConnectionTimer>();
@@ -39,6 +38,7 @@ void try_connect_system(World& world) {
   world.resource_mut<LocalSocket>().link->start_attempt();
 }
 
+// Update: hands this frame's `ClientMessage`s to the link.
 void write_stream(World& world) {
   const bool linked = is_started_from_server(world);
   const auto link = world.resource_mut<LocalSocket>().link;
@@ -47,11 +47,14 @@ void write_stream(World& world) {
   }
 }
 
+// Update: the received `ServerMessage`s become engine messages.
 void listen_stream(World& world) {
   for (auto& message : world.resource_mut<LocalSocket>().link->take_incoming()) {
     world.write_message(std::move(message));
   }
 }
+
+}  // namespace
 
 void UiConnectorPlugin::build(engine::app::App& app) {
   app.init_resource<LocalSocket>();

@@ -29,12 +29,6 @@ class UiConnectorPlugin : public engine::app::Plugin {
   void build(engine::app::App& app) override;
 };
 
-/// Update, while "connect-ui" is set and no attempt runs: every 2 s starts an attempt.
-void try_connect_system(engine::ecs::World& world);
-/// Update: hands this frame's `ClientMessage`s to the link.
-void write_stream(engine::ecs::World& world);
-/// Update: the received `ServerMessage`s become engine messages.
-void listen_stream(engine::ecs::World& world);
 /// Update: carries out what the UI asks.
 void handle_events(engine::ecs::World& world);
 
