@@ -142,7 +142,8 @@ void LoggerService::init(const std::optional<QString>& folder) {
   initialised_ = true;
   try {
     folder_ = folder.value_or(QString());
-    if (!folder) folder_ = support_folder_ ? support_folder_() : QString();
+    // An empty folder names no place either.
+    if (folder_.isEmpty()) folder_ = support_folder_ ? support_folder_() : QString();
     if (folder_.isEmpty()) return;
     if (!QDir().mkpath(folder_)) return;
     const QString path = folder_ + QLatin1Char('/') + QString::fromUtf8(kLogFileName.data());

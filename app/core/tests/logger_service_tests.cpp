@@ -94,14 +94,16 @@ TEST(LoggerService, a_start_empties_the_previous_runs_file_and_keeps_it_private)
 }
 
 TEST(LoggerService, without_a_folder_the_support_folder_is_made_and_used) {
-  test_support::TempFolder temp;
-  const QString support = folder_of(temp, "support/orvel_xr");
-  LoggerService logger([](const QString&) {}, [&] { return support; });
-  logger.init(std::nullopt);
-  logger.debug(QStringLiteral("hello"));
-  ASSERT_TRUE(logger.flush());
-  EXPECT_EQ(logger.logFilePath(), support + "/orvelxr.log");
-  EXPECT_NE(temp.read("support/orvel_xr/orvelxr.log").find(" hello\n"), std::string::npos);
+  for (const std::optional<QString>& given : {std::optional<QString>(), std::optional(QString())}) {
+    test_support::TempFolder temp;
+    const QString support = folder_of(temp, "support/orvel_xr");
+    LoggerService logger([](const QString&) {}, [&] { return support; });
+    logger.init(given);
+    logger.debug(QStringLiteral("hello"));
+    ASSERT_TRUE(logger.flush());
+    EXPECT_EQ(logger.logFilePath(), support + "/orvelxr.log");
+    EXPECT_NE(temp.read("support/orvel_xr/orvelxr.log").find(" hello\n"), std::string::npos);
+  }
 }
 
 TEST(LoggerService, a_folder_that_cannot_be_made_leaves_the_logger_absent_and_calls_harmless) {
