@@ -16,6 +16,7 @@
 #include "app/services/tests/service_test_support.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services::native {
@@ -143,10 +144,15 @@ class RealNativeCore : public ::testing::Test {
     home_ = new test_support::TempFolder();
     fs::create_directories(home_->path() / "run");
     ::chmod((home_->path() / "run").c_str(), 0700);
-    setenv("XDG_CONFIG_HOME", (home_->path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_->path() / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home_->path() / "run").c_str(), 1);
-    setenv("ORVELXR_PLATFORM", "fake", 1);
+    // The library's logs and the link's socket go to this suite's folder, for this suite only.
+    env_ = new std::vector<std::unique_ptr<test_support::ScopedEnv>>();
+    for (auto [name, value] : std::initializer_list<std::pair<const char*, std::string>>{
+             {"XDG_CONFIG_HOME", (home_->path() / "config").string()},
+             {"XDG_DATA_HOME", (home_->path() / "data").string()},
+             {"XDG_RUNTIME_DIR", (home_->path() / "run").string()},
+             {"ORVELXR_PLATFORM", "fake"}}) {
+      env_->push_back(std::make_unique<test_support::ScopedEnv>(name, value));
+    }
     library_ = locate_native_core(std::nullopt, program_folder()).value();
     lib_ = new NativeCoreLib();
     auto done = QCoro::waitFor(lib_->init_at(library_));
@@ -154,12 +160,14 @@ class RealNativeCore : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete lib_;
+    delete env_;
     delete home_;
   }
 
   NativeCoreApi& api() { return lib_->api(); }
 
   static inline test_support::TempFolder* home_ = nullptr;
+  static inline std::vector<std::unique_ptr<test_support::ScopedEnv>>* env_ = nullptr;
   static inline fs::path library_;
   static inline NativeCoreLib* lib_ = nullptr;
 };
