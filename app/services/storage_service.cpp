@@ -267,6 +267,18 @@ std::optional<QString> StorageService::lastSelectedResolutionKey() const {
 void StorageService::setLastSelectedResolutionKey(const std::optional<QString>& key) {
   setOptionalText(kLastSelectedResolution, key);
 }
+std::optional<native::VirtualDisplayResolution> StorageService::lastSelectedResolution() const {
+  const auto key = lastSelectedResolutionKey();
+  if (!key) return std::nullopt;
+  for (const auto& option : native::VirtualDisplayResolution::options()) {
+    if (option.compositeKey() == *key) return option;
+  }
+  return std::nullopt;
+}
+void StorageService::setLastSelectedResolution(
+    const std::optional<native::VirtualDisplayResolution>& choice) {
+  setLastSelectedResolutionKey(choice ? std::optional(choice->compositeKey()) : std::nullopt);
+}
 bool StorageService::shouldUseOpenXrDevice() const { return flag(kShouldUseOpenXrDevice, false); }
 void StorageService::setShouldUseOpenXrDevice(bool on) {
   (void)preferences().set_bool(kShouldUseOpenXrDevice, on);

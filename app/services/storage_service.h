@@ -19,6 +19,7 @@
 #include "app/services/ar_server.h"
 #include "app/services/gpu_backend.h"
 #include "app/services/native/native_core_api.h"
+#include "app/services/native/virtual_display_tables.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
 #include "shared/common_kox/data/immersive_asset.h"
 
@@ -93,6 +94,10 @@ class StorageService : public QObject {
   /// The stored composite key of the last chosen display resolution ("3840x2160-4K UHD-16:9").
   std::optional<QString> lastSelectedResolutionKey() const;
   void setLastSelectedResolutionKey(const std::optional<QString>& key);
+  /// The first offered resolution whose composite key is the stored one; none when none is.
+  std::optional<native::VirtualDisplayResolution> lastSelectedResolution() const;
+  /// Stores the resolution's composite key; none removes it.
+  void setLastSelectedResolution(const std::optional<native::VirtualDisplayResolution>& choice);
   bool shouldUseOpenXrDevice() const;
   void setShouldUseOpenXrDevice(bool on);
   bool shouldUseRemoteDevice() const;

@@ -208,6 +208,19 @@ TEST_F(StorageServiceTest, remote_servers_are_replaced_by_id_and_broken_items_sk
   EXPECT_EQ(s.vrVideoRemoteServers().size(), 3u);
 }
 
+TEST_F(StorageServiceTest, the_last_resolution_is_kept_by_its_composite_key) {
+  StorageService& s = open();
+  const auto& options = native::VirtualDisplayResolution::options();
+  ASSERT_FALSE(options.empty());
+  s.setLastSelectedResolution(options.back());
+  EXPECT_EQ(stored().get_text("lastSelectedResolution"), options.back().compositeKey());
+  EXPECT_EQ(s.lastSelectedResolution()->compositeKey(), options.back().compositeKey());
+  ASSERT_TRUE(stored().set_text("lastSelectedResolution", "1x1-Tiny-1:1"));
+  EXPECT_FALSE(s.lastSelectedResolution());
+  s.setLastSelectedResolution(std::nullopt);
+  EXPECT_FALSE(stored().contains("lastSelectedResolution"));
+}
+
 TEST_F(StorageServiceTest, folders_are_appended_once) {
   StorageService& s = open();
   s.addVrVideoFolder("/videos");
