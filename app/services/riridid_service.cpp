@@ -174,7 +174,11 @@ QCoro::Task<bool> RiRididService::_getResolvedUseVulkan() {
 QCoro::Task<std::optional<SupportedGpuBackends>> RiRididService::_getSupportedGpuBackends() {
   if (auto cached = storage_.supportedGpuBackends()) co_return cached;
   log_info("Checking gpu backend");
-  auto probe = co_await check_gpu_backend(files_.riRididBinary(), {}, delays_.gpuProbeLimit);
+  // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
+  QString program = files_.riRididBinary();
+  std::map<QString, QString> environment;
+  auto probe =
+      co_await check_gpu_backend(std::move(program), std::move(environment), delays_.gpuProbeLimit);
   if (!probe) {
     log_error("Failed to check gpu backend");
     co_return std::nullopt;

@@ -154,7 +154,9 @@ QCoro::Task<void> RiRididService::sendMessageToRiRidid(ipc_messages::ServerMessa
 
 QCoro::Task<void> RiRididService::syncGlassesSettingsFromRiRidid() {
   if (!isConnected()) co_return;
-  co_await sendMessageToRiRidid(ipc_messages::server_message::SyncGlassesSettings{});
+  // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
+  ipc_messages::ServerMessage sync = ipc_messages::server_message::SyncGlassesSettings{};
+  co_await sendMessageToRiRidid(std::move(sync));
 }
 
 void RiRididService::setImmersiveAssets(std::vector<common_kox::data::ImmersiveAsset> assets) {

@@ -180,7 +180,9 @@ void StorageService::setSupportedGpuBackends(const std::optional<SupportedGpuBac
 QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>> StorageService::getImuFilterType() {
   auto text = preferences().get_text(kImuFilterType);
   if (!text || text->isEmpty()) co_return std::nullopt;
-  auto filter = co_await api_.imu_filter_type_from_json_string(text->toStdString());
+  // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
+  const std::string stored = text->toStdString();
+  auto filter = co_await api_.imu_filter_type_from_json_string(stored);
   if (!filter) {
     dropBroken(kImuFilterType, QString::fromStdString(filter.error().display()));
     co_return std::nullopt;
