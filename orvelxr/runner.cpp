@@ -22,7 +22,6 @@
 #include "app/core/router.h"
 #include "app/core/startup.h"
 #include "app/core/window_manager.h"
-#include "app/services/native/testing/fake_native_core_api.h"
 #include "orvelxr/single_instance.h"
 #include "platform/pointer_button_grab.h"
 
@@ -42,13 +41,6 @@ QStringList to_qt(const std::vector<std::string>& arguments) {
   QStringList list;
   for (const auto& a : arguments) list.push_back(QString::fromStdString(a));
   return list;
-}
-
-// The bridged calls until their own implementation over the loaded library exists: every call
-// answers an empty value.
-std::unique_ptr<app::services::native::NativeCoreApi> interim_api(
-    native_core::client::BridgeClient&) {
-  return std::make_unique<app::services::native::testing::FakeNativeCoreApi>();
 }
 
 QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
@@ -128,8 +120,7 @@ int run(int argc, char** argv) {
         Qt::QueuedConnection);
   });
 
-  app::core::startup::BridgedNativeCoreLib native(
-      app::core::startup::BridgedNativeCoreLib::default_path(), interim_api);
+  app::core::startup::BridgedNativeCoreLib native;
   std::unique_ptr<app::core::AppFrame> frame;
   // Started from the event loop, so that a failed start can end it with its exit code.
   std::optional<QCoro::Task<void>> starting;

@@ -67,8 +67,12 @@ NativeCoreLib& NativeCoreLib::instance() {
   return *lib;
 }
 
+NativeResult<fs::path> NativeCoreLib::locate() {
+  return locate_native_core(override_from_environment(), program_folder());
+}
+
 NativeTask<void> NativeCoreLib::init() {
-  auto path = locate_native_core(override_from_environment(), program_folder());
+  auto path = locate();
   if (!path)
     return [](NativeError e) -> NativeTask<void> { co_return tl::unexpected(e); }(path.error());
   return init_at(*path);

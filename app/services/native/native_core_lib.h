@@ -13,7 +13,7 @@
 namespace app::services::native {
 
 /// Environment variable naming the library by its full path (development and tests).
-inline constexpr const char* kLibraryPathVariable = "ORVELXR_NATIVE_CORE_LIBRARY";
+inline constexpr const char* kLibraryPathVariable = "ORVELXR_NATIVE_CORE";
 inline constexpr const char* kLibraryFileName = "libnative_core.so";
 
 /// Where the library is looked for: the override (which must be an absolute path), else
@@ -34,6 +34,8 @@ class NativeCoreLib {
   /// Loads, checks, binds and initialises. A second call fails; a failure before the bridge is
   /// bound leaves it uninitialised.
   NativeTask<void> init();
+  /// Where `init` looks: the override variable, else beside the program.
+  static NativeResult<std::filesystem::path> locate();
   /// `init` with the library at `path` (tests, and callers that located it already).
   NativeTask<void> init_at(std::filesystem::path path);
 
