@@ -17,7 +17,7 @@
 #include "platform/fake/synthetic_capture.h"
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
-#include "platform/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xlib.h>
 
@@ -52,15 +52,15 @@ class Desktop {
     return desktop.get();
   }
 
-  const platform::testing::XvfbServer& server() const { return *server_; }
+  const test_support::XvfbServer& server() const { return *server_; }
   Window window() const { return window_; }
   std::uint64_t monitor() const { return monitor_; }
 
  private:
   static std::unique_ptr<Desktop> start() {
-    if (!platform::testing::XvfbServer::installed()) return nullptr;
+    if (!test_support::XvfbServer::installed()) return nullptr;
     auto desktop = std::unique_ptr<Desktop>(new Desktop);
-    desktop->server_ = platform::testing::XvfbServer::start();
+    desktop->server_ = test_support::XvfbServer::start();
     if (!desktop->server_) return nullptr;
     ::setenv("DISPLAY", desktop->server_->display().c_str(), 1);
     desktop->display_ = XOpenDisplay(nullptr);
@@ -82,7 +82,7 @@ class Desktop {
     return desktop;
   }
 
-  std::unique_ptr<platform::testing::XvfbServer> server_;
+  std::unique_ptr<test_support::XvfbServer> server_;
   Display* display_ = nullptr;
   Window window_ = 0;
   std::uint64_t monitor_ = 0;

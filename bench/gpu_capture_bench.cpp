@@ -14,7 +14,7 @@
 #include "platform/fake/synthetic_capture.h"
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
-#include "platform/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 #include "xr_stage/gpu_capture/platform/gpu_capture_bridge.h"
 #include "xr_stage/gpu_capture/platform/gpu_capture_worker.h"
 
@@ -75,7 +75,7 @@ BENCHMARK(BM_SyntheticCaptureToTexture)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
   static auto server =
-      platform::testing::XvfbServer::installed() ? platform::testing::XvfbServer::start() : nullptr;
+      test_support::XvfbServer::installed() ? test_support::XvfbServer::start() : nullptr;
   if (!server) {
     state.SkipWithError("no Xvfb");
     return;

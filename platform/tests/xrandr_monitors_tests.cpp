@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,8 +15,8 @@ namespace {
 class XrandrMonitors : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
-    server_ = testing::XvfbServer::start();
+    if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = test_support::XvfbServer::start();
     ASSERT_TRUE(server_) << "Xvfb did not start";
     facility_ = make_monitor_facility(server_->display());
   }
@@ -31,7 +31,7 @@ class XrandrMonitors : public ::testing::Test {
     XCloseDisplay(display);
   }
 
-  std::unique_ptr<testing::XvfbServer> server_;
+  std::unique_ptr<test_support::XvfbServer> server_;
   std::shared_ptr<MonitorFacility> facility_;
 };
 

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/xtest_injector.h"
-#include "platform/tests/xvfb_server.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xlib.h>
 
@@ -39,10 +40,10 @@ InputEvent move(InputEvent::Kind kind, int x, int y) {
 }
 
 TEST(XTestPointer, a_relative_move_shifts_the_real_pointer_by_the_step) {
-  if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
-  auto server = testing::XvfbServer::start();
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server) << "Xvfb did not start";
-  ::setenv("DISPLAY", server->display().c_str(), 1);
+  test_support::DisplayEnvironment display_environment(*server);
   auto injector = x11::make_input_injector();
   ASSERT_TRUE(injector) << injector.error().text;
   Display* display = XOpenDisplay(nullptr);
@@ -61,15 +62,13 @@ TEST(XTestPointer, a_relative_move_shifts_the_real_pointer_by_the_step) {
     EXPECT_EQ(pointer(display), s.expected) << s.dx << "," << s.dy;
   }
   XCloseDisplay(display);
-  ::unsetenv("DISPLAY");
 }
 
 TEST(XTestPointer, without_a_display_the_injector_is_not_made) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  ::unsetenv("DISPLAY");
-  const auto injector = x11::make_input_injector();
-  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  const auto injector = [] {
+    test_support::ScopedEnv no_display("DISPLAY", std::nullopt);
+    return x11::make_input_injector();
+  }();
   ASSERT_FALSE(injector);
   EXPECT_EQ(injector.error().text, "cannot open the X display");
 }

@@ -9,7 +9,7 @@
 
 #include "platform/fake/fake_input_injector.h"
 #include "platform/linux/xtest_injector.h"
-#include "platform/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,10 +19,10 @@ namespace platform {
 namespace {
 
 TEST(XTestWindowIdentity, a_window_names_its_process_class_and_title_until_it_goes) {
-  if (!testing::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
-  auto server = testing::XvfbServer::start();
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server) << "Xvfb did not start";
-  ::setenv("DISPLAY", server->display().c_str(), 1);
+  test_support::DisplayEnvironment display_environment(*server);
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 80, 0, 0, 0);
@@ -53,7 +53,6 @@ TEST(XTestWindowIdentity, a_window_names_its_process_class_and_title_until_it_go
     EXPECT_TRUE((*injector)->post_to_window(bare, InputEvent{}));
   }
   XCloseDisplay(d);
-  ::unsetenv("DISPLAY");
 }
 
 TEST(FakeWindowIdentity, a_window_added_again_says_what_it_says_now) {

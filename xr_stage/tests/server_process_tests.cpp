@@ -29,7 +29,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "engine/window/tests/xvfb_server.h"
+#include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
 #include "xr_stage/tests/child_process.h"
 
@@ -333,8 +333,9 @@ TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) 
 }
 
 TEST_F(ServerProcessTest, mouse_turns_head_motion_into_pointer_motion) {
-  auto xvfb = engine::testing::XvfbServer::start("1920x1080x24");
+  auto xvfb = test_support::XvfbServer::start("1920x1080x24");
   if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+  test_support::DisplayEnvironment display_environment(*xvfb);
   env_["ORVELXR_PLATFORM"] = "";
   env_["DISPLAY"] = xvfb->display();
   Display* display = XOpenDisplay(xvfb->display().c_str());

@@ -29,7 +29,7 @@ struct MeshApp : app::App {
   std::vector<Event> seen;
 };
 
-TEST(AssetStore, HandlesKeepAnAssetAliveUntilTheLastIsDropped) {
+TEST(AssetStore, handles_keep_an_asset_alive_until_the_last_is_dropped) {
   MeshApp app;
   auto handle = std::make_optional(app.meshes().add(Mesh{"quad"}));
   const auto id = handle->id();
@@ -46,10 +46,11 @@ TEST(AssetStore, HandlesKeepAnAssetAliveUntilTheLastIsDropped) {
   EXPECT_FALSE(app.meshes().contains(id));
   EXPECT_FALSE(app.meshes().strong_handle(id).has_value());
   app.update();
-  EXPECT_EQ(app.seen, (std::vector<Event>{{Kind::Added, id}, {Kind::Unused, id}, {Kind::Removed, id}}));
+  EXPECT_EQ(app.seen,
+            (std::vector<Event>{{Kind::Added, id}, {Kind::Unused, id}, {Kind::Removed, id}}));
 }
 
-TEST(AssetStore, ModifiedAndRemovedAreReportedAndIdsAreNeverReused) {
+TEST(AssetStore, modified_and_removed_are_reported_and_ids_are_never_reused) {
   MeshApp app;
   Handle<Mesh> a = app.meshes().add(Mesh{"a"});
   const AssetId<Mesh> a_id = a.id();
@@ -70,7 +71,7 @@ TEST(AssetStore, ModifiedAndRemovedAreReportedAndIdsAreNeverReused) {
                                           {Kind::Added, b.id()}}));
 }
 
-TEST(AssetStore, HandlesMayBeDroppedOnOtherThreadsAndOutliveTheStore) {
+TEST(AssetStore, handles_may_be_dropped_on_other_threads_and_outlive_the_store) {
   Handle<Mesh> outlives;
   {
     MeshApp app;
@@ -86,22 +87,21 @@ TEST(AssetStore, HandlesMayBeDroppedOnOtherThreadsAndOutliveTheStore) {
   EXPECT_FALSE(outlives.valid());
 }
 
-TEST(AssetStore, TheStoreCountsAsChangedOnlyWhenTrackingDidSomething) {
+TEST(AssetStore, the_store_counts_as_changed_only_when_tracking_did_something) {
   MeshApp app;
   std::vector<bool> changed;
-  app.add_systems(app::Update, [&](ecs::World& w) {
-    changed.push_back(w.resource_changed<Assets<Mesh>>());
-  });
+  app.add_systems(app::Update,
+                  [&](ecs::World& w) { changed.push_back(w.resource_changed<Assets<Mesh>>()); });
   app.update();  // first run: the store is new
   app.update();
   auto h = app.meshes().add(Mesh{"x"});  // write access from outside: a change
-  app.update();  // the Added event is handed out in Last: a change
+  app.update();                          // the Added event is handed out in Last: a change
   app.update();
   app.update();  // nothing to do
   EXPECT_EQ(changed, (std::vector<bool>{true, false, true, true, false}));
 }
 
-TEST(AssetPlugin, InsertsItsSettings) {
+TEST(AssetPlugin, inserts_its_settings) {
   app::App app;
   app.add_plugins(AssetPlugin({"data", UnapprovedPathMode::Allow}));
   EXPECT_EQ(app.world().resource<AssetSettings>().file_path, "data");

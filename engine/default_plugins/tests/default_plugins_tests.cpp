@@ -26,27 +26,28 @@ struct XrEventsPlugin : app::Plugin {
   void build(app::App&) override {}
 };
 
-TEST(DefaultPlugins, MembersInOrder) {
+TEST(DefaultPlugins, members_in_order) {
   app::App app;
   ASSERT_TRUE(app.try_add_plugins(DefaultPlugins{}));
-  EXPECT_EQ(short_names(app.plugin_names()),
-            (std::vector<std::string>{"TimePlugin", "TransformPlugin", "InputPlugin",
-                                      "WindowPlugin", "AssetPlugin", "RenderPlugin",
-                                      "PipelinedRenderingPlugin"}));
+  EXPECT_EQ(
+      short_names(app.plugin_names()),
+      (std::vector<std::string>{"TimePlugin", "TransformPlugin", "InputPlugin", "WindowPlugin",
+                                "AssetPlugin", "RenderPlugin", "PipelinedRenderingPlugin"}));
 }
 
-TEST(DefaultPlugins, PlaceholdersCanBeSetDisabledAndSurrounded) {
+TEST(DefaultPlugins, placeholders_can_be_set_disabled_and_surrounded) {
   WindowPlugin no_window;
   no_window.primary_window.reset();
   no_window.exit_condition = ExitCondition::DontExit;
-  app::PluginGroup group = DefaultPlugins{}
-                               .set(no_window)
-                               .set(assets::AssetPlugin({"assets", assets::UnapprovedPathMode::Allow}))
-                               .disable<PipelinedRenderingPlugin>()
-                               .disable<RenderPlugin>()
-                               .add_before<RenderPlugin>(XrSessionPlugin{})
-                               .add_after<XrSessionPlugin>(XrInitPlugin{})
-                               .add(XrEventsPlugin{});
+  app::PluginGroup group =
+      DefaultPlugins{}
+          .set(no_window)
+          .set(assets::AssetPlugin({"assets", assets::UnapprovedPathMode::Allow}))
+          .disable<PipelinedRenderingPlugin>()
+          .disable<RenderPlugin>()
+          .add_before<RenderPlugin>(XrSessionPlugin{})
+          .add_after<XrSessionPlugin>(XrInitPlugin{})
+          .add(XrEventsPlugin{});
   app::App app;
   ASSERT_TRUE(app.try_add_plugins(std::move(group)));
   EXPECT_EQ(short_names(app.plugin_names()),
@@ -58,7 +59,7 @@ TEST(DefaultPlugins, PlaceholdersCanBeSetDisabledAndSurrounded) {
   EXPECT_FALSE(app.is_plugin_added<RenderPlugin>());
 }
 
-TEST(MinimalPlugins, HeadlessLoopRunsFramesUntilAnExitRequest) {
+TEST(MinimalPlugins, headless_loop_runs_frames_until_an_exit_request) {
   app::App app;
   app.add_plugins(MinimalPlugins{});
   app.insert_resource(time::TimeUpdateStrategy::manual_duration(5ms));

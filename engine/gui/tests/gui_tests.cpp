@@ -3,10 +3,10 @@
 #include <imgui.h>
 
 #include "engine/gui/gui.h"
+#include "engine/input/input_plugin.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
-#include "engine/input/input_plugin.h"
 #include "engine/transform/transform.h"
 #include "engine/window/fake_backend.h"
 #include "engine/window/window_plugin.h"
@@ -53,7 +53,7 @@ void settings_window(ecs::World& world) {
   ImGui::End();
 }
 
-TEST(Gui, ButtonClicksArriveThroughGuiInputWithoutAGpu) {
+TEST(Gui, button_clicks_arrive_through_gui_input_without_a_gpu) {
   GuiApp gui(false);
   gui.app.init_resource<Clicks>();
   gui.app.add_systems(GuiPass, settings_window);
@@ -65,7 +65,7 @@ TEST(Gui, ButtonClicksArriveThroughGuiInputWithoutAGpu) {
   gui.input(on_button, true);
   gui.app.update();
   EXPECT_TRUE(gui.app.world().resource<GuiWantsInput>().mouse);  // over its window
-  EXPECT_EQ(gui.app.world().resource<Clicks>().count, 0);  // a click is a press and a release
+  EXPECT_EQ(gui.app.world().resource<Clicks>().count, 0);        // a click is a press and a release
   gui.input(on_button, false);
   gui.app.update();
   EXPECT_EQ(gui.app.world().resource<Clicks>().count, 1);
@@ -82,7 +82,7 @@ TEST(Gui, ButtonClicksArriveThroughGuiInputWithoutAGpu) {
   EXPECT_FALSE(gui.app.world().resource<GuiWantsInput>().mouse);
 }
 
-TEST(Gui, TakesTheMouseAndTypedTextOfTheWindowItDrawsIn) {
+TEST(Gui, takes_the_mouse_and_typed_text_of_the_window_it_draws_in) {
   auto fake = std::make_shared<window::FakeWindowBackend>();
   window::Monitor monitor;
   monitor.physical_width = 1920;
@@ -134,7 +134,7 @@ TEST(Gui, TakesTheMouseAndTypedTextOfTheWindowItDrawsIn) {
   EXPECT_TRUE(app.world().resource<GuiWantsInput>().keyboard);
 }
 
-TEST(Gui, MergedFontsSupplyTheSymbolsTheMainFontLacks) {
+TEST(Gui, merged_fonts_supply_the_symbols_the_main_font_lacks) {
   const auto keyboard_glyph = [](GuiPlugin plugin) {
     app::App app;
     app.add_plugins(std::move(plugin));
@@ -149,7 +149,7 @@ TEST(Gui, MergedFontsSupplyTheSymbolsTheMainFontLacks) {
   EXPECT_TRUE(keyboard_glyph(with_symbols));
 }
 
-TEST(Gui, WindowIsDrawnOverTheCameraTarget) {
+TEST(Gui, window_is_drawn_over_the_camera_target) {
   if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
   GuiApp gui(true);
   ASSERT_TRUE(gui.app.world().has_resource<render::RenderDevice>());

@@ -78,7 +78,12 @@ struct Scene {
       note(w, {"DragStart", t.original_target(), t->event.hit, t->event.button});
     });
     app.add_observer([](Trigger<Pointer<Drag>> t, World& w) {
-      note(w, {"Drag", t.original_target(), {}, t->event.button, {}, t->event.delta,
+      note(w, {"Drag",
+               t.original_target(),
+               {},
+               t->event.button,
+               {},
+               t->event.delta,
                t->event.distance});
     });
     app.add_observer([](Trigger<Pointer<DragEnd>> t, World& w) {
@@ -117,7 +122,7 @@ struct Scene {
 using Kinds = std::vector<std::string>;
 const Ray3d kStraight{{0.5f, 0.5f, 5.0f}, {0.0f, 0.0f, -1.0f}};
 
-TEST(PointerEvents, RayPointerHoversPressesClicksAndLeaves) {
+TEST(PointerEvents, ray_pointer_hovers_presses_clicks_and_leaves) {
   Scene s;
   const Entity root = s.world().spawn_empty();
   const Entity panel = s.quad(glm::mat4(1.0f));
@@ -168,7 +173,7 @@ struct BlockCase {
   std::vector<int> hovered;  // 0 front, 1 back
 };
 
-TEST(PointerEvents, PickableDecidesWhatIsHoveredAndWhatIsHidden) {
+TEST(PointerEvents, pickable_decides_what_is_hovered_and_what_is_hidden) {
   const BlockCase cases[] = {
       {"default_blocks", Pickable{}, {0}},
       {"ignored_lets_through", Pickable::ignore(), {1}},
@@ -191,7 +196,7 @@ TEST(PointerEvents, PickableDecidesWhatIsHoveredAndWhatIsHidden) {
   }
 }
 
-TEST(PointerEvents, StoppedPropagationAndHiddenMeshes) {
+TEST(PointerEvents, stopped_propagation_and_hidden_meshes) {
   Scene s;
   const Entity root = s.world().spawn_empty();
   const Entity panel = s.quad(glm::mat4(1.0f));
@@ -210,7 +215,7 @@ TEST(PointerEvents, StoppedPropagationAndHiddenMeshes) {
   EXPECT_EQ(s.frame(), Kinds{"Out"});
 }
 
-TEST(PointerEvents, DisabledPickingLeavesAndIgnoresInput) {
+TEST(PointerEvents, disabled_picking_leaves_and_ignores_input) {
   Scene s;
   s.quad(glm::mat4(1.0f));
   s.ray_pointer_at(kStraight);
@@ -222,7 +227,7 @@ TEST(PointerEvents, DisabledPickingLeavesAndIgnoresInput) {
   EXPECT_EQ(s.frame(), Kinds{"Over"}) << "the press of the disabled frame is not replayed";
 }
 
-TEST(PointerEvents, DespawnedHoveredEntityGetsNothingMore) {
+TEST(PointerEvents, despawned_hovered_entity_gets_nothing_more) {
   Scene s;
   const Entity panel = s.quad(glm::mat4(1.0f));
   s.ray_pointer_at(kStraight);
@@ -263,7 +268,7 @@ struct MouseScene : Scene {
   }
 };
 
-TEST(PointerEvents, MouseThroughACameraDragsAndClicks) {
+TEST(PointerEvents, mouse_through_a_camera_drags_and_clicks) {
   MouseScene s;
   s.cursor({400, 300}, std::nullopt);
   EXPECT_EQ(s.frame(), Kinds{"Over"});
@@ -299,7 +304,7 @@ TEST(PointerEvents, MouseThroughACameraDragsAndClicks) {
   EXPECT_EQ(s.frame(), Kinds{"Out"});
 }
 
-TEST(PointerEvents, CamerasOfOtherWindowsDoNotPick) {
+TEST(PointerEvents, cameras_of_other_windows_do_not_pick) {
   MouseScene s;
   window::Window other_settings;
   const Entity other = s.world().spawn(other_settings);

@@ -15,7 +15,7 @@ glm::vec3 winding_normal(const Mesh& m, std::size_t t) {
   return glm::cross(b - a, c - a);
 }
 
-TEST(MeshValidate, RefusesMalformedMeshes) {
+TEST(MeshValidate, refuses_malformed_meshes) {
   struct Case {
     const char* name;
     Mesh mesh;
@@ -47,7 +47,7 @@ TEST(MeshValidate, RefusesMalformedMeshes) {
   EXPECT_TRUE(Mesh{}.validate());
 }
 
-TEST(MeshBuilders, RectangleFacesPlusZWithImageOrderUvs) {
+TEST(MeshBuilders, rectangle_faces_plus_z_with_image_order_uvs) {
   const Mesh m = rectangle(4.0f, 2.0f);
   ASSERT_EQ(m.primitive_count(), 2u);
   for (std::size_t t = 0; t < 2; ++t) {
@@ -65,7 +65,7 @@ TEST(MeshBuilders, RectangleFacesPlusZWithImageOrderUvs) {
   }
 }
 
-TEST(MeshBuilders, SphereIsClosedOutwardAndWithoutDegenerateTriangles) {
+TEST(MeshBuilders, sphere_is_closed_outward_and_without_degenerate_triangles) {
   const float radius = 2.5f;
   const Mesh m = sphere(radius, 12, 6);
   ASSERT_TRUE(m.validate());
@@ -78,7 +78,8 @@ TEST(MeshBuilders, SphereIsClosedOutwardAndWithoutDegenerateTriangles) {
   for (std::size_t t = 0; t < m.primitive_count(); ++t) {
     const glm::vec3 n = winding_normal(m, t);
     const glm::vec3 centre = (m.positions[m.element(t * 3)] + m.positions[m.element(t * 3 + 1)] +
-                              m.positions[m.element(t * 3 + 2)]) / 3.0f;
+                              m.positions[m.element(t * 3 + 2)]) /
+                             3.0f;
     EXPECT_GT(glm::length(n), 1e-6f) << "triangle " << t;
     EXPECT_GT(glm::dot(n, centre), 0.0f) << "triangle " << t << " faces inwards";
   }
@@ -86,7 +87,7 @@ TEST(MeshBuilders, SphereIsClosedOutwardAndWithoutDegenerateTriangles) {
   EXPECT_EQ(sphere(1.0f, 0, 0).primitive_count(), 3u * 2u * 2u - 2u * 3u);
 }
 
-TEST(MeshBuilders, LineListsPairPointsAndDropAnOddLastPoint) {
+TEST(MeshBuilders, line_lists_pair_points_and_drop_an_odd_last_point) {
   const std::vector<glm::vec3> points{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 5, 5}};
   const Mesh m = line_list(points, glm::vec4(1, 0, 0, 1));
   EXPECT_EQ(m.topology, Topology::Lines);
@@ -100,7 +101,7 @@ TEST(MeshBuilders, LineListsPairPointsAndDropAnOddLastPoint) {
   EXPECT_EQ(one.colors[1], glm::vec4(0, 1, 0, 1));
 }
 
-TEST(MeshNormals, ComputedNormalsFollowTheWinding) {
+TEST(MeshNormals, computed_normals_follow_the_winding) {
   Mesh m = rectangle(1, 1);
   m.normals.clear();
   m.compute_normals();

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <vector>
 
-#include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/transform/transform.h"
 
@@ -22,7 +22,7 @@ glm::vec3 world_position(app::App& app, Entity e) {
   return app.world().get<GlobalTransform>(e)->translation();
 }
 
-TEST(TransformPropagation, ChildrenFollowTheirParentsPlaceTurnAndScale) {
+TEST(TransformPropagation, children_follow_their_parents_place_turn_and_scale) {
   app::App app;
   app.add_plugins(TransformPlugin{});
   auto& w = app.world();
@@ -47,7 +47,7 @@ TEST(TransformPropagation, ChildrenFollowTheirParentsPlaceTurnAndScale) {
   expect_near(w.get<GlobalTransform>(arm)->compute_transform().scale, glm::vec3(2.0f));
 }
 
-TEST(TransformPropagation, GlobalTransformChangesOnlyWhenThePlaceMoves) {
+TEST(TransformPropagation, global_transform_changes_only_when_the_place_moves) {
   app::App app;
   app.add_plugins(TransformPlugin{});
   const Entity root = app.world().spawn(Transform{});
@@ -64,7 +64,7 @@ TEST(TransformPropagation, GlobalTransformChangesOnlyWhenThePlaceMoves) {
   EXPECT_EQ(changed, (std::vector<std::size_t>{2, 0, 0, 2, 0}));
 }
 
-TEST(TransformMath, LookingAtTurnsMinusZTowardsTheTarget) {
+TEST(TransformMath, looking_at_turns_minus_z_towards_the_target) {
   struct Case {
     glm::vec3 from, target, forward;
   };
@@ -83,15 +83,15 @@ TEST(TransformMath, LookingAtTurnsMinusZTowardsTheTarget) {
   expect_near(camera.up(), {0, 1, 0});
 }
 
-TEST(TransformMath, MatrixAndComposedTransformAgree) {
+TEST(TransformMath, matrix_and_composed_transform_agree) {
   Transform parent = Transform::from_xyz(1, 2, 3);
   parent.rotation = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 0)));
   parent.scale = glm::vec3(1.5f);
   Transform child = Transform::from_xyz(-2, 0.5f, 4);
   child.rotation = glm::angleAxis(-1.1f, glm::vec3(0, 0, 1));
   const glm::vec3 p(0.3f, -0.2f, 1.0f);
-  const glm::vec3 by_matrix = glm::vec3(parent.compute_matrix() * child.compute_matrix() *
-                                        glm::vec4(p, 1.0f));
+  const glm::vec3 by_matrix =
+      glm::vec3(parent.compute_matrix() * child.compute_matrix() * glm::vec4(p, 1.0f));
   expect_near(parent.mul_transform(child).transform_point(p), by_matrix);
   const Transform back = GlobalTransform{parent.compute_matrix()}.compute_transform();
   expect_near(back.translation, parent.translation);

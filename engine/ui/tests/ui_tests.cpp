@@ -43,23 +43,26 @@ void expect_box(const ComputedNode& c, glm::vec2 pos, glm::vec2 size, const char
   EXPECT_EQ(c.size, size) << what << " sized " << c.size.x << " × " << c.size.y;
 }
 
-TEST(UiLayout, StacksGapsGrowthAlignmentAndAbsoluteNodes) {
+TEST(UiLayout, stacks_gaps_growth_alignment_and_absolute_nodes) {
   UiApp ui(false);
   // A column root filling the target, padded by 10, its items 5 apart and centred across.
   const ecs::Entity root = ui.world().spawn(Node{.padding = UiRect::all(Val::px(10)),
-                                                  .flex_direction = FlexDirection::Column,
-                                                  .align_items = AlignItems::Center,
-                                                  .row_gap = Val::px(5)});
+                                                 .flex_direction = FlexDirection::Column,
+                                                 .align_items = AlignItems::Center,
+                                                 .row_gap = Val::px(5)});
   const ecs::Entity a = ui.child(root, Node{.width = Val::px(50), .height = Val::px(20)});
   // A row that stretches across, with a fixed item and one that takes the rest.
-  const ecs::Entity row = ui.child(root, Node{.width = Val::percent(100), .height = Val::px(30),
-                                              .border = UiRect::all(Val::px(2))});
+  const ecs::Entity row = ui.child(
+      root,
+      Node{.width = Val::percent(100), .height = Val::px(30), .border = UiRect::all(Val::px(2))});
   const ecs::Entity fixed = ui.child(row, Node{.width = Val::px(40), .height = Val::percent(50)});
   const ecs::Entity grow = ui.child(row, Node{.height = Val::px(10), .flex_grow = 1});
   // Pinned to the bottom-right of the root's padding box; it takes no room in the column.
   const ecs::Entity pin = ui.child(root, Node{.position_type = PositionType::Absolute,
-                                              .width = Val::px(8), .height = Val::px(6),
-                                              .right = Val::px(1), .bottom = Val::px(2)});
+                                              .width = Val::px(8),
+                                              .height = Val::px(6),
+                                              .right = Val::px(1),
+                                              .bottom = Val::px(2)});
   const ecs::Entity hidden = ui.child(root, Node{.display = Display::None, .height = Val::px(99)});
   const ecs::Entity after = ui.child(root, Node{.width = Val::px(10), .height = Val::px(10)});
   ui.app.update();
@@ -74,11 +77,11 @@ TEST(UiLayout, StacksGapsGrowthAlignmentAndAbsoluteNodes) {
   EXPECT_FALSE(ui.world().has<ComputedNode>(hidden));
 }
 
-TEST(UiLayout, AutomaticNodesFitTheirContentAndTextWraps) {
+TEST(UiLayout, automatic_nodes_fit_their_content_and_text_wraps) {
   UiApp ui(false);
   const ecs::Entity root = ui.world().spawn(Node{});
-  const ecs::Entity box = ui.child(root, Node{.padding = UiRect::all(Val::px(4)),
-                                              .column_gap = Val::px(3)});
+  const ecs::Entity box =
+      ui.child(root, Node{.padding = UiRect::all(Val::px(4)), .column_gap = Val::px(3)});
   ui.child(box, Node{.width = Val::px(10), .height = Val::px(7)});
   ui.child(box, Node{.width = Val::px(20), .height = Val::px(9)});
   const ecs::Entity label = ui.child(root, Node{});
@@ -96,17 +99,17 @@ TEST(UiLayout, AutomaticNodesFitTheirContentAndTextWraps) {
   EXPECT_EQ(ui.at(narrow).size.y, 2 * one_line.size.y);
 }
 
-TEST(UiDrawing, BoxesBordersRoundedCornersImagesAndText) {
+TEST(UiDrawing, boxes_borders_rounded_corners_images_and_text) {
   if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
   UiApp ui(true);
   ASSERT_TRUE(ui.world().has_resource<render::RenderDevice>());
   auto& images = ui.world().resource_mut<assets::Assets<render::Image>>();
   const auto green = images.add(render::Image::filled(4, 4, Color::rgba(0, 1, 0)));
-  const ecs::Entity root = ui.world().spawn(Node{.padding = UiRect::all(Val::px(10)),
-                                                  .column_gap = Val::px(10)});
+  const ecs::Entity root =
+      ui.world().spawn(Node{.padding = UiRect::all(Val::px(10)), .column_gap = Val::px(10)});
   // A red box with a 4 px white border and 12 px corners.
-  const ecs::Entity box = ui.child(root, Node{.width = Val::px(60), .height = Val::px(60),
-                                              .border = UiRect::all(Val::px(4))});
+  const ecs::Entity box = ui.child(
+      root, Node{.width = Val::px(60), .height = Val::px(60), .border = UiRect::all(Val::px(4))});
   ui.world().insert(box, BackgroundColor{Color::rgba(1, 0, 0)}, BorderColor{Color::white()},
                     BorderRadius::all(12));
   const ecs::Entity img = ui.child(root, Node{.width = Val::px(20), .height = Val::px(20)});
@@ -118,10 +121,10 @@ TEST(UiDrawing, BoxesBordersRoundedCornersImagesAndText) {
   const auto px = render::read_image(ui.app, ui.target);
   ASSERT_TRUE(px) << px.error().text;
   using P = std::array<std::uint8_t, 4>;
-  EXPECT_EQ(px->pixel(40, 40), (P{255, 0, 0, 255}));    // inside the box
+  EXPECT_EQ(px->pixel(40, 40), (P{255, 0, 0, 255}));      // inside the box
   EXPECT_EQ(px->pixel(40, 11), (P{255, 255, 255, 255}));  // its top border
-  EXPECT_EQ(px->pixel(10, 10), (P{0, 0, 255, 255}));    // cut off by the rounded corner
-  EXPECT_EQ(px->pixel(90, 20), (P{0, 255, 0, 255}));    // the image
+  EXPECT_EQ(px->pixel(10, 10), (P{0, 0, 255, 255}));      // cut off by the rounded corner
+  EXPECT_EQ(px->pixel(90, 20), (P{0, 255, 0, 255}));      // the image
   // The text: yellow pixels in its box, none elsewhere.
   const ComputedNode t = *ui.world().get<ComputedNode>(label);
   int inside = 0, outside = 0;

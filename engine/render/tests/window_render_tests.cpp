@@ -10,8 +10,8 @@
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "engine/window/glfw_backend.h"
-#include "engine/window/tests/xvfb_server.h"
 #include "engine/window/window_plugin.h"
+#include "shared/test_support/xvfb_server.h"
 
 namespace engine::render {
 namespace {
@@ -31,10 +31,11 @@ bool update_until(app::App& app, F&& done) {
   return false;
 }
 
-TEST(WindowRendering, PresentsToAWindowFollowsItToFullScreenAndLetsItClose) {
+TEST(WindowRendering, presents_to_a_window_follows_it_to_full_screen_and_lets_it_close) {
   if (!vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
-  auto xvfb = engine::testing::XvfbServer::start("1280x720x24");
+  auto xvfb = test_support::XvfbServer::start("1280x720x24");
   ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  test_support::DisplayEnvironment display_environment(*xvfb);
   auto backend = window::GlfwWindowBackend::create();
   ASSERT_TRUE(backend) << backend.error().text;
 
@@ -55,17 +56,19 @@ TEST(WindowRendering, PresentsToAWindowFollowsItToFullScreenAndLetsItClose) {
   StandardMaterial blue;
   blue.base_color = Color::rgba(0, 0, 1);
   blue.unlit = true;
-  app.world().spawn(
-      mesh::Mesh3d{app.world().resource_mut<assets::Assets<mesh::Mesh>>().add(mesh::rectangle(1, 1))},
-      MeshMaterial3d<StandardMaterial>{
-          app.world().resource_mut<assets::Assets<StandardMaterial>>().add(blue)},
-      Transform{}, GlobalTransform{});
+  app.world().spawn(mesh::Mesh3d{app.world().resource_mut<assets::Assets<mesh::Mesh>>().add(
+                        mesh::rectangle(1, 1))},
+                    MeshMaterial3d<StandardMaterial>{
+                        app.world().resource_mut<assets::Assets<StandardMaterial>>().add(blue)},
+                    Transform{}, GlobalTransform{});
   Camera cam;  // the primary window is the default target
   cam.clear_color = ClearColorConfig::custom(Color::rgba(1, 0, 0));
-  app.world().spawn(cam, Camera3d{}, Projection::orthographic({.pixel_scale = false, .fixed_height = 2}),
+  app.world().spawn(cam, Camera3d{},
+                    Projection::orthographic({.pixel_scale = false, .fixed_height = 2}),
                     Transform::from_xyz(0, 0, 5), GlobalTransform{});
 
-  const auto window = app.world().query<const window::Window, ecs::With<window::PrimaryWindow>>().single();
+  const auto window =
+      app.world().query<const window::Window, ecs::With<window::PrimaryWindow>>().single();
   ASSERT_TRUE(window);
   const ecs::Entity win = std::get<0>(*window);
   tl::expected<ImageData, RenderError> shot = tl::unexpected(RenderError{});

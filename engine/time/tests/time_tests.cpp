@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(FrameTime, ManualFramesAdvanceDeltaElapsedAndCount) {
+TEST(FrameTime, manual_frames_advance_delta_elapsed_and_count) {
   app::App app;
   app.add_plugins(TimePlugin{});
   app.insert_resource(TimeUpdateStrategy::manual_duration(10ms));
@@ -27,7 +27,7 @@ TEST(FrameTime, ManualFramesAdvanceDeltaElapsedAndCount) {
   EXPECT_EQ(t.frame_count(), 3u);
 }
 
-TEST(FrameTime, MeasuredFirstFrameLastsNothing) {
+TEST(FrameTime, measured_first_frame_lasts_nothing) {
   app::App app;
   app.add_plugins(TimePlugin{});
   app.update();
@@ -36,7 +36,7 @@ TEST(FrameTime, MeasuredFirstFrameLastsNothing) {
   EXPECT_GE(app.world().resource<Time>().elapsed(), Duration::zero());
 }
 
-TEST(FixedTimestep, HandsOutWholeStepsAndDropsAStallsBacklog) {
+TEST(FixedTimestep, hands_out_whole_steps_and_drops_a_stalls_backlog) {
   struct Case {
     Duration period;
     std::uint32_t max_steps;
@@ -45,8 +45,7 @@ TEST(FixedTimestep, HandsOutWholeStepsAndDropsAStallsBacklog) {
     double overstep;
   };
   const Case cases[] = {
-      {10ms, 8, {25ms, 5ms, 9ms}, {2, 1, 0}, 0.9},
-      {10ms, 8, {10ms, 10ms}, {1, 1}, 0.0},
+      {10ms, 8, {25ms, 5ms, 9ms}, {2, 1, 0}, 0.9}, {10ms, 8, {10ms, 10ms}, {1, 1}, 0.0},
       {10ms, 3, {1000ms, 5ms}, {3, 0}, 0.5},  // the stall gives 3 steps, not 100
       {10ms, 8, {-5ms, 10ms}, {0, 1}, 0.0},   // a negative frame length counts as none
       {0ms, 8, {1ms, 0ms}, {1, 1}, 0.0},      // no period: one step per frame
@@ -60,7 +59,7 @@ TEST(FixedTimestep, HandsOutWholeStepsAndDropsAStallsBacklog) {
   }
 }
 
-TEST(FixedTimestep, OnTimerRunsASystemOncePerPeriod) {
+TEST(FixedTimestep, on_timer_runs_a_system_once_per_period) {
   app::App app;
   app.add_plugins(TimePlugin{});
   app.insert_resource(TimeUpdateStrategy::manual_duration(10ms));

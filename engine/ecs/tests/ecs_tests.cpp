@@ -27,7 +27,7 @@ std::set<Entity> entities_of(Q&& q) {
 
 // ---- entities and queries ----
 
-TEST(EcsEntities, StaleIdNeverReachesTheEntityThatReusesItsSlot) {
+TEST(EcsEntities, stale_id_never_reaches_the_entity_that_reuses_its_slot) {
   World w;
   const Entity old = w.spawn(Pos{1});
   w.despawn(old);
@@ -46,7 +46,7 @@ TEST(EcsEntities, StaleIdNeverReachesTheEntityThatReusesItsSlot) {
   EXPECT_EQ(w.entity_count(), 1u);
 }
 
-TEST(EcsQuery, TermsAndFiltersSelectTheRightEntities) {
+TEST(EcsQuery, terms_and_filters_select_the_right_entities) {
   World w;
   const Entity pv = w.spawn(Pos{1}, Vel{1});
   const Entity p = w.spawn(Pos{2});
@@ -78,7 +78,7 @@ TEST(EcsQuery, TermsAndFiltersSelectTheRightEntities) {
   EXPECT_FALSE((w.query<Pos, Without<Vel>>().get(pv).has_value()));
 }
 
-TEST(EcsQuery, WritesThroughYieldedReferences) {
+TEST(EcsQuery, writes_through_yielded_references) {
   World w;
   for (int i = 0; i < 5; ++i) w.spawn(Pos{i}, Vel{10});
   for (auto [e, pos, vel] : w.query<Pos, const Vel>()) pos.x += vel.dx;
@@ -87,7 +87,7 @@ TEST(EcsQuery, WritesThroughYieldedReferences) {
   EXPECT_EQ(sum, 0 + 1 + 2 + 3 + 4 + 50);
 }
 
-TEST(EcsQuery, StructuralChangesWhileIteratingWaitForTheLoopToEnd) {
+TEST(EcsQuery, structural_changes_while_iterating_wait_for_the_loop_to_end) {
   World w;
   std::vector<Entity> spawned;
   for (int i = 0; i < 100; ++i) spawned.push_back(w.spawn(Pos{i}));
@@ -99,13 +99,14 @@ TEST(EcsQuery, StructuralChangesWhileIteratingWaitForTheLoopToEnd) {
     EXPECT_TRUE(w.is_alive(e));
   }
   EXPECT_EQ(seen, 100);
-  EXPECT_TRUE(std::none_of(spawned.begin(), spawned.end(), [&](Entity e) { return w.is_alive(e); }));
+  EXPECT_TRUE(
+      std::none_of(spawned.begin(), spawned.end(), [&](Entity e) { return w.is_alive(e); }));
   EXPECT_EQ((w.query<Pos, With<Vel>>().count()), 100u);
 }
 
 // ---- change detection ----
 
-TEST(EcsChangeDetection, SystemsSeeChangesSinceTheirOwnLastRun) {
+TEST(EcsChangeDetection, systems_see_changes_since_their_own_last_run) {
   World w;
   const Entity a = w.spawn(Pos{0});
   SystemState writer("writer"), reader("reader");
@@ -134,7 +135,7 @@ TEST(EcsChangeDetection, SystemsSeeChangesSinceTheirOwnLastRun) {
   EXPECT_EQ(added, (std::vector<std::size_t>{1, 0, 0, 0, 0, 0}));
 }
 
-TEST(EcsChangeDetection, SystemDoesNotSeeItsOwnWritesButSeesItsCommands) {
+TEST(EcsChangeDetection, system_does_not_see_its_own_writes_but_sees_its_commands) {
   World w;
   const Entity a = w.spawn(Pos{0});
   SystemState sys("sys");
@@ -150,7 +151,7 @@ TEST(EcsChangeDetection, SystemDoesNotSeeItsOwnWritesButSeesItsCommands) {
   EXPECT_EQ(changed, (std::vector<std::size_t>{1, 0, 1}));
 }
 
-TEST(EcsChangeDetection, ResourcesChangeThroughWriteAccessOrWhenMarked) {
+TEST(EcsChangeDetection, resources_change_through_write_access_or_when_marked) {
   struct Settings {
     int level = 0;
   };
@@ -170,7 +171,7 @@ TEST(EcsChangeDetection, ResourcesChangeThroughWriteAccessOrWhenMarked) {
   EXPECT_EQ(w.resource<Settings>().level, 3);
 }
 
-TEST(EcsChangeDetection, SurvivesTheChangeClockWrappingAround) {
+TEST(EcsChangeDetection, survives_the_change_clock_wrapping_around) {
   World w;
   const Entity a = w.spawn(Pos{0});
   SystemState reader("reader"), writer("writer"), idle("idle");
@@ -190,7 +191,7 @@ TEST(EcsChangeDetection, SurvivesTheChangeClockWrappingAround) {
   EXPECT_EQ(seen, (std::vector<std::size_t>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1}));
 }
 
-TEST(EcsChangeDetectionDeathTest, MissingRequiredResourceEndsTheProcess) {
+TEST(EcsChangeDetectionDeathTest, missing_required_resource_ends_the_process) {
   struct Absent {};
   World w;
   EXPECT_DEATH((void)w.resource<Absent>(), "required resource");
@@ -198,7 +199,7 @@ TEST(EcsChangeDetectionDeathTest, MissingRequiredResourceEndsTheProcess) {
 
 // ---- commands ----
 
-TEST(EcsCommands, AppliedInOrderWhenTheSystemReturns) {
+TEST(EcsCommands, applied_in_order_when_the_system_returns) {
   World w;
   SystemState sys("sys");
   Entity spawned;
@@ -207,7 +208,7 @@ TEST(EcsCommands, AppliedInOrderWhenTheSystemReturns) {
     spawned = cmd.spawn(Pos{1}).insert(Vel{2}).id();
     cmd.entity(spawned).remove<Vel>().insert(Vel{3});
     cmd.insert_resource(Pos{7});
-    EXPECT_TRUE(world.is_alive(spawned));  // the id exists at once
+    EXPECT_TRUE(world.is_alive(spawned));       // the id exists at once
     EXPECT_EQ(world.query<Pos>().count(), 0u);  // the components wait for the sync point
     EXPECT_FALSE(world.has_resource<Pos>());
   });
@@ -216,7 +217,7 @@ TEST(EcsCommands, AppliedInOrderWhenTheSystemReturns) {
   EXPECT_EQ(w.resource<Pos>().x, 7);
 }
 
-TEST(EcsCommands, OnDeadEntitiesAreHarmless) {
+TEST(EcsCommands, on_dead_entities_are_harmless) {
   World w;
   const Entity e = w.spawn(Pos{});
   SystemState sys("sys");
@@ -228,7 +229,7 @@ TEST(EcsCommands, OnDeadEntitiesAreHarmless) {
   EXPECT_EQ(w.query<Vel>().count(), 0u);
 }
 
-TEST(EcsLocals, EachSystemKeepsItsOwn) {
+TEST(EcsLocals, each_system_keeps_its_own) {
   World w;
   SystemState a("a"), b("b");
   auto count = [](World& world) { ++world.local<int>(); };
@@ -243,7 +244,7 @@ TEST(EcsLocals, EachSystemKeepsItsOwn) {
 
 // ---- hierarchy ----
 
-TEST(EcsHierarchy, DespawnTakesTheWholeSubtreeAndDetachesIt) {
+TEST(EcsHierarchy, despawn_takes_the_whole_subtree_and_detaches_it) {
   World w;
   const Entity root = w.spawn(Tag{});
   const Entity panel = w.spawn(Pos{}, Parent(root));
@@ -268,7 +269,7 @@ TEST(EcsHierarchy, DespawnTakesTheWholeSubtreeAndDetachesIt) {
   EXPECT_FALSE(w.has<Children>(root));
 }
 
-TEST(EcsHierarchy, ReparentingMovesTheChildAndRefusesCycles) {
+TEST(EcsHierarchy, reparenting_moves_the_child_and_refuses_cycles) {
   World w;
   const Entity a = w.spawn();
   const Entity b = w.spawn();
@@ -282,9 +283,9 @@ TEST(EcsHierarchy, ReparentingMovesTheChildAndRefusesCycles) {
   };
   const Entity dead = w.spawn();
   w.despawn(dead);
-  for (const Case& k : {Case{a, c, EcsError::Kind::Cycle}, Case{a, a, EcsError::Kind::SelfParent},
-                        Case{dead, a, EcsError::Kind::DeadEntity},
-                        Case{a, dead, EcsError::Kind::DeadEntity}}) {
+  for (const Case& k :
+       {Case{a, c, EcsError::Kind::Cycle}, Case{a, a, EcsError::Kind::SelfParent},
+        Case{dead, a, EcsError::Kind::DeadEntity}, Case{a, dead, EcsError::Kind::DeadEntity}}) {
     auto done = w.set_parent(k.child, k.parent);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().kind, k.kind) << done.error().text;
@@ -313,7 +314,7 @@ std::vector<int> drain(World& w, SystemState& reader) {
   return out;
 }
 
-TEST(EcsMessages, EachReaderSeesEachMessageOnceWithinTwoUpdates) {
+TEST(EcsMessages, each_reader_sees_each_message_once_within_two_updates) {
   World w;
   w.add_message<Ping>();
   SystemState fast("fast"), slow("slow"), late("late");
@@ -332,7 +333,7 @@ TEST(EcsMessages, EachReaderSeesEachMessageOnceWithinTwoUpdates) {
   EXPECT_TRUE(w.messages<Ping>()->empty());
 }
 
-TEST(EcsMessages, WrittenWhileReadingAreSeenByTheNextRead) {
+TEST(EcsMessages, written_while_reading_are_seen_by_the_next_read) {
   World w;
   SystemState reader("reader");
   w.write_message(Ping{1});  // writing registers the type
@@ -357,7 +358,7 @@ struct Press {
   static constexpr bool bubbles = true;
 };
 
-TEST(EcsTriggers, ObserversRunAtOnceInTheOrderAdded) {
+TEST(EcsTriggers, observers_run_at_once_in_the_order_added) {
   World w;
   std::vector<std::string> log;
   w.add_observer([&](Trigger<Open> t, World&) { log.push_back("first " + std::to_string(t->id)); });
@@ -367,7 +368,7 @@ TEST(EcsTriggers, ObserversRunAtOnceInTheOrderAdded) {
   EXPECT_EQ(log, (std::vector<std::string>{"first 7", "second 7", "after"}));
 }
 
-TEST(EcsTriggers, NestedTriggerRunsAfterTheRaisingObserverAndItsCommands) {
+TEST(EcsTriggers, nested_trigger_runs_after_the_raising_observer_and_its_commands) {
   World w;
   std::vector<std::string> log;
   w.add_observer([&](Trigger<Open>, World& world) {
@@ -383,7 +384,7 @@ TEST(EcsTriggers, NestedTriggerRunsAfterTheRaisingObserverAndItsCommands) {
   EXPECT_EQ(log, (std::vector<std::string>{"open A done", "opened sees 1 tag", "open B"}));
 }
 
-TEST(EcsTriggers, QueuedTriggersRunInQueueOrderAtTheSyncPoint) {
+TEST(EcsTriggers, queued_triggers_run_in_queue_order_at_the_sync_point) {
   World w;
   std::vector<std::string> log;
   w.add_observer([&](Trigger<Open> t, World& world) {
@@ -396,11 +397,10 @@ TEST(EcsTriggers, QueuedTriggersRunInQueueOrderAtTheSyncPoint) {
     world.commands().trigger(Open{1}).trigger(Open{2});
     log.push_back("system done");
   });
-  EXPECT_EQ(log,
-            (std::vector<std::string>{"system done", "open 1", "opened", "open 2", "opened"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"system done", "open 1", "opened", "open 2", "opened"}));
 }
 
-TEST(EcsTriggers, TargetedTriggerBubblesUpUntilStoppedThenReachesGlobalObservers) {
+TEST(EcsTriggers, targeted_trigger_bubbles_up_until_stopped_then_reaches_global_observers) {
   World w;
   const Entity root = w.spawn();
   const Entity bar = w.spawn(Parent(root));
@@ -415,10 +415,9 @@ TEST(EcsTriggers, TargetedTriggerBubblesUpUntilStoppedThenReachesGlobalObservers
   w.observe(root, note("root"));
   w.add_observer(note("global"));
   w.trigger_targets(Press{}, button);
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     fmt::format("button at {} from {}", button, button),
-                     fmt::format("root at {} from {}", root, button),
-                     fmt::format("global at {} from {}", button, button)}));
+  EXPECT_EQ(log, (std::vector<std::string>{fmt::format("button at {} from {}", button, button),
+                                           fmt::format("root at {} from {}", root, button),
+                                           fmt::format("global at {} from {}", button, button)}));
 
   log.clear();
   w.observe(bar, [&](Trigger<Press> t, World&) {
@@ -435,7 +434,7 @@ TEST(EcsTriggers, TargetedTriggerBubblesUpUntilStoppedThenReachesGlobalObservers
   EXPECT_TRUE(log.empty());
 }
 
-TEST(EcsTriggers, EntityObserversGoWithTheirEntity) {
+TEST(EcsTriggers, entity_observers_go_with_their_entity) {
   World w;
   const Entity e = w.spawn();
   int runs = 0;
@@ -448,7 +447,7 @@ TEST(EcsTriggers, EntityObserversGoWithTheirEntity) {
   EXPECT_EQ(runs, 0);
 }
 
-TEST(EcsTriggers, ObserverRemovedDuringDispatchDoesNotRun) {
+TEST(EcsTriggers, observer_removed_during_dispatch_does_not_run) {
   World w;
   std::vector<int> log;
   ObserverId second;
@@ -464,7 +463,7 @@ TEST(EcsTriggers, ObserverRemovedDuringDispatchDoesNotRun) {
   EXPECT_EQ(log, (std::vector{1, 1, 3}));
 }
 
-TEST(EcsTriggers, EndlessRaisingIsCutOffInsteadOfOverflowingTheStack) {
+TEST(EcsTriggers, endless_raising_is_cut_off_instead_of_overflowing_the_stack) {
   World w;
   int runs = 0;
   w.add_observer([&](Trigger<Open>, World& world) {

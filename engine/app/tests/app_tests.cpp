@@ -17,16 +17,16 @@ struct Journal {
   std::vector<std::string> lines;
 };
 
-void note(World& w, std::string line) { w.resource_mut<Journal>().lines.push_back(std::move(line)); }
+void note(World& w, std::string line) {
+  w.resource_mut<Journal>().lines.push_back(std::move(line));
+}
 
 const std::vector<std::string>& lines(App& app) { return app.world().resource<Journal>().lines; }
 
 template <char Id>
 struct Noter : Plugin {
   explicit Noter(std::string v = "") : variant(std::move(v)) {}
-  void build(App& app) override {
-    note(app.world(), std::string("build ") + Id + variant);
-  }
+  void build(App& app) override { note(app.world(), std::string("build ") + Id + variant); }
   void finish(App& app) override { note(app.world(), std::string("finish ") + Id); }
   std::string variant;
 };
@@ -54,7 +54,7 @@ struct AddsB : Plugin {
   }
 };
 
-TEST(AppPlugins, BuildOnAddFinishOnceAfterAllAreBuiltAndRefuseDuplicates) {
+TEST(AppPlugins, build_on_add_finish_once_after_all_are_built_and_refuse_duplicates) {
   JournalApp app;
   ASSERT_TRUE(app.try_add_plugins(A{}, AddsB{}));
   auto again = app.try_add_plugins(A{"again"}, C{});
@@ -83,7 +83,7 @@ TEST(AppPlugins, a_refused_plugin_is_logged_with_every_other_module) {
   EXPECT_NE(lines.front().find("Noter<(char)65>"), std::string::npos) << lines.front();
 }
 
-TEST(AppPlugins, GroupEditsDecideMembersAndOrder) {
+TEST(AppPlugins, group_edits_decide_members_and_order) {
   struct Case {
     const char* what;
     PluginGroup (*edit)();
@@ -91,21 +91,24 @@ TEST(AppPlugins, GroupEditsDecideMembersAndOrder) {
   };
   const Case cases[] = {
       {"as is", [] { return PluginGroup(AbcGroup{}); }, {"build A", "build B", "build C"}},
-      {"set keeps the place", [] { return PluginGroup(AbcGroup{}.set(B{"'"})); },
+      {"set keeps the place",
+       [] { return PluginGroup(AbcGroup{}.set(B{"'"})); },
        {"build A", "build B'", "build C"}},
       {"disable", [] { return PluginGroup(AbcGroup{}.disable<A>()); }, {"build B", "build C"}},
-      {"disable then enable", [] { return PluginGroup(AbcGroup{}.disable<A>().enable<A>()); },
+      {"disable then enable",
+       [] { return PluginGroup(AbcGroup{}.disable<A>().enable<A>()); },
        {"build A", "build B", "build C"}},
       {"before and after",
        [] { return PluginGroup(AbcGroup{}.add_before<B>(X{}).add_after<B>(Y{}).add(Z{})); },
        {"build A", "build X", "build B", "build Y", "build C", "build Z"}},
       {"around a disabled member keeps its place",
-       [] {
-         return PluginGroup(AbcGroup{}.disable<B>().add_before<B>(X{}).add_after<X>(Y{}));
-       },
+       [] { return PluginGroup(AbcGroup{}.disable<B>().add_before<B>(X{}).add_after<X>(Y{})); },
        {"build A", "build X", "build Y", "build C"}},
-      {"a nested group", [] { return PluginGroup(AbcGroup{}.disable<C>().add_group(
-                                  PluginGroup("XY").add(X{}).add(Y{}).disable<X>())); },
+      {"a nested group",
+       [] {
+         return PluginGroup(
+             AbcGroup{}.disable<C>().add_group(PluginGroup("XY").add(X{}).add(Y{}).disable<X>()));
+       },
        {"build A", "build B", "build Y"}},
   };
   for (const Case& k : cases) {
@@ -115,7 +118,7 @@ TEST(AppPlugins, GroupEditsDecideMembersAndOrder) {
   }
 }
 
-TEST(AppPlugins, EditsOfNonMembersAreReportedAndTheRestIsAdded) {
+TEST(AppPlugins, edits_of_non_members_are_reported_and_the_rest_is_added) {
   JournalApp app;
   auto done = app.try_add_plugins(
       AbcGroup{}.set(X{}).disable<Y>().add_before<Z>(Y{}).add(A{"twice"}).disable<C>());
@@ -129,25 +132,25 @@ TEST(AppPlugins, EditsOfNonMembersAreReportedAndTheRestIsAdded) {
 
 // ---- schedules and systems ----
 
-TEST(AppSchedules, StartupRunsOnceThenEveryFrameInOrder) {
+TEST(AppSchedules, startup_runs_once_then_every_frame_in_order) {
   JournalApp app;
-  for (ScheduleLabel label : {Last, Update, PostStartup, First, PreUpdate, Startup, PostUpdate,
-                              PreStartup}) {
+  for (ScheduleLabel label :
+       {Last, Update, PostStartup, First, PreUpdate, Startup, PostUpdate, PreStartup}) {
     app.add_systems(label, [label](World& w) { note(w, std::string(label.name)); });
   }
   app.update();
   app.update();
-  EXPECT_EQ(lines(app), (std::vector<std::string>{
-                            "PreStartup", "Startup", "PostStartup", "First", "PreUpdate", "Update",
-                            "PostUpdate", "Last", "First", "PreUpdate", "Update", "PostUpdate",
-                            "Last"}));
+  EXPECT_EQ(lines(app),
+            (std::vector<std::string>{"PreStartup", "Startup", "PostStartup", "First", "PreUpdate",
+                                      "Update", "PostUpdate", "Last", "First", "PreUpdate",
+                                      "Update", "PostUpdate", "Last"}));
 }
 
 void sys_a(World& w) { note(w, "a"); }
 void sys_b(World& w) { note(w, "b"); }
 void sys_c(World& w) { note(w, "c"); }
 
-TEST(AppSchedules, InsertionOrderUnlessBeforeOrAfterSaysOtherwise) {
+TEST(AppSchedules, insertion_order_unless_before_or_after_says_otherwise) {
   JournalApp app;
   app.add_systems(Update, sys_a, system(sys_b).before(sys_a), system(sys_c).after("d"),
                   system([](World& w) { note(w, "d"); }).named("d"),
@@ -156,7 +159,7 @@ TEST(AppSchedules, InsertionOrderUnlessBeforeOrAfterSaysOtherwise) {
   EXPECT_EQ(lines(app), (std::vector<std::string>{"b", "a", "d", "c", "e"}));
 }
 
-TEST(AppSchedules, CycleFallsBackToInsertionOrderAndStillRunsEverySystem) {
+TEST(AppSchedules, cycle_falls_back_to_insertion_order_and_still_runs_every_system) {
   JournalApp app;
   app.add_systems(Update, system(sys_a).after(sys_b), system(sys_b).after(sys_a), sys_c);
   EXPECT_EQ(app.schedule(Update).size(), 3u);
@@ -164,7 +167,7 @@ TEST(AppSchedules, CycleFallsBackToInsertionOrderAndStillRunsEverySystem) {
   EXPECT_EQ(lines(app), (std::vector<std::string>{"c", "a", "b"}));
 }
 
-TEST(AppSchedules, CustomFrameScheduleRunsInItsPlace) {
+TEST(AppSchedules, custom_frame_schedule_runs_in_its_place) {
   constexpr ScheduleLabel Extract{"Extract"};
   JournalApp app;
   app.add_frame_schedule_after(PostUpdate, Extract);
@@ -175,22 +178,23 @@ TEST(AppSchedules, CustomFrameScheduleRunsInItsPlace) {
   EXPECT_EQ(lines(app), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST(AppSchedules, CommandsOfOneSystemAreVisibleToTheNext) {
+TEST(AppSchedules, commands_of_one_system_are_visible_to_the_next) {
   struct Marker {};
   App app;
   std::size_t seen_inside = 99, seen_next = 99;
-  app.add_systems(Update,
-                  [&](World& w) {
-                    w.commands().spawn(Marker{});
-                    seen_inside = w.query<Marker>().count();
-                  },
-                  [&](World& w) { seen_next = w.query<Marker>().count(); });
+  app.add_systems(
+      Update,
+      [&](World& w) {
+        w.commands().spawn(Marker{});
+        seen_inside = w.query<Marker>().count();
+      },
+      [&](World& w) { seen_next = w.query<Marker>().count(); });
   app.update();
   EXPECT_EQ(seen_inside, 0u);
   EXPECT_EQ(seen_next, 1u);
 }
 
-TEST(AppSchedules, ChangesAreSeenAcrossFramesByEarlierSystems) {
+TEST(AppSchedules, changes_are_seen_across_frames_by_earlier_systems) {
   struct Counter {
     int n = 0;
   };
@@ -210,24 +214,24 @@ TEST(AppSchedules, ChangesAreSeenAcrossFramesByEarlierSystems) {
 
 // ---- run conditions ----
 
-TEST(AppRunConditions, GateSystemsFrameByFrame) {
+TEST(AppRunConditions, gate_systems_frame_by_frame) {
   struct Flag {
     bool on = false;
   };
   struct Poke {};
   JournalApp app;
   app.insert_resource(Flag{});
-  app.add_systems(
-      Update, system(sys_a).run_if([](World& w) { return w.resource<Flag>().on; }),
-      system(sys_b).run_if(not_([](World& w) { return w.resource<Flag>().on; })),
-      system(sys_c).run_if(run_once()),
-      system([](World& w) { note(w, "flag changed"); }).run_if(resource_changed<Flag>()),
-      system([](World& w) {
-        for (const Poke& p : w.read_messages<Poke>()) {
-          (void)p;
-          note(w, "poke read");
-        }
-      }).run_if(on_message<Poke>()));
+  app.add_systems(Update, system(sys_a).run_if([](World& w) { return w.resource<Flag>().on; }),
+                  system(sys_b).run_if(not_([](World& w) { return w.resource<Flag>().on; })),
+                  system(sys_c).run_if(run_once()), system([](World& w) {
+                                                      note(w, "flag changed");
+                                                    }).run_if(resource_changed<Flag>()),
+                  system([](World& w) {
+                    for (const Poke& p : w.read_messages<Poke>()) {
+                      (void)p;
+                      note(w, "poke read");
+                    }
+                  }).run_if(on_message<Poke>()));
 
   app.update();
   EXPECT_EQ(lines(app), (std::vector<std::string>{"b", "c", "flag changed"}));
@@ -242,7 +246,7 @@ TEST(AppRunConditions, GateSystemsFrameByFrame) {
 
 // ---- messages through frames ----
 
-TEST(AppMessages, WrittenInOneFrameAreReadInTheNextThenDropped) {
+TEST(AppMessages, written_in_one_frame_are_read_in_the_next_then_dropped) {
   struct Note {
     int frame;
   };
@@ -266,7 +270,7 @@ TEST(AppMessages, WrittenInOneFrameAreReadInTheNextThenDropped) {
 
 // ---- exit ----
 
-TEST(AppExitRequests, TheLoopEndsAfterTheFrameThatAskedAndPrefersAnError) {
+TEST(AppExitRequests, the_loop_ends_after_the_frame_that_asked_and_prefers_an_error) {
   JournalApp app;
   app.add_systems(Update, [](World& w) {
     auto& frames = w.local<int>();
@@ -282,7 +286,7 @@ TEST(AppExitRequests, TheLoopEndsAfterTheFrameThatAskedAndPrefersAnError) {
   EXPECT_EQ(AppExit::error(0), AppExit::error(1));
 }
 
-TEST(AppExitRequests, RunnersLoopOrRunOnce) {
+TEST(AppExitRequests, runners_loop_or_run_once) {
   struct Case {
     ScheduleRunnerPlugin runner;
     int exit_at;
@@ -307,7 +311,7 @@ TEST(AppExitRequests, RunnersLoopOrRunOnce) {
   }
 }
 
-TEST(AppExitRequests, AskedDuringStartupEndsAfterTheFirstFrame) {
+TEST(AppExitRequests, asked_during_startup_ends_after_the_first_frame) {
   App app;
   int frames = 0;
   app.add_systems(Startup, [](World& w) { w.write_message(AppExit::success()); });

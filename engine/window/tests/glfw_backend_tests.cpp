@@ -9,8 +9,9 @@
 #include "engine/window/glfw_backend.h"
 #include "engine/window/glfw_keys.h"
 #include "engine/window/surface.h"
-#include "engine/window/tests/xvfb_server.h"
 #include "engine/window/window_plugin.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/xvfb_server.h"
 
 namespace engine::window {
 namespace {
@@ -29,9 +30,10 @@ bool update_until(app::App& app, F&& done) {
   return false;
 }
 
-TEST(GlfwBackend, WindowOnAChosenMonitorGoesBorderlessFullScreen) {
-  auto xvfb = testing::XvfbServer::start("1920x1080x24");
+TEST(GlfwBackend, window_on_a_chosen_monitor_goes_borderless_full_screen) {
+  auto xvfb = test_support::XvfbServer::start("1920x1080x24");
   ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  test_support::DisplayEnvironment display_environment(*xvfb);
   auto made = GlfwWindowBackend::create();
   ASSERT_TRUE(made) << made.error().text;
   std::shared_ptr<WindowBackend> backend = *made;
@@ -89,10 +91,8 @@ TEST(GlfwBackend, WindowOnAChosenMonitorGoesBorderlessFullScreen) {
   EXPECT_TRUE(app.should_exit().has_value()) << "the primary window closed";
 }
 
-TEST(GlfwBackend, WithoutADisplayTheAppRunsWindowless) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  unsetenv("DISPLAY");
+TEST(GlfwBackend, without_a_display_the_app_runs_windowless) {
+  test_support::ScopedEnv no_display("DISPLAY", std::nullopt);
   auto made = GlfwWindowBackend::create();
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().kind, WindowError::Kind::NoDisplay);
@@ -102,10 +102,9 @@ TEST(GlfwBackend, WithoutADisplayTheAppRunsWindowless) {
   app.update();
   EXPECT_EQ(app.world().resource<WindowBackendResource>().backend->name(), "fake");
   EXPECT_FALSE(app.should_exit().has_value()) << "a window that never opened did not close";
-  if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
-TEST(GlfwKeys, TranslateToTheEngineVocabulary) {
+TEST(GlfwKeys, translate_to_the_engine_vocabulary) {
   struct Case {
     int glfw;
     int scancode;

@@ -66,7 +66,7 @@ struct Desktop {
   bool exited() { return app.should_exit().has_value(); }
 };
 
-TEST(Monitors, MirrorTheDesktopAndFollowHotPlug) {
+TEST(Monitors, mirror_the_desktop_and_follow_hot_plug) {
   Desktop d;
   d.app.update();
   const Entity right = d.monitor_named("RIGHT");
@@ -92,7 +92,7 @@ TEST(Monitors, MirrorTheDesktopAndFollowHotPlug) {
   EXPECT_EQ(d.world().query<const Monitor>().count(), 1u);
 }
 
-TEST(Windows, PrimaryWindowCentredOnAChosenMonitorThenBorderlessOnAnother) {
+TEST(Windows, primary_window_centred_on_a_chosen_monitor_then_borderless_on_another) {
   WindowPlugin plugin;
   plugin.primary_window = Window{};
   plugin.primary_window->title = "stage";
@@ -113,7 +113,8 @@ TEST(Windows, PrimaryWindowCentredOnAChosenMonitorThenBorderlessOnAnother) {
             WindowPosition::at({(1920 - 1280) / 2, (1080 - 720) / 2}));
 
   const Entity right = d.monitor_named("RIGHT");
-  d.world().get_mut<Window>(win)->mode = WindowMode::borderless_fullscreen(MonitorSelection::of(right));
+  d.world().get_mut<Window>(win)->mode =
+      WindowMode::borderless_fullscreen(MonitorSelection::of(right));
   d.app.update();
   EXPECT_TRUE(fw->fullscreen);
   EXPECT_EQ(fw->position, glm::ivec2(1920, 0));
@@ -125,7 +126,7 @@ TEST(Windows, PrimaryWindowCentredOnAChosenMonitorThenBorderlessOnAnother) {
   EXPECT_EQ(fw->updates.size(), 1u) << "what the platform reported is not sent back to it";
 }
 
-TEST(Windows, OnlyChangedSettingsReachThePlatform) {
+TEST(Windows, only_changed_settings_reach_the_platform) {
   Desktop d;
   d.app.update();
   const Entity win = d.primary();
@@ -148,7 +149,7 @@ TEST(Windows, OnlyChangedSettingsReachThePlatform) {
   EXPECT_EQ(fw->updates.size(), 1u);
 }
 
-TEST(Windows, AppWithoutPrimaryWindowOpensWindowsSpawnedLater) {
+TEST(Windows, app_without_primary_window_opens_windows_spawned_later) {
   WindowPlugin plugin;
   plugin.primary_window.reset();
   Desktop d(std::move(plugin));
@@ -178,7 +179,7 @@ struct CloseCase {
 
 class CloseRequests : public ::testing::TestWithParam<CloseCase> {};
 
-TEST_P(CloseRequests, CloseAndExitFollowTheSettings) {
+TEST_P(CloseRequests, close_and_exit_follow_the_settings) {
   const CloseCase& c = GetParam();
   WindowPlugin plugin;
   plugin.exit_condition = c.condition;
@@ -212,13 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CloseRequests,
     ::testing::Values(
         CloseCase{"primary_closed_exits", ExitCondition::OnPrimaryClosed, true, true, true, true},
-        CloseCase{"secondary_closed_stays", ExitCondition::OnPrimaryClosed, true, false, true, false},
+        CloseCase{"secondary_closed_stays", ExitCondition::OnPrimaryClosed, true, false, true,
+                  false},
         CloseCase{"all_closed_needs_the_last", ExitCondition::OnAllClosed, true, true, true, false},
         CloseCase{"never_exit", ExitCondition::DontExit, true, true, true, false},
         CloseCase{"request_only", ExitCondition::OnPrimaryClosed, false, true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Windows, DespawningTheLastWindowEndsAnAllClosedApp) {
+TEST(Windows, despawning_the_last_window_ends_an_all_closed_app) {
   WindowPlugin plugin;
   plugin.exit_condition = ExitCondition::OnAllClosed;
   Desktop d(std::move(plugin));
@@ -229,7 +231,7 @@ TEST(Windows, DespawningTheLastWindowEndsAnAllClosedApp) {
   EXPECT_TRUE(d.exited());
 }
 
-TEST(Windows, AFailedOpenIsLoggedOnceAndTheAppRunsOn) {
+TEST(Windows, a_failed_open_is_logged_once_and_the_app_runs_on) {
   Desktop d;
   d.fake->fail_next_create("no visual");
   d.app.update();
@@ -239,7 +241,7 @@ TEST(Windows, AFailedOpenIsLoggedOnceAndTheAppRunsOn) {
   EXPECT_FALSE(d.exited());
 }
 
-TEST(WindowEvents, CursorAndFocusReachTheComponentAndTheMessages) {
+TEST(WindowEvents, cursor_and_focus_reach_the_component_and_the_messages) {
   Desktop d;
   d.app.update();
   const Entity win = d.primary();
@@ -264,7 +266,8 @@ TEST(WindowEvents, CursorAndFocusReachTheComponentAndTheMessages) {
   // Keys held when the focus goes count as released: their releases never come.
   d.fake->push_event(backend_event::Key{id, input::KeyCode::KeyW, true, false});
   d.app.update();
-  EXPECT_TRUE(d.world().resource<input::ButtonInput<input::KeyCode>>().just_pressed(input::KeyCode::KeyW));
+  EXPECT_TRUE(
+      d.world().resource<input::ButtonInput<input::KeyCode>>().just_pressed(input::KeyCode::KeyW));
   d.fake->push_event(backend_event::Focused{id, false});
   d.app.update();
   const auto& keys = d.world().resource<input::ButtonInput<input::KeyCode>>();
@@ -280,7 +283,7 @@ TEST(WindowEvents, CursorAndFocusReachTheComponentAndTheMessages) {
   EXPECT_EQ(fw->updates.back(), ChangeFocus);
 }
 
-TEST(Surface, AnswersForOpenWindowsOnly) {
+TEST(Surface, answers_for_open_windows_only) {
   Desktop d;
   d.app.update();
   const Entity win = d.primary();

@@ -7,26 +7,26 @@
 namespace engine::text {
 namespace {
 
-TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
+TEST(Utf8, invalid_sequences_become_replacement_characters) {
   struct Case {
     std::string_view bytes;
     std::u32string expected;
   };
   const Case cases[] = {
-      {"A\xc3\xa9z", U"A\u00e9z"},                 // two-byte é
-      {"\xe2\x8c\xa8", U"\u2328"},                  // three-byte keyboard symbol
-      {"\xf0\x9f\x91\x93", U"\U0001F453"},          // four-byte glasses
-      {"\xc3", U"\uFFFD"},                          // cut short at the end
-      {"\xc3(", U"\uFFFD("},                        // continuation byte missing
-      {"\xc0\xaf", U"\uFFFD\uFFFD"},                // overlong slash
-      {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},      // a surrogate
+      {"A\xc3\xa9z", U"A\u00e9z"},                        // two-byte é
+      {"\xe2\x8c\xa8", U"\u2328"},                        // three-byte keyboard symbol
+      {"\xf0\x9f\x91\x93", U"\U0001F453"},                // four-byte glasses
+      {"\xc3", U"\uFFFD"},                                // cut short at the end
+      {"\xc3(", U"\uFFFD("},                              // continuation byte missing
+      {"\xc0\xaf", U"\uFFFD\uFFFD"},                      // overlong slash
+      {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
       {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
-      {"\x80x", U"\uFFFDx"},                        // stray continuation byte
+      {"\x80x", U"\uFFFDx"},                              // stray continuation byte
   };
   for (const auto& c : cases) EXPECT_EQ(decode_utf8(c.bytes), c.expected) << c.bytes;
 }
 
-TEST(Fonts, UnreadableFilesAndNonFontsAreRefused) {
+TEST(Fonts, unreadable_files_and_non_fonts_are_refused) {
   auto missing = Font::load("/nonexistent/font.ttf");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, TextError::Kind::Unreadable);
@@ -52,7 +52,7 @@ class TextLayoutTest : public ::testing::Test {
   assets::Assets<render::Image> images_;
 };
 
-TEST_F(TextLayoutTest, LinesBreakAtNewlinesAndWrapAtWordsWithinTheWidth) {
+TEST_F(TextLayoutTest, lines_break_at_newlines_and_wrap_at_words_within_the_width) {
   const TextLayout one = lay("Loading Loading", 20);
   const float line = font_->metrics(20).line_height();
   EXPECT_NEAR(one.size.y, std::round(line), 1.0f);
@@ -71,7 +71,7 @@ TEST_F(TextLayoutTest, LinesBreakAtNewlinesAndWrapAtWordsWithinTheWidth) {
   EXPECT_GT(wrapped.glyphs[7].min.y, wrapped.glyphs[0].max.y - 2);
 }
 
-TEST_F(TextLayoutTest, AtlasGrowsAndKeepsEarlierGlyphsInPlace) {
+TEST_F(TextLayoutTest, atlas_grows_and_keeps_earlier_glyphs_in_place) {
   const TextLayout first = lay("A", 64);
   const render::Image* atlas = images_.get(first.atlas);
   ASSERT_TRUE(atlas);

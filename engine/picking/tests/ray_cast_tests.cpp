@@ -24,7 +24,7 @@ struct QuadCase {
 };
 
 // A 2 × 2 rectangle at the origin facing +z; uv (0, 0) at its top-left corner.
-TEST(RayCast, RectangleHitsAndMisses) {
+TEST(RayCast, rectangle_hits_and_misses) {
   const mesh::Mesh quad = mesh::rectangle(2.0f, 2.0f);
   const QuadCase cases[] = {
       {"centre", {{0, 0, 5}, {0, 0, -1}}, true, {0, 0, 0}, {0.5f, 0.5f}},
@@ -49,7 +49,7 @@ TEST(RayCast, RectangleHitsAndMisses) {
   }
 }
 
-TEST(RayCast, TransformedMeshHitsInWorldSpace) {
+TEST(RayCast, transformed_mesh_hits_in_world_space) {
   // Scaled to 4 wide, turned to face +x, moved to z = -3.
   glm::mat4 m = glm::translate(glm::mat4(1.0f), {0, 0, -3});
   m = glm::rotate(m, kPi / 2, {0, 1, 0});
@@ -66,7 +66,7 @@ TEST(RayCast, TransformedMeshHitsInWorldSpace) {
   EXPECT_FALSE(ray_mesh_intersection({{5, 0, -5.01f}, {-1, 0, 0}}, mesh::rectangle(2.0f, 2.0f), m));
 }
 
-TEST(RayCast, NearestOfSeveralTrianglesAndUnusableInputs) {
+TEST(RayCast, nearest_of_several_triangles_and_unusable_inputs) {
   const auto sphere = mesh::sphere(1.0f, 32, 16);
   const auto hit = ray_mesh_intersection({{0.1f, 0.1f, 5}, {0, 0, -1}}, sphere, glm::mat4(1.0f));
   ASSERT_TRUE(hit);
@@ -86,7 +86,8 @@ TEST(RayCast, NearestOfSeveralTrianglesAndUnusableInputs) {
   const glm::mat4 flat = glm::scale(glm::mat4(1.0f), {1, 1, 0});
   EXPECT_FALSE(ray_mesh_intersection(straight, mesh::quad(), flat));
   const glm::vec3 line[] = {{-1, 0, 0}, {1, 0, 0}};
-  EXPECT_FALSE(ray_mesh_intersection(straight, mesh::line_list(line, glm::vec4(1.0f)), glm::mat4(1.0f)));
+  EXPECT_FALSE(
+      ray_mesh_intersection(straight, mesh::line_list(line, glm::vec4(1.0f)), glm::mat4(1.0f)));
   mesh::Mesh broken = mesh::quad();
   broken.indices.push_back(99);
   broken.indices.push_back(0);
@@ -94,7 +95,7 @@ TEST(RayCast, NearestOfSeveralTrianglesAndUnusableInputs) {
   EXPECT_FALSE(ray_mesh_intersection(straight, broken, glm::mat4(1.0f)));
 }
 
-TEST(RayCast, TinyTrianglesStillHit) {
+TEST(RayCast, tiny_triangles_still_hit) {
   const auto hit = ray_mesh_intersection({{0, 0, 1}, {0, 0, -1}}, mesh::rectangle(0.001f, 0.001f),
                                          glm::mat4(1.0f));
   EXPECT_TRUE(hit);

@@ -5,12 +5,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/render/tests/test_shaders.h"
 #include "engine/render/camera.h"
 #include "engine/render/gizmos.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
+#include "engine/render/tests/test_shaders.h"
 #include "engine/transform/transform.h"
 
 namespace engine::render {
@@ -92,7 +92,7 @@ class RenderTest : public ::testing::Test {
 // An orthographic view where one world unit is one pixel: the 64-px target spans −32..32.
 Projection pixel_ortho() { return Projection::orthographic(OrthographicProjection{}); }
 
-TEST_F(RenderTest, TexturedQuadShowsItsImageInImageOrder) {
+TEST_F(RenderTest, textured_quad_shows_its_image_in_image_order) {
   // 2 × 2 texture: red, green on the first (top) row; blue, white below.
   Image tex;
   tex.width = tex.height = 2;
@@ -120,7 +120,7 @@ TEST_F(RenderTest, TexturedQuadShowsItsImageInImageOrder) {
   EXPECT_TRUE(pixel_is(img, 42, 42, {128, 128, 128, 128}));
 }
 
-TEST_F(RenderTest, BlendedQuadKeepsTargetTransparency) {
+TEST_F(RenderTest, blended_quad_keeps_target_transparency) {
   StandardMaterial half;
   half.base_color = Color::rgba(1, 0, 0, 0.5f);
   half.alpha_mode = AlphaMode::Blend;
@@ -139,7 +139,7 @@ TEST_F(RenderTest, BlendedQuadKeepsTargetTransparency) {
   EXPECT_TRUE(pixel_is(img, 16, 5, {0, 0, 255, 255}));
 }
 
-TEST_F(RenderTest, CurvedPanelMeshBendsTowardsTheCamera) {
+TEST_F(RenderTest, curved_panel_mesh_bends_towards_the_camera) {
   // A panel surface bent about the vertical axis, made from its vertex data: it faces −z in its
   // own space and is turned to the camera by a half turn about x.
   const auto panel = [](float width, float height, float curvature) {
@@ -189,9 +189,9 @@ TEST_F(RenderTest, CurvedPanelMeshBendsTowardsTheCamera) {
   const auto material = add(m);
   const glm::quat flip = glm::angleAxis(std::numbers::pi_v<float>, glm::vec3(1, 0, 0));
   Transform place = Transform::from_rotation(flip);
-  const ecs::Entity e = world().spawn(Mesh3d{add(panel(2.0f, 1.0f, 0.0f))},
-                                      MeshMaterial3d<StandardMaterial>{material}, place,
-                                      GlobalTransform{});
+  const ecs::Entity e =
+      world().spawn(Mesh3d{add(panel(2.0f, 1.0f, 0.0f))},
+                    MeshMaterial3d<StandardMaterial>{material}, place, GlobalTransform{});
   spawn_camera();
 
   // Leftmost and rightmost covered pixels of the middle row.
@@ -245,7 +245,7 @@ struct RoundedPanelMaterial {
   }
 };
 
-TEST_F(RenderTest, CustomMaterialRoundsItsCorners) {
+TEST_F(RenderTest, custom_material_rounds_its_corners) {
   app_.add_plugins(MaterialPlugin<RoundedPanelMaterial>{});
   RoundedPanelMaterial mat{Color::rgba(0, 1, 0), {48, 48}, 12};
   world().spawn(Mesh3d{add(mesh::rectangle(48, 48))},
@@ -263,7 +263,7 @@ TEST_F(RenderTest, CustomMaterialRoundsItsCorners) {
   EXPECT_TRUE(world().resource<PipelineStatus>().ready());
 }
 
-TEST_F(RenderTest, CamerasDrawInOrderAndLaterOnesKeepEarlierPixels) {
+TEST_F(RenderTest, cameras_draw_in_order_and_later_ones_keep_earlier_pixels) {
   StandardMaterial red;
   red.base_color = Color::rgba(1, 0, 0);
   red.unlit = true;
@@ -283,7 +283,7 @@ TEST_F(RenderTest, CamerasDrawInOrderAndLaterOnesKeepEarlierPixels) {
   EXPECT_EQ(world().get<Camera>(overlay)->target_size, glm::uvec2(64, 64));
 }
 
-TEST_F(RenderTest, HiddenParentHidesItsChildren) {
+TEST_F(RenderTest, hidden_parent_hides_its_children) {
   StandardMaterial red;
   red.base_color = Color::rgba(1, 0, 0);
   red.unlit = true;
@@ -297,7 +297,7 @@ TEST_F(RenderTest, HiddenParentHidesItsChildren) {
   EXPECT_TRUE(pixel_is(*read_image(app_, target_), 32, 32, {255, 0, 0, 255}));
 }
 
-TEST_F(RenderTest, AssetsChangedInPlaceAreUploadedAgain) {
+TEST_F(RenderTest, assets_changed_in_place_are_uploaded_again) {
   StandardMaterial red;
   red.base_color = Color::rgba(1, 0, 0);
   red.unlit = true;
@@ -321,7 +321,7 @@ TEST_F(RenderTest, AssetsChangedInPlaceAreUploadedAgain) {
   EXPECT_TRUE(pixel_is(after, 68, 32, {0, 255, 0, 255}));
 }
 
-TEST_F(RenderTest, MalformedAssetsAreRefusedWithoutStoppingTheFrame) {
+TEST_F(RenderTest, malformed_assets_are_refused_without_stopping_the_frame) {
   StandardMaterial red;
   red.base_color = Color::rgba(1, 0, 0);
   red.unlit = true;
@@ -341,7 +341,7 @@ TEST_F(RenderTest, MalformedAssetsAreRefusedWithoutStoppingTheFrame) {
   EXPECT_TRUE(pixel_is(img, 52, 12, {255, 0, 0, 255}));
 }
 
-TEST(RenderHeadless, OtherSystemsRunAndCamerasLearnTheirTargetSize) {
+TEST(RenderHeadless, other_systems_run_and_cameras_learn_their_target_size) {
   app::App app;
   GpuSettings settings;
   settings.headless = true;
@@ -362,7 +362,7 @@ TEST(RenderHeadless, OtherSystemsRunAndCamerasLearnTheirTargetSize) {
   EXPECT_FALSE(update_until_drawn(app));
 }
 
-TEST(CameraRays, ViewportPointsRoundTripThroughTheWorld) {
+TEST(CameraRays, viewport_points_round_trip_through_the_world) {
   const Projection projections[] = {Projection{}, Projection::orthographic({})};
   const glm::mat4 camera = Transform::from_xyz(1, 2, 5).compute_matrix();
   for (const auto& p : projections) {

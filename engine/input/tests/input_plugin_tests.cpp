@@ -20,7 +20,7 @@ struct InputApp {
 
 KeyboardInput key(KeyCode k, ButtonState s, bool repeat = false) { return {k, s, repeat}; }
 
-TEST(ButtonInput, PressAndReleaseMarksLastOneFrame) {
+TEST(ButtonInput, press_and_release_marks_last_one_frame) {
   InputApp in;
   in.send(key(KeyCode::KeyW, ButtonState::Pressed));
   in.app.update();
@@ -41,7 +41,7 @@ TEST(ButtonInput, PressAndReleaseMarksLastOneFrame) {
   EXPECT_FALSE(in.keys().just_released(KeyCode::KeyW));
 }
 
-TEST(ButtonInput, AClickWithinOneFrameIsJustPressedAndJustReleased) {
+TEST(ButtonInput, a_click_within_one_frame_is_just_pressed_and_just_released) {
   InputApp in;
   in.send(MouseButtonInput{MouseButton::Left, ButtonState::Pressed});
   in.send(MouseButtonInput{MouseButton::Left, ButtonState::Released});
@@ -54,7 +54,7 @@ TEST(ButtonInput, AClickWithinOneFrameIsJustPressedAndJustReleased) {
   EXPECT_FALSE(in.buttons().pressed(MouseButton::other(8)));
 }
 
-TEST(ButtonInput, LosingTheKeyboardReleasesEveryHeldKey) {
+TEST(ButtonInput, losing_the_keyboard_releases_every_held_key) {
   InputApp in;
   in.send(key(KeyCode::ShiftLeft, ButtonState::Pressed));
   in.send(key(KeyCode::unidentified(NativeKeyCode::xkb(191)), ButtonState::Pressed));
@@ -67,7 +67,7 @@ TEST(ButtonInput, LosingTheKeyboardReleasesEveryHeldKey) {
   EXPECT_FALSE(in.keys().just_released(KeyCode::unidentified(NativeKeyCode::xkb(192))));
 }
 
-TEST(MouseSums, MotionAndScrollAddUpPerFrame) {
+TEST(MouseSums, motion_and_scroll_add_up_per_frame) {
   InputApp in;
   in.send(MouseMotion{{3.0f, -1.0f}});
   in.send(MouseMotion{{2.0f, 4.0f}});
