@@ -6,7 +6,9 @@
 #include "app/core/logging/common_services.h"
 #include "app/core/logging/logger_service.h"
 #include "app/core/window_manager.h"
+#include "app/services/file_service.h"
 #include "app/services/neighbour_services.h"
+#include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
 #include "app/services/tray_service.h"
 #include "platform/global_hotkeys.h"
@@ -58,7 +60,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
     co_return failed("common services", QString::fromStdString(common.error().text));
   }
 
-  add(std::make_unique<svc::PendingService<svc::FileServiceTag>>(), "FileService");
+  auto& files = add(std::make_unique<svc::FileService>(), "FileService").init();
   add(std::make_unique<svc::CefService>(), "CefService").init();
   add(std::make_unique<svc::PendingService<svc::DeepLinkServiceTag>>(), "DeepLinkService");
   auto& storage = add(std::make_unique<svc::StorageService>(native.api()), "StorageService");
@@ -71,11 +73,17 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   add(std::make_unique<svc::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
   add(std::make_unique<svc::PendingService<svc::HotkeyServiceTag>>(), "HotkeyService");
   add(std::make_unique<svc::PolyHavenService>(), "PolyHavenService");
-  add(std::make_unique<svc::PendingService<svc::RiRididServiceTag>>(), "RiRididService");
+  auto& renderer =
+      add(std::make_unique<svc::RiRididService>(native.api(), storage, files), "RiRididService");
+  // Creates the link server object; the server itself starts a second later.
+  co_await renderer.init();
   add(std::make_unique<svc::PendingService<svc::NativeBridgeServiceTag>>(), "NativeBridgeService");
   add(std::make_unique<svc::AppMoverManager>(), "AppMoverManager");
   add(std::make_unique<svc::PendingService<svc::VirtualDisplayServiceTag>>(),
       "VirtualDisplayService");
+
+  // A renderer left running by an earlier run that ended abnormally.
+  co_await renderer.stopRiRididProcessIfRunning();
 
   if (!window.ready_to_show()) co_return failed("window", QStringLiteral("the window is missing"));
   window.set_title(QString::fromLatin1(kWindowTitle));

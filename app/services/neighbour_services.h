@@ -59,10 +59,8 @@ class PendingService {
   PendingService() = default;
 };
 
-struct FileServiceTag {};
 struct DeepLinkServiceTag {};
 struct HotkeyServiceTag {};
-struct RiRididServiceTag {};
 struct NativeBridgeServiceTag {};
 struct VirtualDisplayServiceTag {};
 
