@@ -236,12 +236,17 @@ TEST_F(RealNativeCore, renderer_messages_reach_the_event_loop_in_order) {
   ASSERT_TRUE(QCoro::waitFor(api().socket_service_start_server(socket)).has_value());
 
   const std::string path = common_kox::storage_manager::ui_socket_name().value();
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-  ASSERT_TRUE(test_support::eventually(
-      [&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0; }));
+  // The server binds in the background: a fresh socket for every try.
+  int fd = -1;
+  ASSERT_TRUE(test_support::eventually([&] {
+    fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) return true;
+    ::close(fd);
+    return false;
+  }));
   const std::string lines = "\"Ping\"\n\"CalibrationStarted\"\n\"CalibrationComplete\"\n";
   ASSERT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   ASSERT_TRUE(events_until([&] { return seen.size() >= 4; }));
