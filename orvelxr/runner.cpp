@@ -53,7 +53,7 @@ QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
     co_return;
   }
   frame = std::make_unique<app::core::AppFrame>(app::core::WindowManager::shared(),
-                                                app::core::CloseServices{});
+                                                app::core::startup::close_services());
   frame->start();
   app::core::AppRouter::shared().start();
   app::core::logging::LoggerService::shared().info(QStringLiteral("Start-up done"));
@@ -95,7 +95,6 @@ int run(int argc, char** argv) {
   QQuickStyle::setStyle(QStringLiteral("Material"));
 
   auto& links = app::core::LaunchLinks::shared();
-  links.set_start_arguments(to_qt(arguments));
   app::core::PlayModeInputChannel play_mode(platform::pointer_button_grab());
 
   QQmlApplicationEngine engine;

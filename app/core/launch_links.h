@@ -1,12 +1,12 @@
 #pragma once
-// The launch links of the "orvelxr" URL scheme: the one this process was started with, and each
-// one a later launch forwarded to it. The deep-link handling reads them from here.
+// The launches a later start of the program forwarded to this one, each its list of arguments.
+// Those that come before the app can take them wait here, in order.
 
 #include <QObject>
-#include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <functional>
+#include <vector>
 
 namespace app::core {
 
@@ -14,24 +14,19 @@ class LaunchLinks : public QObject {
   Q_OBJECT
 
  public:
-  /// The process's receiver.
+  using Receiver = std::function<void(const QStringList& arguments)>;
+
+  /// The process's list.
   static LaunchLinks& shared();
 
-  /// The first argument that is a link of the scheme, or none.
-  static std::optional<QString> link_in(const QStringList& arguments);
-
-  /// Remembers the link among this process's own arguments.
-  void set_start_arguments(const QStringList& arguments);
-  std::optional<QString> initial_link() const { return initial_; }
-
-  /// A later launch's arguments: its link, if any, is announced as a new link.
+  /// One forwarded launch: handed to the receiver, or kept until there is one.
   void forward(const QStringList& arguments);
-
- Q_SIGNALS:
-  void linkReceived(const QString& link);
+  /// From now on launches go to `receiver`; those kept so far go first.
+  void set_receiver(Receiver receiver);
 
  private:
-  std::optional<QString> initial_;
+  Receiver receiver_;
+  std::vector<QStringList> waiting_;
 };
 
 }  // namespace app::core

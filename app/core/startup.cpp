@@ -1,12 +1,21 @@
 #include "app/core/startup.h"
 
-#include <QCoreApplication>
+#include <QLocale>
 
+#include "app/core/l10n/s.h"
+#include "app/core/launch_links.h"
 #include "app/core/locator.h"
 #include "app/core/logging/common_services.h"
 #include "app/core/logging/logger_service.h"
+#include "app/core/router.h"
 #include "app/core/window_manager.h"
+#include "app/services/deep_link_service.h"
 #include "app/services/file_service.h"
+#include "app/services/hotkey_service.h"
+#include "app/services/localized_text.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/renderer_link.h"
+#include "app/services/native/virtual_display_service.h"
 #include "app/services/neighbour_services.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
@@ -18,6 +27,8 @@ namespace {
 
 using logging::LoggerService;
 namespace svc = app::services;
+using svc::native::NativeBridgeService;
+using svc::native::VirtualDisplayService;
 
 tl::unexpected<StartupError> failed(const char* kind, const QString& text) {
   return tl::unexpected(StartupError{QString::fromLatin1(kind), text});
@@ -26,6 +37,76 @@ tl::unexpected<StartupError> failed(const char* kind, const QString& text) {
 template <class T>
 T& add(std::unique_ptr<T> service, const char* name) {
   return Locator::instance().add<T>(std::move(service), QString::fromLatin1(name));
+}
+
+// The renderer service as the native services see it; a child of the service.
+class RiRididRendererLink final : public svc::native::RendererLink {
+ public:
+  explicit RiRididRendererLink(svc::RiRididService& service)
+      : RendererLink(&service), service_(service) {
+    connect(&service, &svc::RiRididService::isConnectedChanged, this,
+            &RendererLink::isConnectedChanged);
+  }
+  bool isConnected() const override { return service_.isConnected(); }
+  QCoro::Task<void> sendMessageToRiRidid(ipc_messages::ServerMessage message) override {
+    co_await service_.sendMessageToRiRidid(std::move(message));
+  }
+  QCoro::Task<void> stopRiRididProcessIfRunning() override {
+    co_await service_.stopRiRididProcessIfRunning();
+  }
+
+ private:
+  svc::RiRididService& service_;
+};
+
+svc::DeepLinkServiceLinks deep_link_links() {
+  svc::DeepLinkServiceLinks links;
+  links.renderer_busy = [] {
+    auto* renderer = Locator::instance().find<svc::RiRididService>();
+    return renderer != nullptr && (renderer->isConnected() || renderer->isStarting());
+  };
+  links.connected_device = []() -> std::optional<svc::ArDevice> {
+    auto* bridge = Locator::instance().find<NativeBridgeService>();
+    return bridge ? bridge->selectedDevice() : std::nullopt;
+  };
+  links.set_connected_device = [](const svc::ArDevice& device) {
+    if (auto* bridge = Locator::instance().find<NativeBridgeService>()) {
+      bridge->setSelectedDevice(device);
+    }
+  };
+  links.ar_devices = [] {
+    auto* bridge = Locator::instance().find<NativeBridgeService>();
+    return bridge ? bridge->arDevices() : std::vector<svc::ArDevice>{};
+  };
+  links.refresh_ar_devices = []() -> QCoro::Task<void> {
+    if (auto* bridge = Locator::instance().find<NativeBridgeService>()) {
+      (void)co_await bridge->refreshArDevices();
+    }
+  };
+  links.open_game_mode = [](const QString& service, const svc::ArDevice& device) {
+    auto& router = AppRouter::shared();
+    if (!router.hasContext()) return false;
+    router.goNamed(QStringLiteral("game-mode"), {{QStringLiteral("auto_start_service"), service}},
+                   QVariant::fromValue(device));
+    return true;
+  };
+  return links;
+}
+
+svc::HotkeyServiceLinks hotkey_links() {
+  svc::HotkeyServiceLinks links;
+  links.send_to_renderer = [](const ipc_messages::ServerMessage& message) {
+    if (auto* renderer = Locator::instance().find<svc::RiRididService>()) {
+      (void)renderer->sendMessageToRiRidid(message);
+    }
+  };
+  return links;
+}
+
+std::optional<QLocale> stored_locale(const svc::StorageService& storage) {
+  const auto code = storage.appLocale();
+  if (!code) return std::nullopt;
+  return QLocale(*code);
 }
 
 }  // namespace
@@ -45,6 +126,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   if (auto loaded = co_await native.init(); !loaded)
     co_return failed("native_core", loaded.error());
   auto& window = WindowManager::shared();
+  auto& api = native.api();
 
   // Hot keys left by a run that ended abnormally must not fire until the hot-key service
   // registers its own.
@@ -53,42 +135,79 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
                                       .arg(QString::fromStdString(cleared.error().text)));
   }
 
-  auto log_path = co_await native.api().get_log_path();
+  auto log_path = co_await api.get_log_path();
   std::optional<QString> log_folder;
   if (log_path && *log_path) log_folder = QString::fromStdString(**log_path);
   if (auto common = logging::initCommonServices(log_folder); !common) {
     co_return failed("common services", QString::fromStdString(common.error().text));
   }
 
-  auto& files = add(std::make_unique<svc::FileService>(), "FileService").init();
+  auto& files = add(std::make_unique<svc::FileService>(), "FileService");
+  files.init();
   add(std::make_unique<svc::CefService>(), "CefService").init();
-  add(std::make_unique<svc::PendingService<svc::DeepLinkServiceTag>>(), "DeepLinkService");
-  auto& storage = add(std::make_unique<svc::StorageService>(native.api()), "StorageService");
+  auto& links = add(std::make_unique<svc::DeepLinkService>(deep_link_links()), "DeepLinkService");
+  links.init();
+  LaunchLinks::shared().set_receiver(
+      [&links](const QStringList& arguments) { links.receiveArguments(arguments); });
+  auto& storage = add(std::make_unique<svc::StorageService>(api), "StorageService");
   if (auto opened = storage.init(); !opened) {
     co_return failed("StorageService", QString::fromStdString(opened.error().text));
   }
+  // Services use localised texts before any screen exists: the tray menu first.
+  l10n::S::instance().preheat(stored_locale(storage));
   add(std::make_unique<svc::AnalyticsService>(), "AnalyticsService");
-  add(std::make_unique<svc::TrayService>([] { return QStringLiteral("Show"); }), "TrayService")
+  add(std::make_unique<svc::TrayService>([] { return svc::localized("actionShow", "Show"); }),
+      "TrayService")
       .init();
   add(std::make_unique<svc::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
-  add(std::make_unique<svc::PendingService<svc::HotkeyServiceTag>>(), "HotkeyService");
+  add(std::make_unique<svc::HotkeyService>(hotkey_links()), "HotkeyService").init();
   add(std::make_unique<svc::PolyHavenService>(), "PolyHavenService");
   auto& renderer =
-      add(std::make_unique<svc::RiRididService>(native.api(), storage, files), "RiRididService");
-  // Creates the link server object; the server itself starts a second later.
+      add(std::make_unique<svc::RiRididService>(api, storage, files), "RiRididService");
   co_await renderer.init();
-  add(std::make_unique<svc::PendingService<svc::NativeBridgeServiceTag>>(), "NativeBridgeService");
+  auto* link = new RiRididRendererLink(renderer);
+  auto& bridge = add(std::make_unique<NativeBridgeService>(api, storage), "NativeBridgeService");
+  if (auto ready = co_await bridge.init(*link); !ready) {
+    co_return failed("NativeBridgeService", QString::fromStdString(ready.error().display()));
+  }
   add(std::make_unique<svc::AppMoverManager>(), "AppMoverManager");
-  add(std::make_unique<svc::PendingService<svc::VirtualDisplayServiceTag>>(),
-      "VirtualDisplayService");
+  auto& displays =
+      add(std::make_unique<VirtualDisplayService>(api, *link), "VirtualDisplayService");
+  if (auto ready = displays.init(bridge); !ready) {
+    co_return failed("VirtualDisplayService", QString::fromStdString(ready.error().display()));
+  }
 
-  // A renderer left running by an earlier run that ended abnormally.
-  co_await renderer.stopRiRididProcessIfRunning();
+  // A renderer left by an earlier run goes; the start does not wait for it.
+  (void)renderer.stopRiRididProcessIfRunning();
 
   if (!window.ready_to_show()) co_return failed("window", QStringLiteral("the window is missing"));
   window.set_title(QString::fromLatin1(kWindowTitle));
   window.show();
   co_return tl::expected<void, StartupError>{};
+}
+
+CloseServices close_services() {
+  CloseServices services;
+  services.stop_renderer = [] {
+    if (auto* renderer = Locator::instance().find<svc::RiRididService>()) {
+      (void)renderer->stopRiRididProcessIfRunning();
+    }
+  };
+  services.virtual_display_ids =
+      []() -> QCoro::Task<tl::expected<std::set<std::uint32_t>, QString>> {
+    auto* displays = Locator::instance().find<VirtualDisplayService>();
+    if (displays == nullptr) co_return std::set<std::uint32_t>{};
+    auto ids = co_await displays->getVirtualDisplayIds();
+    if (!ids) co_return tl::unexpected(QString::fromStdString(ids.error().display()));
+    co_return *ids;
+  };
+  services.remove_all_virtual_displays = []() -> QCoro::Task<tl::expected<void, QString>> {
+    if (auto* displays = Locator::instance().find<VirtualDisplayService>()) {
+      co_await displays->removeAll();
+    }
+    co_return tl::expected<void, QString>{};
+  };
+  return services;
 }
 
 }  // namespace app::core::startup

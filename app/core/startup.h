@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <tl/expected.hpp>
 
+#include "app/core/app_frame.h"
 #include "app/services/native/native_core_api.h"
 
 namespace app::core::startup {
@@ -37,5 +38,8 @@ QStringList service_order();
 /// The whole start-up; the first failing step ends it with its error. Completes once the window
 /// is shown.
 QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native);
+
+/// What the window's close needs of the registered services.
+CloseServices close_services();
 
 }  // namespace app::core::startup

@@ -51,17 +51,4 @@ class AppMoverManager : public QObject {
   bool showing_ = false;
 };
 
-/// A service of the renderer service layer that its own module replaces; registered under its
-/// name so that the order of start-up holds until then.
-template <class Tag>
-class PendingService {
- public:
-  PendingService() = default;
-};
-
-struct DeepLinkServiceTag {};
-struct HotkeyServiceTag {};
-struct NativeBridgeServiceTag {};
-struct VirtualDisplayServiceTag {};
-
 }  // namespace app::services

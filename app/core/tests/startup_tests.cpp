@@ -1,13 +1,17 @@
 // The start-up: every service is registered in the fixed order and the window is shown titled
 // only after them; a native library that fails ends it before anything is registered or shown.
+#include <QEventLoop>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/core/locator.h"
+#include "app/core/preferences.h"
 #include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/services/native/testing/fake_native_core_api.h"
+#include "app/services/tray_service.h"
 #include "platform/fake/fake_global_hotkeys.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
@@ -34,8 +38,24 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override { WindowManager::shared().attach(&window_); }
   void TearDown() override {
+    // The services' own delayed first steps (the link server starts a second later) run before
+    // the services go.
+    QEventLoop settle;
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
     WindowManager::shared().attach(nullptr);
     Locator::instance().clear();
+  }
+
+  // An English system with `stored` as the stored language: the tray's menu label after start.
+  QString tray_label_with_stored_language(const QString& stored) {
+    const test_support::ScopedEnv language("LANGUAGE", "en");
+    const test_support::ScopedEnv lang("LANG", "en_US.UTF-8");
+    auto store = Preferences::shared_default();
+    if (!store || !(*store)->set_text("appLocale", stored)) return "no store";
+    const auto started = QCoro::waitFor(initialize(native_));
+    if (!started) return started.error().text;
+    return Locator::instance().get<services::TrayService>().show_label();
   }
 
   test_support::TempFolder folder_;
@@ -65,11 +85,19 @@ TEST_F(StartupTest, registers_every_service_in_order_then_shows_the_titled_windo
   EXPECT_EQ(Locator::instance().order().mid(2), service_order());
   EXPECT_EQ(native_.init_calls, 1);
   EXPECT_EQ(native_.fake.calls_named("get_log_path"), 1);
-  // Hot keys of an earlier run are gone before the hot-key service starts.
-  EXPECT_EQ(hotkeys_->unregister_calls(), 1);
+  // Hot keys of an earlier run are cleared; the hot-key service then registers its own.
+  EXPECT_GE(hotkeys_->unregister_calls(), 1);
   EXPECT_TRUE(window_.isVisible());
   EXPECT_EQ(window_.title(), QStringLiteral("OrvelXR"));
   EXPECT_FALSE(window_.windowStates() & Qt::WindowMinimized);
+}
+
+TEST_F(StartupTest, the_tray_menu_item_reads_in_the_stored_language) {
+  EXPECT_EQ(tray_label_with_stored_language("de"), QStringLiteral("Anzeigen"));
+}
+
+TEST_F(StartupTest, without_a_stored_language_the_tray_menu_item_reads_in_english) {
+  EXPECT_EQ(tray_label_with_stored_language(""), QStringLiteral("Show"));
 }
 
 TEST_F(StartupTest, a_native_library_that_fails_ends_the_start_before_anything_else) {
