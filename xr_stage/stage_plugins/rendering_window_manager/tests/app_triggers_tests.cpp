@@ -28,6 +28,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -150,22 +151,16 @@ TEST(AppTriggers, every_trigger_reaches_every_observer_of_its_type_with_its_data
 class PanelTriggersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::assets::init_asset<engine::mesh::Mesh>(app);
-    engine::assets::init_asset<engine::render::Image>(app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(app);
-    world().insert_resource(data::AppState{});
-    world().insert_resource(data::AppCursorLockState{});
-    world().insert_resource(data::WindowHandleDragState{});
-    world().insert_resource(data::BasicModeGap{});
-    world().insert_resource(data::BasicModeCurvature{});
-    world().insert_resource(common_kox::data::CliArgs{});
-    data::RiRididArgs args;
-    args.basic_mode = true;
-    world().insert_resource(args);
     fs::remove_all(dir);
-    world().insert_resource(
-        persistent_store::init_persistent(dir.string(), "app_settings", data::AppSettings{}));
-    app.add_plugins(RenderingWindowManagerPlugin{{}});
+    app = testing::PanelTestApp::make({}, [&](engine::app::App& a) {
+      a.world().insert_resource(data::AppCursorLockState{});
+      a.world().insert_resource(data::WindowHandleDragState{});
+      data::RiRididArgs args;
+      args.basic_mode = true;
+      a.world().insert_resource(args);
+      a.world().insert_resource(
+          persistent_store::init_persistent(dir.string(), "app_settings", data::AppSettings{}));
+    });
     camera = world().spawn(engine::render::Camera{}, engine::render::Camera3d{},
                            engine::render::Projection{}, Transform::from_xyz(0, 0, 5));
     engine::window::Window w;
@@ -173,7 +168,7 @@ class PanelTriggersTest : public ::testing::Test {
     world().spawn(std::move(w), engine::window::PrimaryWindow{});
   }
   void TearDown() override { fs::remove_all(dir); }
-  World& world() { return app.world(); }
+  World& world() { return app->world(); }
 
   // Queues the triggers on one command buffer and returns what their observers printed.
   template <class... T>
@@ -202,7 +197,7 @@ class PanelTriggersTest : public ::testing::Test {
   test_support::ScopedFacility<platform::MonitorFacility> scope{platform::set_monitor_facility,
                                                                 fake};
   fs::path dir = fs::temp_directory_path() / ("orvelxr-triggers-" + std::to_string(::getpid()));
-  engine::app::App app;
+  std::unique_ptr<engine::app::App> app;
   Entity camera;
 };
 

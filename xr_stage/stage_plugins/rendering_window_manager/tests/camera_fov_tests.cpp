@@ -22,6 +22,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -46,27 +47,18 @@ class CameraFovTest : public ::testing::Test {
   void SetUp() override { build(CliArgs{}); }
   void TearDown() override { fs::remove_all(dir); }
   void build(CliArgs cli) {
-    app = std::make_unique<engine::app::App>();
-    engine::assets::init_asset<engine::mesh::Mesh>(*app);
-    engine::assets::init_asset<engine::render::Image>(*app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(*app);
-    world().insert_resource(data::AppState{});
-    world().insert_resource(data::BasicModeGap{});
-    world().insert_resource(data::BasicModeCurvature{});
-    world().insert_resource(cli);
     fs::remove_all(dir);
-    world().insert_resource(
-        persistent_store::init_persistent(dir.string(), "app_settings", data::AppSettings{}));
-    app->add_plugins(RenderingWindowManagerPlugin{cli});
+    app = testing::PanelTestApp::make(cli, [&](engine::app::App& a) {
+      a.world().insert_resource(
+          persistent_store::init_persistent(dir.string(), "app_settings", data::AppSettings{}));
+    });
     camera = world().spawn(engine::render::Camera{}, engine::render::Camera3d{},
                            engine::render::Projection{}, Transform::from_xyz(0, 0, 5));
   }
   engine::ecs::World& world() { return app->world(); }
   template <class T>
   void raise(T t) {
-    ::testing::internal::CaptureStdout();
-    world().trigger(std::move(t));
-    ::testing::internal::GetCapturedStdout();
+    testing::PanelTestApp::raise(world(), std::move(t));
   }
   // A panel placed by hand, as a layout would leave it.
   Entity panel(std::uint32_t id, glm::vec3 at) {

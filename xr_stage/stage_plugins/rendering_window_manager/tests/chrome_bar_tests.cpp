@@ -22,6 +22,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -52,7 +53,7 @@ TEST(ChromeBarMetrics, follow_the_panel_width_and_the_expansion) {
   };
   for (const auto& c : cases) {
     const auto m = chrome_bar_metrics({c.w, c.h}, c.e);
-    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.e);
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " at " << c.e);
     EXPECT_NEAR(m.scale, c.scale, 1e-5);
     EXPECT_NEAR(m.collapsed_width, c.collapsed, 1e-5);
     EXPECT_NEAR(m.width, c.width, 1e-5);
@@ -101,76 +102,71 @@ TEST(ChromeChildOnCurve, stands_on_the_panel_arc_facing_its_axis) {
 class ChromeBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::assets::init_asset<engine::mesh::Mesh>(app);
-    engine::assets::init_asset<engine::render::Image>(app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(app);
-    app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{});
-    app.world().insert_resource(engine::time::TimeUpdateStrategy::manual_duration(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(1.0 / 60))));
-    app.world().insert_resource(data::AppState{});
-    app.world().insert_resource(data::AppCursorLockState{});
-    app.world().insert_resource(data::WindowHandleDragState{});
-    app.world().insert_resource(data::BasicModeGap{});
-    app.world().insert_resource(data::BasicModeCurvature{});
-    app.add_message<ipc_messages::ClientMessage>();
-    app.add_plugins(RenderingWindowManagerPlugin{{}});
+    app = testing::PanelTestApp::make({}, [](engine::app::App& a) {
+      a.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{});
+      a.world().insert_resource(engine::time::TimeUpdateStrategy::manual_duration(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(
+              std::chrono::duration<double>(1.0 / 60))));
+      a.world().insert_resource(data::AppCursorLockState{});
+      a.world().insert_resource(data::WindowHandleDragState{});
+      a.add_message<ipc_messages::ClientMessage>();
+    });
     engine::render::Camera camera;
     camera.target_size = glm::uvec2(1280, 720);
     engine::render::PerspectiveProjection p;
     p.aspect_ratio = 1280.0f / 720.0f;
-    app.world().spawn(camera, engine::render::Camera3d{},
-                      engine::render::Projection::perspective(p), Transform::from_xyz(0, 0, 5),
-                      GlobalTransform{});
+    app->world().spawn(camera, engine::render::Camera3d{},
+                       engine::render::Projection::perspective(p), Transform::from_xyz(0, 0, 5),
+                       GlobalTransform{});
     common_kox::data::RenderingWindow window;
     window.id = 7;
     window.name = "Editor";
     window.width = 1920;
     window.height = 1080;
     ::testing::internal::CaptureStdout();
-    app.world().trigger(data::ActivateMonitorTrigger{{window}});
+    app->world().trigger(data::ActivateMonitorTrigger{{window}});
     ::testing::internal::GetCapturedStdout();
-    for (auto [e, b] : app.world().query<const RenderingChromeBar>()) bar = e;
-    panel = app.world().get<RenderingChromeBar>(bar)->panel;
-    for (const Entity child : app.world().children_of(bar)) {
-      if (const auto* b = app.world().get<RenderingChromeButton>(child))
+    for (auto [e, b] : app->world().query<const RenderingChromeBar>()) bar = e;
+    panel = app->world().get<RenderingChromeBar>(bar)->panel;
+    for (const Entity child : app->world().children_of(bar)) {
+      if (const auto* b = app->world().get<RenderingChromeButton>(child))
         (b->is_close ? close : curve) = child;
-      if (app.world().has<RenderingChromeTitleText>(child)) title = child;
-      if (app.world().has<RenderingMiniNotch>(child)) notch = child;
+      if (app->world().has<RenderingChromeTitleText>(child)) title = child;
+      if (app->world().has<RenderingMiniNotch>(child)) notch = child;
     }
-    app.update();  // global transforms
+    app->update();  // global transforms
   }
 
   template <class E>
   void send(Entity target, E event, glm::vec2 at = {640, 360}) {
-    app.world().trigger_targets(
+    app->world().trigger_targets(
         picking::Pointer<E>{picking::PointerId::mouse(),
                             picking::Location{Entity::placeholder(), at}, event},
         target);
   }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) app.update();
+    for (int i = 0; i < n; ++i) app->update();
   }
-  RenderingChromeBar& state() { return *app.world().get_mut<RenderingChromeBar>(bar); }
-  const data::AppState& app_state() { return app.world().resource<data::AppState>(); }
+  RenderingChromeBar& state() { return *app->world().get_mut<RenderingChromeBar>(bar); }
+  const data::AppState& app_state() { return app->world().resource<data::AppState>(); }
   const data::WindowHandleDragState& drag() {
-    return app.world().resource<data::WindowHandleDragState>();
+    return app->world().resource<data::WindowHandleDragState>();
   }
   engine::assets::AssetId<engine::render::StandardMaterial> material() {
-    return app.world().get<Material>(bar)->handle.id();
+    return app->world().get<Material>(bar)->handle.id();
   }
   const engine::mesh::Mesh& mesh_of(Entity e) {
-    return *app.world().resource<Assets<engine::mesh::Mesh>>().get(
-        app.world().get<engine::mesh::Mesh3d>(e)->handle);
+    return *app->world().resource<Assets<engine::mesh::Mesh>>().get(
+        app->world().get<engine::mesh::Mesh3d>(e)->handle);
   }
-  Visibility visibility(Entity e) { return *app.world().get<Visibility>(e); }
+  Visibility visibility(Entity e) { return *app->world().get<Visibility>(e); }
 
-  engine::app::App app;
+  std::unique_ptr<engine::app::App> app;
   Entity bar, panel, curve, close, title, notch;
 };
 
 TEST_F(ChromeBarTest, a_new_panel_shows_a_collapsed_bar_with_its_title_and_buttons_waiting) {
-  auto& w = app.world();
+  auto& w = app->world();
   EXPECT_EQ(w.children_of(bar).size(), 4u);
   EXPECT_EQ(w.get<ChromeLabel>(title)->text, "Editor");
   EXPECT_NEAR(w.get<ChromeLabel>(title)->font_size, 13 * 2.5f, 1e-4);
@@ -195,17 +191,17 @@ TEST_F(ChromeBarTest, hover_grows_the_bar_in_28_frames_and_leaving_holds_it_for_
   EXPECT_EQ(material(), state().hover_material.id());
   int frames_to_grow = 0;
   while (state().expansion < 1.0f && frames_to_grow < 100) {
-    app.update();
+    app->update();
     ++frames_to_grow;
   }
   EXPECT_EQ(frames_to_grow, 28);
-  EXPECT_NEAR(app.world().get<Transform>(bar)->translation.y, -1.0675f, 1e-5);
+  EXPECT_NEAR(app->world().get<Transform>(bar)->translation.y, -1.0675f, 1e-5);
   const auto box = mesh_of(bar).compute_aabb();
   EXPECT_NEAR(box.max.x - box.min.x, 3.3333335f, 1e-4);
   EXPECT_EQ(visibility(notch), Visibility::Hidden);
   for (const Entity e : {title, curve, close}) {
     EXPECT_EQ(visibility(e), Visibility::Inherited);
-    EXPECT_EQ(app.world().get<Transform>(e)->scale, glm::vec3(1.0f));
+    EXPECT_EQ(app->world().get<Transform>(e)->scale, glm::vec3(1.0f));
   }
 
   send(bar, picking::Out{});
@@ -218,7 +214,7 @@ TEST_F(ChromeBarTest, hover_grows_the_bar_in_28_frames_and_leaving_holds_it_for_
   EXPECT_EQ(state().expansion, 0.0f);
   EXPECT_EQ(visibility(notch), Visibility::Inherited);
   EXPECT_EQ(visibility(title), Visibility::Hidden);
-  EXPECT_EQ(app.world().get<Transform>(curve)->scale, glm::vec3(0.0f));
+  EXPECT_EQ(app->world().get<Transform>(curve)->scale, glm::vec3(0.0f));
 }
 
 TEST_F(ChromeBarTest, moving_from_the_bar_onto_a_button_keeps_the_bar_grown_and_scales_the_button) {
@@ -227,14 +223,14 @@ TEST_F(ChromeBarTest, moving_from_the_bar_onto_a_button_keeps_the_bar_grown_and_
   send(bar, picking::Out{});
   send(close, picking::Over{});
   EXPECT_TRUE(state().hovered);
-  EXPECT_EQ(app.world().get<RenderingChromeButton>(close)->target_scale, 1.15f);
+  EXPECT_EQ(app->world().get<RenderingChromeButton>(close)->target_scale, 1.15f);
   frames(60);
   EXPECT_EQ(state().expansion, 1.0f);
-  EXPECT_NEAR(app.world().get<Transform>(close)->scale.x, 1.15f, 0.002f);
+  EXPECT_NEAR(app->world().get<Transform>(close)->scale.x, 1.15f, 0.002f);
   // Leaving the button for nothing lets the bar go after the hold time.
   send(close, picking::Out{});
   EXPECT_FALSE(state().hovered);
-  EXPECT_EQ(app.world().get<RenderingChromeButton>(close)->target_scale, 1.0f);
+  EXPECT_EQ(app->world().get<RenderingChromeButton>(close)->target_scale, 1.0f);
   frames(60);
   EXPECT_EQ(state().expansion, 0.0f);
 }
@@ -251,11 +247,11 @@ TEST_F(ChromeBarTest, pressing_the_bar_grabs_the_panel_and_starts_a_drag_from_th
   // The ray starts on the camera's near plane, 0.1 in front of it.
   EXPECT_NEAR(drag().distance, glm::length(glm::vec3(0.2f, 1.0f, 0.0f) - glm::vec3(0, 0, 4.9f)),
               1e-4);
-  const auto* global = app.world().get<GlobalTransform>(panel);
+  const auto* global = app->world().get<GlobalTransform>(panel);
   const glm::vec3 back = global->transform_point(drag().local_offset);
   EXPECT_NEAR(glm::length(back - *press.hit.position), 0.0f, 1e-4);
 
-  app.update();
+  app->update();
   EXPECT_EQ(material(), state().grab_material.id());
   send(bar, picking::Out{});  // the grab look stays while grabbed
   EXPECT_EQ(material(), state().grab_material.id());
@@ -263,16 +259,16 @@ TEST_F(ChromeBarTest, pressing_the_bar_grabs_the_panel_and_starts_a_drag_from_th
   EXPECT_FALSE(app_state().grabbed_panel);
   EXPECT_FALSE(drag().active);
   EXPECT_FALSE(drag().entity);
-  app.update();
+  app->update();
   EXPECT_EQ(material(), state().normal_material.id());
 }
 
 TEST_F(ChromeBarTest, a_press_without_a_hit_point_grabs_on_the_plane_through_the_bar) {
   send(bar, picking::Press{picking::PointerButton::Primary, {}});
   ASSERT_TRUE(drag().active);
-  const glm::vec3 b = app.world().get<GlobalTransform>(bar)->translation();
+  const glm::vec3 b = app->world().get<GlobalTransform>(bar)->translation();
   const glm::vec3 grab =
-      app.world().get<GlobalTransform>(panel)->transform_point(drag().local_offset);
+      app->world().get<GlobalTransform>(panel)->transform_point(drag().local_offset);
   // On the plane through the bar facing the camera, and on the ray through the target's centre.
   EXPECT_NEAR(glm::dot(grab - b, glm::normalize(glm::vec3(0, 0, 4.9f) - b)), 0.0f, 1e-4);
   EXPECT_NEAR(grab.x, 0.0f, 1e-4);
@@ -289,7 +285,7 @@ TEST_F(ChromeBarTest, other_buttons_and_pointer_modes_grab_without_dragging_or_n
   send(bar, picking::Release{picking::PointerButton::Secondary, {}});
   EXPECT_FALSE(app_state().grabbed_panel);
 
-  app.world().resource_mut<data::AppState>().pointer_mode = 0;
+  app->world().resource_mut<data::AppState>().pointer_mode = 0;
   send(bar, picking::Press{picking::PointerButton::Primary, {}});
   EXPECT_FALSE(app_state().grabbed_panel);
   EXPECT_FALSE(drag().active);
@@ -297,10 +293,10 @@ TEST_F(ChromeBarTest, other_buttons_and_pointer_modes_grab_without_dragging_or_n
 
 TEST_F(ChromeBarTest, presses_and_clicks_on_the_chrome_never_reach_the_panel_below) {
   int panel_presses = 0, panel_clicks = 0;
-  app.world().observe(panel, [&](engine::ecs::Trigger<picking::Pointer<picking::Press>>,
-                                 engine::ecs::World&) { ++panel_presses; });
-  app.world().observe(panel, [&](engine::ecs::Trigger<picking::Pointer<picking::Click>>,
-                                 engine::ecs::World&) { ++panel_clicks; });
+  app->world().observe(panel, [&](engine::ecs::Trigger<picking::Pointer<picking::Press>>,
+                                  engine::ecs::World&) { ++panel_presses; });
+  app->world().observe(panel, [&](engine::ecs::Trigger<picking::Pointer<picking::Click>>,
+                                  engine::ecs::World&) { ++panel_clicks; });
   send(curve, picking::Press{picking::PointerButton::Primary, {}});
   EXPECT_FALSE(app_state().grabbed_panel);  // a button press grabs nothing
   send(bar, picking::Press{picking::PointerButton::Primary, {}});
@@ -310,39 +306,39 @@ TEST_F(ChromeBarTest, presses_and_clicks_on_the_chrome_never_reach_the_panel_bel
 }
 
 TEST_F(ChromeBarTest, the_curvature_button_bends_the_panel_and_its_chrome_follows) {
-  const Entity icon = app.world().children_of(curve).front();
+  const Entity icon = app->world().children_of(curve).front();
   std::vector<float> steps;
   for (int i = 0; i < 5; ++i) {
     send(icon, picking::Click{
                    picking::PointerButton::Primary, {}, {}});  // the icon stands for its button
-    steps.push_back(app.world().get<data::VideoRendererInfo>(panel)->curvature);
+    steps.push_back(app->world().get<data::VideoRendererInfo>(panel)->curvature);
   }
   EXPECT_EQ(steps, (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f, 0.25f}));
   send(curve, picking::Click{picking::PointerButton::Primary, {}, {}});  // 0.5
-  app.update();
-  const auto& info = *app.world().get<data::VideoRendererInfo>(panel);
-  const auto& panel_mesh = *app.world().resource<Assets<engine::mesh::Mesh>>().get(info.mesh);
+  app->update();
+  const auto& info = *app->world().get<data::VideoRendererInfo>(panel);
+  const auto& panel_mesh = *app->world().resource<Assets<engine::mesh::Mesh>>().get(info.mesh);
   EXPECT_LT(panel_mesh.compute_aabb().min.z, -0.5f);  // bent away from the viewer
   const auto bar_box = mesh_of(bar).compute_aabb();
   EXPECT_GT(bar_box.max.z, 0.05f);
   const Transform expected = chrome_child_on_curve(
-      app.world().get<RenderingChromeBarChild>(close)->base_position, info.size.x, 0.5f);
-  const auto* placed = app.world().get<Transform>(close);
+      app->world().get<RenderingChromeBarChild>(close)->base_position, info.size.x, 0.5f);
+  const auto* placed = app->world().get<Transform>(close);
   EXPECT_NEAR(glm::length(placed->translation - expected.translation), 0.0f, 1e-5);
   EXPECT_GT(placed->translation.z, 0.05f);
   EXPECT_EQ(placed->scale, glm::vec3(0.0f));  // still collapsed: the size system leaves scale alone
 }
 
 TEST_F(ChromeBarTest, the_close_button_tells_the_ui_and_closes_the_panel) {
-  app.world().resource_mut<data::AppState>().grabbed_panel = panel;
+  app->world().resource_mut<data::AppState>().grabbed_panel = panel;
   ::testing::internal::CaptureStdout();
   send(close, picking::Click{picking::PointerButton::Primary, {}, {}});
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Monitor Deactivated: 7"), std::string::npos);
-  EXPECT_FALSE(app.world().is_alive(panel));
-  EXPECT_FALSE(app.world().is_alive(bar));
+  EXPECT_FALSE(app->world().is_alive(panel));
+  EXPECT_FALSE(app->world().is_alive(bar));
   EXPECT_FALSE(app_state().grabbed_panel);
-  const auto* messages = app.world().messages<ipc_messages::ClientMessage>();
+  const auto* messages = app->world().messages<ipc_messages::ClientMessage>();
   ASSERT_TRUE(messages);
   engine::ecs::MessageCursor<ipc_messages::ClientMessage> cursor;
   std::vector<ipc_messages::ClientMessage> sent;

@@ -18,6 +18,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/gpu_panel_material.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -103,26 +104,17 @@ class DisplaySetupTest : public ::testing::Test {
  protected:
   void SetUp() override { build(CliArgs{}, false); }
   void build(CliArgs cli, bool basic) {
-    app = std::make_unique<engine::app::App>();
-    engine::assets::init_asset<engine::mesh::Mesh>(*app);
-    engine::assets::init_asset<engine::render::Image>(*app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(*app);
-    world().insert_resource(data::AppState{});
-    world().insert_resource(data::BasicModeGap{});
-    world().insert_resource(data::BasicModeCurvature{});
-    data::RiRididArgs args;
-    args.basic_mode = basic;
-    world().insert_resource(args);
-    world().insert_resource(cli);
-    app->add_plugins(RenderingWindowManagerPlugin{cli});
+    app = testing::PanelTestApp::make(cli, [basic](engine::app::App& a) {
+      data::RiRididArgs args;
+      args.basic_mode = basic;
+      a.world().insert_resource(args);
+    });
     world().add_observer([this](Trigger<data::ZoomOutCameraTrigger>, World&) { ++zoom_outs; });
   }
   World& world() { return app->world(); }
   template <class T>
   std::string raise(T trigger) {
-    ::testing::internal::CaptureStdout();
-    world().trigger(std::move(trigger));
-    return ::testing::internal::GetCapturedStdout();
+    return testing::PanelTestApp::raise(world(), std::move(trigger));
   }
   std::vector<std::pair<Entity, Transform>> panels() {
     std::vector<std::pair<Entity, Transform>> out;

@@ -25,6 +25,7 @@
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
@@ -58,17 +59,10 @@ class RenderingWindowManagerTest : public ::testing::Test {
   void SetUp() override { build(CliArgs{}); }
 
   void build(CliArgs cli) {
-    app = std::make_unique<engine::app::App>();
-    engine::assets::init_asset<engine::mesh::Mesh>(*app);
-    engine::assets::init_asset<engine::render::Image>(*app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(*app);
-    world().insert_resource(data::AppState{});
-    world().insert_resource(data::AppCursorLockState{});
-    world().insert_resource(data::WindowHandleDragState{});
-    world().insert_resource(data::BasicModeGap{});
-    world().insert_resource(data::BasicModeCurvature{});
-    world().insert_resource(cli);
-    app->add_plugins(RenderingWindowManagerPlugin{cli});
+    app = testing::PanelTestApp::make(cli, [](engine::app::App& a) {
+      a.world().insert_resource(data::AppCursorLockState{});
+      a.world().insert_resource(data::WindowHandleDragState{});
+    });
     world().spawn(engine::render::Camera3d{}, Transform::from_xyz(0, 0, 5));
     world().add_observer([this](Trigger<data::ZoomOutCameraTrigger>, World&) { ++zoom_outs; });
     world().add_observer([this](Trigger<data::SyncDisplayPositionsTrigger>, World&) { ++syncs; });
@@ -77,14 +71,10 @@ class RenderingWindowManagerTest : public ::testing::Test {
   World& world() { return app->world(); }
 
   void activate(std::vector<RenderingWindow> windows) {
-    ::testing::internal::CaptureStdout();
-    world().trigger(data::ActivateMonitorTrigger{std::move(windows)});
-    out += ::testing::internal::GetCapturedStdout();
+    out += testing::PanelTestApp::raise(world(), data::ActivateMonitorTrigger{std::move(windows)});
   }
   void deactivate(RenderingWindow window) {
-    ::testing::internal::CaptureStdout();
-    world().trigger(data::DeactivateMonitorTrigger{std::move(window)});
-    out += ::testing::internal::GetCapturedStdout();
+    out += testing::PanelTestApp::raise(world(), data::DeactivateMonitorTrigger{std::move(window)});
   }
 
   std::vector<Panel> panels() {
