@@ -23,6 +23,9 @@ class PlayModeInputChannel : public QObject {
                                 QObject* parent = nullptr);
   ~PlayModeInputChannel() override;
 
+  /// The channel the runner opened for the window, or null outside of it.
+  static PlayModeInputChannel* current();
+
   /// One more listener; the first one takes the buttons. A grab that fails is logged and leaves
   /// the channel listening without input; the next first listener tries again.
   void listen();
