@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -9,6 +10,7 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
+#include "app/core/window_manager.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
@@ -89,9 +91,19 @@ void DeepLinkService::schedule(const QUrl& link) {
   };
   if (links_.after_next_frame) {
     links_.after_next_frame(std::move(step));
-  } else {
-    QTimer::singleShot(0, this, std::move(step));
+    return;
   }
+  QQuickWindow* window = core::WindowManager::shared().window();
+  if (window == nullptr) {
+    QTimer::singleShot(0, this, std::move(step));
+    return;
+  }
+  // The services, the texts and the router all exist once the main window has drawn a frame
+  // (the start-up shows it last). The frame may be swapped on the render thread; the step runs
+  // on the event loop.
+  connect(window, &QQuickWindow::frameSwapped, this, std::move(step),
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  if (window->isVisible()) window->update();
 }
 
 void DeepLinkService::registerWindowsUrlSchemeIfRequired() {

@@ -48,7 +48,8 @@ struct DeepLinkServiceLinks {
   /// auto_start_service=`service` and `device` as its extra object; false when the root
   /// navigator has no mounted context.
   std::function<bool(const QString& service, const ArDevice& device)> open_game_mode;
-  /// Runs the step after the next frame; the next turn of the event loop when empty.
+  /// Runs the step after the next frame; when empty, after the main window's next frame (the
+  /// next turn of the event loop while there is no main window).
   std::function<void(std::function<void()>)> after_next_frame;
   /// The start link; taken from the program's arguments when empty.
   std::function<std::optional<QString>()> start_link;

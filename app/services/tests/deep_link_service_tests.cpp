@@ -3,11 +3,13 @@
 #include "app/services/deep_link_service.h"
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/core/locator.h"
 #include "app/core/preferences.h"
+#include "app/core/window_manager.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
@@ -214,6 +216,29 @@ TEST_F(DeepLinkServiceTest, without_links_the_glasses_in_use_come_from_the_locat
   DeepLinkService service(std::move(links));
   open(service, "orvelxr://webxr");
   EXPECT_EQ(opened_, std::vector<std::string>{"webxr with located"});
+}
+
+TEST_F(DeepLinkServiceTest, by_default_a_link_waits_for_the_main_windows_next_frame) {
+  QQuickWindow window;
+  window.resize(200, 100);
+  core::WindowManager::shared().attach(&window);
+  struct Detach {
+    ~Detach() { core::WindowManager::shared().attach(nullptr); }
+  } detach;
+  DeepLinkServiceLinks links;
+  links.connected_device = [this] { return connected_; };
+  links.open_game_mode = [this](const QString& service, const ArDevice& d) {
+    opened_.push_back(service.toStdString() + " with " + d.id);
+    return true;
+  };
+  links.renderer_busy = [] { return false; };
+  DeepLinkService service(std::move(links));
+  service.receiveLink(QStringLiteral("orvelxr://steamvr"));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(opened_.empty()) << "handled before the window drew anything";
+  window.show();
+  ASSERT_TRUE(events_until([&] { return done(); }));
+  EXPECT_EQ(opened_, std::vector<std::string>{"steamvr with glasses"});
 }
 
 }  // namespace
