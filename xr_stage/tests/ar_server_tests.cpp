@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+#include <optional>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/ar_server_plugins/server_mouse_handler.h"
 #include "xr_stage/ar_server_plugins/server_udp_handler.h"
 
@@ -36,13 +39,12 @@ data::RiRididArgs args_of(std::vector<std::string> words) {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-server-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = temp_.path();
     fs::remove_all(dir_);
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    config_home_.emplace("XDG_CONFIG_HOME", dir_.string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  test_support::TempFolder temp_;
+  std::optional<test_support::ScopedEnv> config_home_;
   fs::path dir_;
 };
 

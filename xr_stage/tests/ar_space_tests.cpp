@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/fake/fake_monitors.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr/xr_group.h"
 #include "xr_stage/ar_server.h"
 #include "xr_stage/data/app_state.h"
@@ -76,12 +78,10 @@ std::vector<std::string> with(std::vector<std::string> head, const std::vector<s
 class ArSpaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-ar-space-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = temp_.path();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "bin");
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    config_home_.emplace("XDG_CONFIG_HOME", (dir_ / "config").string());
     env.storage_folder = [this] { return (dir_ / "storage").string(); };
     env.start_bridge = [this](BridgeRequest c) {
       started.push_back(std::move(c));
@@ -104,7 +104,6 @@ class ArSpaceTest : public ::testing::Test {
     };
     env.executable_folder = dir_ / "bin";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   /// Assembles with these command-line words; returns the standard output of the assembly.
   std::string assemble(std::vector<std::string> words, std::optional<ArDeviceType> entry = {}) {
@@ -123,6 +122,8 @@ class ArSpaceTest : public ::testing::Test {
     return out;
   }
 
+  test_support::TempFolder temp_;
+  std::optional<test_support::ScopedEnv> config_home_;
   fs::path dir_;
   test_support::ScopedFacility<platform::MonitorFacility> facility_{
       platform::set_monitor_facility, std::make_shared<platform::FakeMonitorFacility>(

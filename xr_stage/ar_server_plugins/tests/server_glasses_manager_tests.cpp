@@ -13,6 +13,8 @@
 #include "glasses/ar_bridge/native.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ipc_messages/client_message.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/cli_command.h"
 
 namespace xr_stage::ar_server_plugins {
@@ -33,9 +35,8 @@ struct Script {
 };
 
 TEST(ServerGlassesManager, poses_flow_only_with_glasses_state_and_events_reach_the_ui) {
-  const auto home = std::filesystem::temp_directory_path() / "server-glasses-manager-test";
-  std::filesystem::remove_all(home);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  test_support::TempFolder home;
+  test_support::ScopedEnv config_home("XDG_CONFIG_HOME", home.path().string());
   auto script = std::make_shared<Script>();
   engine::app::App app;
   app.insert_resource(ar_bridge::ArBridge::with_thread(
@@ -111,7 +112,6 @@ TEST(ServerGlassesManager, poses_flow_only_with_glasses_state_and_events_reach_t
     for (const auto& c : script->received) calibrating |= c.is<cmd::StartCalibration>();
   }
   EXPECT_TRUE(calibrating);
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

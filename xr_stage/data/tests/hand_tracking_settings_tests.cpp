@@ -10,6 +10,7 @@
 
 #include "shared/common_kox/json/json.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/hand_tracking_settings.h"
 
 namespace json = common_kox::json;
@@ -113,12 +114,9 @@ struct FakePoses {
 class NextPointerHandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("orvelxr-hands-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = temp_.path();
     std::filesystem::remove_all(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   persistent_store::Persistent<HandTrackingSettings> settings(bool pinch_click, bool victory) {
     HandTrackingSettings s;
@@ -141,6 +139,7 @@ class NextPointerHandTest : public ::testing::Test {
     return out;
   }
 
+  test_support::TempFolder temp_;
   std::filesystem::path dir_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "shared/common_kox/json/json.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/immersive_scene.h"
 
 namespace fs = std::filesystem;
@@ -37,12 +38,9 @@ void write_file(const fs::path& p, std::string_view text) {
 class ImmersiveSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-scene-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = temp_.path();
     fs::remove_all(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path file() const { return dir_ / "immersive_scene.json"; }
   ImmersiveScenePersistent open() {
@@ -50,6 +48,7 @@ class ImmersiveSceneTest : public ::testing::Test {
                                               SceneMap{})};
   }
 
+  test_support::TempFolder temp_;
   fs::path dir_;
 };
 

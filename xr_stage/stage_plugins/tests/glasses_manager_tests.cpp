@@ -1,6 +1,7 @@
 #include "xr_stage/stage_plugins/glasses_manager.h"
 
 #include <stdlib.h>
+#include <optional>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,8 @@
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
@@ -90,7 +93,7 @@ class GlassesManagerTest : public ::testing::Test {
  protected:
   GlassesManagerTest() : bridge(std::make_shared<ScriptedBridge>()) {
     std::filesystem::remove_all(home);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    config_home.emplace("XDG_CONFIG_HOME", home.string());
     app.add_plugins(engine::time::TimePlugin{});
     app.insert_resource(engine::time::TimeUpdateStrategy::manual_duration(kStep));
     app.insert_resource(data::GlassStateRuntime{});
@@ -138,8 +141,9 @@ class GlassesManagerTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path home = std::filesystem::temp_directory_path() /
-                               ("orvelxr-glasses-manager-" + std::to_string(::getpid()));
+  test_support::TempFolder temp;
+  std::filesystem::path home = temp.path();
+  std::optional<test_support::ScopedEnv> config_home;
   std::shared_ptr<ScriptedBridge> bridge;
   test_support::LogCapture logs;
   engine::app::App app;

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 #include <unistd.h>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 #include "shared/persistent_store/persistent.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/basic_mode_curvature.h"
@@ -68,18 +71,13 @@ constexpr const char* kPersistentLogger = "persistent_store::persistent";
 class ResourceRegisterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-register-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = temp_.path();
     fs::remove_all(dir_);
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    config_home_.emplace("XDG_CONFIG_HOME", dir_.string());
     restart_trace();
     common_kox::logging::logger(kRegisterLogger)->set_level(spdlog::level::debug);
   }
-  void TearDown() override {
-    common_kox::logging::sinks().remove_sink(log_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { common_kox::logging::sinks().remove_sink(log_); }
 
   // Forgets the lines logged so far.
   void restart_trace() {
@@ -114,6 +112,8 @@ class ResourceRegisterTest : public ::testing::Test {
     return std::string(kRegisterLogger) + "|" + std::string(what);
   }
 
+  test_support::TempFolder temp_;
+  std::optional<test_support::ScopedEnv> config_home_;
   fs::path dir_;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
 };

@@ -15,6 +15,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/stage_plugins/diagonstic_manager/diagnostics_store.h"
 
@@ -31,7 +32,7 @@ using ::testing::ElementsAre;
 class DiagnosticsTest : public ::testing::Test {
  protected:
   void start(bool show_system_info) {
-    dir_ = fs::temp_directory_path() / ("orvelxr-diag-" + std::to_string(::getpid()));
+    dir_ = temp_.path();
     fs::remove_all(dir_);
     data::AppSettings settings;
     settings.show_system_info = show_system_info;
@@ -42,7 +43,6 @@ class DiagnosticsTest : public ::testing::Test {
     app.add_plugins(DiagnosticManagerPlugin{});
     app.update();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   engine::ecs::World& world() { return app.world(); }
   template <class T>
   std::vector<Entity> all() {
@@ -79,6 +79,7 @@ class DiagnosticsTest : public ::testing::Test {
     }
     return Entity::placeholder();
   }
+  test_support::TempFolder temp_;
   fs::path dir_;
   App app;
 };

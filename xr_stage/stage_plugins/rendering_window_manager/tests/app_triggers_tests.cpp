@@ -22,6 +22,7 @@
 #include "platform/fake/fake_monitors.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/basic_mode_curvature.h"
@@ -167,7 +168,6 @@ class PanelTriggersTest : public ::testing::Test {
     w.resolution.set_physical_resolution(1920, 1080);
     world().spawn(std::move(w), engine::window::PrimaryWindow{});
   }
-  void TearDown() override { fs::remove_all(dir); }
   World& world() { return app->world(); }
 
   // Queues the triggers on one command buffer and returns what their observers printed.
@@ -196,7 +196,8 @@ class PanelTriggersTest : public ::testing::Test {
           platform::FakeMonitorFacility::standard_monitors());
   test_support::ScopedFacility<platform::MonitorFacility> scope{platform::set_monitor_facility,
                                                                 fake};
-  fs::path dir = fs::temp_directory_path() / ("orvelxr-triggers-" + std::to_string(::getpid()));
+  test_support::TempFolder temp;
+  fs::path dir = temp.path();
   std::unique_ptr<engine::app::App> app;
   Entity camera;
 };

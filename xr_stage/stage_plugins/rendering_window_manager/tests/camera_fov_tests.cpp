@@ -15,6 +15,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -45,7 +46,6 @@ RenderingWindow screen(std::uint32_t id) {
 class CameraFovTest : public ::testing::Test {
  protected:
   void SetUp() override { build(CliArgs{}); }
-  void TearDown() override { fs::remove_all(dir); }
   void build(CliArgs cli) {
     fs::remove_all(dir);
     app = testing::PanelTestApp::make(cli, [&](engine::app::App& a) {
@@ -73,7 +73,9 @@ class CameraFovTest : public ::testing::Test {
   }
   float stored_fov() { return world().resource<Settings>().get().camera_fov_angle; }
 
-  fs::path dir = fs::temp_directory_path() / ("orvelxr-fov-" + std::to_string(::getpid()));
+  test_support::TempFolder temp;
+
+  fs::path dir = temp.path();
   std::unique_ptr<engine::app::App> app;
   Entity camera;
 };

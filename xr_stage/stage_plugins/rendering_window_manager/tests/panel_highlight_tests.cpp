@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/gizmos.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
@@ -63,12 +64,12 @@ class HighlightTest : public ::testing::Test {
         app.world().spawn(engine::render::Camera3d{}, engine::render::Projection::perspective(p),
                           Transform::from_xyz(0, 0, 5));
   }
-  void TearDown() override { fs::remove_all(dir); }
   Entity panel(glm::vec3 at) {
     return app.world().spawn(Transform::from_translation(at), info(3, 2, 0), GpuVideoRenderer{});
   }
   const data::AppState& state() { return app.world().resource<data::AppState>(); }
-  fs::path dir = fs::temp_directory_path() / ("orvelxr-hl-" + std::to_string(::getpid()));
+  test_support::TempFolder temp;
+  fs::path dir = temp.path();
   engine::app::App app;
   Entity camera;
 };

@@ -19,6 +19,7 @@
 #include "platform/fake/fake_monitors.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -262,7 +263,8 @@ TEST_F(RenderingWindowManagerTest,
   CliArgs cli;
   cli.use_native_3dof = true;
   build(cli);
-  const auto dir = fs::temp_directory_path() / ("orvelxr-rwm-" + std::to_string(::getpid()));
+  test_support::TempFolder temp;
+  const auto dir = temp.path();
   fs::remove_all(dir);
   world().insert_resource(
       persistent_store::init_persistent(dir.string(), "app_settings", data::AppSettings{}));
@@ -275,7 +277,8 @@ TEST_F(RenderingWindowManagerTest,
 }
 
 TEST_F(RenderingWindowManagerTest, chrome_bar_follows_the_panel_size) {
-  const auto dir = fs::temp_directory_path() / ("orvelxr-rwm45-" + std::to_string(::getpid()));
+  test_support::TempFolder temp;
+  const auto dir = temp.path();
   fs::remove_all(dir);
   data::AppSettings settings;
   settings.camera_fov_angle = 45;

@@ -14,6 +14,7 @@
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/ui_state.h"
 
@@ -58,7 +59,7 @@ struct Raised {
 class InitialScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orvelxr-screens-" + std::to_string(::getpid()));
+    dir_ = temp_.path();
     fs::remove_all(dir_);
     RiRididDisplaySetup saved;
     saved.insert_setup("desk", std::vector<ArDisplaySetupState>(3));
@@ -79,7 +80,6 @@ class InitialScreensTest : public ::testing::Test {
     world().add_observer(
         [this](Trigger<data::OpenAppLauncherTrigger>, World&) { ++raised.launchers; });
   }
-  void TearDown() override { fs::remove_all(dir_); }
   World& world() { return world_; }
 
   /// Raises the trigger with this start record; returns what went to standard output.
@@ -90,6 +90,7 @@ class InitialScreensTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
+  test_support::TempFolder temp_;
   fs::path dir_;
   test_support::ScopedFacility<platform::MonitorFacility> facility_{
       platform::set_monitor_facility, std::make_shared<platform::FakeMonitorFacility>(

@@ -22,6 +22,7 @@
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -390,14 +391,14 @@ class ImmersiveAssetsTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("orvelxr-setup-" + std::to_string(::getpid()));
+    dir_ = temp_.path();
     fs::remove_all(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void open_store() {
     world().insert_resource(data::ImmersiveScenePersistent{persistent_store::init_persistent(
         dir_.string(), data::kImmersiveSceneResourceName, data::SceneMap{})});
   }
+  test_support::TempFolder temp_;
   fs::path dir_;
 };
 

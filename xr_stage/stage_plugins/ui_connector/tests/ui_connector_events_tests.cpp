@@ -17,6 +17,7 @@
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
@@ -41,9 +42,7 @@ constexpr const char* kGlasses = "Test Glasses";
 class UiConnectorEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-ui-events-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = temp_.path();
     fs::remove_all(dir_);
     data::AppSettings settings;
     settings.camera_fov_angle = 40.0f;
@@ -58,7 +57,6 @@ class UiConnectorEvents : public ::testing::Test {
       for (const auto& m : w.read_messages<ClientMessage>()) sent_.push_back(m);
     });
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   engine::ecs::World& world() { return app_.world(); }
   void connect_glasses(const GlassStatePersistent& tuned) {
@@ -87,6 +85,7 @@ class UiConnectorEvents : public ::testing::Test {
     return s;
   }
 
+  test_support::TempFolder temp_;
   fs::path dir_;
   engine::app::App app_;
   std::vector<float> fov_triggers_;
