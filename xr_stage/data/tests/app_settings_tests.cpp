@@ -169,14 +169,14 @@ constexpr std::string_view kRequiredOnly =
     R"({"menu_position":[-1.0,-1.0],"camera_fov_angle":25.0,"show_system_info":false,)"
     R"("should_show_recenter_hint":true,"auto_sync_monitors":true})";
 
-TEST(AppSettings, DefaultFileIsByteExact) {
+TEST(AppSettings, default_file_is_byte_exact) {
   EXPECT_EQ(json::to_json(AppSettings{}, json::Style::Pretty), kDefaultFile.substr(1));
   auto back = json::from_json<AppSettings>(kDefaultFile);
   ASSERT_TRUE(back) << back.error().text;
   EXPECT_EQ(*back, AppSettings{});
 }
 
-TEST(AppSettings, DefaultWebAppsAreTheTwelveBuiltIns) {
+TEST(AppSettings, default_web_apps_are_the_twelve_built_ins) {
   const auto apps = xr_stage::data::default_web_apps();
   const char* ids[] = {"youtube", "twitch", "google", "maps", "chatgpt", "claude",
                        "github",  "notion", "figma",  "x",    "discord", "reddit"};
@@ -192,7 +192,7 @@ TEST(AppSettings, DefaultWebAppsAreTheTwelveBuiltIns) {
   EXPECT_EQ(apps[10].url, "https://discord.com/app");
 }
 
-TEST(AppSettings, MembersWithFallbacksMayBeMissing) {
+TEST(AppSettings, members_with_fallbacks_may_be_missing) {
   auto read = json::from_json<AppSettings>(kRequiredOnly);
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(*read, AppSettings{});
@@ -213,7 +213,7 @@ TEST(AppSettings, MembersWithFallbacksMayBeMissing) {
   EXPECT_EQ(array->web_apps, xr_stage::data::default_web_apps());
 }
 
-TEST(AppSettings, ReadingRules) {
+TEST(AppSettings, reading_rules) {
   struct Case {
     std::string text;
     const char* error;
@@ -252,7 +252,7 @@ TEST(AppSettings, ReadingRules) {
   }
 }
 
-TEST(AppSettings, HiddenAppsAreASet) {
+TEST(AppSettings, hidden_apps_are_a_set) {
   auto read = json::from_json<AppSettings>(R"({"hidden_apps":["a","a"],)" +
                                            std::string(kRequiredOnly.substr(1)));
   ASSERT_TRUE(read) << read.error().text;
@@ -260,7 +260,7 @@ TEST(AppSettings, HiddenAppsAreASet) {
   EXPECT_NE(json::to_json(*read).find(R"("hidden_apps":["a"])"), std::string::npos);
 }
 
-TEST(AppSettings, EditedValuesRoundTrip) {
+TEST(AppSettings, edited_values_round_trip) {
   AppSettings s;
   s.menu_position = {0.5f, 1.0f};
   s.camera_fov_angle = 42.5f;
@@ -277,7 +277,7 @@ TEST(AppSettings, EditedValuesRoundTrip) {
   }
 }
 
-TEST(AppSettingsEdits, SavedWebAppReplacesItsEntryOrGoesFirst) {
+TEST(AppSettingsEdits, saved_web_app_replaces_its_entry_or_goes_first) {
   AppSettings s;
   const WebAppDefinition notes{"notes", "Notes", "https://example.org", "N", {0.1f, 0.2f, 0.3f}};
   xr_stage::data::upsert_web_app(s, notes, std::nullopt);
@@ -301,7 +301,7 @@ TEST(AppSettingsEdits, SavedWebAppReplacesItsEntryOrGoesFirst) {
   EXPECT_EQ(s.web_apps, xr_stage::data::default_web_apps());
 }
 
-TEST(AppSettingsEdits, HiddenAppsUseTheLowerCaseName) {
+TEST(AppSettingsEdits, hidden_apps_use_the_lower_case_name) {
   struct Case {
     const char* name;
     const char* lower;
@@ -332,7 +332,7 @@ TEST(AppSettingsEdits, HiddenAppsUseTheLowerCaseName) {
   EXPECT_TRUE(xr_stage::data::is_app_visible(s, "Firefox"));
 }
 
-TEST(AppSettingsEdits, HideAllCoversTheWholeCatalogAndCountsOnlyCatalogApps) {
+TEST(AppSettingsEdits, hide_all_covers_the_whole_catalog_and_counts_only_catalog_apps) {
   std::vector<std::string> catalog;
   for (int i = 0; i < 40; ++i) catalog.push_back("App " + std::to_string(i));
   AppSettings s;

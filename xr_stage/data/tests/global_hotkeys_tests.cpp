@@ -36,14 +36,14 @@ constexpr std::string_view kDefaultFile = R"({
   }
 })";
 
-TEST(GlobalHotKeys, DefaultFileIsByteExact) {
+TEST(GlobalHotKeys, default_file_is_byte_exact) {
   EXPECT_EQ(json::to_json(GlobalHotKeys{}, json::Style::Pretty), kDefaultFile);
   auto back = json::from_json<GlobalHotKeys>(kDefaultFile);
   ASSERT_TRUE(back) << back.error().text;
   EXPECT_EQ(*back, GlobalHotKeys{});
 }
 
-TEST(GlobalHotKeys, EveryActionHasItsDefault) {
+TEST(GlobalHotKeys, every_action_has_its_default) {
   struct Case {
     HotKeyAction action;
     const char* keys;
@@ -66,7 +66,7 @@ TEST(GlobalHotKeys, EveryActionHasItsDefault) {
   }
 }
 
-TEST(GlobalHotKeys, ReadingRules) {
+TEST(GlobalHotKeys, reading_rules) {
   struct Case {
     std::string text;
     const char* error;  // empty: reads
@@ -99,7 +99,7 @@ TEST(GlobalHotKeys, ReadingRules) {
   }
 }
 
-TEST(GlobalHotKeys, PartialMapsReadAsGivenAndWriteBackUnchanged) {
+TEST(GlobalHotKeys, partial_maps_read_as_given_and_write_back_unchanged) {
   constexpr std::string_view text =
       R"({"hotkeys":{"BackToRiRidid":["SuperLeft","KeyE"],"Recenter":null},)"
       R"("mouse_shortcuts":{"BackToRiRidid":"Middle","Recenter":{"Unknown":1}}})";

@@ -32,14 +32,14 @@ constexpr std::string_view kDefaultFile = R"({
   "pointer_hover_enabled": true
 })";
 
-TEST(HandTrackingSettings, DefaultFileIsByteExact) {
+TEST(HandTrackingSettings, default_file_is_byte_exact) {
   EXPECT_EQ(json::to_json(HandTrackingSettings{}, json::Style::Pretty), kDefaultFile);
   auto back = json::from_json<HandTrackingSettings>(kDefaultFile);
   ASSERT_TRUE(back) << back.error().text;
   EXPECT_EQ(*back, HandTrackingSettings{});
 }
 
-TEST(HandTrackingSettings, MissingMembersTakeTheirDefaults) {
+TEST(HandTrackingSettings, missing_members_take_their_defaults) {
   HandTrackingSettings off;
   off.enabled = false;
   HandTrackingSettings none;
@@ -64,7 +64,7 @@ TEST(HandTrackingSettings, MissingMembersTakeTheirDefaults) {
   EXPECT_EQ(json::to_json(none).find(R"("max_detections":0)") != std::string::npos, true);
 }
 
-TEST(HandTrackingSettings, ReadingRules) {
+TEST(HandTrackingSettings, reading_rules) {
   struct Case {
     const char* text;
     const char* error;
@@ -85,7 +85,7 @@ TEST(HandTrackingSettings, ReadingRules) {
   }
 }
 
-TEST(HandTrackingSettings, NonFiniteValueIsNotWrittenToAFile) {
+TEST(HandTrackingSettings, non_finite_value_is_not_written_to_a_file) {
   HandTrackingSettings s;
   s.victory_scroll_sensitivity = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(json::to_json_checked(s, json::Style::Pretty));
@@ -143,7 +143,7 @@ class NextPointerHandTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(NextPointerHandTest, FistsAndHandsWithoutAnIndexFingertipNeverPoint) {
+TEST_F(NextPointerHandTest, fists_and_hands_without_an_index_fingertip_never_point) {
   const std::vector<FakeHand> hands = {
       {.id = 1, .fist = true},       {.id = 2, .landmarks = false, .index_tip = false},
       {.id = 3, .index_tip = false}, {.id = 4, .pinch = true},
@@ -154,7 +154,7 @@ TEST_F(NextPointerHandTest, FistsAndHandsWithoutAnIndexFingertipNeverPoint) {
   EXPECT_EQ(picks({}, settings(false, false)), std::vector<int>{});
 }
 
-TEST_F(NextPointerHandTest, GestureSwitchesPassOverClickingAndScrollingHands) {
+TEST_F(NextPointerHandTest, gesture_switches_pass_over_clicking_and_scrolling_hands) {
   const std::vector<FakeHand> hands = {
       {.id = 1, .pinch = true},
       {.id = 2, .three_tips = true},

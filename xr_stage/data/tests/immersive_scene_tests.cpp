@@ -91,7 +91,7 @@ constexpr std::string_view kTwoAssets = R"({
   }
 })";
 
-TEST_F(ImmersiveSceneTest, FirstStartStoresTheBuiltInPlacementsAndTheSecondReadsThem) {
+TEST_F(ImmersiveSceneTest, first_start_stores_the_built_in_placements_and_the_second_reads_them) {
   {
     auto scene = open();
     EXPECT_EQ(read_file(file()), "{}");
@@ -108,7 +108,7 @@ TEST_F(ImmersiveSceneTest, FirstStartStoresTheBuiltInPlacementsAndTheSecondReads
   EXPECT_EQ(fs::last_write_time(file()), written);
 }
 
-TEST_F(ImmersiveSceneTest, StoredPlacementReplacesTheEntryAndIsSaved) {
+TEST_F(ImmersiveSceneTest, stored_placement_replaces_the_entry_and_is_saved) {
   auto scene = open();
   Placement moved;
   moved.translation = {1.0f, 2.0f, -3.5f};
@@ -121,7 +121,7 @@ TEST_F(ImmersiveSceneTest, StoredPlacementReplacesTheEntryAndIsSaved) {
   EXPECT_EQ(reopened.transform_or_insert("forest"), moved);
 }
 
-TEST_F(ImmersiveSceneTest, NonFinitePlacementIsRefusedAndChangesNothing) {
+TEST_F(ImmersiveSceneTest, non_finite_placement_is_refused_and_changes_nothing) {
   auto scene = open();
   ASSERT_TRUE(scene.store_transform("forest", xr_stage::data::scene_asset_placement()));
   const auto before = read_file(file());
@@ -136,7 +136,7 @@ TEST_F(ImmersiveSceneTest, NonFinitePlacementIsRefusedAndChangesNothing) {
   EXPECT_EQ(read_file(file()), before);
 }
 
-TEST_F(ImmersiveSceneTest, FileReadingRules) {
+TEST_F(ImmersiveSceneTest, file_reading_rules) {
   struct Case {
     const char* text;
     const char* error;  // empty: reads
@@ -171,7 +171,7 @@ TEST_F(ImmersiveSceneTest, FileReadingRules) {
   EXPECT_EQ(repeated->at("a").scale, glm::vec3(3.0f));
 }
 
-TEST_F(ImmersiveSceneTest, UnreadableSceneFileGivesTheEmptyMapAgain) {
+TEST_F(ImmersiveSceneTest, unreadable_scene_file_gives_the_empty_map_again) {
   write_file(file(), R"({"forest":{"scale":"big"}})");
   auto scene = open();
   EXPECT_TRUE(scene.persistent.get().empty());
@@ -179,7 +179,7 @@ TEST_F(ImmersiveSceneTest, UnreadableSceneFileGivesTheEmptyMapAgain) {
   EXPECT_EQ(scene.transform_or_insert("forest"), xr_stage::data::scene_asset_placement());
 }
 
-TEST(ImmersiveAssetKind, EnvironmentImagesEndInLowerCaseExr) {
+TEST(ImmersiveAssetKind, environment_images_end_in_lower_case_exr) {
   struct Case {
     const char* path;
     bool image;

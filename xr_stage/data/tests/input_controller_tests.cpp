@@ -77,14 +77,14 @@ std::string with_bindings(std::string_view bindings) {
   return "{\"key_bindings\":" + std::string(bindings) + "," + std::string(kTail) + "}";
 }
 
-TEST(InputController, DefaultFileIsByteExact) {
+TEST(InputController, default_file_is_byte_exact) {
   EXPECT_EQ(json::to_json(InputController{}, json::Style::Pretty), kDefaultFile);
   auto back = json::from_json<InputController>(kDefaultFile);
   ASSERT_TRUE(back) << back.error().text;
   EXPECT_EQ(*back, InputController{});
 }
 
-TEST(InputController, EveryActionHasItsDefaultChord) {
+TEST(InputController, every_action_has_its_default_chord) {
   struct Case {
     InputControllerAction action;
     const char* name;
@@ -119,7 +119,7 @@ TEST(InputController, EveryActionHasItsDefaultChord) {
   EXPECT_EQ(defaults.mouse_key_grab_to_rotate, MouseButton::Right);
 }
 
-TEST(InputController, CompletionAddsOnlyMissingActions) {
+TEST(InputController, completion_adds_only_missing_actions) {
   auto loaded = json::from_json<InputController>(
       with_bindings(R"({"Forward":[],"Back":["KeyI"],"Run":["ShiftRight","KeyB"]})"));
   ASSERT_TRUE(loaded) << loaded.error().text;
@@ -143,7 +143,7 @@ TEST(InputController, CompletionAddsOnlyMissingActions) {
   EXPECT_FALSE(InputController{}.add_missing_default_bindings());
 }
 
-TEST(InputController, ReadingRules) {
+TEST(InputController, reading_rules) {
   struct Case {
     std::string text;
     const char* error;  // empty: reads
@@ -183,7 +183,7 @@ TEST(InputController, ReadingRules) {
   }
 }
 
-TEST(InputController, LaterRepeatedActionWinsAndExtrasAreDroppedOnWrite) {
+TEST(InputController, later_repeated_action_wins_and_extras_are_dropped_on_write) {
   auto read = json::from_json<InputController>(
       "{\"comment\":\"x\",\"key_bindings\":{\"Forward\":[\"KeyW\"],\"Forward\":[\"KeyI\"]}," +
       std::string(kTail) + "}");
@@ -193,7 +193,7 @@ TEST(InputController, LaterRepeatedActionWinsAndExtrasAreDroppedOnWrite) {
   EXPECT_EQ(json::to_json(*read), with_bindings(R"({"Forward":["KeyI"]})"));
 }
 
-TEST(InputController, UnusualButtonsAndKeysRoundTrip) {
+TEST(InputController, unusual_buttons_and_keys_round_trip) {
   InputController c;
   c.mouse_key_grab_to_move = MouseButton::other(8);
   c.key_bindings[InputControllerAction::Up] = {

@@ -12,7 +12,7 @@ using engine::input::NativeKeyCode;
 
 namespace {
 
-TEST(KeyCodeJson, EveryNamedKeyRoundTripsByItsName) {
+TEST(KeyCodeJson, every_named_key_round_trips_by_its_name) {
   const auto& names = engine::input::key_code_names();
   ASSERT_EQ(names.size(), 195u);
   EXPECT_EQ(names.front(), "Unidentified");
@@ -30,7 +30,7 @@ TEST(KeyCodeJson, EveryNamedKeyRoundTripsByItsName) {
   EXPECT_EQ(engine::input::key_code_from_name("keyw"), std::nullopt);
 }
 
-TEST(KeyCodeJson, UnidentifiedKeysKeepTheirNativeCode) {
+TEST(KeyCodeJson, unidentified_keys_keep_their_native_code) {
   struct Case {
     KeyCode key;
     const char* text;
@@ -55,7 +55,7 @@ TEST(KeyCodeJson, UnidentifiedKeysKeepTheirNativeCode) {
             KeyCode::unidentified(NativeKeyCode::xkb(13)));
 }
 
-TEST(KeyCodeJson, ReadingRules) {
+TEST(KeyCodeJson, reading_rules) {
   struct Case {
     const char* text;
     const char* error;  // empty: reads
@@ -83,7 +83,7 @@ TEST(KeyCodeJson, ReadingRules) {
   }
 }
 
-TEST(MouseButtonJson, NamedButtonsAndOtherNumbers) {
+TEST(MouseButtonJson, named_buttons_and_other_numbers) {
   struct Case {
     MouseButton button;
     const char* text;

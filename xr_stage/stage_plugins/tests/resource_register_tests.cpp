@@ -118,7 +118,7 @@ class ResourceRegisterTest : public ::testing::Test {
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
 };
 
-TEST_F(ResourceRegisterTest, FirstStartWritesTheSixDefaultFilesAndInsertsEverythingInOrder) {
+TEST_F(ResourceRegisterTest, first_start_writes_the_six_default_files_and_inserts_everything_in_order) {
   App app;
   app.add_plugins(ResourceRegisterPlugin{});
 
@@ -191,7 +191,7 @@ TEST_F(ResourceRegisterTest, FirstStartWritesTheSixDefaultFilesAndInsertsEveryth
   EXPECT_TRUE(world.has_resource<Messages<ipc_messages::ClientMessage>>());
 }
 
-TEST_F(ResourceRegisterTest, SecondStartReadsTheFilesAndWritesNothing) {
+TEST_F(ResourceRegisterTest, second_start_reads_the_files_and_writes_nothing) {
   {
     App first;
     first.add_plugins(ResourceRegisterPlugin{});
@@ -211,7 +211,7 @@ TEST_F(ResourceRegisterTest, SecondStartReadsTheFilesAndWritesNothing) {
   EXPECT_EQ(persisted, expected);
 }
 
-TEST_F(ResourceRegisterTest, KeyBindingsLackingActionsGainTheirDefaultsAndAreSavedOnce) {
+TEST_F(ResourceRegisterTest, key_bindings_lacking_actions_gain_their_defaults_and_are_saved_once) {
   write_file(file("ar_space_keybindings"),
              R"({"key_bindings":{"Forward":["KeyI"],"Back":[],"Left":["KeyA"],"Right":["KeyD"],)"
              R"("Up":["KeyE"],"Down":["KeyQ"],"Run":["ShiftLeft"],"Recenter":["KeyR"],)"
@@ -241,7 +241,7 @@ TEST_F(ResourceRegisterTest, KeyBindingsLackingActionsGainTheirDefaultsAndAreSav
   EXPECT_EQ(read_file(file("hand_tracking_settings")), "{}");
 }
 
-TEST_F(ResourceRegisterTest, RefusedAppSettingsAreKeptAsideAndReplacedAlone) {
+TEST_F(ResourceRegisterTest, refused_app_settings_are_kept_aside_and_replaced_alone) {
   const std::string broken =
       R"({"camera_fov_angle":40.0,"show_system_info":true,"should_show_recenter_hint":true,)"
       R"("auto_sync_monitors":false})";
@@ -270,7 +270,7 @@ TEST_F(ResourceRegisterTest, RefusedAppSettingsAreKeptAsideAndReplacedAlone) {
   EXPECT_EQ(read_file(file("global_keybindings")), pretty(hotkeys));
 }
 
-TEST_F(ResourceRegisterTest, EarlierLiveStateIsKeptOrReplacedAsEachResourceTells) {
+TEST_F(ResourceRegisterTest, earlier_live_state_is_kept_or_replaced_as_each_resource_tells) {
   App app;
   app.insert_resource(data::BasicModeCurvature{0.7f});
   app.insert_resource(data::BasicModeGap{0.3f});
@@ -310,7 +310,7 @@ TEST_F(ResourceRegisterTest, EarlierLiveStateIsKeptOrReplacedAsEachResourceTells
   EXPECT_EQ(world.resource<Messages<data::HotKeyEvent>>().size(), 1u);
 }
 
-TEST_F(ResourceRegisterTest, FolderWhereASettingsFileShouldBeStopsStartUp) {
+TEST_F(ResourceRegisterTest, folder_where_a_settings_file_should_be_stops_start_up) {
   fs::create_directories(file("app_settings"));
   EXPECT_DEATH(
       {
