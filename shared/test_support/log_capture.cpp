@@ -9,12 +9,35 @@ LogCapture::LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink
   common_kox::logging::sinks().add_sink(sink_);
 }
 
-LogCapture::~LogCapture() { common_kox::logging::sinks().remove_sink(sink_); }
+LogCapture::LogCapture(std::vector<std::string> debug_loggers) : LogCapture() {
+  for (auto& name : debug_loggers) {
+    auto logger = common_kox::logging::logger(name);
+    raised_.emplace_back(std::move(name), logger->level());
+    logger->set_level(spdlog::level::debug);
+  }
+}
+
+LogCapture::~LogCapture() {
+  common_kox::logging::sinks().remove_sink(sink_);
+  for (const auto& [name, level] : raised_) common_kox::logging::logger(name)->set_level(level);
+}
 
 std::vector<std::string> LogCapture::lines() const {
   auto out = sink_->last_formatted();
   for (auto& line : out) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  }
+  return out;
+}
+
+std::vector<std::string> LogCapture::lines_by_logger() const {
+  std::vector<std::string> out;
+  for (const auto& line : lines()) {
+    const auto first = line.find('|');
+    const auto second = line.find('|', first + 1);
+    if (second == std::string::npos) continue;
+    out.push_back(line.substr(first + 1, second - first - 1) + "|" + line.substr(0, first) +
+                  line.substr(second));
   }
   return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the bridge's tests share: a log capture, a private temporary folder, and a scripted fake
-// pair of glasses.
+// What the bridge's tests share besides the shared test support: a scripted fake pair of
+// glasses.
 
 #include <unistd.h>
 
@@ -21,72 +21,13 @@
 
 #include "glasses/glasses_drivers/glasses_device.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/test_support/log_capture.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace ar_bridge::testing {
 
-/// The records of the module loggers while it lives, as "level|logger|text".
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8192)) {
-    sink_->set_pattern("%l|%n|%v");
-    common_kox::logging::sinks().add_sink(sink_);
-  }
-  ~LogCapture() { common_kox::logging::sinks().remove_sink(sink_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  /// The records of one logger as "level|text".
-  std::vector<std::string> of(const std::string& logger) const {
-    std::vector<std::string> out;
-    const std::string infix = "|" + logger + "|";
-    for (auto line : sink_->last_formatted()) {
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      const auto at = line.find(infix);
-      if (at != std::string::npos)
-        out.push_back(line.substr(0, at) + "|" + line.substr(at + infix.size()));
-    }
-    return out;
-  }
-  bool has(const std::string& logger, const std::string& level_and_text) const {
-    for (const auto& l : of(logger)) {
-      if (l == level_and_text) return true;
-    }
-    return false;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
-
-/// A fresh folder under the temporary folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("orvelxr-ar-bridge-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name) << text;
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-
- private:
-  std::filesystem::path path_;
-};
+using ::test_support::LogCapture;
+using ::test_support::TempFolder;
 
 /// Glasses whose answers a test scripts: queued read results (a silent read waits `silence`,
 /// then times out), settings with their values, and a log of the calls made.

@@ -79,9 +79,9 @@ TEST_F(InairTest, Gen2OpensWithFirmwareScaleAndStreams) {
 
   Bytes prefixed = raw_report(10, 16384, 0, 0);
   prefixed.insert(prefixed.begin(), 0x00);
-  imu->queue_input(prefixed);                   // 65 bytes with a report number
-  imu->queue_input(raw_report(10, 0, 0, 0));    // repeat
-  imu->queue_input(Bytes(63, 0x20));            // wrong length
+  imu->queue_input(prefixed);                 // 65 bytes with a report number
+  imu->queue_input(raw_report(10, 0, 0, 0));  // repeat
+  imu->queue_input(Bytes(63, 0x20));          // wrong length
   imu->queue_input(raw_report(11, 0, 100, 10));
   imu->queue_input(raw_report(14, 0, 0, 0));
   std::vector<AccGyro> samples;
@@ -130,10 +130,10 @@ TEST_F(InairTest, Gen1QuaternionsAreCheckedAndKeptContinuous) {
 
   const float h = std::sqrt(0.5f);
   imu->queue_input(quat_report(5, 1000, 0, 0, 0, 1));
-  imu->queue_input(quat_report(6, 1000, 0, 0, 0, 0.97f));   // norm too small
-  imu->queue_input(quat_report(6, 1000, NAN, 0, 0, 1));     // non-finite
-  imu->queue_input(quat_report(6, 3000, h, 0, 0, -h));      // flipped towards the previous
-  imu->queue_input(quat_report(7, 3000, h, 0, 0, -h));      // dt 0: logged, still used
+  imu->queue_input(quat_report(6, 1000, 0, 0, 0, 0.97f));  // norm too small
+  imu->queue_input(quat_report(6, 1000, NAN, 0, 0, 1));    // non-finite
+  imu->queue_input(quat_report(6, 3000, h, 0, 0, -h));     // flipped towards the previous
+  imu->queue_input(quat_report(7, 3000, h, 0, 0, -h));     // dt 0: logged, still used
   auto first = d.read_event().wait();
   EXPECT_EQ(first, DriverResult<GlassesEvent>(Quat{1, 0, 0, 0, std::nullopt}));
   auto second = std::get<Quat>(*d.read_event().wait());
@@ -147,7 +147,7 @@ TEST_F(InairTest, Gen1QuaternionsAreCheckedAndKeptContinuous) {
   EXPECT_EQ(d.read_event().wait(), DriverResult<GlassesEvent>(Quat{-1, 0, 0, -0.0f, std::nullopt}));
 
   std::vector<std::string> debug;
-  for (const auto& l : log.lines()) debug.push_back(l.substr(l.rfind('|') + 1));
+  for (const auto& l : log.lines_by_logger()) debug.push_back(l.substr(l.rfind('|') + 1));
   const std::vector<std::string> expected = {
       "Inair Gen1: invalid quaternion norm 0.97", "Inair Gen1: non-finite quaternion component",
       "Inair Gen1: tick/counter discontinuity (dt_us=0, counter_delta=1)"};

@@ -22,7 +22,7 @@ using hidapi_wrapper::fake::Report;
 using std::chrono::milliseconds;
 namespace kind = ar_driver_utils::ar_device;
 
-class Opening : public test_support::FakeHidTest {
+class Opening : public glasses_drivers::test_support::FakeHidTest {
  protected:
   OpeningTargets loopback() {
     OpeningTargets t;
@@ -31,8 +31,8 @@ class Opening : public test_support::FakeHidTest {
     t.xreal_one.command_port = command_.port();
     return t;
   }
-  test_support::LoopbackListener stream_;
-  test_support::LoopbackListener command_;
+  glasses_drivers::test_support::LoopbackListener stream_;
+  glasses_drivers::test_support::LoopbackListener command_;
 };
 
 // ---- dispatch by kind ----
@@ -53,12 +53,12 @@ TEST_F(Opening, KindsWithoutGlassesFailWithoutTouchingAttachedOnes) {
 }
 
 TEST_F(Opening, ProbingWithNothingAttachedTriesEveryKindInOrder) {
-  test_support::LogCapture log({"glasses_drivers"});
+  glasses_drivers::test_support::LogCapture log({"glasses_drivers"});
   auto opened = open_any_glasses(std::nullopt, loopback()).wait();
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().display(), "Glasses not found");
 
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   const std::vector<std::string> kinds = {"Xreal",  "XrealOne", "Viture", "Rokid",
                                           "RayNeo", "InAir",    "Nreal",  "OpenXR"};
   ASSERT_EQ(lines.size(), kinds.size());
@@ -148,11 +148,11 @@ TEST_F(Opening, XrealOneWithoutItsProductMakesNoNetworkAttempt) {
 TEST_F(Opening, XrealOneLinkFailuresAreIoErrorsAndCloseTheFirstConnection) {
   add(0x3318, 0x0437);
   auto no_peer = loopback().xreal_one;
-  no_peer.stream_port = test_support::closed_port();
+  no_peer.stream_port = glasses_drivers::test_support::closed_port();
   EXPECT_EQ(xreal_one::open_xreal_one(no_peer).error().display(), "I/O error: Connection refused");
 
   auto half = loopback().xreal_one;
-  half.command_port = test_support::closed_port();
+  half.command_port = glasses_drivers::test_support::closed_port();
   EXPECT_EQ(xreal_one::open_xreal_one(half).error().display(), "I/O error: Connection refused");
   const int accepted = stream_.accept_one();
   ASSERT_GE(accepted, 0);
@@ -211,14 +211,14 @@ TEST_F(Opening, RayneoReadErrorsArePrintedAndRetried) {
 }
 
 TEST_F(Opening, RayneoPrefersUsageOneThenUsageTwoThenInterfaceZeroOrFive) {
-  test_support::LogCapture log({"glasses_drivers::rayneo"});
+  glasses_drivers::test_support::LogCapture log({"glasses_drivers::rayneo"});
   auto third = add(0x1BBB, 0xAF50, 3);
   auto zero = add(0x1BBB, 0xAF50, 0);
   ASSERT_TRUE(rayneo::open_rayneo());
   EXPECT_EQ(zero->open_count(), 1);
   EXPECT_EQ(third->open_count(), 0);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0],
+  ASSERT_EQ(log.lines_by_logger().size(), 1u);
+  EXPECT_EQ(log.lines_by_logger()[0],
             "glasses_drivers::rayneo|debug|Found RayneoCandidate { info: DeviceInfo { vendor_id: "
             "0x1BBB, product_id: 0xAF50, path: \"/dev/hidraw1\" }, model: Rayneo } with "
             "interface 0 or 5");

@@ -95,7 +95,7 @@ TEST_F(OpenTrackSource, LongerDatagramsUseTheirFirst48Bytes) {
 }
 
 TEST_F(OpenTrackSource, ShortAndEmptyDatagramsAreDroppedWithoutEndingTheSource) {
-  test_support::LogCapture log({"glasses_drivers::opentrack_source"});
+  glasses_drivers::test_support::LogCapture log({"glasses_drivers::opentrack_source"});
   send(Bytes(20, 0));
   send(Bytes{});
   send(Bytes(47, 0));
@@ -103,7 +103,7 @@ TEST_F(OpenTrackSource, ShortAndEmptyDatagramsAreDroppedWithoutEndingTheSource) 
   auto event = read();
   ASSERT_TRUE(event) << event.error().display();
   EXPECT_EQ(std::get<glasses_event::Quat>(*event).position, (Vec3{-0.0f, -0.0f, 1.0f}));
-  EXPECT_EQ(log.lines(),
+  EXPECT_EQ(log.lines_by_logger(),
             (std::vector<std::string>{
                 "glasses_drivers::opentrack_source|warning|OpenTrack UDP packet too short: 20 "
                 "bytes (expected 48); dropped",

@@ -22,7 +22,7 @@ platform::UsbDeviceInfo usb_device(std::string id, std::uint16_t vendor_id,
   return device;
 }
 
-class Scan : public test_support::FakeHidTest {
+class Scan : public glasses_drivers::test_support::FakeHidTest {
  protected:
   std::vector<ConnectedGlasses> scan() {
     auto listed = hid_manager::list_hid_glasses().wait();
@@ -100,17 +100,17 @@ TEST_F(Scan, GlassesPluggedInLaterAreFoundByTheNextScan) {
 }
 
 TEST_F(Scan, VitureInTheHidListSkipsTheUsbPass) {
-  test_support::LogCapture log({"glasses_drivers::hid_manager"});
+  glasses_drivers::test_support::LogCapture log({"glasses_drivers::hid_manager"});
   add(0x35CA, 0x1101);
   usb_->plug(usb_device("1-2", 0x35CA, 0x1201, "Beast"));
   const auto found = scan();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].product_id, 0x1101);
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.lines_by_logger().empty());
 }
 
 TEST_F(Scan, VitureOnlyOnUsbIsFoundByTheUsbPass) {
-  test_support::LogCapture log({"glasses_drivers::hid_manager"});
+  glasses_drivers::test_support::LogCapture log({"glasses_drivers::hid_manager"});
   add(0x3318, 0x0424);
   usb_->plug(usb_device("1-1", 0x3318, 0x0424, "Air"));
   usb_->plug(usb_device("1-2", 0x35CA, 0x1201, "Beast"));
@@ -120,8 +120,9 @@ TEST_F(Scan, VitureOnlyOnUsbIsFoundByTheUsbPass) {
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[1], (ConnectedGlasses{"Beast", "Unknown", kind::Viture{}, 0x1201, 0x35CA}));
   EXPECT_EQ(found[2], found[1]);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{
-                             "glasses_drivers::hid_manager|debug|Viture found in usb devices"});
+  EXPECT_EQ(
+      log.lines_by_logger(),
+      std::vector<std::string>{"glasses_drivers::hid_manager|debug|Viture found in usb devices"});
 }
 
 TEST_F(Scan, AFailingUsbListingLeavesTheHidEntries) {
@@ -142,7 +143,7 @@ TEST_F(Scan, ProductIdsOfAVendorOnceEachInOrder) {
 }
 
 TEST_F(Scan, OpenInterfaceSkipsInterfacesThatFailToOpen) {
-  test_support::LogCapture log({"glasses_drivers::hid_manager"});
+  glasses_drivers::test_support::LogCapture log({"glasses_drivers::hid_manager"});
   auto broken = add(0x35CA, 0x1011, 1);
   broken->fail_open();
   add(0x35CA, 0x1011, 0);
@@ -151,7 +152,7 @@ TEST_F(Scan, OpenInterfaceSkipsInterfacesThatFailToOpen) {
   auto opened = hid_manager::open_interface(0x35CA, 1).wait();
   ASSERT_TRUE(opened);
   EXPECT_EQ(working->open_handles(), 1);
-  EXPECT_EQ(log.lines(),
+  EXPECT_EQ(log.lines_by_logger(),
             std::vector<std::string>{"glasses_drivers::hid_manager|debug|open_interface: found "
                                      "vid=0x35ca interface=1 but open_device failed: Failed to "
                                      "open HID device"});

@@ -1,6 +1,6 @@
 #pragma once
-// What the driver tests share: a fake HID backend in place of the process's one, the log lines
-// of the driver loggers, and loopback TCP listeners that stand in for network peers.
+// What the driver tests share besides the shared test support: a fake HID backend in place of
+// the process's one, and loopback TCP listeners that stand in for network peers.
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,48 +12,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "glasses/glasses_drivers/hidapi_wrapper.h"
 #include "glasses/glasses_drivers/hidapi_wrapper/fake.h"
 #include "platform/fake/fake_usb_devices.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace glasses_drivers::test_support {
 
-/// Collects the lines the named loggers write, as "logger|level|text", with debug switched on.
-class LogCapture {
- public:
-  explicit LogCapture(std::vector<std::string> loggers)
-      : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)),
-        loggers_(std::move(loggers)) {
-    sink_->set_pattern("%n|%l|%v");
-    common_kox::logging::sinks().add_sink(sink_);
-    for (const auto& name : loggers_) {
-      auto logger = common_kox::logging::logger(name);
-      levels_.push_back(logger->level());
-      logger->set_level(spdlog::level::debug);
-    }
-  }
-  ~LogCapture() {
-    common_kox::logging::sinks().remove_sink(sink_);
-    for (std::size_t i = 0; i < loggers_.size(); ++i) {
-      common_kox::logging::logger(loggers_[i])->set_level(levels_[i]);
-    }
-  }
-  std::vector<std::string> lines() const {
-    auto lines = sink_->last_formatted();
-    for (auto& line : lines) {
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    }
-    return lines;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  std::vector<std::string> loggers_;
-  std::vector<spdlog::level::level_enum> levels_;
-};
+/// Captures every module logger's lines; the named ones write debug lines too.
+using ::test_support::LogCapture;
 
 /// A fixture whose fake HID backend and fake USB bus are the process's for the test.
 class FakeHidTest : public ::testing::Test {
@@ -62,8 +32,7 @@ class FakeHidTest : public ::testing::Test {
       : backend_(std::make_shared<hidapi_wrapper::fake::FakeHidBackend>()),
         scope_(std::shared_ptr<hidapi_wrapper::HidBackend>(backend_)),
         usb_(std::make_shared<platform::FakeUsbFacility>()),
-        previous_usb_(platform::set_usb_facility(usb_)) {}
-  ~FakeHidTest() override { platform::set_usb_facility(previous_usb_); }
+        usb_scope_(platform::set_usb_facility, usb_) {}
 
   std::shared_ptr<hidapi_wrapper::fake::FakeHidDevice> add(
       std::uint16_t vendor_id, std::uint16_t product_id, std::int32_t interface_number = 0,
@@ -76,7 +45,7 @@ class FakeHidTest : public ::testing::Test {
   std::shared_ptr<hidapi_wrapper::fake::FakeHidBackend> backend_;
   hidapi_wrapper::ScopedHidBackend scope_;
   std::shared_ptr<platform::FakeUsbFacility> usb_;
-  std::shared_ptr<platform::UsbFacility> previous_usb_;
+  ::test_support::ScopedFacility<platform::UsbFacility> usb_scope_;
   int next_path_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "native_core/bridge/post.h"
@@ -12,13 +13,14 @@
 #include "native_core/wire/tables.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/monitors.h"
+#include "shared/test_support/scoped_facility.h"
 
 namespace native_core::bridge_generated {
 namespace {
 
 using bridge::Runs;
-using native_core::api::models::ArDevice;
 using bridge::testing::Inbox;
+using native_core::api::models::ArDevice;
 namespace data = common_kox::data;
 
 TEST(ApiTable, holds_84_functions_numbered_1_to_85_without_23) {
@@ -52,9 +54,9 @@ class Calls : public ::testing::Test {
     bridge::register_post_function(&Inbox::post);
     facility = std::make_shared<platform::FakeMonitorFacility>(
         platform::FakeMonitorFacility::standard_monitors());
-    platform::set_monitor_facility(facility);
+    scope.emplace(platform::set_monitor_facility, facility);
   }
-  static void TearDownTestSuite() { platform::set_monitor_facility(nullptr); }
+  static void TearDownTestSuite() { scope.reset(); }
 
   // Calls `id` with the arguments and returns the reply's bytes.
   template <class... A>
@@ -91,6 +93,7 @@ class Calls : public ::testing::Test {
   }
 
   static inline std::shared_ptr<platform::FakeMonitorFacility> facility;
+  static inline std::optional<test_support::ScopedFacility<platform::MonitorFacility>> scope;
 };
 
 TEST_F(Calls, text_forms_of_the_capture_settings) {
@@ -139,7 +142,8 @@ TEST_F(Calls, window_json_round_trips_and_bad_text_reads_as_none) {
   EXPECT_EQ(window->pipewire_node_id, std::nullopt);
   EXPECT_EQ(window->id, 3u);
   for (const char* bad : {"", "{}", "[1,2]"}) {
-    EXPECT_EQ(result<std::optional<data::RenderingWindow>>(70, std::string(bad)), std::nullopt) << bad;
+    EXPECT_EQ(result<std::optional<data::RenderingWindow>>(70, std::string(bad)), std::nullopt)
+        << bad;
   }
   data::CliArgs args;
   args.fixed_row_column = std::pair(2, 3);
@@ -172,7 +176,8 @@ TEST_F(Calls, service_functions_answer_and_decode_their_arguments_first) {
   EXPECT_FALSE(result<bool>(6, std::uint16_t{0x0432}, std::uint16_t{0x3318}));
   EXPECT_TRUE(result<bool>(6, std::uint16_t{0x0436}, std::uint16_t{0x3318}));
   // A bad buffer is a decode failure before the service is reached.
-  EXPECT_EQ(panic_text(call(38, std::string("only one"))).rfind("failed to fill whole buffer", 0), 0u);
+  EXPECT_EQ(panic_text(call(38, std::string("only one"))).rfind("failed to fill whole buffer", 0),
+            0u);
 }
 
 }  // namespace

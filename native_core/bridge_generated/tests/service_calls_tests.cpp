@@ -21,6 +21,9 @@
 #include "platform/fake/fake_gamepad_bus.h"
 #include "platform/fake/fake_usb_devices.h"
 #include "shared/common_kox/json/json.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace native_core::bridge_generated {
 namespace {
@@ -42,12 +45,6 @@ constexpr char kCloseStream = 2;
 class ServiceCalls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { bridge::register_post_function(&Inbox::post); }
-
-  ServiceCalls() {
-    std::string pattern = (fs::temp_directory_path() / "orvelxr-calls-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-  }
-  ~ServiceCalls() override { fs::remove_all(folder_); }
 
   template <class... A>
   std::string call(std::int32_t id, const A&... args) {
@@ -85,7 +82,8 @@ class ServiceCalls : public ::testing::Test {
     return id;
   }
 
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
 };
 
 // A renderer's end of the UI link.
@@ -110,7 +108,7 @@ std::string read_line(int fd) {
 }
 
 TEST_F(ServiceCalls, the_ui_link_through_the_bridge) {
-  ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", folder_.string());
   const auto service = result<WireHandle>(19).id;
   EXPECT_EQ(error_text(21, lend<services::SocketService>(service)), "Client tx is not set");
   EXPECT_FALSE(result<bool>(18, lend<services::SocketService>(service)));
@@ -149,12 +147,11 @@ TEST_F(ServiceCalls, the_ui_link_through_the_bridge) {
   bridge::HandleTable<services::SocketService>::global().release(service);
   EXPECT_EQ(Inbox::instance().next(stream), std::string(1, kCloseStream));
   ::close(renderer);
-  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(ServiceCalls, glasses_discovery_through_the_bridge) {
   auto usb = std::make_shared<platform::FakeUsbFacility>();
-  platform::set_usb_facility(usb);
+  test_support::ScopedFacility usb_scope{platform::set_usb_facility, usb};
   const auto service = result<WireHandle>(8).id;
   const auto stream = Inbox::instance().new_port();
   EXPECT_EQ(call(9, lend<services::GlassesService>(service), std::to_string(stream)),
@@ -169,12 +166,11 @@ TEST_F(ServiceCalls, glasses_discovery_through_the_bridge) {
             1u);
   bridge::HandleTable<services::GlassesService>::global().release(service);
   EXPECT_EQ(Inbox::instance().next(stream), std::string(1, kCloseStream));
-  platform::set_usb_facility(nullptr);
 }
 
 TEST_F(ServiceCalls, the_virtual_pad_through_the_bridge) {
   auto bus = std::make_shared<platform::FakeGamepadBus>();
-  platform::set_gamepad_bus(bus);
+  test_support::ScopedFacility bus_scope{platform::set_gamepad_bus, bus};
   const auto pad = result<WireHandle>(27).id;
   const api::models::VigemXboxGamepadState state{0x1000, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(error_text(28, lend<services::VigemService>(pad), state),
@@ -186,11 +182,10 @@ TEST_F(ServiceCalls, the_virtual_pad_through_the_bridge) {
   EXPECT_EQ(bus->pads()[0].reports.size(), 1u);
   bridge::HandleTable<services::VigemService>::global().release(pad);
   EXPECT_FALSE(bus->pads()[0].plugged_in);  // releasing the service unplugs its pad
-  platform::set_gamepad_bus(nullptr);
 }
 
 TEST_F(ServiceCalls, display_setups_through_the_bridge) {
-  ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", folder_.string());
   data::RiRididDisplaySetup saved;
   data::ArDisplaySetupState state;
   state.rendering_window.name = "HDMI-1";
@@ -221,20 +216,17 @@ TEST_F(ServiceCalls, display_setups_through_the_bridge) {
                   2, lend<services::RiRididDisplaySetupManager>(manager), std::string("Work"))
                   .empty());
   bridge::HandleTable<services::RiRididDisplaySetupManager>::global().release(manager);
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(ServiceCalls, the_app_mover_through_the_bridge) {
-  auto windows = std::make_shared<platform::FakeDesktopWindows>();
-  platform::set_desktop_windows(windows);
-  ::setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
+  test_support::ScopedFacility windows{platform::set_desktop_windows,
+                                       std::make_shared<platform::FakeDesktopWindows>()};
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", folder_.string());
   EXPECT_TRUE(result<std::vector<api::models::OpenWindowInfo>>(67).empty());
   EXPECT_EQ(result<std::uint32_t>(68, 0, 0, 1920, 1080), 0u);
   EXPECT_EQ(error_text(69, std::uint64_t{7}, 0, 0, 1920, 1080), "Failed to get window bounds");
   EXPECT_EQ(error_text(65, (folder_ / "missing").string(), 0, 0, 1920, 1080),
             "Failed to spawn process: No such file or directory");
-  platform::set_desktop_windows(nullptr);
-  ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(ServiceCalls, capture_targets_through_the_bridge) {

@@ -13,50 +13,13 @@
 
 #include <fmt/format.h>
 
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
+
 namespace common_kox::storage_manager {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Sets (or unsets, with none) an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvVar() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "orvel_storage_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(BaseStorageDirectory, FollowsTheXdgConfigFolder) {
   struct Case {
@@ -74,8 +37,8 @@ TEST(BaseStorageDirectory, FollowsTheXdgConfigFolder) {
       {"/", "/x", "/orvel_xr/storage"},
   };
   for (const auto& c : cases) {
-    EnvVar config("XDG_CONFIG_HOME", c.xdg_config_home);
-    EnvVar home("HOME", c.home);
+    test_support::ScopedEnv config("XDG_CONFIG_HOME", c.xdg_config_home);
+    test_support::ScopedEnv home("HOME", c.home);
     auto folder = base_storage_directory();
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(*folder, c.expected) << c.xdg_config_home.value_or("(unset)");
@@ -90,8 +53,8 @@ TEST(BaseStorageDirectory, WithoutHomeTakesTheUsersHomeFromThePasswordDatabase) 
   }
   const std::string expected = (fs::path(entry->pw_dir) / ".config/orvel_xr/storage").string();
   for (std::optional<std::string> home : {std::optional<std::string>{}, {""}, {"relative"}}) {
-    EnvVar config("XDG_CONFIG_HOME", std::nullopt);
-    EnvVar unset_home("HOME", home);
+    test_support::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    test_support::ScopedEnv unset_home("HOME", home);
     auto folder = base_storage_directory();
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(fs::path(*folder).lexically_normal(), fs::path(expected).lexically_normal());
@@ -99,8 +62,8 @@ TEST(BaseStorageDirectory, WithoutHomeTakesTheUsersHomeFromThePasswordDatabase) 
 }
 
 TEST(BaseStorageDirectory, DoesNotCreateTheFolder) {
-  TempFolder temp;
-  EnvVar config("XDG_CONFIG_HOME", temp.path().string());
+  test_support::TempFolder temp;
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", temp.path().string());
   auto folder = base_storage_directory();
   ASSERT_TRUE(folder);
   EXPECT_FALSE(fs::exists(*folder));
@@ -108,16 +71,16 @@ TEST(BaseStorageDirectory, DoesNotCreateTheFolder) {
 }
 
 TEST(UiSocketName, IsTheSocketInTheRuntimeFolder) {
-  EnvVar runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
   EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
-  EnvVar slash("XDG_RUNTIME_DIR", "/run/user/1000/");
+  test_support::ScopedEnv slash("XDG_RUNTIME_DIR", "/run/user/1000/");
   EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
 }
 
 TEST(UiSocketName, WithoutARuntimeFolderMakesAPrivateOneUnderTheTempFolder) {
-  TempFolder temp;
-  EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
-  EnvVar tmpdir("TMPDIR", temp.path().string());
+  test_support::TempFolder temp;
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv tmpdir("TMPDIR", temp.path().string());
   const fs::path folder = temp.path() / fmt::format("orvelxr-{}", getuid());
 
   auto name = ui_socket_name();
@@ -131,7 +94,7 @@ TEST(UiSocketName, WithoutARuntimeFolderMakesAPrivateOneUnderTheTempFolder) {
 }
 
 TEST(UiSocketName, RefusesAFallbackFolderThatIsNotPrivate) {
-  EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   const std::string folder_name = fmt::format("orvelxr-{}", getuid());
   struct Case {
     const char* what;
@@ -156,8 +119,8 @@ TEST(UiSocketName, RefusesAFallbackFolderThatIsNotPrivate) {
        }},
   };
   for (const auto& c : cases) {
-    TempFolder temp;
-    EnvVar tmpdir("TMPDIR", temp.path().string());
+    test_support::TempFolder temp;
+    test_support::ScopedEnv tmpdir("TMPDIR", temp.path().string());
     c.prepare(temp.path() / folder_name, temp.path());
     auto name = ui_socket_name();
     ASSERT_FALSE(name) << c.what;
@@ -167,9 +130,9 @@ TEST(UiSocketName, RefusesAFallbackFolderThatIsNotPrivate) {
 
 TEST(UiSocketName, RefusesAFallbackFolderOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
-  TempFolder temp;
-  EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
-  EnvVar tmpdir("TMPDIR", temp.path().string());
+  test_support::TempFolder temp;
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv tmpdir("TMPDIR", temp.path().string());
   const fs::path folder = temp.path() / fmt::format("orvelxr-{}", getuid());
   fs::create_directory(folder);
   chmod(folder.c_str(), 0700);
@@ -180,11 +143,13 @@ TEST(UiSocketName, RefusesAFallbackFolderOfAnotherUser) {
 }
 
 TEST(UiSocketName, RefusesAPathTooLongForASocketAddress) {
-  EnvVar runtime("XDG_RUNTIME_DIR", "/" + std::string(95, 'r'));  // 96 + 13 = 109 bytes
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR",
+                                  "/" + std::string(95, 'r'));  // 96 + 13 = 109 bytes
   auto name = ui_socket_name();
   ASSERT_FALSE(name);
   EXPECT_EQ(name.error().kind, StorageError::Kind::TooLong);
-  EnvVar fits("XDG_RUNTIME_DIR", "/" + std::string(93, 'r'));  // 94 + 13 = 107 bytes
+  test_support::ScopedEnv fits("XDG_RUNTIME_DIR",
+                               "/" + std::string(93, 'r'));  // 94 + 13 = 107 bytes
   EXPECT_TRUE(ui_socket_name());
 }
 

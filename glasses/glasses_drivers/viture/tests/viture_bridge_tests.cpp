@@ -127,7 +127,7 @@ class VitureBridge : public ::testing::Test {
   VitureBridge()
       : runtime_env_("XDG_RUNTIME_DIR", runtime_.path()),
         helper_env_("VITURE_BRIDGE_PATH", test_support::fake_helper_path()),
-        record_env_("FAKE_VITURE_HELPER_RECORD", record_.file("record")) {
+        record_env_("FAKE_VITURE_HELPER_RECORD", (record_ / "record").string()) {
     options_.program_folder = empty_.path();
     options_.connect_timeout = std::chrono::milliseconds(3000);
   }
@@ -144,7 +144,7 @@ class VitureBridge : public ::testing::Test {
     std::vector<std::string> lines;
     for (int i = 0; i < 100; ++i) {
       lines.clear();
-      std::ifstream in(record_.file("record"));
+      std::ifstream in((record_ / "record").string());
       for (std::string line; std::getline(in, line);) lines.push_back(line);
       if (lines.size() >= count) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -170,8 +170,9 @@ TEST_F(VitureBridge, StartsTheHelperRelaysItsEventsAndSendsPoseResets) {
   auto driver = start("ok", 0x1141, config);
   ASSERT_TRUE(driver) << driver.error().display();
   const auto lines = record(2);
-  const std::string stem_prefix = runtime_.path() + "/viture_bridge_" + std::to_string(::getpid()) +
-                                  "_" + std::to_string(::getpid()) + "_";
+  const std::string stem_prefix = runtime_.path().string() + "/viture_bridge_" +
+                                  std::to_string(::getpid()) + "_" + std::to_string(::getpid()) +
+                                  "_";
   EXPECT_EQ(lines[0].rfind("--socket " + stem_prefix, 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(" --product-id 4417 --sdk-path /opt/viture/libglasses.so"),
             std::string::npos);
@@ -210,7 +211,7 @@ TEST_F(VitureBridge, HandshakeFailuresEndTheHelper) {
       {"die", "Failed accepting events connection: the helper process exited"},
   };
   for (const auto& [script, text] : cases) {
-    fs::remove(record_.file("record"));
+    fs::remove((record_ / "record").string());
     auto driver = start(script);
     ASSERT_FALSE(driver) << script;
     EXPECT_EQ(driver.error().display(), text);
@@ -235,12 +236,11 @@ TEST_F(VitureBridge, AStalledHelperIsGivenUpAfterTheBound) {
 }
 
 TEST_F(VitureBridge, AHelperThatFailsOrEndsLaterDeliversWhatCameThenDisconnects) {
-  glasses_drivers::test_support::LogCapture log(
-      {"glasses_drivers::viture::viture_bridge::viture_bridge_client"});
+  ::test_support::LogCapture log({"glasses_drivers::viture::viture_bridge::viture_bridge_client"});
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"late_error", "lost glasses"}, {"exit", std::nullopt}, {"oversized", std::nullopt}};
   for (const auto& [script, error] : cases) {
-    fs::remove(record_.file("record"));
+    fs::remove((record_ / "record").string());
     auto driver = start(script);
     ASSERT_TRUE(driver) << driver.error().display();
     EXPECT_EQ(*next(*driver), GlassesEvent(glasses_event::Quat{0.5f, 0, 0, 0, std::nullopt}));
@@ -253,7 +253,7 @@ TEST_F(VitureBridge, AHelperThatFailsOrEndsLaterDeliversWhatCameThenDisconnects)
     EXPECT_EQ(gone.error().display(), "Viture bridge disconnected") << script;
     EXPECT_EQ(next(*driver).error().display(), "Viture bridge disconnected");
   }
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "glasses_drivers::viture::viture_bridge::viture_bridge_client|info|Bridge "
                       "event socket closed: Packet too large: 10485761 bytes"),
@@ -262,19 +262,21 @@ TEST_F(VitureBridge, AHelperThatFailsOrEndsLaterDeliversWhatCameThenDisconnects)
 
 TEST_F(VitureBridge, OnlyTrustedProgramsAndPrivateFoldersAreUsed) {
   TempFolder program;
-  fs::create_directory(program.file("bin"));
-  fs::copy_file(test_support::fake_helper_path(), program.file("bin/viture_bridge_x64"));
-  fs::copy_file(test_support::fake_helper_path(), program.file("viture_bridge_x64"));
+  fs::create_directory((program / "bin").string());
+  fs::copy_file(test_support::fake_helper_path(), (program / "bin/viture_bridge_x64").string());
+  fs::copy_file(test_support::fake_helper_path(), (program / "viture_bridge_x64").string());
   const auto canonical = [](const std::string& p) { return fs::canonical(p).string(); };
   {
     ScopedEnv folder("VITURE_BRIDGE_PATH", program.path());  // a folder: ignored
-    EXPECT_EQ(find_bridge_executable(program.path()), canonical(program.file("viture_bridge_x64")));
+    EXPECT_EQ(find_bridge_executable(program.path()),
+              canonical((program / "viture_bridge_x64").string()));
   }
   {
     ScopedEnv relative("VITURE_BRIDGE_PATH", "viture_bridge_x64");  // never the working folder
-    ::chmod(program.file("viture_bridge_x64").c_str(), 0777);       // refused: others can write it
+    ::chmod((program / "viture_bridge_x64").string().c_str(),
+            0777);  // refused: others can write it
     EXPECT_EQ(find_bridge_executable(program.path()),
-              canonical(program.file("bin/viture_bridge_x64")));
+              canonical((program / "bin/viture_bridge_x64").string()));
   }
   {
     ScopedEnv unset("VITURE_BRIDGE_PATH", std::nullopt);
@@ -287,7 +289,7 @@ TEST_F(VitureBridge, OnlyTrustedProgramsAndPrivateFoldersAreUsed) {
   auto shared = start("ok");
   ASSERT_FALSE(shared);
   EXPECT_EQ(shared.error().display(), "Failed to build events socket name: the folder " +
-                                          runtime_.path() +
+                                          runtime_.path().string() +
                                           " is not a private folder of this user");
 }
 

@@ -77,10 +77,10 @@ class VitureChoice : public glasses_drivers::test_support::FakeHidTest {
     return add(kVitureVendorId, product, number);
   }
 
-  std::vector<std::string> lines_with(const glasses_drivers::test_support::LogCapture& log,
+  std::vector<std::string> lines_with(const ::test_support::LogCapture& log,
                                       const std::string& part) {
     std::vector<std::string> found;
-    for (const auto& line : log.lines()) {
+    for (const auto& line : log.lines_by_logger()) {
       if (line.find(part) != std::string::npos) found.push_back(line);
     }
     return found;
@@ -93,7 +93,7 @@ class VitureChoice : public glasses_drivers::test_support::FakeHidTest {
 };
 
 TEST_F(VitureChoice, WithoutTheSdkAPro2EndsWithTheHidDriver) {
-  glasses_drivers::test_support::LogCapture log({"glasses_drivers::viture"});
+  ::test_support::LogCapture log({"glasses_drivers::viture"});
   viture(0x1301, 0);
   testing::internal::CaptureStdout();
   auto opened = open_viture_device(std::nullopt, options_);
@@ -105,7 +105,7 @@ TEST_F(VitureChoice, WithoutTheSdkAPro2EndsWithTheHidDriver) {
   opened->reset();
   testing::internal::GetCapturedStdout();
 
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   const auto sdk = lines_with(log, "Failed to create official Viture driver: ");
   ASSERT_EQ(sdk.size(), 1u);
   EXPECT_EQ(sdk[0].rfind("glasses_drivers::viture|error|", 0), 0u);
@@ -115,7 +115,7 @@ TEST_F(VitureChoice, WithoutTheSdkAPro2EndsWithTheHidDriver) {
 }
 
 TEST_F(VitureChoice, ModelsThatNeedTheSdkFailInBothPasses) {
-  glasses_drivers::test_support::LogCapture log({"glasses_drivers::viture"});
+  ::test_support::LogCapture log({"glasses_drivers::viture"});
   auto beast = viture(0x1201, 0);
   usb_->set_devices({platform::fake_usb_device("1-1", kVitureVendorId, 0x1201)});
   auto opened = open_viture_device(std::nullopt, options_);
@@ -136,7 +136,7 @@ TEST_F(VitureChoice, ModelsThatNeedTheSdkFailInBothPasses) {
 }
 
 TEST_F(VitureChoice, AFailingForcedHelperFallsBackToTheSdkAndThenTheHidDriver) {
-  glasses_drivers::test_support::LogCapture log({"glasses_drivers::viture"});
+  ::test_support::LogCapture log({"glasses_drivers::viture"});
   ScopedEnv force("VITURE_FORCE_BRIDGE", "True");
   viture(0x1221, 1);  // Beast Phantom: a Gen1 model that runs without the SDK
   viture(0x1221, 0);
@@ -147,7 +147,7 @@ TEST_F(VitureChoice, AFailingForcedHelperFallsBackToTheSdkAndThenTheHidDriver) {
   opened->reset();
   testing::internal::GetCapturedStdout();
 
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   std::vector<std::string> order;
   for (const auto& line : lines) {
     if (line.rfind("glasses_drivers::viture|", 0) != 0 ||
@@ -167,7 +167,7 @@ TEST_F(VitureChoice, AFailingForcedHelperFallsBackToTheSdkAndThenTheHidDriver) {
 }
 
 TEST_F(VitureChoice, UnknownProductsAreSkippedAndTheFirstThatOpensEndsTheSearch) {
-  glasses_drivers::test_support::LogCapture log({"glasses_drivers::viture"});
+  ::test_support::LogCapture log({"glasses_drivers::viture"});
   viture(0x1234, 0);
   auto first = viture(0x1301, 0);
   auto second = viture(0x1019, 1);
@@ -199,7 +199,7 @@ TEST_F(VitureChoice, TheHelperWhenForcedElseTheSdkDriveTheGlasses) {
       {"1", "glasses_drivers::viture|info|Using Viture x64 bridge driver"},
   };
   for (const auto& [force, used] : cases) {
-    glasses_drivers::test_support::LogCapture log({"glasses_drivers::viture"});
+    ::test_support::LogCapture log({"glasses_drivers::viture"});
     ScopedEnv forced("VITURE_FORCE_BRIDGE", force);
     testing::internal::CaptureStdout();
     auto opened = open_viture_device(config, options_);

@@ -22,7 +22,7 @@ using ar_driver_utils::GlassesConfig;
 using ar_driver_utils::GlassSetting;
 using ar_driver_utils::GlassSettingKind;
 using ar_driver_utils::VitureConfig;
-using glasses_drivers::test_support::LogCapture;
+using ::test_support::LogCapture;
 using test_support::TempFolder;
 namespace setting = ar_driver_utils::glass_setting;
 namespace fs = std::filesystem;
@@ -400,14 +400,14 @@ TEST_F(VitureOfficial, StatisticsOncePerProcessAndBindFailuresReported) {
   EXPECT_EQ(*next(*second), GlassesEvent(glasses_event::VitureStatReport{true, std::nullopt}));
   second->reset();
   TempFolder program;  // without a configuration the library is searched for
-  fs::copy_file(test_support::fake_sdk_path(), program.file("libglasses.so"));
+  fs::copy_file(test_support::fake_sdk_path(), (program / "libglasses.so").string());
   options_.program_folder = program.path();
   auto third = create(std::nullopt);
   ASSERT_TRUE(third) << third.error().display();
   third->reset();
 
   std::vector<std::string> stat_lines;
-  for (const auto& line : log.lines()) {
+  for (const auto& line : log.lines_by_logger()) {
     if (line.find("viture_stat") != std::string::npos) stat_lines.push_back(line);
   }
   const std::string prefix = std::string(kOfficialLog) + "|";
@@ -427,7 +427,7 @@ TEST_F(VitureOfficial, AStuckStatisticsBindIsLeftRunningWithTheLibraryLoaded) {
   auto driver = create(config(false, true));
   ASSERT_TRUE(driver);
   driver->reset();
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       std::string(kOfficialLog) + "|warning|Timed out after 100ms waiting for "
                                                   "background thread; continuing teardown"),
@@ -477,7 +477,7 @@ TEST_F(VitureOfficial, ALibraryWithoutTheStatisticsFunctionsStillDrives) {
 
   auto driver = create(config(false, true, true, path));
   ASSERT_TRUE(driver) << driver.error().display();
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       std::string(kOfficialLog) +
                           "|error|viture_stat init failed: Expected function, got error."),
@@ -486,29 +486,31 @@ TEST_F(VitureOfficial, ALibraryWithoutTheStatisticsFunctionsStillDrives) {
 
 TEST_F(VitureOfficial, TheLibraryComesOnlyFromTrustedPlaces) {
   TempFolder folder;
-  fs::copy_file(test_support::fake_sdk_path(), folder.file("viture_glasses.so"));
-  fs::copy_file(test_support::fake_sdk_path(), folder.file("glasses_notes.txt"));
-  fs::create_directory(folder.file("viture_sdk"));
-  fs::copy_file(test_support::fake_sdk_path(), folder.file("viture_sdk/libglasses.so.2"));
+  fs::copy_file(test_support::fake_sdk_path(), (folder / "viture_glasses.so").string());
+  fs::copy_file(test_support::fake_sdk_path(), (folder / "glasses_notes.txt").string());
+  fs::create_directory((folder / "viture_sdk").string());
+  fs::copy_file(test_support::fake_sdk_path(), (folder / "viture_sdk/libglasses.so.2").string());
   const auto canonical = [](const std::string& p) { return fs::canonical(p).string(); };
 
   EXPECT_EQ(find_viture_sdk_library(folder.path(), std::nullopt).value(),
-            canonical(folder.file("viture_glasses.so")));
-  fs::remove(folder.file("viture_glasses.so"));
+            canonical((folder / "viture_glasses.so").string()));
+  fs::remove((folder / "viture_glasses.so").string());
   EXPECT_EQ(find_viture_sdk_library(std::nullopt, folder.path()).value(),
-            canonical(folder.file("viture_sdk/libglasses.so.2")));
+            canonical((folder / "viture_sdk/libglasses.so.2").string()));
 
   const std::string not_found = "Viture SDK library not found";
   EXPECT_EQ(find_viture_sdk_library(std::string("libglasses.so.2"), std::nullopt).error().display(),
             not_found);
-  EXPECT_EQ(find_viture_sdk_library(folder.file("missing.so"), std::nullopt).error().display(),
-            not_found);
-  ::chmod(folder.file("viture_sdk/libglasses.so.2").c_str(), 0666);
-  EXPECT_FALSE(find_viture_sdk_library(folder.file("viture_sdk/libglasses.so.2"), std::nullopt));
-  ::chmod(folder.file("viture_sdk/libglasses.so.2").c_str(), 0644);
-  ::chmod(folder.file("viture_sdk").c_str(), 0777);
+  EXPECT_EQ(
+      find_viture_sdk_library((folder / "missing.so").string(), std::nullopt).error().display(),
+      not_found);
+  ::chmod((folder / "viture_sdk/libglasses.so.2").string().c_str(), 0666);
+  EXPECT_FALSE(
+      find_viture_sdk_library((folder / "viture_sdk/libglasses.so.2").string(), std::nullopt));
+  ::chmod((folder / "viture_sdk/libglasses.so.2").string().c_str(), 0644);
+  ::chmod((folder / "viture_sdk").string().c_str(), 0777);
   EXPECT_FALSE(find_viture_sdk_library(std::nullopt, folder.path()));
-  ::chmod(folder.file("viture_sdk").c_str(), 0755);
+  ::chmod((folder / "viture_sdk").string().c_str(), 0755);
   EXPECT_TRUE(find_viture_sdk_library(std::nullopt, folder.path()));
 
   TempFolder empty;

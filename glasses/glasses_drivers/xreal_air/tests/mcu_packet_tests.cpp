@@ -217,7 +217,7 @@ TEST(XrealAirImuConfig, MissingOrMalformedPartsFallBack) {
     if (c.warning != nullptr) {
       EXPECT_EQ(loaded.accel_bias, (Vec3{}));
       EXPECT_EQ(loaded.gyro_bias, (Vec3{}));
-      EXPECT_EQ(log.lines().at(0),
+      EXPECT_EQ(log.lines_by_logger().at(0),
                 std::string("glasses_drivers::xreal_air::imu_device|warning|") + c.warning);
     } else {
       EXPECT_EQ(loaded.accel_bias, (Vec3{0.1f, 0.2f, 0.3f}));
@@ -234,7 +234,7 @@ TEST(XrealAirImuConfig, LogsBiasesAsNestedList) {
   config["IMU"]["device_1"]["gyro_bias"] = {1, 2, 3};
   config["IMU"]["device_1"]["accel_bias"] = {0.5, 0, -1};
   load_imu_config(config);
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "glasses_drivers::xreal_air::imu_device|debug|XrealAir IMU: accelerometer "

@@ -197,7 +197,7 @@ TEST_F(XrealAirDriverTest, NoMcuMeansImuOnlyWithWarnings) {
   auto device = open_xreal_air();
   ASSERT_TRUE(device);
   std::vector<std::string> warnings;
-  for (const auto& line : log.lines()) {
+  for (const auto& line : log.lines_by_logger()) {
     if (line.find("|warning|") != std::string::npos) warnings.push_back(line);
   }
   ASSERT_EQ(warnings.size(), 3u);
@@ -279,7 +279,7 @@ TEST_F(XrealAirDriverTest, BrokenConfigLeavesZeroBiases) {
     auto device = xreal_air::open_xreal_air_driver();
     ASSERT_TRUE(device) << device.error().display();
     EXPECT_EQ((*device)->calibration().gyro_bias, (Vec3{}));
-    const auto lines = log.lines();
+    const auto lines = log.lines_by_logger();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "glasses_drivers::xreal_air::imu_device|warning|XrealAir IMU: failed to "
                         "parse config: " +
@@ -444,7 +444,7 @@ TEST_F(XrealAirDriverTest, XbxWithoutAcknowledgementGoesOnWithoutMcu) {
   ASSERT_TRUE(device);
   EXPECT_FALSE((*device)->has_mcu());
   EXPECT_EQ(mcu->written().size(), 1u);
-  const auto lines = log.lines();
+  const auto lines = log.lines_by_logger();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "glasses_drivers::xreal_air|warning|XrealAir: XBX activation failed: XBX "
                       "MCU command 0x26 timed out, continuing without MCU"),

@@ -12,6 +12,7 @@
 
 #include "native_core/api/services/tests/service_test_support.h"
 #include "shared/common_kox/json/json.h"
+#include "shared/test_support/scoped_env.h"
 
 namespace native_core::api::services {
 namespace {
@@ -29,9 +30,6 @@ data::ArDisplaySetupState screen(std::uint32_t id, std::string name) {
 
 class DisplaySetupManagerTest : public ::testing::Test {
  protected:
-  DisplaySetupManagerTest() { ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1); }
-  ~DisplaySetupManagerTest() override { ::unsetenv("XDG_CONFIG_HOME"); }
-
   fs::path file() const {
     return folder_.path() / "orvel_xr" / "storage" / "ar_space_display_setups.json";
   }
@@ -52,6 +50,7 @@ class DisplaySetupManagerTest : public ::testing::Test {
   }
 
   testing::TempFolder folder_;
+  test_support::ScopedEnv config_{"XDG_CONFIG_HOME", folder_.path().string()};
 };
 
 TEST_F(DisplaySetupManagerTest, first_load_creates_the_empty_store) {

@@ -11,6 +11,7 @@
 
 #include "native_core/api/services/icon_cache.h"
 #include "native_core/api/services/tests/service_test_support.h"
+#include "shared/test_support/scoped_env.h"
 
 namespace native_core::api::services {
 namespace {
@@ -154,7 +155,7 @@ TEST(IconCache, names_are_sixteen_hex_digits_of_the_path) {
 
 TEST(IconCache, the_folder_is_private_and_a_planted_link_is_refused) {
   testing::TempFolder home;
-  ::setenv("XDG_CACHE_HOME", home.path().c_str(), 1);
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", home.path().string());
   auto folder = icon_cache::icon_cache_dir();
   ASSERT_TRUE(folder);
   EXPECT_EQ(*folder, (home.path() / "orvel_xr" / "icon_cache").string());
@@ -166,7 +167,6 @@ TEST(IconCache, the_folder_is_private_and_a_planted_link_is_refused) {
   fs::remove_all(home.path() / "orvel_xr");
   fs::create_directory_symlink(other.path(), home.path() / "orvel_xr");
   EXPECT_EQ(icon_cache::icon_cache_dir(), std::nullopt);
-  ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(IconCache, stored_pixels_read_back_and_bad_sizes_are_refused) {

@@ -18,6 +18,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "native_core/api/services/event_sink.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace native_core::api::services::testing {
 
@@ -84,22 +85,7 @@ class Recorder {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-/// A folder of its own below the temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvelxr-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ::test_support::TempFolder;
 
 /// An io_context run by `threads` threads until the runtime goes.
 class Runtime {
