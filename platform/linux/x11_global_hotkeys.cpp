@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/keyboard_keys.h"
+#include "platform/linux/xcb_root.h"
 
 namespace platform::x11 {
 namespace {
@@ -123,24 +124,11 @@ class X11GlobalHotkeys final : public GlobalHotkeys {
       if (xcb_connection_has_error(connection_) == 0) return {};
       return fail(ErrorKind::Failed, "the connection to the X server is broken");
     }
-    if (std::getenv("DISPLAY") == nullptr) {
-      return fail(ErrorKind::NotSupported, "global hot keys need an X display");
-    }
-    int screen_number = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
-    if (xcb_connection_has_error(connection) != 0) {
-      xcb_disconnect(connection);
-      return fail(ErrorKind::NotSupported, "cannot connect to the X display");
-    }
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    auto screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-      xcb_disconnect(connection);
-      return fail(ErrorKind::NotSupported, "the X display has no such screen");
-    }
-    connection_ = connection;
-    root_ = screens.data->root;
+    auto opened = connect_to_root("global hot keys need an X display");
+    if (!opened) return tl::unexpected(opened.error());
+    connection_ = opened->connection;
+    root_ = opened->root;
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
     min_keycode_ = setup->min_keycode;
     max_keycode_ = setup->max_keycode;
     masks_ = read_modifier_masks();

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/linux/xcb_root.h"
+
 namespace platform::x11 {
 namespace {
 
@@ -105,23 +107,10 @@ class X11PointerButtonGrab final : public PointerButtonGrab {
       if (xcb_connection_has_error(connection_) == 0) return {};
       return fail(ErrorKind::Failed, "the connection to the X server is broken");
     }
-    if (std::getenv("DISPLAY") == nullptr) {
-      return fail(ErrorKind::NotSupported, "grabbing the pointer buttons needs an X display");
-    }
-    int screen_number = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
-    if (xcb_connection_has_error(connection) != 0) {
-      xcb_disconnect(connection);
-      return fail(ErrorKind::NotSupported, "cannot connect to the X display");
-    }
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-      xcb_disconnect(connection);
-      return fail(ErrorKind::NotSupported, "the X display has no such screen");
-    }
-    connection_ = connection;
-    root_ = screens.data->root;
+    auto opened = connect_to_root("grabbing the pointer buttons needs an X display");
+    if (!opened) return tl::unexpected(opened.error());
+    connection_ = opened->connection;
+    root_ = opened->root;
     reader_ = std::jthread([this](std::stop_token stop) { read_events(stop); });
     return {};
   }
