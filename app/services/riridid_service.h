@@ -18,6 +18,7 @@
 #include "app/services/ar_server.h"
 #include "app/services/file_service.h"
 #include "app/services/native/native_core_api.h"
+#include "app/services/native/virtual_display_tables.h"
 #include "app/services/renderer_process.h"
 #include "app/services/storage_service.h"
 #include "shared/common_kox/data/cli_args.h"
@@ -70,6 +71,20 @@ class RiRididService : public QObject {
   bool enableStat() const { return enable_stat_; }
 
   // ---- the renderer process ----
+  /// Starts an AR-space session with the selected glasses on `monitors` (none: the enabled
+  /// ones), optionally a saved setup or a fixed grid.
+  QCoro::Task<void> startFreeSetupRiRidid(
+      QString feature, std::optional<std::vector<common_kox::data::RenderingWindow>> monitors = {},
+      std::optional<QString> riRididDisplaySetup = {},
+      std::optional<std::pair<std::int32_t, std::int32_t>> fixedRowColumn = {},
+      bool basicMode = false, bool useNative3Dof = false);
+  /// Starts a fixed layout of displays of one size, creating the displays it lacks.
+  QCoro::Task<void> startFixedSetupRiRidid(native::DisplayFixedSetupType layout,
+                                           std::pair<std::uint32_t, std::uint32_t> size,
+                                           bool useNative3Dof);
+  /// Starts a saved display setup, one display per saved window.
+  QCoro::Task<void> startWithDisplayCount(
+      std::pair<QString, std::vector<common_kox::data::RenderingWindow>> setup);
   /// The second half of every AR-space start, given the checked device and start record.
   QCoro::Task<void> startRiRididCore(QString feature, ArDevice device, bool basicMode,
                                      common_kox::data::CliArgs args);

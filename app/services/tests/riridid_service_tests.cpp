@@ -12,8 +12,11 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/locator.h"
 #include "app/services/gpu_probe.h"
+#include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
+#include "app/services/native/testing/native_test_records.h"
 #include "app/services/renderer_command.h"
 #include "app/services/tests/immersive_asset_conversions.h"
 #include "app/services/tests/service_test_support.h"
@@ -333,6 +336,76 @@ TEST_F(RiRididServiceTest, the_gpu_probe_result_is_cached_only_when_it_found_an_
     ASSERT_GE(at, 0);
     EXPECT_EQ(words[at + 1], c.vulkan ? "true" : "false");
   }
+}
+
+// ---- starts that check the device and the monitors ----
+
+class FreeSetupTest : public RiRididServiceTest {
+ protected:
+  FreeSetupTest() {
+    auto owned = std::make_unique<native::NativeBridgeService>(api, storage);
+    bridge = owned.get();
+    core::Locator::instance().add(std::move(owned), "NativeBridgeService");
+  }
+  ~FreeSetupTest() override { core::Locator::instance().clear(); }
+
+  /// The start record handed to native_core, or none when the start stopped before it.
+  std::optional<common_kox::data::CliArgs> started(const char* feature = "riRididAdvanced") {
+    QCoro::waitFor(service.startFreeSetupRiRidid(feature));
+    const auto records = api.args_of<common_kox::data::CliArgs>("cli_args_stringify");
+    if (records.empty()) return std::nullopt;
+    return std::get<0>(records.back());
+  }
+  bool shown(const char* text) {
+    return core::dialogs::Presenters::shared().messages()->isCurrentMessageDisplayed(
+        core::dialogs::MessageKind::Error, text);
+  }
+
+  native::NativeBridgeService* bridge = nullptr;
+};
+
+TEST_F(FreeSetupTest, a_start_needs_a_device_a_desktop_and_an_enabled_display) {
+  EXPECT_FALSE(started());
+  EXPECT_TRUE(shown("Please connect an AR device"));
+
+  native::ArDevice glasses{
+      "g",    "XREAL Air", "XREAL",
+      0x3318, 0x0424,      ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Xreal{})};
+  bridge->setSelectedDevice(glasses);
+  EXPECT_FALSE(started());
+  EXPECT_TRUE(shown("Please add a desktop first"));
+
+  native::ArDevice openxr{
+      "openxr_id", "OpenXR Headset",
+      "OpenXR",    0,
+      0,           ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::OpenXR{})};
+  bridge->setSelectedDevice(openxr);
+  auto off = native::testing::monitor(1, "DELL U2720Q");
+  off.properties.enabled = false;
+  bridge->setRenderingWindows({off});
+  EXPECT_FALSE(started());
+  EXPECT_TRUE(shown("Please enable at least one display to start RiRidid"));
+}
+
+TEST_F(FreeSetupTest, an_openxr_start_takes_the_enabled_monitors_and_no_start_monitor) {
+  native::ArDevice openxr{
+      "openxr_id", "OpenXR Headset",
+      "OpenXR",    0,
+      0,           ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::OpenXR{})};
+  bridge->setSelectedDevice(openxr);
+  auto off = native::testing::monitor(1, "DELL U2720Q");
+  off.properties.enabled = false;
+  const auto on = native::testing::monitor(2, "LG HDR 4K");
+  bridge->setRenderingWindows({off, on});
+  QString feature;
+  service.onFeatureStarted = [&](const QString& f, const native::ArDevice&) { feature = f; };
+  const auto record = started();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(feature, "riRididAdvanced");
+  EXPECT_FALSE(record->monitor);
+  EXPECT_EQ(record->ar_device, openxr.device_type);
+  EXPECT_EQ(record->initial_rendering_monitors, std::vector<common_kox::data::RenderingWindow>{on});
+  EXPECT_FALSE(record->use_native_3dof);
 }
 
 // ---- the UI link ----
