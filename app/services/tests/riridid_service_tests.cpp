@@ -430,12 +430,13 @@ TEST_F(RendererLinkTest, the_server_starts_after_its_wait_and_a_second_failure_i
                        RendererDelays{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                                       std::chrono::milliseconds(100)});
   const auto dialogs = core::dialogs::Presenters::shared().dialogs().size();
+  const int logged = log_mentions("ArSocket: Error: NativeCallError(Client tx is not set)");
   QCoro::waitFor(other.init());
   ASSERT_TRUE(
       events_until([&] { return failing.calls_named("socket_service_start_server") == 2; }));
   ASSERT_TRUE(
       events_until([&] { return core::dialogs::Presenters::shared().dialogs().size() > dialogs; }));
-  EXPECT_EQ(log_mentions("ArSocket: Error: NativeCallError(Client tx is not set)"), 2);
+  EXPECT_EQ(log_mentions("ArSocket: Error: NativeCallError(Client tx is not set)"), logged + 2);
 }
 
 TEST_F(RendererLinkTest, the_link_is_up_while_any_renderer_is_connected) {
