@@ -16,6 +16,7 @@
 #include "xr_stage/ar_server_plugins/log.h"
 #include "xr_stage/data/cli_command.h"
 #include "xr_stage/data/glass_setting_apply_gate.h"
+#include "xr_stage/stage_plugins/glasses_manager.h"
 
 namespace xr_stage::ar_server_plugins {
 namespace {
@@ -32,12 +33,6 @@ using GlassState = persistent_store::Persistent<GlassStatePersistent>;
 double now_secs(World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
   return time ? time->elapsed_secs() : 0.0;
-}
-
-void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
-  common_kox::print_line(
-      fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
-  if (bridge) bridge->send_command(std::move(command));
 }
 
 // The orientation the pose outputs send: the user's axis mapping applied, identity while paused.
@@ -71,14 +66,7 @@ void server_glasses_event_system(World& world) {
   const double now = now_secs(world);
   std::vector<FusionCommand> commands;
   for (const auto& command : world.read_messages<FusionCommand>()) commands.push_back(command);
-  for (auto& command : commands) {
-    if (const auto* apply = std::get_if<cmd::ApplyGlassSetting>(&command)) {
-      gate.request(apply->setting, now);
-    } else {
-      send(bridge, std::move(command));
-    }
-  }
-  if (auto due = gate.take_due(now)) send(bridge, cmd::ApplyGlassSetting{*due});
+  stage_plugins::send_fusion_commands(bridge, gate, std::move(commands), now);
   if (!bridge) return;
 
   // Insertions and removals wait for the command queue, so the whole batch sees one state.

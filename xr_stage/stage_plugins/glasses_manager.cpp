@@ -49,12 +49,6 @@ void popup(World& world, std::string message, data::PopupKind kind = data::Popup
   world.commands().trigger(data::ShowPopupTrigger{std::move(message), kind});
 }
 
-void send(ar_bridge::ArBridge* bridge, FusionCommand command) {
-  common_kox::print_line(
-      fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
-  if (bridge) bridge->send_command(std::move(command));
-}
-
 // Frame time handed out in fixed steps; each step runs the two fixed schedules.
 void run_fixed_steps(engine::app::App& app, World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
@@ -275,16 +269,8 @@ void glasses_event_system(World& world) {
   const auto* clock = world.get_resource<FixedStepClock>();
   const double now = clock ? clock->elapsed_secs : 0.0;
 
-  std::vector<FusionCommand> commands;
-  commands.swap(world.resource_mut<PendingFusionCommands>().commands);
-  for (auto& command : commands) {
-    if (const auto* apply = std::get_if<cmd::ApplyGlassSetting>(&command)) {
-      gate.request(apply->setting, now);
-    } else {
-      send(bridge, std::move(command));
-    }
-  }
-  if (auto due = gate.take_due(now)) send(bridge, cmd::ApplyGlassSetting{*due});
+  send_fusion_commands(
+      bridge, gate, std::exchange(world.resource_mut<PendingFusionCommands>().commands, {}), now);
 
   if (!bridge) return;
   while (auto event = bridge->try_receive_event()) {
@@ -314,7 +300,8 @@ void flush_glass_setting_applies(World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
   const double now = time ? time->elapsed_secs() : 0.0;
   if (auto due = world.resource_mut<GlassSettingApplyGate>().take_due(now)) {
-    send(world.get_resource_mut<ar_bridge::ArBridge>(), cmd::ApplyGlassSetting{*due});
+    send_fusion_command(world.get_resource_mut<ar_bridge::ArBridge>(),
+                        cmd::ApplyGlassSetting{*due});
   }
 }
 
@@ -388,6 +375,24 @@ void GlassesManagerPlugin::build(engine::app::App& app) {
       engine::app::system(flush_glass_setting_applies).named("flush_glass_setting_applies"),
       engine::app::system(auto_electrochromic_film_system)
           .named("auto_electrochromic_film_system"));
+}
+
+void send_fusion_command(ar_bridge::ArBridge* bridge, FusionCommand command) {
+  common_kox::print_line(
+      fmt::format("Sending fusion command: {}", common_kox::json::debug_text(command)));
+  if (bridge) bridge->send_command(std::move(command));
+}
+
+void send_fusion_commands(ar_bridge::ArBridge* bridge, GlassSettingApplyGate& gate,
+                          std::vector<FusionCommand> commands, double now) {
+  for (auto& command : commands) {
+    if (const auto* apply = std::get_if<cmd::ApplyGlassSetting>(&command)) {
+      gate.request(apply->setting, now);
+    } else {
+      send_fusion_command(bridge, std::move(command));
+    }
+  }
+  if (auto due = gate.take_due(now)) send_fusion_command(bridge, cmd::ApplyGlassSetting{*due});
 }
 
 }  // namespace xr_stage::stage_plugins

@@ -10,9 +10,19 @@
 
 #include "engine/app/app.h"
 #include "engine/time/time.h"
+#include "glasses/ar_bridge/native.h"
 #include "shared/ar_driver_utils/events.h"
+#include "xr_stage/data/glass_setting_apply_gate.h"
 
 namespace xr_stage::stage_plugins {
+
+/// Sends `command` to the glasses bridge with its console line; without a bridge only the line.
+void send_fusion_command(ar_bridge::ArBridge* bridge, ar_driver_utils::FusionCommand command);
+
+/// Sends each of `commands` in order, except the glass-setting applies, which wait in `gate`;
+/// then the setting that is due at `now`.
+void send_fusion_commands(ar_bridge::ArBridge* bridge, data::GlassSettingApplyGate& gate,
+                          std::vector<ar_driver_utils::FusionCommand> commands, double now);
 
 /// Schedules run once per fixed step, in this order, within a frame's PreUpdate.
 inline constexpr engine::app::ScheduleLabel FixedPreUpdate{"FixedPreUpdate"};
