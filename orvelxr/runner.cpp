@@ -1,11 +1,16 @@
 #include "orvelxr/runner.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
@@ -41,6 +46,38 @@ QStringList to_qt(const std::vector<std::string>& arguments) {
   QStringList list;
   for (const auto& a : arguments) list.push_back(QString::fromStdString(a));
   return list;
+}
+
+// SIGTERM and SIGINT end the program the way the close box does; the handler only wakes the
+// event loop through this pair.
+int termination_pipe[2] = {-1, -1};
+
+void on_termination(int) {
+  const char byte = 1;
+  (void)!::write(termination_pipe[1], &byte, 1);
+}
+
+void watch_termination(std::unique_ptr<app::core::AppFrame>& frame, QObject& owner) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, termination_pipe) != 0) {
+    return;
+  }
+  auto* notifier = new QSocketNotifier(termination_pipe[0], QSocketNotifier::Read, &owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, &owner, [&frame] {
+    char bytes[16];
+    while (::read(termination_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (frame) {
+      (void)frame->on_window_close();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
+  struct sigaction action {};
+  action.sa_handler = on_termination;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
 }
 
 QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
@@ -121,6 +158,7 @@ int run(int argc, char** argv) {
 
   app::core::startup::BridgedNativeCoreLib native;
   std::unique_ptr<app::core::AppFrame> frame;
+  watch_termination(frame, application);
   // Started from the event loop, so that a failed start can end it with its exit code.
   std::optional<QCoro::Task<void>> starting;
   QMetaObject::invokeMethod(

@@ -1,13 +1,19 @@
 #include "app/core/app_frame.h"
 
+#include <QTimer>
+
 #include "app/core/dialogs/presenters.h"
 #include "app/core/logging/logger_service.h"
 #include "app/core/window_manager.h"
 
 namespace app::core {
 
-AppFrame::AppFrame(WindowManager& window, CloseServices services, QObject* parent)
-    : QObject(parent), window_(window), services_(std::move(services)) {}
+AppFrame::AppFrame(WindowManager& window, CloseServices services,
+                   std::chrono::milliseconds cleanup_limit, QObject* parent)
+    : QObject(parent),
+      window_(window),
+      services_(std::move(services)),
+      cleanup_limit_(cleanup_limit) {}
 
 void AppFrame::start() {
   connect(&window_, &WindowManager::closeRequested, this, [this] { (void)on_window_close(); });
@@ -24,6 +30,12 @@ QCoro::Task<void> AppFrame::on_window_close() {
     co_return;
   }
   if (services_.stop_renderer) services_.stop_renderer();
+  // A clean-up that hangs (a driver that never answers) must not keep a hidden program alive.
+  QTimer::singleShot(cleanup_limit_, this, [this] {
+    logging::LoggerService::shared().error(
+        QStringLiteral("Cleaning up virtual displays took too long; closing anyway"));
+    window_.destroy();
+  });
   co_await clean_up_virtual_displays();
   window_.destroy();
 }

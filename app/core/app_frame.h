@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -25,11 +26,15 @@ struct CloseServices {
   std::function<QCoro::Task<tl::expected<void, QString>>()> remove_all_virtual_displays;
 };
 
+/// How long the close waits for the clean-up before it ends the program anyway.
+inline constexpr std::chrono::milliseconds kCloseCleanupLimit{10000};
+
 class AppFrame : public QObject {
   Q_OBJECT
 
  public:
-  AppFrame(WindowManager& window, CloseServices services, QObject* parent = nullptr);
+  AppFrame(WindowManager& window, CloseServices services,
+           std::chrono::milliseconds cleanup_limit = kCloseCleanupLimit, QObject* parent = nullptr);
 
   /// Turns prevent-close on and handles the window's close event from now on.
   void start();
@@ -42,6 +47,7 @@ class AppFrame : public QObject {
 
   WindowManager& window_;
   CloseServices services_;
+  std::chrono::milliseconds cleanup_limit_;
   bool closing_ = false;
 };
 

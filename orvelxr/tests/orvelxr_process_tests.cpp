@@ -41,16 +41,15 @@ class OrvelxrProcessTest : public ::testing::Test {
   }
 
   std::vector<std::string> environment(const std::map<std::string, std::string>& extra) const {
-    std::map<std::string, std::string> env{
-        {"PATH", "/usr/bin:/bin"},
-        {"HOME", folder_.path().string()},
-        {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()},
-        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-        {"XDG_DATA_HOME", (folder_ / "data").string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"QT_QUICK_BACKEND", "software"},
-        {"ORVELXR_PLATFORM", "fake"},
-        {"ORVELXR_NATIVE_CORE", ORVELXR_TEST_NATIVE_CORE}};
+    std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"},
+                                           {"HOME", folder_.path().string()},
+                                           {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()},
+                                           {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                           {"XDG_DATA_HOME", (folder_ / "data").string()},
+                                           {"QT_QPA_PLATFORM", "offscreen"},
+                                           {"QT_QUICK_BACKEND", "software"},
+                                           {"ORVELXR_PLATFORM", "fake"},
+                                           {"ORVELXR_NATIVE_CORE", ORVELXR_TEST_NATIVE_CORE}};
     for (const auto& [k, v] : extra) env[k] = v;
     std::vector<std::string> list;
     for (const auto& [k, v] : env) list.push_back(k + "=" + v);
@@ -154,10 +153,18 @@ TEST_F(OrvelxrProcessTest, a_second_launch_hands_its_link_to_the_first_and_ends_
   EXPECT_EQ(::waitpid(next, nullptr, WNOHANG), 0);
 }
 
+TEST_F(OrvelxrProcessTest, a_termination_request_ends_the_program_through_its_close) {
+  const pid_t pid = start({});
+  ASSERT_TRUE(started());
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid), 0);
+  // It left in order: the socket is gone with the instance.
+  EXPECT_FALSE(serving());
+}
+
 TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with_one) {
   const fs::path errors = folder_ / "stderr.txt";
-  const pid_t pid =
-      start({}, {{"ORVELXR_NATIVE_CORE", (folder_ / "missing.so").string()}}, errors);
+  const pid_t pid = start({}, {{"ORVELXR_NATIVE_CORE", (folder_ / "missing.so").string()}}, errors);
   EXPECT_EQ(wait_exit(pid), 1);
   EXPECT_NE(read(errors).find("the start failed (native_core)"), std::string::npos) << read(errors);
   // It ended, so the next launch is a first instance again and not a hand-over.

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
 
 #include "app/core/app_frame.h"
 #include "app/core/window_manager.h"
@@ -87,6 +88,20 @@ TEST_F(AppFrameTest, a_failed_cleanup_is_logged_and_the_program_ends_all_the_sam
     EXPECT_EQ(close_and_wait(), 0) << ids_fail;
     EXPECT_EQ(recorder.removals, ids_fail ? 0 : 1);
   }
+}
+
+TEST_F(AppFrameTest, a_cleanup_that_never_ends_does_not_keep_the_program) {
+  CloseServices services = recorder_.services(window_);
+  services.virtual_display_ids = []() -> QCoro::Task<Ids> {
+    QTimer never;
+    never.start(std::chrono::hours(1));
+    co_await never;
+    co_return std::set<std::uint32_t>{};
+  };
+  AppFrame frame(WindowManager::shared(), services, std::chrono::milliseconds(50));
+  frame.start();
+  EXPECT_EQ(close_and_wait(), 0);
+  EXPECT_EQ(recorder_.stops, 1);
 }
 
 }  // namespace
