@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/tests/child_process.h"
 
@@ -283,10 +284,10 @@ TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_scre
   EXPECT_THAT(p.out(), HasSubstr("Auto-triggering BackToRiRidid hotkey\n"));
 
   std::optional<XWindowAttributes> window;
-  for (int i = 0; i < 200 && !(window && window->width == 1920); ++i) {
+  test_support::eventually([&] {
     window = find_window(display, "OrvelXR RiRidid");
-    std::this_thread::sleep_for(10ms);
-  }
+    return window && window->width == 1920;
+  });
   ASSERT_TRUE(window.has_value());
   EXPECT_EQ(window->x, 0);
   EXPECT_EQ(window->y, 0);
@@ -294,11 +295,13 @@ TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_scre
   EXPECT_EQ(window->height, 1080);
   // Thirty frames after the pipelines are ready the loading screen goes: nothing bright is left.
   // A loaded machine may take a while to draw those frames.
-  int bright = bright_pixels(display);
-  for (int i = 0; i < 500 && bright > 20; ++i) {
-    std::this_thread::sleep_for(20ms);
-    bright = bright_pixels(display);
-  }
+  int bright = 0;
+  test_support::eventually(
+      [&] {
+        bright = bright_pixels(display);
+        return bright <= 20;
+      },
+      10s);
   EXPECT_LE(bright, 20);
 
   p.signal(SIGTERM);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "glasses/ar_bridge/native.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ipc_messages/client_message.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/cli_command.h"
@@ -105,13 +107,11 @@ TEST(ServerGlassesManager, poses_flow_only_with_glasses_state_and_events_reach_t
   app.update();
   EXPECT_THAT(poses, ::testing::ElementsAre("1 0.5", "1 -1", "1 -1"));
   EXPECT_THAT(to_ui, ::testing::ElementsAre("connected"));
-  bool calibrating = false;
-  for (int i = 0; i < 500 && !calibrating; ++i) {
-    std::this_thread::sleep_for(2ms);
+  EXPECT_TRUE(test_support::eventually([&] {
     std::lock_guard lock(script->mutex);
-    for (const auto& c : script->received) calibrating |= c.is<cmd::StartCalibration>();
-  }
-  EXPECT_TRUE(calibrating);
+    return std::any_of(script->received.begin(), script->received.end(),
+                       [](const auto& c) { return c.template is<cmd::StartCalibration>(); });
+  }));
 }
 
 }  // namespace

@@ -84,10 +84,10 @@ TEST(ServerWebSocketHandler, every_client_gets_every_record_while_clients_join_a
   EXPECT_EQ(first->read().size(), 32u);
 
   first.reset();  // leaves without a word; removed once a send to it fails
-  for (int i = 0; i < 200 && server->client_count() > 1; ++i) {
+  test_support::eventually([&] {
     server->offer(pose_record(UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, std::nullopt}));
-    std::this_thread::sleep_for(5ms);
-  }
+    return server->client_count() <= 1;
+  });
   EXPECT_EQ(server->client_count(), 1u);
   EXPECT_EQ(logs.count(kLog, "info|WebSocket client 0 disconnected"), 1u);
   EXPECT_EQ(second.read().size(), 32u);  // the other client is unaffected

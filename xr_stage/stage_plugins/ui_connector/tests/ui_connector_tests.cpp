@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/time/time.h"
+#include "shared/test_support/eventually.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/basic_mode_curvature.h"
@@ -69,11 +70,10 @@ TEST(UiConnector, connects_on_its_timer_answers_ping_and_obeys_exit) {
   EXPECT_THAT(lines, ElementsAre("\"Pong\"\n"));
 
   server.write("\"Exit\"\n");
-  for (int i = 0; i < 200 && !stage.app.should_exit(); ++i) {
+  ASSERT_TRUE(test_support::eventually([&] {
     stage.frame();
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(stage.app.should_exit().has_value());
+    return stage.app.should_exit().has_value();
+  }));
   EXPECT_TRUE(stage.app.should_exit()->is_success());
 }
 
@@ -84,8 +84,7 @@ TEST(UiConnector, reconnects_by_timer_after_the_ui_restarts) {
   for (int i = 0; i < 4; ++i) stage.frame();
   ASSERT_TRUE(server.accept());
   server.stop();
-  for (int i = 0; i < 200 && stage.link->active(); ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_FALSE(stage.link->active());
+  ASSERT_TRUE(test_support::eventually([&] { return !stage.link->active(); }));
 
   stage.app.world().write_message(ClientMessage(cm::CalibrationComplete{}));
   server.listen();
@@ -111,8 +110,7 @@ TEST(UiConnector, without_connect_ui_nothing_connects_and_nothing_piles_up) {
 void connect(Stage& stage, testing::UiTestServer& server) {
   for (int i = 0; i < 4; ++i) stage.frame();
   ASSERT_TRUE(server.accept());
-  for (int i = 0; i < 500 && !stage.link->connected(); ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(stage.link->connected());
+  ASSERT_TRUE(test_support::eventually([&] { return stage.link->connected(); }));
 }
 
 TEST(UiConnector, each_ui_request_becomes_its_engine_action) {
@@ -172,10 +170,10 @@ TEST(UiConnector, each_ui_request_becomes_its_engine_action) {
   std::string lines;
   for (const auto& m : sent) lines += *ipc_messages::write_server_message(m) + "\n";
   server.write(lines);
-  for (int i = 0; i < 500 && seen.size() < 12; ++i) {
-    std::this_thread::sleep_for(2ms);
+  test_support::eventually([&] {
     stage.frame();
-  }
+    return seen.size() >= 12;
+  });
   // Messages go out a frame after the triggers of the same frame.
   EXPECT_THAT(seen, ::testing::UnorderedElementsAre("hotkey 0", "activate 1", "deactivate",
                                                     "popup hello bottom", "calibrate", "command",
