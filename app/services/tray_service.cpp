@@ -81,6 +81,7 @@ QCoro::Task<void> TrayService::bringAppToForeground() {
   window.set_always_on_top(true);
   QTimer wait;
   wait.setSingleShot(true);
+  wait.setTimerType(Qt::PreciseTimer);
   wait.start(500);
   co_await wait;
   log.debug(QStringLiteral("Disabling always on top"));
