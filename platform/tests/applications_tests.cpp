@@ -1,4 +1,6 @@
 #include "platform/applications.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -129,16 +131,11 @@ TEST(DesktopEntry, bad_exec_values_are_refused) {
 
 class ApplicationFoldersTest : public ::testing::Test {
  protected:
-  ApplicationFoldersTest() {
-    std::string pattern = (fs::temp_directory_path() / "orvelxr-apps-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~ApplicationFoldersTest() override { fs::remove_all(root_); }
   void write(const fs::path& relative, std::string_view text) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative) << text;
+    folder_.write(relative.string(), std::string(text));
   }
-  fs::path root_;
+  test_support::TempFolder folder_;
+  const fs::path& root_ = folder_.path();
 };
 
 TEST_F(ApplicationFoldersTest, more_important_folders_shadow_entries_of_the_same_id) {
@@ -170,10 +167,9 @@ TEST_F(ApplicationFoldersTest, folders_and_programs_follow_the_environment) {
   fs::permissions(root_ / "bin/my-tool", fs::perms::owner_all);
   write("bin/not-executable", "");
   fs::permissions(root_ / "bin/not-executable", fs::perms::owner_read);
-  const std::string old_path = std::getenv("PATH");
-  ::setenv("PATH", (root_ / "bin").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  ::setenv("XDG_DATA_DIRS", ("relative:" + (root_ / "share").string()).c_str(), 1);
+  test_support::ScopedEnv path("PATH", (root_ / "bin").string());
+  test_support::ScopedEnv data_home("XDG_DATA_HOME", (root_ / "data").string());
+  test_support::ScopedEnv data_dirs("XDG_DATA_DIRS", "relative:" + (root_ / "share").string());
   EXPECT_EQ(find_program("my-tool"), (root_ / "bin/my-tool").string());
   EXPECT_EQ(find_program((root_ / "bin/my-tool").string()), (root_ / "bin/my-tool").string());
   EXPECT_EQ(find_program("missing"), std::nullopt);
@@ -195,10 +191,6 @@ TEST_F(ApplicationFoldersTest, folders_and_programs_follow_the_environment) {
   EXPECT_EQ(find_icon_file("vector"), std::nullopt);  // no PNG of it
   EXPECT_EQ(find_icon_file((root_ / "bin/my-tool").string()), std::nullopt);
   EXPECT_EQ(find_icon_file("../escape"), std::nullopt);
-
-  ::setenv("PATH", old_path.c_str(), 1);
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("XDG_DATA_DIRS");
 }
 
 }  // namespace

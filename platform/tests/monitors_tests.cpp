@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/fake/fake_monitors.h"
+#include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
 
 namespace platform {
@@ -123,9 +124,10 @@ TEST(MonitorFacilityAccess, AnInjectedFacilityServesTheProcessForItsScope) {
 }
 
 TEST(MonitorFacilityAccess, TheFakeModeServesTheStandardFakeDisplays) {
-  setenv("ORVELXR_PLATFORM", "fake", 1);
-  auto facility = monitor_facility();
-  unsetenv("ORVELXR_PLATFORM");
+  auto facility = [] {
+    test_support::ScopedEnv fake("ORVELXR_PLATFORM", "fake");
+    return monitor_facility();
+  }();
   auto monitors = facility->monitors();
   ASSERT_TRUE(monitors);
   EXPECT_EQ(*monitors, FakeMonitorFacility::standard_monitors());

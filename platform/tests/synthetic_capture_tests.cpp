@@ -8,6 +8,7 @@
 
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/synthetic_capture.h"
+#include "shared/test_support/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -181,8 +182,7 @@ TEST(SyntheticCapture, a_waiting_grab_wakes_for_a_new_image_or_the_end_of_its_so
 
 // Fake backends for one test's scope.
 struct FakePlatform {
-  FakePlatform() { ::setenv("ORVELXR_PLATFORM", "fake", 1); }
-  ~FakePlatform() { ::unsetenv("ORVELXR_PLATFORM"); }
+  test_support::ScopedEnv variable{"ORVELXR_PLATFORM", "fake"};
 };
 
 TEST(ScreenCaptureSlot, fake_process_captures_the_fake_monitors_and_tests_replace_it) {

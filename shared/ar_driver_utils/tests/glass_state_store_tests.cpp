@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using ar_driver_utils::data::glass_state_resource_name;
@@ -18,11 +19,6 @@ namespace {
 
 class GlassStateStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orvelxr-glass-state-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string read(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -33,7 +29,8 @@ class GlassStateStore : public ::testing::Test {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
   }
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.path() / "storage";  // made by the store
 };
 
 TEST_F(GlassStateStore, FirstConnectionWritesTheDefaultStateForTheName) {
@@ -69,7 +66,8 @@ TEST_F(GlassStateStore, AnUnreadableFileIsKeptAsideAndReplacedByTheDefault) {
   ::testing::internal::CaptureStdout();
   auto state = load_glass_state("Rokid Max", dir_);
   const auto out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Failed to load persistent data: missing field `pause_3dof`"), std::string::npos);
+  EXPECT_NE(out.find("Failed to load persistent data: missing field `pause_3dof`"),
+            std::string::npos);
   EXPECT_EQ(state.get(), GlassStatePersistent::default_for("Rokid Max"));
   EXPECT_EQ(read(fs::path(file.string() + ".bad")), R"({"name":"Rokid Max"})");
 }

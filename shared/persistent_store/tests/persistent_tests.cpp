@@ -10,10 +10,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "shared/common_kox/logging/logging.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/log_capture.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace json = common_kox::json;
@@ -51,19 +52,7 @@ void write_file(const fs::path& p, std::string_view text) {
 
 class PersistentTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvelxr-persistent-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    log_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-    common_kox::logging::sinks().add_sink(log_);
-  }
-  void TearDown() override {
-    common_kox::logging::sinks().remove_sink(log_);
-    fs::remove_all(dir_);
-  }
-  std::vector<std::string> log_lines() { return log_->last_formatted(); }
+  std::vector<std::string> log_lines() { return log_.lines(); }
   bool logged(std::string_view text) {
     for (const auto& line : log_lines()) {
       if (line.find(text) != std::string::npos) return true;
@@ -74,8 +63,9 @@ class PersistentTest : public ::testing::Test {
   fs::path file() const { return dir_ / "storage" / "prefs.json"; }
   Persistent<Settings> open() { return init_persistent(dir_ / "storage", "prefs", Settings{}); }
 
-  fs::path dir_;
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.path() / "storage";  // made by the store
+  test_support::LogCapture log_;
 };
 
 constexpr std::string_view kDefaultText =
@@ -93,11 +83,13 @@ TEST_F(PersistentTest, MissingFileIsCreatedWithTheDefaultInPrettyForm) {
 
 TEST_F(PersistentTest, GoodFileIsLoadedInEitherLayout) {
   fs::create_directories(file().parent_path());
-  write_file(file(), R"({"label":"mine","speed":2,"unknown":[1]})" "\n  ");
+  write_file(file(), R"({"label":"mine","speed":2,"unknown":[1]})"
+                     "\n  ");
   auto p = open();
   EXPECT_EQ(p.get(), (Settings{"mine", 2.0f, false}));
   EXPECT_TRUE(logged("loaded prefs from"));
-  EXPECT_EQ(read_file(file()), R"({"label":"mine","speed":2,"unknown":[1]})" "\n  ");
+  EXPECT_EQ(read_file(file()), R"({"label":"mine","speed":2,"unknown":[1]})"
+                               "\n  ");
 }
 
 TEST_F(PersistentTest, UndecodableFileIsKeptAsBadAndReplacedByTheDefault) {
@@ -127,8 +119,8 @@ TEST_F(PersistentTest, UndecodableFileIsKeptAsBadAndReplacedByTheDefault) {
     EXPECT_EQ(read_file(file()), kDefaultText);
     EXPECT_EQ(read_file(bad), c.text);
   }
-  EXPECT_TRUE(logged("failed to load prefs from " + file().string() +
-                     " due to a deserialization error"));
+  EXPECT_TRUE(
+      logged("failed to load prefs from " + file().string() + " due to a deserialization error"));
   EXPECT_TRUE(logged("failed to parse prefs as pretty JSON"));
   EXPECT_TRUE(logged("failed to decode prefs as UTF-8"));
 }
@@ -142,7 +134,8 @@ TEST_F(PersistentTest, FolderWhereTheFileShouldBeStopsTheProgram) {
 TEST_F(PersistentTest, UpdatePersistReloadRevert) {
   auto p = open();
   ASSERT_TRUE(p.update([](Settings& s) { s.label = "changed"; }));
-  EXPECT_EQ(read_file(file()), "{\n  \"label\": \"changed\",\n  \"speed\": 1.0,\n  \"flag\": false\n}");
+  EXPECT_EQ(read_file(file()),
+            "{\n  \"label\": \"changed\",\n  \"speed\": 1.0,\n  \"flag\": false\n}");
   EXPECT_TRUE(logged("saved new prefs to"));
 
   // Another writer changed the file: reload sees it.
@@ -163,7 +156,8 @@ TEST_F(PersistentTest, UpdatePersistReloadRevert) {
   auto missing = p.reload();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, StoreError::Kind::Filesystem);
-  EXPECT_TRUE(logged("failed to reload prefs from " + file().string() + ": No such file or directory"));
+  EXPECT_TRUE(
+      logged("failed to reload prefs from " + file().string() + ": No such file or directory"));
 
   p.get_mut().speed = 9.0f;
   ASSERT_TRUE(p.revert_to_default());
@@ -178,7 +172,8 @@ TEST_F(PersistentTest, NonFiniteValueIsRefusedAndLeavesTheFileUntouched) {
   EXPECT_EQ(failed.error().kind, StoreError::Kind::JsonSerialization);
   EXPECT_TRUE(std::isnan(p.get().speed));  // the change stays in memory
   EXPECT_EQ(read_file(file()), kDefaultText);
-  EXPECT_TRUE(logged("failed to save new prefs to " + file().string() + " due to a serialization error"));
+  EXPECT_TRUE(
+      logged("failed to save new prefs to " + file().string() + " due to a serialization error"));
 }
 
 TEST_F(PersistentTest, SaveIntoARemovedFolderFailsWithAFilesystemError) {

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class InstalledAppsTest : public ::testing::Test {
  protected:
-  InstalledAppsTest() : old_path_(std::getenv("PATH")) {
+  InstalledAppsTest() {
     fs::create_directories(root() / "bin");
     fs::create_directories(cache());
     // A program named like a set-up program, and two ordinary ones.
@@ -28,10 +28,8 @@ class InstalledAppsTest : public ::testing::Test {
       std::ofstream(root() / "bin" / name) << "#!/bin/sh\n";
       fs::permissions(root() / "bin" / name, fs::perms::owner_all);
     }
-    ::setenv("PATH", (root() / "bin").c_str(), 1);
     write_icon_png(root() / "icon.png");
   }
-  ~InstalledAppsTest() override { ::setenv("PATH", old_path_.c_str(), 1); }
 
   fs::path root() const { return folder_.path(); }
   fs::path cache() const { return root() / "cache"; }
@@ -58,7 +56,7 @@ class InstalledAppsTest : public ::testing::Test {
   }
 
   testing::TempFolder folder_;
-  std::string old_path_;
+  test_support::ScopedEnv path_{"PATH", (folder_.path() / "bin").string()};
 };
 
 TEST_F(InstalledAppsTest, menus_list_each_application_once_by_name) {

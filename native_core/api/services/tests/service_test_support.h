@@ -18,20 +18,12 @@
 #include <boost/asio/io_context.hpp>
 
 #include "native_core/api/services/event_sink.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace native_core::api::services::testing {
 
-/// Polls `condition` until it holds or `limit` has passed; returns its last answer.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using ::test_support::eventually;
 
 /// The UI's end of one stream: what arrived, and whether the stream has ended.
 template <class Item>

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "shared/common_kox/data/ar_display_setup.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using common_kox::data::ArDisplaySetupState;
@@ -16,9 +18,9 @@ using common_kox::data::RiRididDisplaySetup;
 namespace {
 
 TEST(DisplaySetupStore, OpensTheSharedFileOfTheStorageFolder) {
-  const auto config = fs::temp_directory_path() / ("orvelxr-setups-" + std::to_string(::getpid()));
-  fs::remove_all(config);
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  test_support::TempFolder temp;
+  const auto config = temp.path() / "config";
+  test_support::ScopedEnv config_home("XDG_CONFIG_HOME", config.string());
   const auto file = config / "orvel_xr" / "storage" / "ar_space_display_setups.json";
 
   auto store = RiRididDisplaySetup::load_persistent();
@@ -34,7 +36,6 @@ TEST(DisplaySetupStore, OpensTheSharedFileOfTheStorageFolder) {
   auto again = RiRididDisplaySetup::load_persistent();
   EXPECT_EQ(again.get().setups.size(), 2u);
   EXPECT_EQ(again.get().setups.count("theirs"), 1u);
-  fs::remove_all(config);
 }
 
 }  // namespace
