@@ -13,6 +13,7 @@ AppWindow {
     width: 1280
     height: 720
     title: "OrvelXR"
+    locale: S.locale
     blurSource: navigator
 
     AppNavigator {

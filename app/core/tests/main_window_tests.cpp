@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/l10n/s.h"
 #include "app/core/router.h"
 #include "shared/test_support/eventually.h"
 
@@ -29,6 +30,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    // As start-up does before the first page shows.
+    l10n::S::instance().preheat(QStringLiteral("en"));
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->load(QUrl(QStringLiteral("qrc:/OrvelXr/Main.qml")));
     ASSERT_FALSE(engine_->rootObjects().isEmpty());

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import OrvelXr
 
 // The home place: the glasses to connect, once the device list is shown here.
 Page {
@@ -26,13 +27,13 @@ Page {
         spacing: 16
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: "Connect your glasses"
+            text: S.current.homeNoGlassesDetectedTitle
             textFormat: Text.PlainText
             font.pixelSize: 28
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: "Plug the glasses into a USB port of this computer."
+            text: S.current.homePleaseConnectGlasses
             textFormat: Text.PlainText
             opacity: 0.7
         }
