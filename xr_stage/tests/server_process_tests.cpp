@@ -29,6 +29,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "shared/test_support/loopback_ports.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
 #include "xr_stage/tests/child_process.h"
@@ -49,26 +50,8 @@ constexpr const char* kProgram = XR_STAGE_BINARY;
 
 // ---- loopback helpers ----
 
-// A socket of `type` bound to 127.0.0.1 on a port the system picks.
-int bound_socket(int type, std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-// A port of `type` (SOCK_STREAM, SOCK_DGRAM) that was free a moment ago, for a server the
-// process opens itself.
-std::uint16_t free_port(int type) {
-  std::uint16_t port = 0;
-  ::close(bound_socket(type, port));
-  return port;
-}
+using test_support::bound_loopback_socket;
+using test_support::free_loopback_port;
 
 // Up to `size` bytes of one datagram or stream read, or none within the timeout.
 std::optional<std::string> receive(int fd, std::size_t size, std::chrono::milliseconds timeout) {
@@ -98,8 +81,8 @@ class PoseFeeder {
  public:
   PoseFeeder() {
     std::uint16_t unused = 0;
-    fd_ = bound_socket(SOCK_DGRAM, unused);
-    port_ = free_port(SOCK_DGRAM);
+    fd_ = bound_loopback_socket(SOCK_DGRAM, unused);
+    port_ = free_loopback_port(SOCK_DGRAM);
     thread_ = std::jthread([this](std::stop_token stop) {
       sockaddr_in target{};
       target.sin_family = AF_INET;
@@ -196,7 +179,7 @@ std::optional<std::array<double, 6>> opentrack_until_yaw(int fd, double yaw,
 
 TEST_F(ServerProcessTest, udp_sends_the_head_pose_as_opentrack_datagrams) {
   std::uint16_t port = 0;
-  const int receiver = bound_socket(SOCK_DGRAM, port);
+  const int receiver = bound_loopback_socket(SOCK_DGRAM, port);
   ASSERT_GE(receiver, 0);
   auto p = start({"udp", "--host", "127.0.0.1", "--port", std::to_string(port)});
   const auto values = opentrack_until_yaw(receiver, -30.0, 10s);
@@ -216,7 +199,7 @@ TEST_F(ServerProcessTest, udp_sends_the_head_pose_as_opentrack_datagrams) {
 
 TEST_F(ServerProcessTest, typed_commands_reach_the_glasses) {
   std::uint16_t port = 0;
-  const int receiver = bound_socket(SOCK_DGRAM, port);
+  const int receiver = bound_loopback_socket(SOCK_DGRAM, port);
   auto p = start({"udp", "--port", std::to_string(port)}, true);
   ASSERT_TRUE(p->wait_for_output("Starting CLI command listener\n", 10s)) << p->out();
   ASSERT_TRUE(opentrack_until_yaw(receiver, -30.0, 10s)) << p->out();
@@ -246,7 +229,7 @@ TEST_F(ServerProcessTest, typed_commands_reach_the_glasses) {
 
 TEST_F(ServerProcessTest, monado_writes_376_byte_packets_to_its_tcp_peer) {
   std::uint16_t port = 0;
-  const int listener = bound_socket(SOCK_STREAM, port);
+  const int listener = bound_loopback_socket(SOCK_STREAM, port);
   ASSERT_EQ(::listen(listener, 1), 0);
   auto p = start({"monado", "--port", std::to_string(port)});
   pollfd waiting{listener, POLLIN, 0};
@@ -290,7 +273,7 @@ TEST_F(ServerProcessTest, monado_writes_376_byte_packets_to_its_tcp_peer) {
 TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) {
   namespace asio = boost::asio;
   namespace websocket = boost::beast::websocket;
-  const std::uint16_t port = free_port(SOCK_STREAM);
+  const std::uint16_t port = free_loopback_port(SOCK_STREAM);
   auto p = start({"web-socket", "--port", std::to_string(port)});
   ASSERT_TRUE(
       p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
@@ -407,7 +390,7 @@ TEST_F(ServerProcessTest, the_ui_link_carries_glasses_events_and_requests) {
   server.listen();
   env_["XDG_RUNTIME_DIR"] = fs::path(server.path()).parent_path().string();
   std::uint16_t port = 0;
-  const int receiver = bound_socket(SOCK_DGRAM, port);
+  const int receiver = bound_loopback_socket(SOCK_DGRAM, port);
   auto p = start({"--connect-ui", "udp", "--port", std::to_string(port)}, true);
   // The first attempt comes 2 s after the start.
   ASSERT_TRUE(server.accept(10s)) << p->out();

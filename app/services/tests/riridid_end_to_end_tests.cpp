@@ -2,7 +2,6 @@
 // platform: the link comes up, a command reaches the renderer and its answer comes back, and a
 // stop ends the renderer with its process group.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "app/services/native/native_core_lib.h"
 #include "app/services/riridid_service.h"
 #include "app/services/tests/service_test_support.h"
+#include "shared/test_support/loopback_ports.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -25,19 +25,6 @@ using testing::events_until;
 using testing::log_mentions;
 
 fs::path program_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-// A UDP port of loopback that nothing holds now.
-std::uint16_t free_udp_port() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 using testing::process_running;
 
@@ -78,8 +65,8 @@ TEST(RendererEndToEnd, the_link_connects_carries_both_ways_and_stop_ends_the_ren
 
   native::ArDevice device;
   device.name = "Remote";
-  device.device_type = ar_driver_utils::ArDeviceType(
-      ar_driver_utils::ar_device::Remote{"127.0.0.1:" + std::to_string(free_udp_port())});
+  device.device_type = ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Remote{
+      "127.0.0.1:" + std::to_string(test_support::free_loopback_port(SOCK_DGRAM))});
   QCoro::waitFor(
       service.startArServer("osd", device, ArServerType::osdControls, OsdControlsArgs{}));
   const auto pid = service.processId();

@@ -361,6 +361,10 @@ class FreeSetupTest : public RiRididServiceTest {
         core::dialogs::MessageKind::Error, text);
   }
 
+  const native::ArDevice openxr{
+      "openxr_id", "OpenXR Headset",
+      "OpenXR",    0,
+      0,           ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::OpenXR{})};
   native::NativeBridgeService* bridge = nullptr;
 };
 
@@ -375,10 +379,6 @@ TEST_F(FreeSetupTest, a_start_needs_a_device_a_desktop_and_an_enabled_display) {
   EXPECT_FALSE(started());
   EXPECT_TRUE(shown("Please add a desktop first"));
 
-  native::ArDevice openxr{
-      "openxr_id", "OpenXR Headset",
-      "OpenXR",    0,
-      0,           ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::OpenXR{})};
   bridge->setSelectedDevice(openxr);
   auto off = native::testing::monitor(1, "DELL U2720Q");
   off.properties.enabled = false;
@@ -388,10 +388,6 @@ TEST_F(FreeSetupTest, a_start_needs_a_device_a_desktop_and_an_enabled_display) {
 }
 
 TEST_F(FreeSetupTest, an_openxr_start_takes_the_enabled_monitors_and_no_start_monitor) {
-  native::ArDevice openxr{
-      "openxr_id", "OpenXR Headset",
-      "OpenXR",    0,
-      0,           ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::OpenXR{})};
   bridge->setSelectedDevice(openxr);
   auto off = native::testing::monitor(1, "DELL U2720Q");
   off.properties.enabled = false;
