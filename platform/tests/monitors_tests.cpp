@@ -14,7 +14,7 @@ namespace {
 
 using Positions = FakeMonitorFacility::Positions;
 
-TEST(DesktopRect, ContainsIsHalfOpenAndSafeAtTheLimits) {
+TEST(DesktopRect, contains_is_half_open_and_safe_at_the_limits) {
   const DesktopRect rect{-1920, 0, 1920, 1080};
   EXPECT_TRUE(rect.contains(-1920, 0));
   EXPECT_TRUE(rect.contains(-1, 1079));
@@ -26,7 +26,7 @@ TEST(DesktopRect, ContainsIsHalfOpenAndSafeAtTheLimits) {
   EXPECT_FALSE(far.contains(INT32_MIN, 0));
 }
 
-TEST(FakeMonitorFacility, ListsAndFindsTheScriptedDisplays) {
+TEST(FakeMonitorFacility, lists_and_finds_the_scripted_displays) {
   auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
   auto monitors = fake->monitors();
   ASSERT_TRUE(monitors);
@@ -46,7 +46,7 @@ TEST(FakeMonitorFacility, ListsAndFindsTheScriptedDisplays) {
   EXPECT_FALSE(fake->monitor_at(0, 0));
 }
 
-TEST(FakeMonitorFacility, AppliesStagedPositionsInOneStep) {
+TEST(FakeMonitorFacility, applies_staged_positions_in_one_step) {
   auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
   auto configurator = fake->display_configurator();
   auto devices = configurator->attached_devices();
@@ -64,7 +64,7 @@ TEST(FakeMonitorFacility, AppliesStagedPositionsInOneStep) {
   EXPECT_EQ((*fake->monitors())[1].rect, (DesktopRect{-1920, 0, 1920, 1080}));
 }
 
-TEST(FakeMonitorFacility, StagingFailuresAndDroppedSessionsLeaveNothingStaged) {
+TEST(FakeMonitorFacility, staging_failures_and_dropped_sessions_leave_nothing_staged) {
   auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
   fake->fail_current_mode("FAKE-1");
   fake->reject_stage("FAKE-2", display_change_code::kBadMode);
@@ -93,7 +93,7 @@ TEST(FakeMonitorFacility, StagingFailuresAndDroppedSessionsLeaveNothingStaged) {
   EXPECT_TRUE(other->applied().empty());
 }
 
-TEST(FakeMonitorFacility, AFailedApplyMovesNothing) {
+TEST(FakeMonitorFacility, a_failed_apply_moves_nothing) {
   auto fake = std::make_shared<FakeMonitorFacility>(FakeMonitorFacility::standard_monitors());
   fake->fail_apply(display_change_code::kNotUpdated);
   auto configurator = fake->display_configurator();
@@ -107,7 +107,7 @@ TEST(FakeMonitorFacility, AFailedApplyMovesNothing) {
   EXPECT_EQ((*fake->monitors())[0].rect.x, 0);
 }
 
-TEST(MonitorFacilityAccess, AnInjectedFacilityServesTheProcessForItsScope) {
+TEST(MonitorFacilityAccess, an_injected_facility_serves_the_process_for_its_scope) {
   auto fake = std::make_shared<FakeMonitorFacility>();
   fake->set_monitors({MonitorInfo{7, "ONLY", "", {0, 0, 800, 600}, 0.0f, 1.0, 60.0f, true}});
   {
@@ -123,7 +123,7 @@ TEST(MonitorFacilityAccess, AnInjectedFacilityServesTheProcessForItsScope) {
   EXPECT_NE(monitor_facility(), fake);
 }
 
-TEST(MonitorFacilityAccess, TheFakeModeServesTheStandardFakeDisplays) {
+TEST(MonitorFacilityAccess, the_fake_mode_serves_the_standard_fake_displays) {
   auto facility = [] {
     test_support::ScopedEnv fake("ORVELXR_PLATFORM", "fake");
     return monitor_facility();

@@ -24,7 +24,7 @@ std::array<std::uint8_t, 128> edid_with(std::size_t offset, std::uint8_t tag, co
   return edid;
 }
 
-TEST(EdidMonitorName, ReadsTheNameDescriptor) {
+TEST(EdidMonitorName, reads_the_name_descriptor) {
   struct Case {
     std::size_t offset;
     std::uint8_t tag;
@@ -44,7 +44,7 @@ TEST(EdidMonitorName, ReadsTheNameDescriptor) {
   }
 }
 
-TEST(EdidMonitorName, RejectsShortOrHeaderlessBlocks) {
+TEST(EdidMonitorName, rejects_short_or_headerless_blocks) {
   auto edid = edid_with(72, 0xFC, "NAME\n");
   EXPECT_EQ(edid_monitor_name(std::span(edid).first(127)), "");
   edid[0] = 0x01;
@@ -55,7 +55,7 @@ TEST(EdidMonitorName, RejectsShortOrHeaderlessBlocks) {
   EXPECT_EQ(edid_monitor_name(timing), "");
 }
 
-TEST(ModeRefreshRate, FollowsTheTimings) {
+TEST(ModeRefreshRate, follows_the_timings) {
   struct Case {
     std::uint64_t clock;
     std::uint32_t h_total, v_total;
@@ -77,7 +77,7 @@ TEST(ModeRefreshRate, FollowsTheTimings) {
   }
 }
 
-TEST(RotationDegrees, MapsTheRotationBits) {
+TEST(RotationDegrees, maps_the_rotation_bits) {
   EXPECT_EQ(rotation_degrees(1), 0.0f);
   EXPECT_EQ(rotation_degrees(2), 90.0f);
   EXPECT_EQ(rotation_degrees(4), 180.0f);
@@ -87,7 +87,7 @@ TEST(RotationDegrees, MapsTheRotationBits) {
   EXPECT_EQ(rotation_degrees(2 | 4), 0.0f);  // not a valid mask
 }
 
-TEST(ScaleFromDpi, DividesByNinetySix) {
+TEST(ScaleFromDpi, divides_by_ninety_six) {
   EXPECT_EQ(scale_from_dpi(std::nullopt), 1.0);
   EXPECT_EQ(scale_from_dpi("96"), 1.0);
   EXPECT_EQ(scale_from_dpi("192"), 2.0);
@@ -98,14 +98,14 @@ TEST(ScaleFromDpi, DividesByNinetySix) {
   }
 }
 
-TEST(PlanLayout, KeepsAnArrangementThatFits) {
+TEST(PlanLayout, keeps_an_arrangement_that_fits) {
   const ScreenLimits limits{8, 8, 8192, 8192};
   auto plan = plan_layout({{1, 0, 0, 1920, 1080}, {2, 1920, 0, 1280, 1024}}, limits, 3200, 1080);
   ASSERT_TRUE(plan);
   EXPECT_EQ(*plan, (LayoutPlan{{{1, 0, 0, 1920, 1080}, {2, 1920, 0, 1280, 1024}}, 3200, 1080}));
 }
 
-TEST(PlanLayout, ShiftsNegativePositionsToTheOriginAndFitsTheScreen) {
+TEST(PlanLayout, shifts_negative_positions_to_the_origin_and_fits_the_screen) {
   const ScreenLimits limits{8, 8, 8192, 8192};
   // The second display moves to the left of and above the first.
   auto plan =
@@ -125,7 +125,7 @@ TEST(PlanLayout, ShiftsNegativePositionsToTheOriginAndFitsTheScreen) {
   EXPECT_EQ(plan->screen_width, 8u);
 }
 
-TEST(PlanLayout, RefusesWhatTheServerCannotHold) {
+TEST(PlanLayout, refuses_what_the_server_cannot_hold) {
   const ScreenLimits limits{8, 8, 1920, 1080};
   auto plan = plan_layout({{1, 100, 50, 1920, 1080}}, limits, 1920, 1080);
   ASSERT_FALSE(plan);
@@ -142,7 +142,7 @@ TEST(PlanLayout, RefusesWhatTheServerCannotHold) {
   ASSERT_FALSE(plan);
 }
 
-TEST(PlanLayout, WithoutDisplaysKeepsTheScreen) {
+TEST(PlanLayout, without_displays_keeps_the_screen) {
   auto plan = plan_layout({}, ScreenLimits{}, 1024, 768);
   ASSERT_TRUE(plan);
   EXPECT_EQ(*plan, (LayoutPlan{{}, 1024, 768}));

@@ -35,7 +35,7 @@ class XrandrMonitors : public ::testing::Test {
   std::shared_ptr<MonitorFacility> facility_;
 };
 
-TEST_F(XrandrMonitors, ListsTheScreenOfTheServer) {
+TEST_F(XrandrMonitors, lists_the_screen_of_the_server) {
   auto monitors = facility_->monitors();
   ASSERT_TRUE(monitors) << monitors.error().text;
   ASSERT_EQ(monitors->size(), 1u);
@@ -54,14 +54,14 @@ TEST_F(XrandrMonitors, ListsTheScreenOfTheServer) {
   EXPECT_EQ((*again)[0].id, m.id);  // stable while attached
 }
 
-TEST_F(XrandrMonitors, TheScaleFollowsXftDpi) {
+TEST_F(XrandrMonitors, the_scale_follows_xft_dpi) {
   set_resources("Xft.antialias:\t1\nXft.dpi:\t144\n");
   auto monitors = facility_->monitors();
   ASSERT_TRUE(monitors);
   EXPECT_EQ((*monitors)[0].scale_factor, 1.5);
 }
 
-TEST_F(XrandrMonitors, FindsTheDisplayAtAPointWithoutFallingBack) {
+TEST_F(XrandrMonitors, finds_the_display_at_a_point_without_falling_back) {
   for (auto [x, y] : {std::pair{0, 0}, {1919, 1079}, {960, 540}}) {
     auto at = facility_->monitor_at(x, y);
     ASSERT_TRUE(at) << at.error().text;
@@ -75,7 +75,7 @@ TEST_F(XrandrMonitors, FindsTheDisplayAtAPointWithoutFallingBack) {
   }
 }
 
-TEST_F(XrandrMonitors, TheConfiguratorListsStagesAndApplies) {
+TEST_F(XrandrMonitors, the_configurator_lists_stages_and_applies) {
   auto configurator = facility_->display_configurator();
   auto devices = configurator->attached_devices();
   ASSERT_TRUE(devices) << devices.error().text;
@@ -95,7 +95,7 @@ TEST_F(XrandrMonitors, TheConfiguratorListsStagesAndApplies) {
   EXPECT_TRUE(applied) << applied.error().text;
 }
 
-TEST_F(XrandrMonitors, AnArrangementBeyondTheScreenLimitChangesNothing) {
+TEST_F(XrandrMonitors, an_arrangement_beyond_the_screen_limit_changes_nothing) {
   // Xvfb cannot grow its screen past the size it started with.
   auto configurator = facility_->display_configurator();
   ASSERT_TRUE(configurator->stage_position("screen", 100, 50));
@@ -109,7 +109,7 @@ TEST_F(XrandrMonitors, AnArrangementBeyondTheScreenLimitChangesNothing) {
   EXPECT_TRUE(configurator->apply_staged());
 }
 
-TEST(XrandrWithoutServer, ReportsThatTheDisplayCannotBeOpened) {
+TEST(XrandrWithoutServer, reports_that_the_display_cannot_be_opened) {
   auto facility = make_monitor_facility(":4093");
   auto monitors = facility->monitors();
   ASSERT_FALSE(monitors);

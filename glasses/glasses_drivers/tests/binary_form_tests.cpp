@@ -31,7 +31,7 @@ wire::Decoded<GlassesEvent> decode(const Bytes& bytes, std::size_t* consumed = n
 
 // ---- glasses events ----
 
-TEST(GlassesEventBinary, EachVariantByteForByte) {
+TEST(GlassesEventBinary, each_variant_byte_for_byte) {
   struct Case {
     GlassesEvent event;
     Bytes bytes;
@@ -69,12 +69,12 @@ TEST(GlassesEventBinary, EachVariantByteForByte) {
   }
 }
 
-TEST(GlassesEventBinary, AccGyroIs38To62Bytes) {
+TEST(GlassesEventBinary, acc_gyro_is38_to62_bytes) {
   EXPECT_EQ(encode(ev::AccGyro{}).size(), 38u);
   EXPECT_EQ(encode(ev::AccGyro{{}, {}, Vec3{}, 0, Vec3{}}).size(), 62u);
 }
 
-TEST(GlassesEventBinary, ReaderStopsJustBehindTheEvent) {
+TEST(GlassesEventBinary, reader_stops_just_behind_the_event) {
   Bytes two = {7, 0, 0, 0, 3, 0, 0, 0, 9};
   wire::ByteReader reader(two);
   EXPECT_EQ(read_glasses_event(reader), GlassesEvent(ev::VSync{}));
@@ -82,7 +82,7 @@ TEST(GlassesEventBinary, ReaderStopsJustBehindTheEvent) {
   EXPECT_EQ(read_glasses_event(reader), GlassesEvent(ev::KeyPress{9}));
 }
 
-TEST(GlassesEventBinary, MalformedInputFails) {
+TEST(GlassesEventBinary, malformed_input_fails) {
   struct Case {
     Bytes bytes;
     DecodeError::Kind kind;
@@ -106,7 +106,7 @@ TEST(GlassesEventBinary, MalformedInputFails) {
             "invalid value: integer `9`, expected variant index 0 <= i < 9");
 }
 
-TEST(GlassesEventBinary, ATextLongerThanTheInputFailsWithoutAllocatingIt) {
+TEST(GlassesEventBinary, a_text_longer_than_the_input_fails_without_allocating_it) {
   // A length of 2^62: reading it must fail on the remaining input, not try to allocate it.
   Bytes forged = {8, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0x40, 'a', 'b'};
   auto r = decode(forged);
@@ -114,7 +114,7 @@ TEST(GlassesEventBinary, ATextLongerThanTheInputFailsWithoutAllocatingIt) {
   EXPECT_EQ(r.error().kind, DecodeError::Kind::EndOfInput);
 }
 
-TEST(GlassesEventPrinted, NamesFieldsOrValuesByVariant) {
+TEST(GlassesEventPrinted, names_fields_or_values_by_variant) {
   EXPECT_EQ(printed_form(
                 ev::AccGyro{{1.0f, 2.0f, 3.0f}, {0.5f, 0.0f, 0.0f}, std::nullopt, 7, std::nullopt}),
             "AccGyro { accelerometer: [1.0, 2.0, 3.0], gyroscope: [0.5, 0.0, 0.0], magnetometer: "
@@ -130,7 +130,7 @@ TEST(GlassesEventPrinted, NamesFieldsOrValuesByVariant) {
 
 // ---- fusion commands ----
 
-TEST(FusionCommandBinary, EachCommandByteForByte) {
+TEST(FusionCommandBinary, each_command_byte_for_byte) {
   using ar_driver_utils::DisplayMode;
   using ar_driver_utils::FusionCommand;
   using ar_driver_utils::GlassSettingKind;

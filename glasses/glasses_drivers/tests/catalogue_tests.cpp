@@ -20,7 +20,7 @@ namespace kind = ar_driver_utils::ar_device;
 
 // ---- catalogue ----
 
-TEST(ModelCatalogue, RayneoModelsNamesAndPitch) {
+TEST(ModelCatalogue, rayneo_models_names_and_pitch) {
   const std::array<std::string_view, 15> names = {
       "RayNeo",           "RayNeo Air 1s", "RayNeo Air Plus",  "RayNeo Aries 1.8",
       "RayNeo Aries LX",  "RayNeo Air 2",  "RayNeo Air 2s",    "RayNeo Air 3s Pro",
@@ -34,7 +34,7 @@ TEST(ModelCatalogue, RayneoModelsNamesAndPitch) {
   EXPECT_EQ(variant_name(RayneoModel::RayneoAir3sPro), "RayneoAir3sPro");
 }
 
-TEST(ModelCatalogue, RayneoModelCodes) {
+TEST(ModelCatalogue, rayneo_model_codes) {
   const std::pair<std::uint8_t, std::optional<RayneoModel>> cases[] = {
       {0x21, RayneoModel::RayneoAir1s},
       {0x22, RayneoModel::RayneoAirPlus},
@@ -62,7 +62,7 @@ TEST(ModelCatalogue, RayneoModelCodes) {
   }
 }
 
-TEST(ModelCatalogue, VitureNamesAndPitchIncludingNoModel) {
+TEST(ModelCatalogue, viture_names_and_pitch_including_no_model) {
   EXPECT_EQ(model_name(std::optional<VitureModel>()), "Viture");
   EXPECT_EQ(pitch_adjustment(std::optional<VitureModel>()), std::nullopt);
   const std::pair<VitureModel, float> pitch[] = {
@@ -78,7 +78,7 @@ TEST(ModelCatalogue, VitureNamesAndPitchIncludingNoModel) {
   EXPECT_EQ(model_name(std::optional(VitureModel::BeastPhantom)), "Viture Beast Phantom");
 }
 
-TEST(ModelCatalogue, XrealOneLimitsAndPitch) {
+TEST(ModelCatalogue, xreal_one_limits_and_pitch) {
   const std::pair<GlassSettingKind, std::optional<std::int32_t>> limits[] = {
       {GlassSettingKind::Brightness, 10},
       {GlassSettingKind::ElectrochromicFilm, 2},
@@ -95,7 +95,7 @@ TEST(ModelCatalogue, XrealOneLimitsAndPitch) {
   EXPECT_EQ(model_name(XrealOneModel::OneProPlus), "Xreal OnePro+");
 }
 
-TEST(ModelCatalogue, OtherNames) {
+TEST(ModelCatalogue, other_names) {
   EXPECT_EQ(model_name(RokidModel::Air), "Rokid Air");
   EXPECT_EQ(model_name(RokidModel::Max), "Rokid Max");
   EXPECT_EQ(model_name(RokidModel::Unknown), "Rokid");
@@ -106,7 +106,7 @@ TEST(ModelCatalogue, OtherNames) {
   EXPECT_EQ(variant_name(XrealAirEndpoint::Mcu), "Mcu");
 }
 
-TEST(ModelCatalogue, PrintedKindNames) {
+TEST(ModelCatalogue, printed_kind_names) {
   EXPECT_EQ(printed_name(kind::XrealOne{}), "XrealOne");
   EXPECT_EQ(printed_name(kind::OpenXR{}), "OpenXR");
   EXPECT_EQ(printed_name(kind::Remote{"0.0.0.0:4242"}), "Remote(\"0.0.0.0:4242\")");
@@ -115,7 +115,7 @@ TEST(ModelCatalogue, PrintedKindNames) {
 
 // ---- support routines ----
 
-TEST(DriverSupport, RayneoCandidatesByVendorAndProduct) {
+TEST(DriverSupport, rayneo_candidates_by_vendor_and_product) {
   std::vector<DeviceInfo> records = {
       device_info(0x1BBB, 0x1234, 0, "/a"), device_info(0x3941, 0xAF50, 2, "/b"),
       device_info(0x04D2, 0xAF50, 0, "/c"), device_info(0x1BBB, 0xAF50, 3, "/d")};
@@ -130,7 +130,7 @@ TEST(DriverSupport, RayneoCandidatesByVendorAndProduct) {
             "\"/d\" }, model: Rayneo }");
 }
 
-TEST(DriverSupport, FirstRokidRecord) {
+TEST(DriverSupport, first_rokid_record) {
   EXPECT_FALSE(first_rokid_record({device_info(0x3318, 0x0424, 0, "/a")}));
   auto found = first_rokid_record({device_info(0x3318, 0x0424, 0, "/a"),
                                    device_info(0x04D2, 0x0680, 1, "/b"),
@@ -147,7 +147,7 @@ std::vector<std::uint8_t> rayneo_report(std::uint8_t type, std::uint8_t kind_byt
   return r;
 }
 
-TEST(DriverSupport, RayneoInformationReport) {
+TEST(DriverSupport, rayneo_information_report) {
   for (std::uint8_t notification : {0x01, 0x02, 0x09, 0x41, 0x42, 0x49, 0x51, 0x52, 0x59}) {
     EXPECT_FALSE(decode_rayneo_info(rayneo_report(0xC8, notification))) << int(notification);
   }
@@ -173,7 +173,7 @@ TEST(DriverSupport, RayneoInformationReport) {
   EXPECT_FALSE(decode_rayneo_info(imu));
 }
 
-TEST(DriverSupport, ShutdownFlag) {
+TEST(DriverSupport, shutdown_flag) {
   reset_driver_shutdown_flag();
   EXPECT_FALSE(drivers_shutting_down());
   set_driver_shutdown_flag();

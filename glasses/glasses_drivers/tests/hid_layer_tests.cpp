@@ -24,7 +24,7 @@ using Kind = HidApiError::Kind;
 
 // ---- HidFuture ----
 
-TEST(HidFuture, RoutineAwaitingManyDeviceReadsCompletesInOneWait) {
+TEST(HidFuture, routine_awaiting_many_device_reads_completes_in_one_wait) {
   FakeHidBackend backend;
   auto device = backend.add_device(fake::device_info(1, 2, 0, "/dev/hidraw0"));
   for (int i = 0; i < 64; ++i) device->queue_input({static_cast<std::uint8_t>(i)});
@@ -42,7 +42,7 @@ TEST(HidFuture, RoutineAwaitingManyDeviceReadsCompletesInOneWait) {
   EXPECT_EQ(std::move(sum).wait(), 63 * 64 / 2);
 }
 
-TEST(HidFuture, DeferredRoutineRunsAtFirstPollOnly) {
+TEST(HidFuture, deferred_routine_runs_at_first_poll_only) {
   int runs = 0;
   {
     auto unpolled = deferred([&] { return ++runs; });
@@ -53,14 +53,14 @@ TEST(HidFuture, DeferredRoutineRunsAtFirstPollOnly) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST(HidFutureDeathTest, WaitOnAPendingFutureEndsTheProgramWithItsMessage) {
+TEST(HidFutureDeathTest, wait_on_a_pending_future_ends_the_program_with_its_message) {
   auto pending = HidFuture<int>::from_poll([] { return std::optional<int>(); });
   EXPECT_DEATH(std::move(pending).wait(),
                "HidFuture::wait called on a future that did not resolve on first poll \\(native "
                "hidapi_wrapper backends must never actually await pending work\\)");
 }
 
-TEST(HidFutureDeathTest, PollingACompleteFutureAgainEndsTheProgram) {
+TEST(HidFutureDeathTest, polling_a_complete_future_again_ends_the_program) {
   auto f = HidFuture<int>::ready(7);
   EXPECT_EQ(f.poll(), 7);
   EXPECT_DEATH(f.poll(), "polled again after it yielded its value");
@@ -68,7 +68,7 @@ TEST(HidFutureDeathTest, PollingACompleteFutureAgainEndsTheProgram) {
 
 // ---- errors ----
 
-TEST(HidErrors, DisplayTexts) {
+TEST(HidErrors, display_texts) {
   const std::pair<HidApiError, std::string> cases[] = {
       {HidApiError::of(Kind::InitializationError), "Failed to initialize HID API"},
       {HidApiError::of(Kind::OpenHidDeviceError), "Failed to open HID device"},
@@ -80,7 +80,7 @@ TEST(HidErrors, DisplayTexts) {
   for (const auto& [error, text] : cases) EXPECT_EQ(error.display(), text);
 }
 
-TEST(DriverErrors, DisplayTexts) {
+TEST(DriverErrors, display_texts) {
   const std::pair<DriverError, std::string> cases[] = {
       {DriverError::io(std::error_code(ECONNREFUSED, std::system_category())),
        "I/O error: Connection refused"},
@@ -98,7 +98,7 @@ TEST(DriverErrors, DisplayTexts) {
   for (const auto& [error, text] : cases) EXPECT_EQ(error.display(), text);
 }
 
-TEST(DeviceInfoText, ShowsIdsInUpperHexAndThePathQuoted) {
+TEST(DeviceInfoText, shows_ids_in_upper_hex_and_the_path_quoted) {
   auto info = fake::device_info(0x3318, 0x0424, 3, "/dev/hid\"raw\"0");
   EXPECT_EQ(debug_text(info),
             "DeviceInfo { vendor_id: 0x3318, product_id: 0x0424, path: \"/dev/hid\\\"raw\\\"0\" }");
@@ -106,7 +106,7 @@ TEST(DeviceInfoText, ShowsIdsInUpperHexAndThePathQuoted) {
             "OpenHidDeviceWithDeviceInfoError { device_info: " + debug_text(info) + " }");
 }
 
-TEST(HexString, TwoLowerCaseDigitsPerByte) {
+TEST(HexString, two_lower_case_digits_per_byte) {
   const std::uint8_t bytes[] = {0x0A, 0xFF};
   EXPECT_EQ(hex_string(bytes), "0aff");
   EXPECT_EQ(hex_string({}), "");
@@ -114,7 +114,7 @@ TEST(HexString, TwoLowerCaseDigitsPerByte) {
 
 // ---- the process's backend ----
 
-TEST(HidBackendCell, AFailedInitialisationIsTriedOnceAndReturnedEveryTime) {
+TEST(HidBackendCell, a_failed_initialisation_is_tried_once_and_returned_every_time) {
   int attempts = 0;
   HidBackendCell cell([&]() -> HidResult<std::shared_ptr<HidBackend>> {
     ++attempts;
@@ -128,14 +128,14 @@ TEST(HidBackendCell, AFailedInitialisationIsTriedOnceAndReturnedEveryTime) {
   EXPECT_EQ(attempts, 1);
 }
 
-TEST(HidBackendCell, EveryCallSharesTheBackend) {
+TEST(HidBackendCell, every_call_shares_the_backend) {
   HidBackendCell cell([]() -> HidResult<std::shared_ptr<HidBackend>> {
     return std::make_shared<FakeHidBackend>();
   });
   EXPECT_EQ(cell.get()->get(), cell.get()->get());
 }
 
-TEST(HidApi, FakePlatformGivesTheProcessFakeBackend) {
+TEST(HidApi, fake_platform_gives_the_process_fake_backend) {
   // In a fresh child process, since the process's backend is made once.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -150,7 +150,7 @@ TEST(HidApi, FakePlatformGivesTheProcessFakeBackend) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(HidApi, ScopedOutcomeReplacesTheBackendAndIsRestored) {
+TEST(HidApi, scoped_outcome_replaces_the_backend_and_is_restored) {
   auto backend = std::make_shared<FakeHidBackend>();
   {
     ScopedHidBackend outer{std::shared_ptr<HidBackend>(backend)};
@@ -164,7 +164,7 @@ TEST(HidApi, ScopedOutcomeReplacesTheBackendAndIsRestored) {
 
 // ---- opening rules ----
 
-TEST(OpenDevice, ByPathElseBySerialElseFailsWithTheRecord) {
+TEST(OpenDevice, by_path_else_by_serial_else_fails_with_the_record) {
   FakeHidBackend backend;
   auto with_path = backend.add_device(fake::device_info(0x35CA, 0x1011, 0, "/dev/hidraw4"));
   auto with_serial = backend.add_device(
@@ -186,7 +186,7 @@ TEST(OpenDevice, ByPathElseBySerialElseFailsWithTheRecord) {
   EXPECT_EQ(failed.error().display(), "Failed to open HID device with device info");
 }
 
-TEST(OpenDevice, LibraryFailuresAreOpenHidDeviceError) {
+TEST(OpenDevice, library_failures_are_open_hid_device_error) {
   FakeHidBackend backend;
   auto device = backend.add_device(fake::device_info(0x0486, 0x573C, 0, "/dev/hidraw0"));
   device->fail_open();
@@ -195,7 +195,7 @@ TEST(OpenDevice, LibraryFailuresAreOpenHidDeviceError) {
   EXPECT_EQ(open_by_path(backend, "/dev/nothing").wait().error().kind, Kind::OpenHidDeviceError);
 }
 
-TEST(Enumerate, SeesInterfacesPluggedInAfterTheFirstCall) {
+TEST(Enumerate, sees_interfaces_plugged_in_after_the_first_call) {
   FakeHidBackend backend;
   EXPECT_TRUE(backend.enumerate().wait().empty());
   backend.add_device(fake::device_info(0x3318, 0x0424, 3, "/dev/hidraw0"));
@@ -204,7 +204,7 @@ TEST(Enumerate, SeesInterfacesPluggedInAfterTheFirstCall) {
 
 // ---- the desktop backend's conversion ----
 
-TEST(DesktopListDevices, CopiesEveryFieldAndDropsTextsThatAreNotUnicode) {
+TEST(DesktopListDevices, copies_every_field_and_drops_texts_that_are_not_unicode) {
   EXPECT_TRUE(desktop::list_devices(nullptr).empty());
 
   wchar_t bad_serial[] = {0xD800, 0};  // a lone surrogate
@@ -242,7 +242,7 @@ TEST(DesktopListDevices, CopiesEveryFieldAndDropsTextsThatAreNotUnicode) {
   EXPECT_EQ(d.usage, 1);
 }
 
-TEST(DesktopBackend, RunsOnAMachineWithoutHidDevices) {
+TEST(DesktopBackend, runs_on_a_machine_without_hid_devices) {
   // This machine has no hidraw devices: the real backend lists what there is and maps the
   // library's failures.
   auto backend = desktop::make_backend();
@@ -270,7 +270,7 @@ class FakeDevice : public ::testing::Test {
   std::uint8_t buffer_[64] = {};
 };
 
-TEST_F(FakeDevice, ReadTimeoutWaitsVirtuallyForTheNextDueReport) {
+TEST_F(FakeDevice, read_timeout_waits_virtually_for_the_next_due_report) {
   EXPECT_EQ(handle_->read_timeout(buffer_, 0).wait(), 0u);
   EXPECT_EQ(now(), microseconds(0));
   EXPECT_EQ(handle_->read_timeout(buffer_, 250).wait(), 0u);
@@ -282,7 +282,7 @@ TEST_F(FakeDevice, ReadTimeoutWaitsVirtuallyForTheNextDueReport) {
   EXPECT_EQ(now(), milliseconds(350));
 }
 
-TEST_F(FakeDevice, WritesAreAnsweredByTheirRulesAndAReportIsCutToTheBuffer) {
+TEST_F(FakeDevice, writes_are_answered_by_their_rules_and_a_report_is_cut_to_the_buffer) {
   device_->on_write({0x00, 0x66}, {Reply{fake::Report(100, 0x99), milliseconds(5)}});
   const std::uint8_t command[] = {0x00, 0x66, 0x00, 0x00};
   EXPECT_EQ(handle_->write(command).wait(), 4u);
@@ -291,7 +291,7 @@ TEST_F(FakeDevice, WritesAreAnsweredByTheirRulesAndAReportIsCutToTheBuffer) {
   EXPECT_EQ(now(), milliseconds(5));
 }
 
-TEST_F(FakeDevice, ScriptedFailuresAndUnplugging) {
+TEST_F(FakeDevice, scripted_failures_and_unplugging) {
   device_->fail_reads("I/O", 1);
   EXPECT_EQ(handle_->read_timeout(buffer_, 0).wait().error().display(), "HID error: I/O");
   EXPECT_EQ(handle_->read_timeout(buffer_, 0).wait(), 0u);
@@ -304,7 +304,7 @@ TEST_F(FakeDevice, ScriptedFailuresAndUnplugging) {
   EXPECT_FALSE(backend_.open_path("/dev/hidraw0").wait());
 }
 
-TEST_F(FakeDevice, FeatureReportsAreScriptedByReportId) {
+TEST_F(FakeDevice, feature_reports_are_scripted_by_report_id) {
   device_->on_get_feature(2, {2, 9, 8});
   buffer_[0] = 2;
   EXPECT_EQ(handle_->get_feature_report(buffer_).wait(), 3u);

@@ -62,7 +62,7 @@ class InairTest : public test_support::FakeHidTest {
   }
 };
 
-TEST_F(InairTest, Gen2OpensWithFirmwareScaleAndStreams) {
+TEST_F(InairTest, gen2_opens_with_firmware_scale_and_streams) {
   add_with_serial(0x8003, 0, "skip");  // not the IMU interface
   auto imu = add_with_serial(0x8003, 3, "IN2P-1");
   const auto query = command_report(0x08, 0);
@@ -107,7 +107,7 @@ TEST_F(InairTest, Gen2OpensWithFirmwareScaleAndStreams) {
   EXPECT_EQ(imu->written().back(), Bytes(off.begin(), off.end()));
 }
 
-TEST_F(InairTest, Gen2CounterWrapsAndScaleDefaults) {
+TEST_F(InairTest, gen2_counter_wraps_and_scale_defaults) {
   auto imu = add_with_serial(0x8001, -1, std::nullopt);
   auto opened = open_inair_driver();
   ASSERT_TRUE(opened);
@@ -119,7 +119,7 @@ TEST_F(InairTest, Gen2CounterWrapsAndScaleDefaults) {
   EXPECT_EQ(std::get<AccGyro>(*(*opened)->read_event().wait()).timestamp, 4000u);
 }
 
-TEST_F(InairTest, Gen1QuaternionsAreCheckedAndKeptContinuous) {
+TEST_F(InairTest, gen1_quaternions_are_checked_and_kept_continuous) {
   test_support::LogCapture log({"glasses_drivers::inair"});
   auto imu = add_with_serial(0x5750, 2, "PRO");
   auto opened = open_inair_driver();
@@ -154,7 +154,7 @@ TEST_F(InairTest, Gen1QuaternionsAreCheckedAndKeptContinuous) {
   EXPECT_EQ(debug, expected);
 }
 
-TEST_F(InairTest, OpeningFailures) {
+TEST_F(InairTest, opening_failures) {
   EXPECT_TRUE(open_inair().error().is<driver_error::NotFound>());
   auto broken = add_with_serial(0x5750, 2, std::nullopt);
   broken->fail_open();

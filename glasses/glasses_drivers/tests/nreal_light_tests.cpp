@@ -30,10 +30,10 @@ Bytes frame(const NrealMcuPacket& p) {
   return f ? Bytes(f->begin(), f->end()) : Bytes{};
 }
 
-TEST(NrealLightFraming, EncodesAndDecodes) {
+TEST(NrealLightFraming, encodes_and_decodes) {
   const Bytes keepalive = frame({0x40, 'K', "x"});
-  const Bytes head{0x02, 0x3A, 0x40, 0x3A, 0x4B, 0x3A, 0x78, 0x3A, 0x30, 0x3A, 0x36, 0x39, 0x64, 0x64,
-                   0x39, 0x37, 0x30, 0x61, 0x3A, 0x03};
+  const Bytes head{0x02, 0x3A, 0x40, 0x3A, 0x4B, 0x3A, 0x78, 0x3A, 0x30, 0x3A,
+                   0x36, 0x39, 0x64, 0x64, 0x39, 0x37, 0x30, 0x61, 0x3A, 0x03};
   ASSERT_EQ(keepalive.size(), 64u);
   EXPECT_EQ(Bytes(keepalive.begin(), keepalive.begin() + 20), head);
   EXPECT_EQ(Bytes(keepalive.begin() + 20, keepalive.end()), Bytes(44, 0));
@@ -49,14 +49,15 @@ TEST(NrealLightFraming, EncodesAndDecodes) {
   EXPECT_EQ(decode_nreal_packet(Bytes{0x02, ':', '2', ':', '3', ':', '1', 0x03}),
             (NrealMcuPacket{'2', '3', "1"}));
   EXPECT_EQ(decode_nreal_packet(frame({'5', 'L', "1a2B"})), (NrealMcuPacket{'5', 'L', "1a2B"}));
-  for (const Bytes& bad : {Bytes{0x02, ':', '2', ':', ':', '1', 0x03}, Bytes{0x02, 0x03, ':'},
-                           Bytes{0x01, ':', '2', ':', '3', ':', '1', 0x03},
-                           Bytes{0x02, ':', '2', ':', '3', 0x03}, Bytes{0x02, ':', '2', ':', '3'}}) {
+  for (const Bytes& bad :
+       {Bytes{0x02, ':', '2', ':', ':', '1', 0x03}, Bytes{0x02, 0x03, ':'},
+        Bytes{0x01, ':', '2', ':', '3', ':', '1', 0x03}, Bytes{0x02, ':', '2', ':', '3', 0x03},
+        Bytes{0x02, ':', '2', ':', '3'}}) {
     EXPECT_FALSE(decode_nreal_packet(bad));
   }
 }
 
-TEST(NrealLightFraming, CalibrationBlocks) {
+TEST(NrealLightFraming, calibration_blocks) {
   const std::string pad(40, '#');
   auto two = extract_calibration(pad + "\n\n{\"a\":1}\n\nxx\n\n{\"a\":2}\n\n");
   ASSERT_TRUE(two);
@@ -102,14 +103,15 @@ class NrealLightTest : public test_support::FakeHidTest {
     mcu_ = add(0x0486, 0x573C, 0);
     ov580_ = add(0x05A9, 0x0680, 0);
     auto offset = std::make_shared<std::size_t>(0);
-    ov580_->set_responder([calibration, offset](std::span<const std::uint8_t> w) -> std::vector<Reply> {
-      if (w[1] != 0x15) return {{ov580_answer()}};
-      if (*offset >= calibration.size()) return {{ov580_answer(0x00)}};
-      const std::size_t n = std::min<std::size_t>(100, calibration.size() - *offset);
-      Bytes chunk(calibration.begin() + *offset, calibration.begin() + *offset + n);
-      *offset += n;
-      return {{ov580_answer(0x01, chunk)}};
-    });
+    ov580_->set_responder(
+        [calibration, offset](std::span<const std::uint8_t> w) -> std::vector<Reply> {
+          if (w[1] != 0x15) return {{ov580_answer()}};
+          if (*offset >= calibration.size()) return {{ov580_answer(0x00)}};
+          const std::size_t n = std::min<std::size_t>(100, calibration.size() - *offset);
+          Bytes chunk(calibration.begin() + *offset, calibration.begin() + *offset + n);
+          *offset += n;
+          return {{ov580_answer(0x01, chunk)}};
+        });
     mcu_->set_responder([this](std::span<const std::uint8_t> w) -> std::vector<Reply> {
       auto p = decode_nreal_packet(w);
       if (!p || p->category == 0x40 && p->cmd_id == 'K') return {};
@@ -133,7 +135,7 @@ class NrealLightTest : public test_support::FakeHidTest {
   bool echo_ = true;
 };
 
-TEST_F(NrealLightTest, OpensWithCalibrationAndStreamsSamples) {
+TEST_F(NrealLightTest, opens_with_calibration_and_streams_samples) {
   script(calibration());
   auto device = open_nreal_light();
   ASSERT_TRUE(device) << device.error().display();
@@ -144,8 +146,8 @@ TEST_F(NrealLightTest, OpensWithCalibrationAndStreamsSamples) {
   EXPECT_EQ(ov.front(), (Bytes{0x02, 0x19, 0x00, 0, 0, 0, 0}));
   EXPECT_EQ(ov[1], (Bytes{0x02, 0x14, 0x00, 0, 0, 0, 0}));
   EXPECT_EQ(ov.back(), (Bytes{0x02, 0x19, 0x01, 0, 0, 0, 0}));
-  EXPECT_EQ(mcu_->written(),
-            (std::vector<Bytes>{frame({0x40, '3', "1"}), frame({'1', 'L', "1"}), frame({'1', 'N', "1"})}));
+  EXPECT_EQ(mcu_->written(), (std::vector<Bytes>{frame({0x40, '3', "1"}), frame({'1', 'L', "1"}),
+                                                 frame({'1', 'N', "1"})}));
 
   ov580_->queue_input(ov580_answer());  // not an IMU report
   ov580_->queue_input(imu_report(5'000'000, 1, 1, {0, 0, 0}, 7, 7, {0, 0, 1}));
@@ -161,7 +163,7 @@ TEST_F(NrealLightTest, OpensWithCalibrationAndStreamsSamples) {
   EXPECT_TRUE((*device)->read_event().wait().error().is<driver_error::PacketTimeout>());
 }
 
-TEST_F(NrealLightTest, McuEventsKeepAliveAndQueuedPackets) {
+TEST_F(NrealLightTest, mcu_events_keep_alive_and_queued_packets) {
   script(calibration());
   auto opened = open_nreal_light_driver();
   ASSERT_TRUE(opened) << opened.error().display();
@@ -212,7 +214,7 @@ TEST_F(NrealLightTest, McuEventsKeepAliveAndQueuedPackets) {
   EXPECT_EQ(keepalives(), before + 1);
 }
 
-TEST_F(NrealLightTest, SettingsAndSerial) {
+TEST_F(NrealLightTest, settings_and_serial) {
   script(calibration());
   auto opened = open_nreal_light_driver();
   ASSERT_TRUE(opened);
@@ -225,11 +227,15 @@ TEST_F(NrealLightTest, SettingsAndSerial) {
   mode_ = "9";
   EXPECT_EQ(d.read_setting(GlassSettingKind::DisplayMode).wait().error(),
             DriverError(driver_error::Other{"Unknown display mode"}));
-  EXPECT_TRUE(d.read_setting(GlassSettingKind::Brightness).wait().error().is<driver_error::NotImplemented>());
+  EXPECT_TRUE(d.read_setting(GlassSettingKind::Brightness)
+                  .wait()
+                  .error()
+                  .is<driver_error::NotImplemented>());
 
   const std::size_t before = mcu_->written().size();
-  EXPECT_EQ(d.apply_setting(setting::DisplayMode{DisplayMode::NormalHighRefreshRate}).wait().error(),
-            DriverError(driver_error::Other{"Display mode not supported"}));
+  EXPECT_EQ(
+      d.apply_setting(setting::DisplayMode{DisplayMode::NormalHighRefreshRate}).wait().error(),
+      DriverError(driver_error::Other{"Display mode not supported"}));
   EXPECT_EQ(mcu_->written().size(), before);
   EXPECT_TRUE(d.apply_setting(setting::DisplayMode{DisplayMode::HalfSBS}).wait());
   EXPECT_EQ(mcu_->written().back(), frame({'1', '3', "2"}));
@@ -238,10 +244,11 @@ TEST_F(NrealLightTest, SettingsAndSerial) {
             DriverError(driver_error::Other{"Display mode setting unsuccessful"}));
 
   serial_ = "\xFF\xFE";
-  EXPECT_EQ(d.serial_number().wait().error(), DriverError(driver_error::Other{"Serial number was not utf-8"}));
+  EXPECT_EQ(d.serial_number().wait().error(),
+            DriverError(driver_error::Other{"Serial number was not utf-8"}));
 }
 
-TEST_F(NrealLightTest, CommandFailures) {
+TEST_F(NrealLightTest, command_failures) {
   script(calibration());
   auto opened = open_nreal_light_driver();
   ASSERT_TRUE(opened);
@@ -270,7 +277,7 @@ TEST_F(NrealLightTest, CommandFailures) {
   EXPECT_TRUE(e.error().is<driver_error::HidError>());
 }
 
-TEST_F(NrealLightTest, OpeningWithBadCalibration) {
+TEST_F(NrealLightTest, opening_with_bad_calibration) {
   // No block at all: zero biases after a warning.
   script(std::string(80, '#'));
   auto plain = open_nreal_light_driver();
@@ -295,7 +302,7 @@ TEST_F(NrealLightTest, OpeningWithBadCalibration) {
   }
 }
 
-TEST_F(NrealLightTest, MissingDeviceFailsTheOpening) {
+TEST_F(NrealLightTest, missing_device_fails_the_opening) {
   add(0x0486, 0x573C, 0);
   auto opened = open_nreal_light();
   ASSERT_FALSE(opened);

@@ -37,7 +37,7 @@ class Opening : public glasses_drivers::test_support::FakeHidTest {
 
 // ---- dispatch by kind ----
 
-TEST_F(Opening, KindsWithoutGlassesFailWithoutTouchingAttachedOnes) {
+TEST_F(Opening, kinds_without_glasses_fail_without_touching_attached_ones) {
   auto rokid = add(0x04D2, 0x0680);
   const std::pair<ar_driver_utils::ArDeviceType, std::string> cases[] = {
       {kind::Virtual{}, "Glasses not found"},
@@ -52,7 +52,7 @@ TEST_F(Opening, KindsWithoutGlassesFailWithoutTouchingAttachedOnes) {
   EXPECT_EQ(rokid->open_count(), 0);
 }
 
-TEST_F(Opening, ProbingWithNothingAttachedTriesEveryKindInOrder) {
+TEST_F(Opening, probing_with_nothing_attached_tries_every_kind_in_order) {
   glasses_drivers::test_support::LogCapture log({"glasses_drivers"});
   auto opened = open_any_glasses(std::nullopt, loopback()).wait();
   ASSERT_FALSE(opened);
@@ -74,7 +74,7 @@ TEST_F(Opening, ProbingWithNothingAttachedTriesEveryKindInOrder) {
             "glasses_drivers|debug|load_glasses: OpenXR not available: Glasses not found");
 }
 
-TEST_F(Opening, ProbingTakesTheFirstKindThatOpensAndLeavesTheOthers) {
+TEST_F(Opening, probing_takes_the_first_kind_that_opens_and_leaves_the_others) {
   auto rayneo = add(0x1BBB, 0xAF50);
   auto rokid = add(0x04D2, 0x0680, 0, "Rokid Max");
   auto opened = open_any_glasses(std::nullopt, loopback()).wait();
@@ -89,7 +89,7 @@ TEST_F(Opening, ProbingTakesTheFirstKindThatOpensAndLeavesTheOthers) {
   EXPECT_EQ(rokid->open_count(), 1);
 }
 
-TEST_F(Opening, ANamedKindThatFailsIsReportedNotReplacedByOtherGlasses) {
+TEST_F(Opening, a_named_kind_that_fails_is_reported_not_replaced_by_other_glasses) {
   auto rokid = add(0x04D2, 0x0680);
   auto opened = open_glasses(kind::Remote{"192.0.2.1:4242"}, std::nullopt).wait();
   ASSERT_FALSE(opened);
@@ -104,7 +104,7 @@ TEST_F(Opening, ANamedKindThatFailsIsReportedNotReplacedByOtherGlasses) {
 
 // ---- XREAL One ----
 
-TEST_F(Opening, XrealOneIsTheFirstAcceptedProductReachedOverItsLink) {
+TEST_F(Opening, xreal_one_is_the_first_accepted_product_reached_over_its_link) {
   add(0x3318, 0x0424);  // an XREAL Air product: not XREAL One
   add(0x3318, 0x0400);  // refused by the XREAL One models, dropped silently
   add(0x0B05, 0x0435);
@@ -124,7 +124,7 @@ TEST_F(Opening, XrealOneIsTheFirstAcceptedProductReachedOverItsLink) {
   EXPECT_GE(command_.accept_one(), 0);
 }
 
-TEST(XrealOneLink, TheGlassesAddressUnlessTheProcessRunsOnFakes) {
+TEST(XrealOneLink, the_glasses_address_unless_the_process_runs_on_fakes) {
   EXPECT_EQ(xreal_one::default_link().host, "169.254.2.1");
   EXPECT_EQ(xreal_one::default_link().stream_port, 52998);
   EXPECT_EQ(xreal_one::default_link().command_port, 52999);
@@ -137,7 +137,7 @@ TEST(XrealOneLink, TheGlassesAddressUnlessTheProcessRunsOnFakes) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(Opening, XrealOneWithoutItsProductMakesNoNetworkAttempt) {
+TEST_F(Opening, xreal_one_without_its_product_makes_no_network_attempt) {
   add(0x3318, 0x0424);
   auto opened = xreal_one::open_xreal_one(loopback().xreal_one);
   ASSERT_FALSE(opened);
@@ -145,7 +145,7 @@ TEST_F(Opening, XrealOneWithoutItsProductMakesNoNetworkAttempt) {
   EXPECT_FALSE(stream_.has_pending());
 }
 
-TEST_F(Opening, XrealOneLinkFailuresAreIoErrorsAndCloseTheFirstConnection) {
+TEST_F(Opening, xreal_one_link_failures_are_io_errors_and_close_the_first_connection) {
   add(0x3318, 0x0437);
   auto no_peer = loopback().xreal_one;
   no_peer.stream_port = glasses_drivers::test_support::closed_port();
@@ -171,7 +171,7 @@ Report rayneo_info(std::uint8_t model_code) {
   return r;
 }
 
-TEST_F(Opening, RayneoTakesItsModelFromTheDeviceInformation) {
+TEST_F(Opening, rayneo_takes_its_model_from_the_device_information) {
   auto glasses = add(0x1BBB, 0xAF50);
   glasses->on_write({0x00, 0x66, 0x00}, {Reply{rayneo_info(0x25), milliseconds(10)},
                                          Reply{rayneo_info(0x38), milliseconds(20)}});
@@ -187,7 +187,7 @@ TEST_F(Opening, RayneoTakesItsModelFromTheDeviceInformation) {
   EXPECT_EQ(glasses->blocking_mode(), true);
 }
 
-TEST_F(Opening, RayneoAfterNineSilentReadsKeepsTheCandidateModel) {
+TEST_F(Opening, rayneo_after_nine_silent_reads_keeps_the_candidate_model) {
   auto gt = add(0x3941, 0xAF50);
   auto opened = rayneo::open_rayneo();
   ASSERT_TRUE(opened);
@@ -197,7 +197,7 @@ TEST_F(Opening, RayneoAfterNineSilentReadsKeepsTheCandidateModel) {
   EXPECT_EQ(backend_->virtual_clock().steady_now(), milliseconds(10 * 250));
 }
 
-TEST_F(Opening, RayneoReadErrorsArePrintedAndRetried) {
+TEST_F(Opening, rayneo_read_errors_are_printed_and_retried) {
   auto glasses = add(0x1BBB, 0xAF50);
   glasses->fail_reads("broken", 2);
   glasses->on_write({0x00, 0x66, 0x00}, {Reply{rayneo_info(0x41), milliseconds(0)}});
@@ -210,7 +210,7 @@ TEST_F(Opening, RayneoReadErrorsArePrintedAndRetried) {
   EXPECT_EQ((*opened)->pitch_adjustment(), 50.0f);
 }
 
-TEST_F(Opening, RayneoPrefersUsageOneThenUsageTwoThenInterfaceZeroOrFive) {
+TEST_F(Opening, rayneo_prefers_usage_one_then_usage_two_then_interface_zero_or_five) {
   glasses_drivers::test_support::LogCapture log({"glasses_drivers::rayneo"});
   auto third = add(0x1BBB, 0xAF50, 3);
   auto zero = add(0x1BBB, 0xAF50, 0);
@@ -237,7 +237,7 @@ TEST_F(Opening, RayneoPrefersUsageOneThenUsageTwoThenInterfaceZeroOrFive) {
   EXPECT_EQ(usage2->open_count(), 0);
 }
 
-TEST_F(Opening, RayneoHidFailures) {
+TEST_F(Opening, rayneo_hid_failures) {
   EXPECT_EQ(rayneo::open_rayneo().error().display(), "Glasses not found");
   auto glasses = add(0x1BBB, 0xAF50);
   glasses->fail_open();
@@ -250,7 +250,7 @@ TEST_F(Opening, RayneoHidFailures) {
 
 // ---- Rokid ----
 
-TEST_F(Opening, RokidModelFromItsProductTextAndNonBlockingReads) {
+TEST_F(Opening, rokid_model_from_its_product_text_and_non_blocking_reads) {
   const std::pair<std::optional<std::string>, std::string> cases[] = {
       {std::nullopt, "Rokid Air"},
       {"Rokid Max", "Rokid Max"},
@@ -267,7 +267,7 @@ TEST_F(Opening, RokidModelFromItsProductTextAndNonBlockingReads) {
   }
 }
 
-TEST_F(Opening, RokidFailures) {
+TEST_F(Opening, rokid_failures) {
   EXPECT_EQ(rokid::open_rokid().error().display(), "Glasses not found");
   auto glasses = add(0x04D2, 0x0680);
   glasses->fail_set_blocking("no mode");

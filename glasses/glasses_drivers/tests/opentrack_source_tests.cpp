@@ -66,12 +66,12 @@ class OpenTrackSource : public ::testing::Test {
   int sender_ = -1;
 };
 
-TEST_F(OpenTrackSource, PrintsTheBoundAddress) {
+TEST_F(OpenTrackSource, prints_the_bound_address) {
   EXPECT_EQ(printed_, "Local IP address: 127.0.0.1:" + std::to_string(port_) + "\n");
   EXPECT_NE(port_, 0);
 }
 
-TEST_F(OpenTrackSource, APoseDatagramIsAnOrientationWithPositionInMetres) {
+TEST_F(OpenTrackSource, a_pose_datagram_is_an_orientation_with_position_in_metres) {
   send(opentrack_packet({100.0, 0.0, 50.0, 0.0, 0.0, 0.0}));
   auto event = read();
   ASSERT_TRUE(event) << event.error().display();
@@ -85,7 +85,7 @@ TEST_F(OpenTrackSource, APoseDatagramIsAnOrientationWithPositionInMetres) {
                         pose[3], pose[4], pose[5], pose[6], Vec3{pose[0], pose[1], pose[2]}}));
 }
 
-TEST_F(OpenTrackSource, LongerDatagramsUseTheirFirst48Bytes) {
+TEST_F(OpenTrackSource, longer_datagrams_use_their_first48_bytes) {
   for (std::size_t size : {std::size_t{64}, std::size_t{1024}, std::size_t{4000}}) {
     send(opentrack_packet({0.0, 100.0, 0.0, 0.0, 0.0, 0.0}, size));
     auto event = read();
@@ -94,7 +94,7 @@ TEST_F(OpenTrackSource, LongerDatagramsUseTheirFirst48Bytes) {
   }
 }
 
-TEST_F(OpenTrackSource, ShortAndEmptyDatagramsAreDroppedWithoutEndingTheSource) {
+TEST_F(OpenTrackSource, short_and_empty_datagrams_are_dropped_without_ending_the_source) {
   glasses_drivers::test_support::LogCapture log({"glasses_drivers::opentrack_source"});
   send(Bytes(20, 0));
   send(Bytes{});
@@ -112,7 +112,7 @@ TEST_F(OpenTrackSource, ShortAndEmptyDatagramsAreDroppedWithoutEndingTheSource) 
                 "bytes (expected 48); dropped"}));
 }
 
-TEST_F(OpenTrackSource, SilenceEndsTheReadWithPacketTimeout) {
+TEST_F(OpenTrackSource, silence_ends_the_read_with_packet_timeout) {
   auto event = read();
   ASSERT_FALSE(event);
   EXPECT_TRUE(event.error().is<driver_error::PacketTimeout>());
@@ -120,7 +120,7 @@ TEST_F(OpenTrackSource, SilenceEndsTheReadWithPacketTimeout) {
   EXPECT_TRUE(read().error().is<driver_error::PacketTimeout>());
 }
 
-TEST_F(OpenTrackSource, NoSerialNoModelNoSettings) {
+TEST_F(OpenTrackSource, no_serial_no_model_no_settings) {
   EXPECT_EQ(source_->serial_number().wait(), "-");
   EXPECT_EQ(source_->model_name(), "Remote");
   EXPECT_TRUE(source_->supported_settings().empty());
@@ -135,7 +135,7 @@ TEST_F(OpenTrackSource, NoSerialNoModelNoSettings) {
   EXPECT_EQ(source_->pitch_adjustment(), std::nullopt);
 }
 
-TEST(OpenTrackBind, FailuresAreIoErrorsAndPrintNothing) {
+TEST(OpenTrackBind, failures_are_io_errors_and_print_nothing) {
   const int taken = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -162,7 +162,7 @@ TEST(OpenTrackBind, FailuresAreIoErrorsAndPrintNothing) {
   ::close(taken);
 }
 
-TEST(OpenTrackBind, TheRemoteKindOpensTheSourceOnItsAddress) {
+TEST(OpenTrackBind, the_remote_kind_opens_the_source_on_its_address) {
   ::testing::internal::CaptureStdout();
   auto opened =
       open_glasses_by_type(ar_driver_utils::ar_device::Remote{"127.0.0.1:0"}, std::nullopt).wait();

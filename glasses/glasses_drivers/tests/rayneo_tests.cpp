@@ -87,7 +87,7 @@ class RayneoTest : public test_support::FakeHidTest {
   bool sbs_ = false;
 };
 
-TEST_F(RayneoTest, ImuSamplesPerModelAxisOrder) {
+TEST_F(RayneoTest, imu_samples_per_model_axis_order) {
   const float half_pi = 90.0f * 0.017453292f;
   // Which model code means GT MAX comes from the catalogue; find it by name.
   std::optional<std::uint8_t> gt_max;
@@ -99,7 +99,8 @@ TEST_F(RayneoTest, ImuSamplesPerModelAxisOrder) {
   }
   ASSERT_TRUE(gt_max);
   for (const auto& [code, name, accel, gyro, mag] :
-       {std::tuple{std::uint8_t{0x30}, "RayNeo Air 2", Vec3{-1, 3, 2}, Vec3{-half_pi, 0, 0}, Vec3{-4, 6, 5}},
+       {std::tuple{std::uint8_t{0x30}, "RayNeo Air 2", Vec3{-1, 3, 2}, Vec3{-half_pi, 0, 0},
+                   Vec3{-4, 6, 5}},
         std::tuple{*gt_max, "RayNeo GT MAX", Vec3{2, 3, 1}, Vec3{0, 0, half_pi}, Vec3{5, 6, 4}}}) {
     SCOPED_TRACE(name);
     backend_ = std::make_shared<hidapi_wrapper::fake::FakeHidBackend>();
@@ -122,7 +123,7 @@ TEST_F(RayneoTest, ImuSamplesPerModelAxisOrder) {
   }
 }
 
-TEST_F(RayneoTest, QueuedEventsFollowTheSampleInOrder) {
+TEST_F(RayneoTest, queued_events_follow_the_sample_in_order) {
   auto driver = open();
   ASSERT_TRUE(driver);
   device_->queue_input(report(0x42));
@@ -139,17 +140,22 @@ TEST_F(RayneoTest, QueuedEventsFollowTheSampleInOrder) {
   EXPECT_TRUE(first->is<AccGyro>());
   std::vector<GlassesEvent> rest;
   for (int i = 0; i < 4; ++i) rest.push_back(*driver->read_event().wait());
-  EXPECT_EQ(rest, (std::vector<GlassesEvent>{ProximityNear{}, KeyPress{2}, KeyPress{3}, ProximityFar{}}));
+  EXPECT_EQ(rest,
+            (std::vector<GlassesEvent>{ProximityNear{}, KeyPress{2}, KeyPress{3}, ProximityFar{}}));
   EXPECT_TRUE(driver->read_event().wait().error().is<driver_error::PacketTimeout>());
 }
 
-TEST_F(RayneoTest, SerialNumberFromDeviceInformation) {
+TEST_F(RayneoTest, serial_number_from_device_information) {
   struct Case {
     std::string serial;
     std::string expected;
   };
-  for (const auto& c : {Case{"  RN12345678", "RN12345678"}, Case{std::string(12, '\0'), "-"},
-                        Case{"-", "-"}, Case{"AB\xFF" "C", "AB\xEF\xBF\xBD" "C"}}) {
+  for (const auto& c :
+       {Case{"  RN12345678", "RN12345678"}, Case{std::string(12, '\0'), "-"}, Case{"-", "-"},
+        Case{"AB\xFF"
+             "C",
+             "AB\xEF\xBF\xBD"
+             "C"}}) {
     backend_ = std::make_shared<hidapi_wrapper::fake::FakeHidBackend>();
     hidapi_wrapper::ScopedHidBackend scope{std::shared_ptr<hidapi_wrapper::HidBackend>(backend_)};
     serial_ = c.serial;
@@ -166,7 +172,7 @@ TEST_F(RayneoTest, SerialNumberFromDeviceInformation) {
   EXPECT_EQ((*silent)->serial_number().wait(), std::string("-"));
 }
 
-TEST_F(RayneoTest, DisplayModeCommandsAndFreshReadBack) {
+TEST_F(RayneoTest, display_mode_commands_and_fresh_read_back) {
   auto driver = open();
   ASSERT_TRUE(driver);
   // The glasses answer a stereo switch and a later information request with what they now show.
@@ -178,7 +184,10 @@ TEST_F(RayneoTest, DisplayModeCommandsAndFreshReadBack) {
                   .wait()
                   .error()
                   .is<driver_error::NotSupported>());
-  EXPECT_TRUE(driver->apply_setting(setting::Brightness{2}).wait().error().is<driver_error::NotImplemented>());
+  EXPECT_TRUE(driver->apply_setting(setting::Brightness{2})
+                  .wait()
+                  .error()
+                  .is<driver_error::NotImplemented>());
   auto written = device_->written();
   EXPECT_EQ(std::vector<Bytes>(written.begin() + before, written.end()),
             (std::vector<Bytes>{command(0x06), command(0x07)}));
@@ -190,7 +199,10 @@ TEST_F(RayneoTest, DisplayModeCommandsAndFreshReadBack) {
   sbs_ = true;
   EXPECT_EQ(driver->read_setting(GlassSettingKind::DisplayMode).wait(),
             GlassSetting(setting::DisplayMode{DisplayMode::Stereo}));
-  EXPECT_TRUE(driver->read_setting(GlassSettingKind::Volume).wait().error().is<driver_error::NotImplemented>());
+  EXPECT_TRUE(driver->read_setting(GlassSettingKind::Volume)
+                  .wait()
+                  .error()
+                  .is<driver_error::NotImplemented>());
   EXPECT_EQ(driver->supported_settings(), std::vector{GlassSettingKind::DisplayMode});
 
   device_->fail_writes("pipe", 1);
@@ -200,7 +212,7 @@ TEST_F(RayneoTest, DisplayModeCommandsAndFreshReadBack) {
                   .is<driver_error::HidError>());
 }
 
-TEST_F(RayneoTest, ReadsEndAndCloseStopsTheStream) {
+TEST_F(RayneoTest, reads_end_and_close_stops_the_stream) {
   auto driver = open();
   ASSERT_TRUE(driver);
   for (int i = 0; i < 100; ++i) device_->queue_input(report(0x10));

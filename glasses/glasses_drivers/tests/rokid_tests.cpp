@@ -83,7 +83,7 @@ class RokidTest : public test_support::FakeHidTest {
   std::unique_ptr<RokidDriver> driver_;
 };
 
-TEST_F(RokidTest, CombinedSampleIsRemapped) {
+TEST_F(RokidTest, combined_sample_is_remapped) {
   EXPECT_EQ(driver_->model_name(), "Rokid Max");
   EXPECT_EQ(driver_->serial_number().wait(), std::string("Rokid"));
   EXPECT_EQ(device_->blocking_mode(), false);
@@ -95,7 +95,7 @@ TEST_F(RokidTest, CombinedSampleIsRemapped) {
   EXPECT_TRUE(device_->written().empty());
 }
 
-TEST_F(RokidTest, SingleSensorSamplesPairByTimestamp) {
+TEST_F(RokidTest, single_sensor_samples_pair_by_timestamp) {
   // Accelerometer and gyroscope at one time, magnetometer stored before with the same time.
   device_->queue_input(single(3, 77, {7, 8, 9}));
   device_->queue_input(single(1, 77, {1, 2, 3}));
@@ -114,7 +114,7 @@ TEST_F(RokidTest, SingleSensorSamplesPairByTimestamp) {
             (AccGyro{{-1, 1, 1}, {-3, 3, 3}, std::nullopt, 100, std::nullopt}));
 }
 
-TEST_F(RokidTest, KeysAndProximityInOrder) {
+TEST_F(RokidTest, keys_and_proximity_in_order) {
   device_->queue_input(status(0b0101, 1));
   device_->queue_input(status(0b0101, 1));
   device_->queue_input(status(0b0100, 0));
@@ -123,12 +123,14 @@ TEST_F(RokidTest, KeysAndProximityInOrder) {
   device_->queue_input({0x33, 1, 2, 3});  // unknown type
   const auto events = drain_events();
   const std::vector<GlassesEvent> expected = {
-      KeyPress{0}, KeyPress{2}, ProximityFar{}, ProximityNear{}, KeyPress{1},
-      AccGyro{{-0.0f, 0, 0}, {-0.0f, 0, 0}, Vec3{0, 0, 0}, 1, std::nullopt}, ProximityFar{}};
+      KeyPress{0},    KeyPress{2},
+      ProximityFar{}, ProximityNear{},
+      KeyPress{1},    AccGyro{{-0.0f, 0, 0}, {-0.0f, 0, 0}, Vec3{0, 0, 0}, 1, std::nullopt},
+      ProximityFar{}};
   EXPECT_EQ(events, expected);
 }
 
-TEST_F(RokidTest, EndsOnSilenceShutdownNoiseAndUnplug) {
+TEST_F(RokidTest, ends_on_silence_shutdown_noise_and_unplug) {
   for (int i = 0; i < 200; ++i) device_->queue_input({0x33});
   EXPECT_TRUE(driver_->read_event().wait().error().is<driver_error::PacketTimeout>());
   EXPECT_LE(device_->read_calls(), 64);

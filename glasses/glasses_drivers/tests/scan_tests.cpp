@@ -31,7 +31,7 @@ class Scan : public glasses_drivers::test_support::FakeHidTest {
   }
 };
 
-TEST_F(Scan, ClassifiesEveryListedVendorAndProductId) {
+TEST_F(Scan, classifies_every_listed_vendor_and_product_id) {
   struct Id {
     std::uint16_t vendor_id;
     std::uint16_t product_id;
@@ -77,7 +77,7 @@ TEST_F(Scan, ClassifiesEveryListedVendorAndProductId) {
   }
 }
 
-TEST_F(Scan, InterfacesOfOneDeviceGiveOneEntryWithTheFirstTexts) {
+TEST_F(Scan, interfaces_of_one_device_give_one_entry_with_the_first_texts) {
   backend_->add_device([] {
     auto i = hidapi_wrapper::fake::device_info(0x3318, 0x0424, 3, "/dev/hidraw0", "Air");
     i.manufacturer_string = "XREAL";
@@ -93,13 +93,13 @@ TEST_F(Scan, InterfacesOfOneDeviceGiveOneEntryWithTheFirstTexts) {
   EXPECT_EQ(found[1], (ConnectedGlasses{"Unknown", "Unknown", kind::Rokid{}, 0x0680, 0x04D2}));
 }
 
-TEST_F(Scan, GlassesPluggedInLaterAreFoundByTheNextScan) {
+TEST_F(Scan, glasses_plugged_in_later_are_found_by_the_next_scan) {
   EXPECT_TRUE(scan().empty());
   add(0x1BBB, 0xAF50);
   EXPECT_EQ(scan().size(), 1u);
 }
 
-TEST_F(Scan, VitureInTheHidListSkipsTheUsbPass) {
+TEST_F(Scan, viture_in_the_hid_list_skips_the_usb_pass) {
   glasses_drivers::test_support::LogCapture log({"glasses_drivers::hid_manager"});
   add(0x35CA, 0x1101);
   usb_->plug(usb_device("1-2", 0x35CA, 0x1201, "Beast"));
@@ -109,7 +109,7 @@ TEST_F(Scan, VitureInTheHidListSkipsTheUsbPass) {
   EXPECT_TRUE(log.lines_by_logger().empty());
 }
 
-TEST_F(Scan, VitureOnlyOnUsbIsFoundByTheUsbPass) {
+TEST_F(Scan, viture_only_on_usb_is_found_by_the_usb_pass) {
   glasses_drivers::test_support::LogCapture log({"glasses_drivers::hid_manager"});
   add(0x3318, 0x0424);
   usb_->plug(usb_device("1-1", 0x3318, 0x0424, "Air"));
@@ -125,13 +125,13 @@ TEST_F(Scan, VitureOnlyOnUsbIsFoundByTheUsbPass) {
       std::vector<std::string>{"glasses_drivers::hid_manager|debug|Viture found in usb devices"});
 }
 
-TEST_F(Scan, AFailingUsbListingLeavesTheHidEntries) {
+TEST_F(Scan, a_failing_usb_listing_leaves_the_hid_entries) {
   add(0x3318, 0x0424);
   usb_->fail_listing("no USB");
   EXPECT_EQ(scan().size(), 1u);
 }
 
-TEST_F(Scan, ProductIdsOfAVendorOnceEachInOrder) {
+TEST_F(Scan, product_ids_of_a_vendor_once_each_in_order) {
   add(0x35CA, 0x1301, 0);
   add(0x35CA, 0x1301, 1);
   add(0x3318, 0x0424, 0);
@@ -142,7 +142,7 @@ TEST_F(Scan, ProductIdsOfAVendorOnceEachInOrder) {
   EXPECT_EQ(hid_manager::product_ids_for_vendor(0x0483).wait(), std::vector<std::uint16_t>{});
 }
 
-TEST_F(Scan, OpenInterfaceSkipsInterfacesThatFailToOpen) {
+TEST_F(Scan, open_interface_skips_interfaces_that_fail_to_open) {
   glasses_drivers::test_support::LogCapture log({"glasses_drivers::hid_manager"});
   auto broken = add(0x35CA, 0x1011, 1);
   broken->fail_open();
@@ -160,7 +160,7 @@ TEST_F(Scan, OpenInterfaceSkipsInterfacesThatFailToOpen) {
   EXPECT_EQ(hid_manager::open_interface(0x35CA, 5).wait().error().display(), "Glasses not found");
 }
 
-TEST(ScanWithoutHid, UnavailableBackend) {
+TEST(ScanWithoutHid, unavailable_backend) {
   hidapi_wrapper::ScopedHidBackend unavailable{
       tl::unexpected(HidApiError::of(HidApiError::Kind::InitializationError))};
   EXPECT_EQ(hid_manager::list_hid_glasses().wait().error().display(),
@@ -171,7 +171,7 @@ TEST(ScanWithoutHid, UnavailableBackend) {
   EXPECT_TRUE(list_connected_glasses().wait().empty());
 }
 
-TEST_F(Scan, ListConnectedGlassesGivesTheScan) {
+TEST_F(Scan, list_connected_glasses_gives_the_scan) {
   add(0x1BBB, 0xAF50, 0, "RayNeo Air 3");
   const auto found = list_connected_glasses().wait();
   ASSERT_EQ(found.size(), 1u);

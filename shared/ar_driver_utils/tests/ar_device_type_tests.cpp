@@ -14,7 +14,7 @@ using ar_driver_utils::ArDeviceType;
 using ar_driver_utils::parse_ar_device_type;
 namespace kind = ar_driver_utils::ar_device;
 
-TEST(ParseArDeviceType, JsonFormFirstThenBareLowerCaseNames) {
+TEST(ParseArDeviceType, json_form_first_then_bare_lower_case_names) {
   struct Case {
     std::string_view text;
     std::optional<ArDeviceType> expected;
@@ -52,7 +52,7 @@ TEST(ParseArDeviceType, JsonFormFirstThenBareLowerCaseNames) {
   }
 }
 
-TEST(ArDeviceTypeJson, WritesNamesAndTheRemoteObject) {
+TEST(ArDeviceTypeJson, writes_names_and_the_remote_object) {
   const std::pair<ArDeviceType, std::string_view> cases[] = {
       {kind::Virtual{}, R"("Virtual")"},
       {kind::Xreal{}, R"("Xreal")"},
@@ -72,7 +72,7 @@ TEST(ArDeviceTypeJson, WritesNamesAndTheRemoteObject) {
   }
 }
 
-TEST(ArDeviceTypeJson, ReadingErrors) {
+TEST(ArDeviceTypeJson, reading_errors) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"("Remote")", "invalid type: unit variant, expected newtype variant at line 1 column 8"},
       {R"("xreal")",

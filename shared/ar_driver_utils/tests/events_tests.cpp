@@ -25,7 +25,7 @@ std::string read_error(std::string_view text) {
   return r ? std::string() : r.error().text;
 }
 
-TEST(GlassSettingKind, MatchedToTheSettingByNameNotByIndex) {
+TEST(GlassSettingKind, matched_to_the_setting_by_name_not_by_index) {
   const std::pair<GlassSetting, GlassSettingKind> cases[] = {
       {setting::Brightness{1}, GlassSettingKind::Brightness},
       {setting::Volume{2}, GlassSettingKind::Volume},
@@ -44,7 +44,7 @@ TEST(GlassSettingKind, MatchedToTheSettingByNameNotByIndex) {
   EXPECT_EQ(static_cast<int>(GlassSettingKind::NativeDisplaySize), 6);
 }
 
-TEST(FusionCommandJson, WritesEachShape) {
+TEST(FusionCommandJson, writes_each_shape) {
   const std::pair<FusionCommand, std::string_view> cases[] = {
       {command::StartCalibration{}, R"("StartCalibration")"},
       {command::StopCalibration{}, R"("StopCalibration")"},
@@ -76,7 +76,7 @@ TEST(FusionCommandJson, WritesEachShape) {
   }
 }
 
-TEST(FusionCommandJson, ReadingRules) {
+TEST(FusionCommandJson, reading_rules) {
   EXPECT_EQ(json::from_json<FusionCommand>(R"({"ApplyGlassSetting": {"DisplayMode": "HalfSBS"}})"),
             FusionCommand(command::ApplyGlassSetting{setting::DisplayMode{DisplayMode::HalfSBS}}));
   EXPECT_EQ(json::from_json<FusionCommand>(R"({"ApplyGlassSetting": {"Brightness": 11}})"),
@@ -116,7 +116,7 @@ TEST(FusionCommandJson, ReadingRules) {
   for (const auto& [text, error] : errors) EXPECT_EQ(read_error<FusionCommand>(text), error);
 }
 
-TEST(FusionEventJson, WritesEachShape) {
+TEST(FusionEventJson, writes_each_shape) {
   const std::pair<FusionEvent, std::string_view> cases[] = {
       {event::CalibrationProgress{0.5f}, R"({"CalibrationProgress":0.5})"},
       {event::CalibrationStarted{true}, R"({"CalibrationStarted":true})"},
@@ -148,7 +148,7 @@ TEST(FusionEventJson, WritesEachShape) {
             "invalid type: null, expected f32 at line 1 column 27");
 }
 
-TEST(FusionEventJson, ReadingRules) {
+TEST(FusionEventJson, reading_rules) {
   EXPECT_EQ(
       json::from_json<FusionEvent>(
           R"({"SupportedGlassSettings": [["NativeDofMode", -2147483648], ["Volume", 1]]})"),
@@ -180,7 +180,7 @@ TEST(FusionEventJson, ReadingRules) {
   for (const auto& [text, error] : errors) EXPECT_EQ(read_error<FusionEvent>(text), error);
 }
 
-TEST(GlassesSettingsUpdateJson, BothKeysWrittenAbsentAsNull) {
+TEST(GlassesSettingsUpdateJson, both_keys_written_absent_as_null) {
   EXPECT_EQ(json::to_json(GlassesSettingsUpdate{25.0f, std::nullopt}),
             R"({"camera_fov":25.0,"glass_state":null})");
   GlassStatePersistent state = GlassStatePersistent::default_for("G");
@@ -196,7 +196,7 @@ TEST(GlassesSettingsUpdateJson, BothKeysWrittenAbsentAsNull) {
   EXPECT_EQ(json::from_json<GlassesSettingsUpdate>(text), full);
 }
 
-TEST(GlassesSettingsUpdateJson, ReadingRules) {
+TEST(GlassesSettingsUpdateJson, reading_rules) {
   const std::pair<std::string_view, GlassesSettingsUpdate> reads[] = {
       {R"({"camera_fov": null})", {}},
       {"{}", {}},

@@ -30,7 +30,7 @@ constexpr std::string_view kRequiredKeys =
     R"("invert_pitch":false,"roll_sensitivity":1.5,"invert_roll":true,)"
     R"("glasses_sensitivity":0.75,"six_dof_sensitivity":3,"pause_6dof":true)";
 
-TEST(GlassStatePersistentJson, DefaultStateInTheFileForm) {
+TEST(GlassStatePersistentJson, default_state_in_the_file_form) {
   const auto state = GlassStatePersistent::default_for("Rokid Max");
   EXPECT_EQ(json::to_json(state, json::Style::Pretty),
             "{\n"
@@ -65,7 +65,7 @@ TEST(GlassStatePersistentJson, DefaultStateInTheFileForm) {
   EXPECT_EQ(state, GlassStatePersistent{.name = "Rokid Max"});
 }
 
-TEST(GlassStatePersistentJson, CompactFormAndRoundTrips) {
+TEST(GlassStatePersistentJson, compact_form_and_round_trips) {
   GlassStatePersistent state = GlassStatePersistent::default_for("XREAL \"Air\"\t2");
   state.yaw_sensitivity = 0.1f;
   state.six_dof_sensitivity = 1e-7f;
@@ -84,7 +84,7 @@ TEST(GlassStatePersistentJson, CompactFormAndRoundTrips) {
   EXPECT_EQ(json::from_json<GlassStatePersistent>(pretty), state);
 }
 
-TEST(GlassStatePersistentJson, MissingKeysTakeTheirDefaultsOrFail) {
+TEST(GlassStatePersistentJson, missing_keys_take_their_defaults_or_fail) {
   auto only_required =
       json::from_json<GlassStatePersistent>("{" + std::string(kRequiredKeys) + "}");
   ASSERT_TRUE(only_required.has_value()) << only_required.error().text;
@@ -119,7 +119,7 @@ TEST(GlassStatePersistentJson, MissingKeysTakeTheirDefaultsOrFail) {
   for (const auto& [text, error] : errors) EXPECT_EQ(read_error(text), error) << text;
 }
 
-TEST(GlassStatePersistentJson, ArrayFormMayLeaveOutTrailingDefaults) {
+TEST(GlassStatePersistentJson, array_form_may_leave_out_trailing_defaults) {
   const std::string eleven = R"(["G", false, 1, false, 1, false, 1, false, 1, 5, false)";
   auto short_form = json::from_json<GlassStatePersistent>(eleven + "]");
   ASSERT_TRUE(short_form.has_value()) << short_form.error().text;
@@ -137,14 +137,14 @@ TEST(GlassStatePersistentJson, ArrayFormMayLeaveOutTrailingDefaults) {
   EXPECT_EQ(read_error(eleven + ", true, [], true, 1]"), "trailing characters at line 1 column 73");
 }
 
-TEST(GlassStatePersistentJson, NonFiniteSensitivityIsRefusedWhenWritingAFile) {
+TEST(GlassStatePersistentJson, non_finite_sensitivity_is_refused_when_writing_a_file) {
   GlassStatePersistent state = GlassStatePersistent::default_for("G");
   state.glasses_sensitivity = std::numeric_limits<float>::infinity();
   EXPECT_NE(json::to_json(state).find(R"("glasses_sensitivity":null)"), std::string::npos);
   EXPECT_FALSE(json::to_json_checked(state, json::Style::Pretty).has_value());
 }
 
-TEST(GlassStatePersistentAxisPairs, RemapsInvertsAndScales) {
+TEST(GlassStatePersistentAxisPairs, remaps_inverts_and_scales) {
   struct Case {
     std::vector<AxisPair> pairs;
     YawPitchRoll expected;  // for the inputs yaw 1, pitch 2, roll 3, no inversion, scale 1
@@ -176,7 +176,7 @@ TEST(GlassStatePersistentAxisPairs, RemapsInvertsAndScales) {
   EXPECT_EQ(tuned.apply_axis_pairs(0.25f, 4.0f, 8.0f), (YawPitchRoll{-0.5f, 2.0f, -0.25f}));
 }
 
-TEST(GlassStatePersistentOperations, DefaultPairsAndResets) {
+TEST(GlassStatePersistentOperations, default_pairs_and_resets) {
   GlassStatePersistent state;
   state.axis_pairs = {};
   state.ensure_default_axis_pairs();
@@ -198,7 +198,7 @@ TEST(GlassStatePersistentOperations, DefaultPairsAndResets) {
   EXPECT_EQ(changed, GlassStatePersistent::default_for(" Air  2 "));
 }
 
-TEST(GlassStateFileName, BlanksBecomeUnderscoresAndUnsafeCharactersAreEncoded) {
+TEST(GlassStateFileName, blanks_become_underscores_and_unsafe_characters_are_encoded) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"Rokid Max", "glasses_state_Rokid_Max"},
       {"", "glasses_state_"},

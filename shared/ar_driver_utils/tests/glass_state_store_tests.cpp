@@ -33,7 +33,7 @@ class GlassStateStore : public ::testing::Test {
   const fs::path dir_ = temp_.path() / "storage";  // made by the store
 };
 
-TEST_F(GlassStateStore, FirstConnectionWritesTheDefaultStateForTheName) {
+TEST_F(GlassStateStore, first_connection_writes_the_default_state_for_the_name) {
   auto state = load_glass_state("Rokid Max", dir_);
   EXPECT_EQ(state.get(), GlassStatePersistent::default_for("Rokid Max"));
   const auto text = read(dir_ / "glasses_state_Rokid_Max.json");
@@ -41,7 +41,7 @@ TEST_F(GlassStateStore, FirstConnectionWritesTheDefaultStateForTheName) {
   EXPECT_EQ(text.back(), '}');
 }
 
-TEST_F(GlassStateStore, AFileWithoutANameGetsTheGlassesName) {
+TEST_F(GlassStateStore, a_file_without_a_name_gets_the_glasses_name) {
   const auto file = dir_ / "glasses_state_Rokid_Max.json";
   const std::string required =
       R"("pause_3dof":true,"yaw_sensitivity":2,"invert_yaw":false,"pitch_sensitivity":1,)"
@@ -60,7 +60,7 @@ TEST_F(GlassStateStore, AFileWithoutANameGetsTheGlassesName) {
   EXPECT_EQ(read(file), R"({"name":"Other",)" + required + "}");
 }
 
-TEST_F(GlassStateStore, AnUnreadableFileIsKeptAsideAndReplacedByTheDefault) {
+TEST_F(GlassStateStore, an_unreadable_file_is_kept_aside_and_replaced_by_the_default) {
   const auto file = dir_ / "glasses_state_Rokid_Max.json";
   write(file, R"({"name":"Rokid Max"})");
   ::testing::internal::CaptureStdout();
@@ -72,7 +72,7 @@ TEST_F(GlassStateStore, AnUnreadableFileIsKeptAsideAndReplacedByTheDefault) {
   EXPECT_EQ(read(fs::path(file.string() + ".bad")), R"({"name":"Rokid Max"})");
 }
 
-TEST_F(GlassStateStore, NamesThatCouldLeaveTheFolderStayInside) {
+TEST_F(GlassStateStore, names_that_could_leave_the_folder_stay_inside) {
   for (const std::string& name :
        {std::string("../../evil"), std::string("a/b"), std::string(".."), std::string(400, 'x')}) {
     auto state = load_glass_state(name, dir_);

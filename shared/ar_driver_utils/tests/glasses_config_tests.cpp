@@ -38,7 +38,7 @@ GlassesConfig ui_config() {
   return c;
 }
 
-TEST(GlassesConfigJson, WrittenCompactlyInDeclarationOrder) {
+TEST(GlassesConfigJson, written_compactly_in_declaration_order) {
   EXPECT_EQ(*ui_config().to_json(),
             R"({"viture":{"enable_6dof":true,"use_raw_imu_mode":false,)"
             R"("sdk_path":"/opt/orvelxr/viture","enable_stat":true,)"
@@ -58,7 +58,7 @@ TEST(GlassesConfigJson, WrittenCompactlyInDeclarationOrder) {
   EXPECT_EQ(json::to_json(std::optional<GlassesConfig>()), "null");
 }
 
-TEST(GlassesConfigJson, WritingRefusesWhatWouldNotReadBack) {
+TEST(GlassesConfigJson, writing_refuses_what_would_not_read_back) {
   GlassesConfig c = ui_config();
   c.viture->camera_manual_exposure = std::pair{std::nanf(""), 2};
   EXPECT_EQ(c.to_json().error().text, kUnwritable);
@@ -67,7 +67,7 @@ TEST(GlassesConfigJson, WritingRefusesWhatWouldNotReadBack) {
   EXPECT_EQ(c.to_json().error().text, kUnwritable);
 }
 
-TEST(GlassesConfigJson, ReadingRules) {
+TEST(GlassesConfigJson, reading_rules) {
   auto bare = GlassesConfig::from_json(R"({"enable_camera_callback": false})");
   ASSERT_TRUE(bare.has_value());
   EXPECT_EQ(*bare, GlassesConfig{});
@@ -106,7 +106,7 @@ TEST(GlassesConfigJson, ReadingRules) {
   for (const auto& [text, error] : errors) EXPECT_EQ(read_error<GlassesConfig>(text), error);
 }
 
-TEST(GlassesConfigJson, ExposureIsAFloatAndASigned32BitInteger) {
+TEST(GlassesConfigJson, exposure_is_a_float_and_a_signed32_bit_integer) {
   const auto exposure = [](std::string_view pair) {
     return R"({"enable_6dof":true,"use_raw_imu_mode":false,"enable_stat":false,)"
            R"("camera_manual_exposure":)" +
@@ -124,7 +124,7 @@ TEST(GlassesConfigJson, ExposureIsAFloatAndASigned32BitInteger) {
             "invalid value: integer `2147483648`, expected i32 at line 1 column 106");
 }
 
-TEST(ImuFilterTypeJson, WritesEachShape) {
+TEST(ImuFilterTypeJson, writes_each_shape) {
   const std::pair<ImuFilterType, std::string_view> cases[] = {
       {filter::Plain{}, R"("Plain")"},
       {filter::Madgwick{0.025}, R"({"Madgwick":{"beta":0.025}})"},
@@ -143,7 +143,7 @@ TEST(ImuFilterTypeJson, WritesEachShape) {
   EXPECT_EQ(ImuFilterType{filter::Madgwick{NAN}}.to_json().error().text, kUnwritable);
 }
 
-TEST(ImuFilterTypeJson, ReadingRules) {
+TEST(ImuFilterTypeJson, reading_rules) {
   const std::pair<std::string_view, ImuFilterType> reads[] = {
       {R"("Plain")", filter::Plain{}},
       {R"({"Plain": null})", filter::Plain{}},
@@ -176,7 +176,7 @@ TEST(ImuFilterTypeJson, ReadingRules) {
   for (const auto& [text, error] : errors) EXPECT_EQ(read_error<ImuFilterType>(text), error);
 }
 
-TEST(ImuFilterOption, JsonFormThenExactBareNamesWithPresets) {
+TEST(ImuFilterOption, json_form_then_exact_bare_names_with_presets) {
   struct Case {
     std::string_view text;
     std::optional<ImuFilterType> expected;

@@ -11,26 +11,18 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float radians(float degrees) {
-  return degrees * kPi / 180.0f;
-}
+float radians(float degrees) { return degrees * kPi / 180.0f; }
 
 // glm's quaternion constructor takes w first.
-glm::quat about_y(float rad) {
-  return {std::cos(rad / 2), 0, std::sin(rad / 2), 0};
-}
-glm::quat about_x(float rad) {
-  return {std::cos(rad / 2), std::sin(rad / 2), 0, 0};
-}
-glm::quat about_z(float rad) {
-  return {std::cos(rad / 2), 0, 0, std::sin(rad / 2)};
-}
+glm::quat about_y(float rad) { return {std::cos(rad / 2), 0, std::sin(rad / 2), 0}; }
+glm::quat about_x(float rad) { return {std::cos(rad / 2), std::sin(rad / 2), 0, 0}; }
+glm::quat about_z(float rad) { return {std::cos(rad / 2), 0, 0, std::sin(rad / 2)}; }
 
 OpenTrackValues values_of(const OpenTrackBytes& bytes) {
   return *opentrack_values_from_bytes(std::span<const std::uint8_t>(bytes));
 }
 
-TEST(OpenTrackPoseFromQuat, WritesSixLittleEndianDoubles) {
+TEST(OpenTrackPoseFromQuat, writes_six_little_endian_doubles) {
   const auto bytes = opentrack_pose_from_quat(glm::quat(1, 0, 0, 0), glm::vec3(0.1f, 0.2f, 0.3f));
   // x = -10.0, y = -20.0 and z = 30.000001907348633, as 100 * 0.3f rounds at 32 bits; the
   // angles are zero.
@@ -46,7 +38,7 @@ TEST(OpenTrackPoseFromQuat, WritesSixLittleEndianDoubles) {
   }
 }
 
-TEST(OpenTrackPoseFromQuat, TurnsRotationsIntoYawPitchRoll) {
+TEST(OpenTrackPoseFromQuat, turns_rotations_into_yaw_pitch_roll) {
   struct Case {
     const char* what;
     glm::quat rotation;
@@ -83,7 +75,7 @@ TEST(OpenTrackPoseFromQuat, TurnsRotationsIntoYawPitchRoll) {
   }
 }
 
-TEST(PoseFromOpenTrack, ReadsTheSixValuesBackAsPositionAndQuaternion) {
+TEST(PoseFromOpenTrack, reads_the_six_values_back_as_position_and_quaternion) {
   const auto pose = pose_from_opentrack({-10, -20, 30, -30, 20, 10});
   const std::array<float, 7> expected = {0.1f, 0.2f, 0.3f, 0.95155f, 0.18931f, 0.23930f, 0.03813f};
   for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(pose[i], expected[i], 1e-5f) << "value " << i;
@@ -92,7 +84,7 @@ TEST(PoseFromOpenTrack, ReadsTheSixValuesBackAsPositionAndQuaternion) {
   EXPECT_EQ(rest, (std::array<float, 7>{-0.0f, -0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}));
 }
 
-TEST(PoseFromOpenTrack, ValuesBeyondTheFloatRangeBecomeInfinite) {
+TEST(PoseFromOpenTrack, values_beyond_the_float_range_become_infinite) {
   const auto pose = pose_from_opentrack({1e300, -1e300, 1e41, 0, 0, 0});
   EXPECT_EQ(pose[0], -std::numeric_limits<float>::infinity());
   EXPECT_EQ(pose[1], std::numeric_limits<float>::infinity());
@@ -100,7 +92,7 @@ TEST(PoseFromOpenTrack, ValuesBeyondTheFloatRangeBecomeInfinite) {
   EXPECT_EQ(pose[3], 1.0f);
 }
 
-TEST(PoseFromOpenTrack, IsTheInverseOfTheWriter) {
+TEST(PoseFromOpenTrack, is_the_inverse_of_the_writer) {
   const glm::vec3 positions[] = {{0.1f, 0.2f, 0.3f}, {-2.0f, 1.25f, -0.5f}};
   const glm::quat rotations[] = {
       about_y(radians(170)) * about_x(radians(-45)) * about_z(radians(120)),
@@ -120,7 +112,7 @@ TEST(PoseFromOpenTrack, IsTheInverseOfTheWriter) {
   }
 }
 
-TEST(OpenTrackValuesFromBytes, NeedsFortyEightBytes) {
+TEST(OpenTrackValuesFromBytes, needs_forty_eight_bytes) {
   std::vector<std::uint8_t> packet(47, 0);
   EXPECT_FALSE(opentrack_values_from_bytes(packet));
   packet.assign(56, 0);  // a longer packet: the first 48 bytes count

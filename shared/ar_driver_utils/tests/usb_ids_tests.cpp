@@ -12,7 +12,7 @@ namespace {
 using namespace ar_driver_utils;
 namespace kind = ar_driver_utils::ar_device;
 
-TEST(ArDeviceTypeFromUsbIds, RulesInTheirOrder) {
+TEST(ArDeviceTypeFromUsbIds, rules_in_their_order) {
   struct Case {
     std::uint16_t vendor_id;
     std::uint16_t product_id;
@@ -62,7 +62,7 @@ TEST(ArDeviceTypeFromUsbIds, RulesInTheirOrder) {
   }
 }
 
-TEST(UsbModels, ProductIdsGiveModelsWithTheirDisplayNames) {
+TEST(UsbModels, product_ids_give_models_with_their_display_names) {
   const std::pair<std::uint16_t, std::string_view> xreal[] = {
       {0x0423, "XREAL Air"},         {0x0424, "XREAL Air"},          {0x0427, "XREAL Air 2"},
       {0x0428, "XREAL Air 2"},       {0x0431, "XREAL Air 2 Pro"},    {0x0432, "XREAL Air 2 Pro"},
@@ -102,7 +102,7 @@ TEST(UsbModels, ProductIdsGiveModelsWithTheirDisplayNames) {
   EXPECT_EQ(display_name(InairModel::Inair2Pro), "INAIR 2 Pro");
 }
 
-TEST(UsbModels, UnknownProductIdsGiveTheirErrorTexts) {
+TEST(UsbModels, unknown_product_ids_give_their_error_texts) {
   EXPECT_EQ(xreal_model_from_product_id(0x0433).error(), "unsupported XREAL product");
   EXPECT_EQ(xreal_model_from_product_id(0x0435).error(), "unsupported XREAL product");
   EXPECT_EQ(xreal_one_model_from_product_id(0x043B).error(), "unsupported XREAL ONE product");
@@ -111,7 +111,7 @@ TEST(UsbModels, UnknownProductIdsGiveTheirErrorTexts) {
   EXPECT_FALSE(is_supported_viture_product(0x35CA, 0x1012));
 }
 
-TEST(UsbModels, InairMcuVariants) {
+TEST(UsbModels, inair_mcu_variants) {
   EXPECT_EQ(mcu_variant_from_usb_ids(0x0483, 0x5750), InairModel::InairPro);
   for (std::uint16_t pid = 0x8001; pid <= 0x8005; ++pid) {
     EXPECT_EQ(mcu_variant_from_usb_ids(0x0483, pid), InairModel::Inair2Pro);
@@ -121,7 +121,7 @@ TEST(UsbModels, InairMcuVariants) {
   EXPECT_EQ(mcu_variant_from_usb_ids(0x5750, 0x0483), std::nullopt);  // vendor id first
 }
 
-TEST(DetectableDeviceTypes, InTheirDetectionOrder) {
+TEST(DetectableDeviceTypes, in_their_detection_order) {
   const std::vector<ArDeviceType> expected = {kind::Xreal{}, kind::XrealOne{}, kind::Viture{},
                                               kind::Rokid{}, kind::RayNeo{},   kind::InAir{},
                                               kind::Nreal{}, kind::OpenXR{}};

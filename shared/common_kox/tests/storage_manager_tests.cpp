@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(BaseStorageDirectory, FollowsTheXdgConfigFolder) {
+TEST(BaseStorageDirectory, follows_the_xdg_config_folder) {
   struct Case {
     std::optional<std::string> xdg_config_home;
     std::optional<std::string> home;
@@ -46,7 +46,7 @@ TEST(BaseStorageDirectory, FollowsTheXdgConfigFolder) {
   }
 }
 
-TEST(BaseStorageDirectory, WithoutHomeTakesTheUsersHomeFromThePasswordDatabase) {
+TEST(BaseStorageDirectory, without_home_takes_the_users_home_from_the_password_database) {
   const passwd* entry = getpwuid(getuid());
   if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') {
     GTEST_SKIP() << "this user has no home in the password database";
@@ -61,7 +61,7 @@ TEST(BaseStorageDirectory, WithoutHomeTakesTheUsersHomeFromThePasswordDatabase) 
   }
 }
 
-TEST(BaseStorageDirectory, DoesNotCreateTheFolder) {
+TEST(BaseStorageDirectory, does_not_create_the_folder) {
   test_support::TempFolder temp;
   test_support::ScopedEnv config("XDG_CONFIG_HOME", temp.path().string());
   auto folder = base_storage_directory();
@@ -70,14 +70,14 @@ TEST(BaseStorageDirectory, DoesNotCreateTheFolder) {
   EXPECT_FALSE(fs::exists(temp.path() / "orvel_xr"));
 }
 
-TEST(UiSocketName, IsTheSocketInTheRuntimeFolder) {
+TEST(UiSocketName, is_the_socket_in_the_runtime_folder) {
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
   EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
   test_support::ScopedEnv slash("XDG_RUNTIME_DIR", "/run/user/1000/");
   EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
 }
 
-TEST(UiSocketName, WithoutARuntimeFolderMakesAPrivateOneUnderTheTempFolder) {
+TEST(UiSocketName, without_a_runtime_folder_makes_a_private_one_under_the_temp_folder) {
   test_support::TempFolder temp;
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   test_support::ScopedEnv tmpdir("TMPDIR", temp.path().string());
@@ -93,7 +93,7 @@ TEST(UiSocketName, WithoutARuntimeFolderMakesAPrivateOneUnderTheTempFolder) {
   EXPECT_EQ(ui_socket_name(), name);  // the existing private folder is taken again
 }
 
-TEST(UiSocketName, RefusesAFallbackFolderThatIsNotPrivate) {
+TEST(UiSocketName, refuses_a_fallback_folder_that_is_not_private) {
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   const std::string folder_name = fmt::format("orvelxr-{}", getuid());
   struct Case {
@@ -128,7 +128,7 @@ TEST(UiSocketName, RefusesAFallbackFolderThatIsNotPrivate) {
   }
 }
 
-TEST(UiSocketName, RefusesAFallbackFolderOfAnotherUser) {
+TEST(UiSocketName, refuses_a_fallback_folder_of_another_user) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
   test_support::TempFolder temp;
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
@@ -142,7 +142,7 @@ TEST(UiSocketName, RefusesAFallbackFolderOfAnotherUser) {
   EXPECT_EQ(name.error().kind, StorageError::Kind::UnsafeFolder);
 }
 
-TEST(UiSocketName, RefusesAPathTooLongForASocketAddress) {
+TEST(UiSocketName, refuses_a_path_too_long_for_a_socket_address) {
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR",
                                   "/" + std::string(95, 'r'));  // 96 + 13 = 109 bytes
   auto name = ui_socket_name();

@@ -62,7 +62,7 @@ std::string client_error(std::string_view text) {
   return r ? std::string() : r.error().text;
 }
 
-TEST(ServerMessageJson, EveryVariantWrittenCompactlyAndReadBack) {
+TEST(ServerMessageJson, every_variant_written_compactly_and_read_back) {
   ar_driver_utils::GlassesSettingsUpdate fov_only{50.0f, std::nullopt};
   const std::vector<std::pair<ServerMessage, std::string>> cases = {
       {server::Ping{}, R"("Ping")"},
@@ -102,7 +102,7 @@ TEST(ServerMessageJson, EveryVariantWrittenCompactlyAndReadBack) {
   }
 }
 
-TEST(ServerMessageJson, ReadingAcceptsWhatTheLinkAllows) {
+TEST(ServerMessageJson, reading_accepts_what_the_link_allows) {
   const std::pair<std::string_view, ServerMessage> reads[] = {
       {R"("ZoomOutCamera")", server::ZoomOutCamera{}},
       {R"({"ZoomOutCamera": null})", server::ZoomOutCamera{}},
@@ -120,7 +120,7 @@ TEST(ServerMessageJson, ReadingAcceptsWhatTheLinkAllows) {
             R"({"CameraMoveInput":[0.0,0.0,0.0]})");
 }
 
-TEST(ServerMessageJson, ReadingErrors) {
+TEST(ServerMessageJson, reading_errors) {
   const std::pair<std::string_view, std::string_view> errors[] = {
       {R"({"ZoomOutCamera": 1})", "invalid type: integer `1`, expected unit at line 1 column 19"},
       {R"("ShowPopup")",
@@ -161,7 +161,7 @@ TEST(ServerMessageJson, ReadingErrors) {
   for (const auto& [text, error] : errors) EXPECT_EQ(server_error(text), error) << text;
 }
 
-TEST(ServerMessageJson, WritingRefusesWhatTheReceiverCouldNotRead) {
+TEST(ServerMessageJson, writing_refuses_what_the_receiver_could_not_read) {
   const ServerMessage refused[] = {
       server::CameraMoveInput{0.0f, NAN, 0.0f},
       server::SetBasicModeCurvature{INFINITY},
@@ -181,7 +181,7 @@ TEST(ServerMessageJson, WritingRefusesWhatTheReceiverCouldNotRead) {
   EXPECT_EQ(write_server_message(server::ShowPopup{"Grüße 😀"}), R"({"ShowPopup":"Grüße 😀"})");
 }
 
-TEST(ClientMessageJson, EveryVariantWrittenCompactlyAndReadBack) {
+TEST(ClientMessageJson, every_variant_written_compactly_and_read_back) {
   const std::vector<std::pair<ClientMessage, std::string>> cases = {
       {client::Ping{}, R"("Ping")"},
       {client::Pong{}, R"("Pong")"},
@@ -212,7 +212,7 @@ TEST(ClientMessageJson, EveryVariantWrittenCompactlyAndReadBack) {
   EXPECT_EQ(read_client_message(*write_client_message(changed)), changed);
 }
 
-TEST(ClientMessageJson, ReadingErrorsAndRefusedWrites) {
+TEST(ClientMessageJson, reading_errors_and_refused_writes) {
   const std::pair<std::string_view, std::string_view> errors[] = {
       {R"({"AddDisplay": [1920]})",
        "invalid length 1, expected tuple variant ClientMessage::AddDisplay with 2 elements at line "

@@ -71,7 +71,7 @@ class PersistentTest : public ::testing::Test {
 constexpr std::string_view kDefaultText =
     "{\n  \"label\": \"default\",\n  \"speed\": 1.0,\n  \"flag\": false\n}";
 
-TEST_F(PersistentTest, MissingFileIsCreatedWithTheDefaultInPrettyForm) {
+TEST_F(PersistentTest, missing_file_is_created_with_the_default_in_pretty_form) {
   auto p = open();
   EXPECT_EQ(p.get(), Settings{});
   EXPECT_EQ(read_file(file()), kDefaultText);
@@ -81,7 +81,7 @@ TEST_F(PersistentTest, MissingFileIsCreatedWithTheDefaultInPrettyForm) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(PersistentTest, GoodFileIsLoadedInEitherLayout) {
+TEST_F(PersistentTest, good_file_is_loaded_in_either_layout) {
   fs::create_directories(file().parent_path());
   write_file(file(), R"({"label":"mine","speed":2,"unknown":[1]})"
                      "\n  ");
@@ -92,7 +92,7 @@ TEST_F(PersistentTest, GoodFileIsLoadedInEitherLayout) {
                                "\n  ");
 }
 
-TEST_F(PersistentTest, UndecodableFileIsKeptAsBadAndReplacedByTheDefault) {
+TEST_F(PersistentTest, undecodable_file_is_kept_as_bad_and_replaced_by_the_default) {
   struct Case {
     std::string text;
     std::string failure;
@@ -125,13 +125,13 @@ TEST_F(PersistentTest, UndecodableFileIsKeptAsBadAndReplacedByTheDefault) {
   EXPECT_TRUE(logged("failed to decode prefs as UTF-8"));
 }
 
-TEST_F(PersistentTest, FolderWhereTheFileShouldBeStopsTheProgram) {
+TEST_F(PersistentTest, folder_where_the_file_should_be_stops_the_program) {
   fs::create_directories(file());
   EXPECT_DEATH(open(), "failed to initialize persistent data: Is a directory");
   EXPECT_TRUE(fs::is_directory(file()));
 }
 
-TEST_F(PersistentTest, UpdatePersistReloadRevert) {
+TEST_F(PersistentTest, update_persist_reload_revert) {
   auto p = open();
   ASSERT_TRUE(p.update([](Settings& s) { s.label = "changed"; }));
   EXPECT_EQ(read_file(file()),
@@ -165,7 +165,7 @@ TEST_F(PersistentTest, UpdatePersistReloadRevert) {
   EXPECT_EQ(read_file(file()), kDefaultText);
 }
 
-TEST_F(PersistentTest, NonFiniteValueIsRefusedAndLeavesTheFileUntouched) {
+TEST_F(PersistentTest, non_finite_value_is_refused_and_leaves_the_file_untouched) {
   auto p = open();
   auto failed = p.update([](Settings& s) { s.speed = std::nanf(""); });
   ASSERT_FALSE(failed);
@@ -176,7 +176,7 @@ TEST_F(PersistentTest, NonFiniteValueIsRefusedAndLeavesTheFileUntouched) {
       logged("failed to save new prefs to " + file().string() + " due to a serialization error"));
 }
 
-TEST_F(PersistentTest, SaveIntoARemovedFolderFailsWithAFilesystemError) {
+TEST_F(PersistentTest, save_into_a_removed_folder_fails_with_a_filesystem_error) {
   auto p = open();
   fs::remove_all(dir_);
   auto failed = p.persist();
@@ -185,7 +185,7 @@ TEST_F(PersistentTest, SaveIntoARemovedFolderFailsWithAFilesystemError) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
-TEST_F(PersistentTest, ReloadAndUpdateAppliesTheChangeToTheFileContent) {
+TEST_F(PersistentTest, reload_and_update_applies_the_change_to_the_file_content) {
   auto p = open();
   write_file(file(), R"({"label":"from the other program","speed":1})");
   ASSERT_TRUE(p.reload_and_update([](Settings& s) { s.flag = true; }));
@@ -193,7 +193,7 @@ TEST_F(PersistentTest, ReloadAndUpdateAppliesTheChangeToTheFileContent) {
   EXPECT_EQ(*json::from_json<Settings>(read_file(file())), p.get());
 }
 
-TEST_F(PersistentTest, BuilderRules) {
+TEST_F(PersistentTest, builder_rules) {
   fs::create_directories(dir_);
   const auto path = dir_ / "raw.json";
   write_file(path, "broken");

@@ -47,7 +47,7 @@ Bytes payload_of(const BridgeEvent& m) {
   return out;
 }
 
-TEST(VitureBridgeProtocol, MessageSizesAndRoundTrips) {
+TEST(VitureBridgeProtocol, message_sizes_and_round_trips) {
   const auto none = payload_of(bridge_event::InitSuccess{0x1141, std::nullopt, std::nullopt});
   EXPECT_EQ(none, (Bytes{0, 0, 0, 0, 0x41, 0x11, 0, 0}));
   glasses_event::AccGyro bare{{1, 2, 3}, {4, 5, 6}, std::nullopt, 7, std::nullopt};
@@ -75,7 +75,7 @@ TEST(VitureBridgeProtocol, MessageSizesAndRoundTrips) {
             "InitSuccess { product_id: 4401, model: Some(LumaPro), serial: Some(\"SN\") }");
 }
 
-TEST(VitureBridgeProtocol, RejectionsNameWhatIsWrong) {
+TEST(VitureBridgeProtocol, rejections_name_what_is_wrong) {
   const std::pair<Bytes, std::string> cases[] = {
       {{4, 0, 0, 0}, "invalid value: integer `4`, expected variant index 0 <= i < 4"},
       {{0, 0, 0, 0, 1, 0, 1, 10, 0, 0, 0, 0},
@@ -92,7 +92,7 @@ TEST(VitureBridgeProtocol, RejectionsNameWhatIsWrong) {
   EXPECT_FALSE(decode_bridge_event(Bytes{}));
 }
 
-TEST(VitureBridgeProtocol, FramesUpToTheLimitAreRead) {
+TEST(VitureBridgeProtocol, frames_up_to_the_limit_are_read) {
   Pair pair;
   Bytes header = {0x00, 0x00, 0xA0, 0x00};  // exactly 10,485,760
   std::thread writer([&] {
@@ -164,7 +164,7 @@ class VitureBridge : public ::testing::Test {
   VitureBridgeOptions options_;
 };
 
-TEST_F(VitureBridge, StartsTheHelperRelaysItsEventsAndSendsPoseResets) {
+TEST_F(VitureBridge, starts_the_helper_relays_its_events_and_sends_pose_resets) {
   ar_driver_utils::VitureConfig config{true, false, std::string("/opt/viture/libglasses.so"), false,
                                        std::nullopt};
   auto driver = start("ok", 0x1141, config);
@@ -204,7 +204,7 @@ TEST_F(VitureBridge, StartsTheHelperRelaysItsEventsAndSendsPoseResets) {
   EXPECT_EQ(::kill(pid, 0), -1);  // ended and collected
 }
 
-TEST_F(VitureBridge, HandshakeFailuresEndTheHelper) {
+TEST_F(VitureBridge, handshake_failures_end_the_helper) {
   const std::pair<std::string, std::string> cases[] = {
       {"init_error", "Viture bridge reported initialization error: no glasses"},
       {"pong", "Unexpected initial message from bridge: Pong"},
@@ -222,7 +222,7 @@ TEST_F(VitureBridge, HandshakeFailuresEndTheHelper) {
   }
 }
 
-TEST_F(VitureBridge, AStalledHelperIsGivenUpAfterTheBound) {
+TEST_F(VitureBridge, a_stalled_helper_is_given_up_after_the_bound) {
   options_.connect_timeout = std::chrono::milliseconds(300);
   const auto begin = std::chrono::steady_clock::now();
   auto driver = start("stall", std::nullopt);
@@ -235,7 +235,7 @@ TEST_F(VitureBridge, AStalledHelperIsGivenUpAfterTheBound) {
   EXPECT_EQ(::kill(helper_pid(), 0), -1);
 }
 
-TEST_F(VitureBridge, AHelperThatFailsOrEndsLaterDeliversWhatCameThenDisconnects) {
+TEST_F(VitureBridge, a_helper_that_fails_or_ends_later_delivers_what_came_then_disconnects) {
   ::test_support::LogCapture log({"glasses_drivers::viture::viture_bridge::viture_bridge_client"});
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"late_error", "lost glasses"}, {"exit", std::nullopt}, {"oversized", std::nullopt}};
@@ -260,7 +260,7 @@ TEST_F(VitureBridge, AHelperThatFailsOrEndsLaterDeliversWhatCameThenDisconnects)
             lines.end());
 }
 
-TEST_F(VitureBridge, OnlyTrustedProgramsAndPrivateFoldersAreUsed) {
+TEST_F(VitureBridge, only_trusted_programs_and_private_folders_are_used) {
   TempFolder program;
   fs::create_directory((program / "bin").string());
   fs::copy_file(test_support::fake_helper_path(), (program / "bin/viture_bridge_x64").string());

@@ -15,7 +15,7 @@ namespace {
 using test_support::ScopedEnv;
 using test_support::TempFolder;
 
-TEST(VitureForceBridge, OnlyOneOrTrueInAnyLetterCase) {
+TEST(VitureForceBridge, only_one_or_true_in_any_letter_case) {
   const std::pair<std::optional<std::string>, bool> cases[] = {
       {"1", true},           {"true", true},   {"TRUE", true},   {"True", true}, {"tRuE", true},
       {std::nullopt, false}, {"", false},      {"0", false},     {"2", false},   {"yes", false},
@@ -46,7 +46,7 @@ class StubDriver final : public VitureDriver {
   std::optional<std::string> serial_;
 };
 
-TEST(VitureDeviceTest, NamePitchAndSerialFallback) {
+TEST(VitureDeviceTest, name_pitch_and_serial_fallback) {
   VitureDevice unknown(std::make_unique<StubDriver>(std::nullopt), 4113, std::nullopt);
   EXPECT_EQ(unknown.model_name(), "Viture");
   EXPECT_EQ(unknown.pitch_adjustment(), std::nullopt);
@@ -92,7 +92,7 @@ class VitureChoice : public glasses_drivers::test_support::FakeHidTest {
   VitureOptions options_;
 };
 
-TEST_F(VitureChoice, WithoutTheSdkAPro2EndsWithTheHidDriver) {
+TEST_F(VitureChoice, without_the_sdk_a_pro2_ends_with_the_hid_driver) {
   ::test_support::LogCapture log({"glasses_drivers::viture"});
   viture(0x1301, 0);
   testing::internal::CaptureStdout();
@@ -114,7 +114,7 @@ TEST_F(VitureChoice, WithoutTheSdkAPro2EndsWithTheHidDriver) {
   EXPECT_TRUE(lines_with(log, "bridge").empty());
 }
 
-TEST_F(VitureChoice, ModelsThatNeedTheSdkFailInBothPasses) {
+TEST_F(VitureChoice, models_that_need_the_sdk_fail_in_both_passes) {
   ::test_support::LogCapture log({"glasses_drivers::viture"});
   auto beast = viture(0x1201, 0);
   usb_->set_devices({platform::fake_usb_device("1-1", kVitureVendorId, 0x1201)});
@@ -135,7 +135,7 @@ TEST_F(VitureChoice, ModelsThatNeedTheSdkFailInBothPasses) {
   EXPECT_FALSE(choose_viture_driver(std::nullopt, 0x1234, false, std::nullopt, options_));
 }
 
-TEST_F(VitureChoice, AFailingForcedHelperFallsBackToTheSdkAndThenTheHidDriver) {
+TEST_F(VitureChoice, a_failing_forced_helper_falls_back_to_the_sdk_and_then_the_hid_driver) {
   ::test_support::LogCapture log({"glasses_drivers::viture"});
   ScopedEnv force("VITURE_FORCE_BRIDGE", "True");
   viture(0x1221, 1);  // Beast Phantom: a Gen1 model that runs without the SDK
@@ -166,7 +166,7 @@ TEST_F(VitureChoice, AFailingForcedHelperFallsBackToTheSdkAndThenTheHidDriver) {
   EXPECT_EQ(order[3], "glasses_drivers::viture|info|Using custom Viture driver");
 }
 
-TEST_F(VitureChoice, UnknownProductsAreSkippedAndTheFirstThatOpensEndsTheSearch) {
+TEST_F(VitureChoice, unknown_products_are_skipped_and_the_first_that_opens_ends_the_search) {
   ::test_support::LogCapture log({"glasses_drivers::viture"});
   viture(0x1234, 0);
   auto first = viture(0x1301, 0);
@@ -184,7 +184,7 @@ TEST_F(VitureChoice, UnknownProductsAreSkippedAndTheFirstThatOpensEndsTheSearch)
                                      "not a valid Viture model"});
 }
 
-TEST_F(VitureChoice, TheHelperWhenForcedElseTheSdkDriveTheGlasses) {
+TEST_F(VitureChoice, the_helper_when_forced_else_the_sdk_drive_the_glasses) {
   auto imu = viture(0x1131, 0);
   ar_driver_utils::GlassesConfig config;
   config.viture = ar_driver_utils::VitureConfig{true, false, test_support::fake_sdk_path(), false,
@@ -213,7 +213,7 @@ TEST_F(VitureChoice, TheHelperWhenForcedElseTheSdkDriveTheGlasses) {
   EXPECT_EQ(imu->open_count(), 0);  // the HID driver was never needed
 }
 
-TEST_F(VitureChoice, NoVitureAttachedIsNotFound) {
+TEST_F(VitureChoice, no_viture_attached_is_not_found) {
   add(0x04D2, 0x0680);
   auto opened = open_viture_device(std::nullopt, options_);
   ASSERT_FALSE(opened);

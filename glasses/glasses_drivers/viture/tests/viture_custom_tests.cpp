@@ -58,7 +58,7 @@ class VitureCustom : public test_support::FakeHidTest {
   microseconds now() { return backend_->virtual_clock().steady_now(); }
 };
 
-TEST_F(VitureCustom, Gen1StartsWithTwoCommandsReadsOrientationsAndSwitchesOffOnRelease) {
+TEST_F(VitureCustom, gen1_starts_with_two_commands_reads_orientations_and_switches_off_on_release) {
   auto command = viture(kLuma, 1);
   auto imu = viture(kLuma, 0);
   auto opened = open_custom_driver(VitureModel::Luma, kLuma);
@@ -88,7 +88,7 @@ TEST_F(VitureCustom, Gen1StartsWithTwoCommandsReadsOrientationsAndSwitchesOffOnR
   EXPECT_EQ(command->open_handles() + imu->open_handles(), 0);
 }
 
-TEST_F(VitureCustom, Gen1SilenceAndUndecodableReportsArePacketTimeoutsAfterAPause) {
+TEST_F(VitureCustom, gen1_silence_and_undecodable_reports_are_packet_timeouts_after_a_pause) {
   viture(kLuma, 1);
   auto imu = viture(kLuma, 0);
   auto opened = open_custom_driver(VitureModel::Luma, kLuma);
@@ -122,7 +122,7 @@ TEST_F(VitureCustom, Gen1SilenceAndUndecodableReportsArePacketTimeoutsAfterAPaus
   testing::internal::GetCapturedStdout();
 }
 
-TEST_F(VitureCustom, Gen1FailedImuOnWriteReleasesWithAnImuOffCommand) {
+TEST_F(VitureCustom, gen1_failed_imu_on_write_releases_with_an_imu_off_command) {
   auto command = viture(kLuma, 1);
   viture(kLuma, 0);
   command->fail_writes("pipe broken", 1);
@@ -134,7 +134,7 @@ TEST_F(VitureCustom, Gen1FailedImuOnWriteReleasesWithAnImuOffCommand) {
   EXPECT_EQ(command->written(), (std::vector<Bytes>{gen1(0x15, {0x00})}));
 }
 
-TEST_F(VitureCustom, Gen1PairsOnlyInterfacesOfTheSameGlasses) {
+TEST_F(VitureCustom, gen1_pairs_only_interfaces_of_the_same_glasses) {
   // Interface 1 of a Luma, interface 0 of another product, and a Luma of another serial.
   auto command = viture(kLuma, 1, "A1");
   viture(0x1011, 0, "B2");
@@ -154,7 +154,7 @@ TEST_F(VitureCustom, Gen1PairsOnlyInterfacesOfTheSameGlasses) {
   testing::internal::GetCapturedStdout();
 }
 
-TEST_F(VitureCustom, Gen1WithoutItsImuInterfaceFallsBackToAnAttachedPro2) {
+TEST_F(VitureCustom, gen1_without_its_imu_interface_falls_back_to_an_attached_pro2) {
   viture(kLuma, 1);
   auto pro2 = viture(kPro2, 0);
   testing::internal::CaptureStdout();
@@ -168,7 +168,7 @@ TEST_F(VitureCustom, Gen1WithoutItsImuInterfaceFallsBackToAnAttachedPro2) {
   EXPECT_EQ(pro2->written().front(), gen2_report(kGen2SerialCommand));
 }
 
-TEST_F(VitureCustom, Gen2ReadsTheSerialSwitchesTheImuOnAndSkipsForeignPackets) {
+TEST_F(VitureCustom, gen2_reads_the_serial_switches_the_imu_on_and_skips_foreign_packets) {
   viture(kLuma, 0);  // another pair's interface is not taken for the Pro 2
   auto pro2 = viture(kPro2, 0);
   const Bytes answer =
@@ -207,7 +207,7 @@ TEST_F(VitureCustom, Gen2ReadsTheSerialSwitchesTheImuOnAndSkipsForeignPackets) {
   EXPECT_EQ(pro2->written().back(), gen2_report(kGen2ImuCommand, Bytes{0, 0}));
 }
 
-TEST_F(VitureCustom, Gen2WithoutASerialAnswerStillOpens) {
+TEST_F(VitureCustom, gen2_without_a_serial_answer_still_opens) {
   auto pro2 = viture(kPro2, 0);
   const auto before = now();
   auto opened = open_custom_driver(VitureModel::Pro2, kPro2);
@@ -222,7 +222,7 @@ TEST_F(VitureCustom, Gen2WithoutASerialAnswerStillOpens) {
   EXPECT_EQ(pro2->open_handles(), 0);
 }
 
-TEST_F(VitureCustom, NoSuitableInterfaceIsNotFound) {
+TEST_F(VitureCustom, no_suitable_interface_is_not_found) {
   viture(kLuma, 2);
   EXPECT_EQ(open_custom_driver(VitureModel::Pro2, kPro2).error().display(), "Glasses not found");
   EXPECT_EQ(open_custom_driver(VitureModel::One, 0x1011).error().display(), "Glasses not found");

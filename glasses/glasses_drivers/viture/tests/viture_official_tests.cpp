@@ -119,7 +119,7 @@ class VitureOfficial : public ::testing::Test {
   std::string printed_;
 };
 
-TEST_F(VitureOfficial, PoseModeStartsRegistersStatisticsAndTearsDownInOrder) {
+TEST_F(VitureOfficial, pose_mode_starts_registers_statistics_and_tears_down_in_order) {
   // Statistics on, as without a configuration (the library search is shown elsewhere).
   auto driver = create(config(false, true));
   ASSERT_TRUE(driver) << driver.error().display();
@@ -153,7 +153,7 @@ TEST_F(VitureOfficial, PoseModeStartsRegistersStatisticsAndTearsDownInOrder) {
             "xr_device_provider_destroy");
 }
 
-TEST_F(VitureOfficial, RawSamplesComeInTheDriversFramePerModel) {
+TEST_F(VitureOfficial, raw_samples_come_in_the_drivers_frame_per_model) {
   struct Case {
     VitureModel model;
     Vec3 gyroscope;
@@ -183,7 +183,7 @@ TEST_F(VitureOfficial, RawSamplesComeInTheDriversFramePerModel) {
   EXPECT_FALSE(sdk_.called("xr_stat_reporter_init"));  // statistics off in the configuration
 }
 
-TEST_F(VitureOfficial, CarinaPollsPosesResetsThemAndPassesCameraFrames) {
+TEST_F(VitureOfficial, carina_polls_poses_resets_them_and_passes_camera_frames) {
   sdk_.device_type(2);
   auto c = config();
   c.enable_camera_callback = true;
@@ -227,7 +227,7 @@ TEST_F(VitureOfficial, CarinaPollsPosesResetsThemAndPassesCameraFrames) {
   EXPECT_TRUE(sdk_.called("xr_device_provider_shutdown"));
 }
 
-TEST_F(VitureOfficial, StartUpFailuresTearDownWhatRuns) {
+TEST_F(VitureOfficial, start_up_failures_tear_down_what_runs) {
   struct Case {
     int device_type;
     const char* function;
@@ -269,7 +269,7 @@ TEST_F(VitureOfficial, StartUpFailuresTearDownWhatRuns) {
   EXPECT_TRUE(official(*polled).pose_polling());
 }
 
-TEST_F(VitureOfficial, EachSettingIsAppliedAndReadBack) {
+TEST_F(VitureOfficial, each_setting_is_applied_and_read_back) {
   sdk_.device_type(1);
   auto driver = create(config(), VitureModel::Beast, 0x1201);
   ASSERT_TRUE(driver);
@@ -359,7 +359,7 @@ TEST_F(VitureOfficial, EachSettingIsAppliedAndReadBack) {
             "Unknown bypass display mode: 153");
 }
 
-TEST_F(VitureOfficial, SettingListsAndFilmScaleByModelAndType) {
+TEST_F(VitureOfficial, setting_lists_and_film_scale_by_model_and_type) {
   auto lite = create(config(), VitureModel::OneLite, 0x1015);
   ASSERT_TRUE(lite);
   EXPECT_EQ((*lite)->supported_settings(),
@@ -381,7 +381,7 @@ TEST_F(VitureOfficial, SettingListsAndFilmScaleByModelAndType) {
   EXPECT_EQ((*unknown)->setting_max_value(GlassSettingKind::Brightness), 8);
 }
 
-TEST_F(VitureOfficial, StatisticsOncePerProcessAndBindFailuresReported) {
+TEST_F(VitureOfficial, statistics_once_per_process_and_bind_failures_reported) {
   LogCapture log({std::string(kOfficialLog)});
   sdk_.status("xr_stat_reporter_glasses_bind", -5);
   auto first = create(config(false, true));
@@ -420,7 +420,7 @@ TEST_F(VitureOfficial, StatisticsOncePerProcessAndBindFailuresReported) {
                                      "session, skipping"}));
 }
 
-TEST_F(VitureOfficial, AStuckStatisticsBindIsLeftRunningWithTheLibraryLoaded) {
+TEST_F(VitureOfficial, a_stuck_statistics_bind_is_left_running_with_the_library_loaded) {
   LogCapture log({std::string(kOfficialLog)});
   options_.stat_wait = std::chrono::milliseconds(100);
   sdk_.bind_delay(600);
@@ -446,7 +446,7 @@ TEST_F(VitureOfficial, AStuckStatisticsBindIsLeftRunningWithTheLibraryLoaded) {
   EXPECT_TRUE(next(*next_driver).error().is<driver_error::PacketTimeout>());
 }
 
-TEST_F(VitureOfficial, TheStatisticsReportWaitsForRoomBehindABurstOfSamples) {
+TEST_F(VitureOfficial, the_statistics_report_waits_for_room_behind_a_burst_of_samples) {
   sdk_.bind_delay(200);
   auto driver = create(config(true, true));
   ASSERT_TRUE(driver) << driver.error().display();
@@ -463,7 +463,7 @@ TEST_F(VitureOfficial, TheStatisticsReportWaitsForRoomBehindABurstOfSamples) {
   driver->reset();
 }
 
-TEST_F(VitureOfficial, ALibraryWithoutTheStatisticsFunctionsStillDrives) {
+TEST_F(VitureOfficial, a_library_without_the_statistics_functions_still_drives) {
   LogCapture log({std::string(kOfficialLog)});
   const auto path = test_support::fake_sdk_without_stat_path();
   auto opened = VitureSdkLibrary::open(path);
@@ -484,7 +484,7 @@ TEST_F(VitureOfficial, ALibraryWithoutTheStatisticsFunctionsStillDrives) {
             lines.end());
 }
 
-TEST_F(VitureOfficial, TheLibraryComesOnlyFromTrustedPlaces) {
+TEST_F(VitureOfficial, the_library_comes_only_from_trusted_places) {
   TempFolder folder;
   fs::copy_file(test_support::fake_sdk_path(), (folder / "viture_glasses.so").string());
   fs::copy_file(test_support::fake_sdk_path(), (folder / "glasses_notes.txt").string());

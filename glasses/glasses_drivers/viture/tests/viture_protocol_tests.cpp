@@ -34,7 +34,7 @@ void put_le(Bytes& b, std::size_t at, float v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-TEST(VitureProtocol, Gen1CommandsMatchTheWorkedPackets) {
+TEST(VitureProtocol, gen1_commands_match_the_worked_packets) {
   const auto& t = crc16_xmodem_table();
   EXPECT_EQ(t[1], 0x1021);
   EXPECT_EQ(t[2], 0x2042);
@@ -55,7 +55,7 @@ TEST(VitureProtocol, Gen1CommandsMatchTheWorkedPackets) {
   }
 }
 
-TEST(VitureProtocol, Gen1LengthAndCrcSpanFollowThePayload) {
+TEST(VitureProtocol, gen1_length_and_crc_span_follow_the_payload) {
   const auto& t = crc16_xmodem_table();
   const auto empty = build_gen1_packet(t, 0x42);
   EXPECT_EQ(empty[5], 12);
@@ -72,7 +72,7 @@ TEST(VitureProtocol, Gen1LengthAndCrcSpanFollowThePayload) {
   EXPECT_EQ(parsed->payload, Bytes(46, 0xAB));
 }
 
-TEST(VitureProtocol, Gen1ParserRejectsBadLengthsButOnlyFlagsABadCrc) {
+TEST(VitureProtocol, gen1_parser_rejects_bad_lengths_but_only_flags_a_bad_crc) {
   const auto& t = crc16_xmodem_table();
   Bytes packet = head(build_gen1_packet(t, 0x7, Bytes{1, 2, 3}), 64);
   Bytes corrupt = packet;
@@ -92,7 +92,7 @@ TEST(VitureProtocol, Gen1ParserRejectsBadLengthsButOnlyFlagsABadCrc) {
   EXPECT_FALSE(parse_gen1_packet(too_long));
 }
 
-TEST(VitureProtocol, Gen2PacketsAndTheirRejections) {
+TEST(VitureProtocol, gen2_packets_and_their_rejections) {
   EXPECT_EQ(build_gen2_packet(0x301, Bytes{1, 2}),
             (Bytes{0x10, 0x00, 0x01, 0x03, 0x02, 0x00, 0x03, 0x00, 0x01, 0x02}));
   EXPECT_EQ(build_gen2_packet(0x301, Bytes{0, 0}),
@@ -118,7 +118,7 @@ TEST(VitureProtocol, Gen2PacketsAndTheirRejections) {
   EXPECT_FALSE(parse_gen2_packet(length));
 }
 
-TEST(VitureProtocol, Gen1ImuEulerAndQuaternionForms) {
+TEST(VitureProtocol, gen1_imu_euler_and_quaternion_forms) {
   Bytes euler(12, 0);
   auto identity = decode_gen1_imu(euler);
   ASSERT_TRUE(identity);
@@ -152,7 +152,7 @@ TEST(VitureProtocol, Gen1ImuEulerAndQuaternionForms) {
   EXPECT_FALSE(decode_gen1_imu(Bytes(11, 0)));
 }
 
-TEST(VitureProtocol, Gen2ImuReportsAndSerialAnswers) {
+TEST(VitureProtocol, gen2_imu_reports_and_serial_answers) {
   Bytes payload(24, 0);
   put_le(payload, 8, 0.5f);
   put_le(payload, 12, -0.5f);

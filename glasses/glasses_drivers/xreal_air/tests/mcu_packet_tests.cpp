@@ -21,13 +21,13 @@ std::uint32_t le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-TEST(XrealAirPackets, CrcIsTheStandardOne) {
+TEST(XrealAirPackets, crc_is_the_standard_one) {
   const std::string check = "123456789";
   EXPECT_EQ(mcu_crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
             0xCBF43926u);
 }
 
-TEST(XrealAirPackets, McuPacketLayout) {
+TEST(XrealAirPackets, mcu_packet_layout) {
   const auto serial = mcu_packet(0x15, {});
   const Bytes head(serial.begin(), serial.begin() + 23);
   EXPECT_EQ(Bytes(head.begin() + 6, head.end()),
@@ -44,7 +44,7 @@ TEST(XrealAirPackets, McuPacketLayout) {
   EXPECT_EQ(Bytes(sync.begin() + 23, sync.begin() + 31), Bytes(time.begin(), time.end()));
 }
 
-TEST(XrealAirPackets, HostTimePacketsDifferOnlyInTimeAndCrc) {
+TEST(XrealAirPackets, host_time_packets_differ_only_in_time_and_crc) {
   const auto a = host_time_packet(1'700'000'000'000'000'000ull);
   const auto b = host_time_packet(1'700'000'000'100'000'000ull);
   EXPECT_EQ(a[16], 0x1A);
@@ -58,7 +58,7 @@ TEST(XrealAirPackets, HostTimePacketsDifferOnlyInTimeAndCrc) {
   EXPECT_EQ(t, 1'700'000'000'000'000'000ull);
 }
 
-TEST(XrealAirPackets, ImuPacketLayoutAndAnswerBounds) {
+TEST(XrealAirPackets, imu_packet_layout_and_answer_bounds) {
   const std::array<std::uint8_t, 1> on{1};
   const auto packet = imu_packet(0x19, on);
   EXPECT_EQ(
@@ -74,7 +74,7 @@ TEST(XrealAirPackets, ImuPacketLayoutAndAnswerBounds) {
   EXPECT_FALSE(parse_imu_answer(answer));
 }
 
-TEST(XrealAirPackets, McuAnswerLengthIsBounded) {
+TEST(XrealAirPackets, mcu_answer_length_is_bounded) {
   const std::array<std::uint8_t, 3> data{7, 8, 9};
   const auto packet = mcu_packet(0x07, data);
   Bytes answer(packet.begin() + 1, packet.end());
@@ -118,7 +118,7 @@ Bytes imu_report(std::size_t n, std::uint64_t device_time, std::uint16_t gyro_mu
   return r;
 }
 
-TEST(XrealAirImuDecode, ScalesSamplesAndAddsSwappedBiases) {
+TEST(XrealAirImuDecode, scales_samples_and_adds_swapped_biases) {
   ImuCalibration none;
   // Divisor 0 stands for 10000; 0x800000 is the most negative 24-bit sample.
   auto report = imu_report(0, 123'456'789, 1, 0, {10000, -8388608, 0}, 1, 1000, {1000, 0, -2000});
@@ -145,7 +145,7 @@ TEST(XrealAirImuDecode, ScalesSamplesAndAddsSwappedBiases) {
   EXPECT_EQ(b.accelerometer, (Vec3{4, 6, 5}));
 }
 
-TEST(XrealAirImuDecode, ShortReportIsAnError) {
+TEST(XrealAirImuDecode, short_report_is_an_error) {
   Bytes report(41, 0);
   auto event = decode_imu_report({}, report, 0);
   ASSERT_FALSE(event);
@@ -165,7 +165,7 @@ nlohmann::json full_config() {
   })");
 }
 
-TEST(XrealAirImuConfig, ReadsDisplayCalibrationAndBiases) {
+TEST(XrealAirImuConfig, reads_display_calibration_and_biases) {
   auto c = load_imu_config(full_config());
   ASSERT_TRUE(c.display);
   const auto& [left, right] = *c.display;
@@ -181,7 +181,7 @@ TEST(XrealAirImuConfig, ReadsDisplayCalibrationAndBiases) {
   EXPECT_EQ(c.gyro_bias, (Vec3{1, 0, 3}));
 }
 
-TEST(XrealAirImuConfig, MissingOrMalformedPartsFallBack) {
+TEST(XrealAirImuConfig, missing_or_malformed_parts_fall_back) {
   struct Case {
     const char* what;
     std::function<void(nlohmann::json&)> change;
@@ -228,7 +228,7 @@ TEST(XrealAirImuConfig, MissingOrMalformedPartsFallBack) {
   EXPECT_EQ(load_imu_config(negative).display->first.resolution[0], 0u);
 }
 
-TEST(XrealAirImuConfig, LogsBiasesAsNestedList) {
+TEST(XrealAirImuConfig, logs_biases_as_nested_list) {
   test_support::LogCapture log({"glasses_drivers::xreal_air::imu_device"});
   auto config = full_config();
   config["IMU"]["device_1"]["gyro_bias"] = {1, 2, 3};

@@ -117,7 +117,7 @@ class XrealAirDriverTest : public test_support::FakeHidTest {
   }
 };
 
-TEST_F(XrealAirDriverTest, OpensAnAirReadsItsConfigAndStreams) {
+TEST_F(XrealAirDriverTest, opens_an_air_reads_its_config_and_streams) {
   auto g = add_air();
   auto device = open_xreal_air();
   ASSERT_TRUE(device) << device.error().display();
@@ -162,7 +162,7 @@ TEST_F(XrealAirDriverTest, OpensAnAirReadsItsConfigAndStreams) {
   EXPECT_EQ(mcu_commands(*g.mcu, 0x08), std::vector<Bytes>{as_bytes(mcu_packet(0x08, nine))});
 }
 
-TEST_F(XrealAirDriverTest, ReportFramingAndFailures) {
+TEST_F(XrealAirDriverTest, report_framing_and_failures) {
   auto g = add_air();
   auto device = open_xreal_air();
   ASSERT_TRUE(device);
@@ -191,7 +191,7 @@ TEST_F(XrealAirDriverTest, ReportFramingAndFailures) {
   EXPECT_TRUE(gone.error().is<driver_error::HidError>());
 }
 
-TEST_F(XrealAirDriverTest, NoMcuMeansImuOnlyWithWarnings) {
+TEST_F(XrealAirDriverTest, no_mcu_means_imu_only_with_warnings) {
   test_support::LogCapture log({"glasses_drivers::xreal_air", "glasses_drivers::xreal_air::util"});
   auto imu = add_imu(0x0424, 3, kConfig);
   auto device = open_xreal_air();
@@ -227,7 +227,7 @@ TEST_F(XrealAirDriverTest, NoMcuMeansImuOnlyWithWarnings) {
                   .is<driver_error::NotImplemented>());
 }
 
-TEST_F(XrealAirDriverTest, OpeningFailures) {
+TEST_F(XrealAirDriverTest, opening_failures) {
   EXPECT_TRUE(open_xreal_air().error().is<driver_error::NotFound>());
   add(kVendorId, 0x0999, 3);  // not an XREAL Air product
   EXPECT_TRUE(open_xreal_air().error().is<driver_error::NotFound>());
@@ -235,7 +235,7 @@ TEST_F(XrealAirDriverTest, OpeningFailures) {
   EXPECT_TRUE(open_xreal_air().error().is<driver_error::NotFound>());
 }
 
-TEST_F(XrealAirDriverTest, BrokenConfigLeavesZeroBiases) {
+TEST_F(XrealAirDriverTest, broken_config_leaves_zero_biases) {
   struct Case {
     std::function<void(FakeHidDevice&)> script;
     std::string warning;
@@ -301,7 +301,7 @@ class McuExchangeTest : public XrealAirDriverTest {
   std::unique_ptr<McuLink> link_;
 };
 
-TEST_F(McuExchangeTest, SkipsUnrelatedPacketsAndRejectsBadOnes) {
+TEST_F(McuExchangeTest, skips_unrelated_packets_and_rejects_bad_ones) {
   const Bytes serial = as_bytes(mcu_packet(0x15, {}));
   device_->on_write(
       serial, {{mcu_answer(0x99, {1})}, {mcu_answer(0x98, {2})}, {mcu_answer(0x15, {0, 'X'})}});
@@ -330,7 +330,7 @@ TEST_F(McuExchangeTest, SkipsUnrelatedPacketsAndRejectsBadOnes) {
   EXPECT_TRUE(run_mcu_command(link_.get(), 0x04, {}).error().is<driver_error::HidError>());
 }
 
-TEST_F(McuExchangeTest, ImuCommandBounds) {
+TEST_F(McuExchangeTest, imu_command_bounds) {
   const Bytes big(57, 1);
   EXPECT_EQ(send_imu_command(link_->handle.get(), 0x19, big).error(),
             DriverError(driver_error::Other{"Couldn't get acknowledgement to command"}));
@@ -342,7 +342,7 @@ TEST_F(McuExchangeTest, ImuCommandBounds) {
   EXPECT_TRUE(send_imu_command(nullptr, 0x19, {}).error().is<driver_error::NotFound>());
 }
 
-TEST_F(XrealAirDriverTest, SerialFallsBackToProductId) {
+TEST_F(XrealAirDriverTest, serial_falls_back_to_product_id) {
   add_imu(0x0425, 2, kConfig);
   auto mcu = add(kVendorId, 0x0425, 0);
   mcu->on_write(as_bytes(mcu_packet(0x15, {})), {{mcu_answer(0x15, {0, 0xFF, 0xFE})}});
@@ -352,7 +352,7 @@ TEST_F(XrealAirDriverTest, SerialFallsBackToProductId) {
   EXPECT_EQ((*device)->serial_number().wait(), std::string("1061"));
 }
 
-TEST_F(XrealAirDriverTest, DisplayModeTables) {
+TEST_F(XrealAirDriverTest, display_mode_tables) {
   struct Case {
     std::uint16_t product;
     Bytes answer;
@@ -393,7 +393,7 @@ TEST_F(XrealAirDriverTest, DisplayModeTables) {
   }
 }
 
-TEST_F(XrealAirDriverTest, XbxActivationThenImuAndApplyAsFourBytes) {
+TEST_F(XrealAirDriverTest, xbx_activation_then_imu_and_apply_as_four_bytes) {
   auto mcu = add_mcu(0x0440, 0);
   auto imu = add_imu(0x0440, 1, kConfig);
   mcu->queue_input(mcu_answer(0x77, {}));  // stale input, drained first
@@ -436,7 +436,7 @@ TEST_F(XrealAirDriverTest, XbxActivationThenImuAndApplyAsFourBytes) {
   EXPECT_EQ(mcu_commands(*mcu, 0x08), std::vector<Bytes>{as_bytes(mcu_packet(0x08, four))});
 }
 
-TEST_F(XrealAirDriverTest, XbxWithoutAcknowledgementGoesOnWithoutMcu) {
+TEST_F(XrealAirDriverTest, xbx_without_acknowledgement_goes_on_without_mcu) {
   test_support::LogCapture log({"glasses_drivers::xreal_air"});
   auto mcu = add(kVendorId, 0x0442, 0);  // answers nothing
   add_imu(0x0442, 1, kConfig);
@@ -451,7 +451,7 @@ TEST_F(XrealAirDriverTest, XbxWithoutAcknowledgementGoesOnWithoutMcu) {
             lines.end());
 }
 
-TEST_F(XrealAirDriverTest, HostTimeThreadSyncsDrainsAndStopsPromptly) {
+TEST_F(XrealAirDriverTest, host_time_thread_syncs_drains_and_stops_promptly) {
   auto g = add_air();
   auto device = open_xreal_air();
   ASSERT_TRUE(device);

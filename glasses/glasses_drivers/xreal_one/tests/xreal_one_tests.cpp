@@ -50,7 +50,7 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-TEST(XrealOneStream, AcceptsMapsAndRejects) {
+TEST(XrealOneStream, accepts_maps_and_rejects) {
   struct Case {
     const char* what;
     Vec3 g, a;
@@ -83,7 +83,7 @@ TEST(XrealOneStream, AcceptsMapsAndRejects) {
   }
 }
 
-TEST(XrealOneStream, FramingAcrossJunkSplitsAndSkips) {
+TEST(XrealOneStream, framing_across_junk_splits_and_skips) {
   const auto good = sensor_packet(2000, {1, 2, 3}, {0, 9.81f, 0.5f});
   // Junk in front, then a packet without marker that hides a good packet 10 bytes in.
   Bytes unmarked = sensor_packet(5, {1, 1, 1}, {0, 9.81f, 0}, false);
@@ -145,7 +145,7 @@ class XrealOneDriverTest : public test_support::FakeHidTest {
   std::unique_ptr<XrealOneDriver> driver_;
 };
 
-TEST_F(XrealOneDriverTest, StreamsEventsTimesOutAndSeesClose) {
+TEST_F(XrealOneDriverTest, streams_events_times_out_and_sees_close) {
   EXPECT_EQ(driver_->serial_number().wait(), std::string("1078"));
   EXPECT_EQ(driver_->model_name(), "Xreal OnePro");
   const Vec3 a{0, 9.81f, 0.5f};
@@ -174,7 +174,7 @@ TEST_F(XrealOneDriverTest, StreamsEventsTimesOutAndSeesClose) {
   EXPECT_EQ(closed.error(), DriverError::io("Connection closed"));
 }
 
-TEST_F(XrealOneDriverTest, HeaderlessFloodEndsInTime) {
+TEST_F(XrealOneDriverTest, headerless_flood_ends_in_time) {
   send_stream(Bytes(64 * 1024, 0x55));
   const auto started = std::chrono::steady_clock::now();
   testing::internal::CaptureStdout();
@@ -185,7 +185,7 @@ TEST_F(XrealOneDriverTest, HeaderlessFloodEndsInTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
-TEST_F(XrealOneDriverTest, SettingsSendExactCommandsAndAreRemembered) {
+TEST_F(XrealOneDriverTest, settings_send_exact_commands_and_are_remembered) {
   EXPECT_EQ(driver_->read_setting(GlassSettingKind::Brightness).wait().error(),
             DriverError(driver_error::Other{"Brightness not read from device; apply first"}));
   EXPECT_EQ(driver_->read_setting(GlassSettingKind::DisplayMode).wait().error(),

@@ -17,7 +17,7 @@ using common_kox::data::RiRididDisplaySetup;
 
 namespace {
 
-TEST(DisplaySetupStore, OpensTheSharedFileOfTheStorageFolder) {
+TEST(DisplaySetupStore, opens_the_shared_file_of_the_storage_folder) {
   test_support::TempFolder temp;
   const auto config = temp.path() / "config";
   test_support::ScopedEnv config_home("XDG_CONFIG_HOME", config.string());

@@ -117,7 +117,7 @@ std::string state_text(std::string_view transform, std::string_view rest) {
          ",\"rendering_window\":" + left_monitor().encode_to_json() + std::string(rest) + "}";
 }
 
-TEST(DisplaySetupJson, StoreIsWrittenCompactAndPrettyAndReadsBack) {
+TEST(DisplaySetupJson, store_is_written_compact_and_pretty_and_reads_back) {
   const RiRididDisplaySetup store = desk_store();
   EXPECT_EQ(json::to_json(store), kDeskCompact);
   EXPECT_EQ(json::to_json(store, json::Style::Pretty), kDeskPretty);
@@ -132,7 +132,7 @@ TEST(DisplaySetupJson, StoreIsWrittenCompactAndPrettyAndReadsBack) {
   EXPECT_EQ(common_kox::data::kDisplaySetupsResourceName, "ar_space_display_setups");
 }
 
-TEST(DisplaySetupJson, MissingKeysTakeTheirDefaultsOrFail) {
+TEST(DisplaySetupJson, missing_keys_take_their_defaults_or_fail) {
   auto state = json::from_json<ArDisplaySetupState>(state_text("{}", R"(,"curvature":0.5)"));
   ASSERT_TRUE(state) << state.error().text;
   EXPECT_EQ(state->corner_radius, 0.015f);
@@ -183,7 +183,7 @@ TEST(DisplaySetupJson, MissingKeysTakeTheirDefaultsOrFail) {
   }
 }
 
-TEST(DisplaySetupJson, StoreReadingRules) {
+TEST(DisplaySetupJson, store_reading_rules) {
   struct Case {
     std::string text;
     std::string error;
@@ -220,7 +220,7 @@ TEST(DisplaySetupJson, StoreReadingRules) {
   EXPECT_EQ(json::from_json<RiRididDisplaySetup>(R"([{"b":[]}])")->setups.count("b"), 1u);
 }
 
-TEST(DisplaySetupJson, ArrayForms) {
+TEST(DisplaySetupJson, array_forms) {
   const std::string monitor = left_monitor().encode_to_json();
   auto three = json::from_json<ArDisplaySetupState>("[{}," + monitor + ",0.5]");
   ASSERT_TRUE(three) << three.error().text;
@@ -243,7 +243,7 @@ TEST(DisplaySetupJson, ArrayForms) {
             "trailing characters at line 1 column 28");
 }
 
-TEST(DisplaySetupJson, NonFiniteValuesNeverReachTheFile) {
+TEST(DisplaySetupJson, non_finite_values_never_reach_the_file) {
   RiRididDisplaySetup store = desk_store();
   store.setups.at("desk")[0].curvature = std::nanf("");
   // The plain writer gives null, which the reader refuses; the store writes through the checked
@@ -257,7 +257,7 @@ TEST(DisplaySetupJson, NonFiniteValuesNeverReachTheFile) {
   EXPECT_FALSE(json::to_json_checked(store, json::Style::Compact));
 }
 
-TEST(DisplaySetup, SetupsAreReplacedRemovedAndListed) {
+TEST(DisplaySetup, setups_are_replaced_removed_and_listed) {
   RiRididDisplaySetup store = desk_store();
   ArDisplaySetupState web;
   web.rendering_window.id = 9;

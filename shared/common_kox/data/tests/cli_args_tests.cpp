@@ -49,7 +49,7 @@ CliArgs full_record() {
   return args;
 }
 
-TEST(CliArgsJson, DefaultIsWrittenCompactlyAndReadsBack) {
+TEST(CliArgsJson, default_is_written_compactly_and_reads_back) {
   EXPECT_EQ(CliArgs{}.stringify(), kDefaultRecord);
   EXPECT_EQ(CliArgs::from_json(kDefaultRecord), CliArgs{});
   // The two lists are all that a record needs.
@@ -57,7 +57,7 @@ TEST(CliArgsJson, DefaultIsWrittenCompactlyAndReadsBack) {
             CliArgs{});
 }
 
-TEST(CliArgsJson, StringifyGivesTheLineThatTheRendererReadsBack) {
+TEST(CliArgsJson, stringify_gives_the_line_that_the_renderer_reads_back) {
   const CliArgs args = full_record();
   const std::string monitor = args.monitor->encode_to_json();
   const std::string web = args.initial_rendering_monitors[1].encode_to_json();
@@ -72,7 +72,7 @@ TEST(CliArgsJson, StringifyGivesTheLineThatTheRendererReadsBack) {
   EXPECT_EQ(CliArgs::from_json(json::to_json(args, json::Style::Pretty)), args);
 }
 
-TEST(CliArgsJson, StringifyRefusesWhatWouldNotReadBack) {
+TEST(CliArgsJson, stringify_refuses_what_would_not_read_back) {
   CliArgs args = full_record();
   args.monitor->scale_factor = std::nan("");
   EXPECT_EQ(args.stringify(), std::nullopt);
@@ -86,7 +86,7 @@ TEST(CliArgsJson, StringifyRefusesWhatWouldNotReadBack) {
   EXPECT_EQ(args.stringify(), std::nullopt);
 }
 
-TEST(CliArgsJson, ReadingRules) {
+TEST(CliArgsJson, reading_rules) {
   auto read = [](std::string_view text) {
     auto r = CliArgs::from_json(text);
     EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().text);
@@ -152,7 +152,7 @@ TEST(CliArgsJson, ReadingRules) {
   }
 }
 
-TEST(CliArgsJson, ArrayFormMayLeaveOutTheLastValue) {
+TEST(CliArgsJson, array_form_may_leave_out_the_last_value) {
   auto six = CliArgs::from_json(R"([null,"Rokid",[1,4],[],"desk",[["a","b"]]])");
   ASSERT_TRUE(six) << six.error().text;
   EXPECT_EQ(six->ar_device, Device(device::Rokid{}));
@@ -166,7 +166,7 @@ TEST(CliArgsJson, ArrayFormMayLeaveOutTheLastValue) {
             "trailing characters at line 1 column 34");
 }
 
-TEST(ImmersiveAssetJson, WrittenAsNameThenPath) {
+TEST(ImmersiveAssetJson, written_as_name_then_path) {
   const ImmersiveAsset sky{"Sky \"night\"", "C:\\assets\\sky.exr"};
   EXPECT_EQ(sky.to_json(), R"({"name":"Sky \"night\"","path":"C:\\assets\\sky.exr"})");
   EXPECT_EQ(ImmersiveAsset::from_json(*sky.to_json()), sky);
@@ -177,7 +177,7 @@ TEST(ImmersiveAssetJson, WrittenAsNameThenPath) {
   EXPECT_EQ(not_utf8.to_json().error().text.substr(0, 26), "invalid unicode code point");
 }
 
-TEST(ImmersiveAssetJson, ReadingRules) {
+TEST(ImmersiveAssetJson, reading_rules) {
   auto with_transform = ImmersiveAsset::from_json(
       R"({"transform":{"translation":[0,1,0]},"path":"room.glb","name":"room","scale":10})");
   ASSERT_TRUE(with_transform) << with_transform.error().text;

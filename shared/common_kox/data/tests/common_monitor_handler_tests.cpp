@@ -37,7 +37,7 @@ class MonitorHandlerTest : public ::testing::Test {
 
 using CommonMonitorHandlerTest = MonitorHandlerTest;
 
-TEST_F(CommonMonitorHandlerTest, ListsEveryDisplayAsADisplayRecord) {
+TEST_F(CommonMonitorHandlerTest, lists_every_display_as_a_display_record) {
   const auto windows = CommonMonitorHandler::get_rendering_windows();
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].encode_to_json(),
@@ -54,14 +54,14 @@ TEST_F(CommonMonitorHandlerTest, ListsEveryDisplayAsADisplayRecord) {
             R"("pipewire_node_id":null})");
 }
 
-TEST_F(CommonMonitorHandlerTest, IndexLookupPicksFromTheList) {
+TEST_F(CommonMonitorHandlerTest, index_lookup_picks_from_the_list) {
   EXPECT_EQ(CommonMonitorHandler::get_rendering_window_from_index(0)->name, "DP-1");
   EXPECT_EQ(CommonMonitorHandler::get_rendering_window_from_index(1)->name, "HDMI-1");
   EXPECT_FALSE(CommonMonitorHandler::get_rendering_window_from_index(2));
   EXPECT_FALSE(CommonMonitorHandler::get_rendering_window_from_index(UINT32_MAX));
 }
 
-TEST_F(CommonMonitorHandlerTest, PositionLookupFindsTheContainingDisplayOnly) {
+TEST_F(CommonMonitorHandlerTest, position_lookup_finds_the_containing_display_only) {
   EXPECT_EQ(CommonMonitorHandler::get_rendering_window_from_position(2560, 1919)->name, "HDMI-1");
   EXPECT_EQ(CommonMonitorHandler::get_rendering_window_from_position(2559, 0)->name, "DP-1");
   EXPECT_FALSE(CommonMonitorHandler::get_rendering_window_from_position(3640, 0));
@@ -69,7 +69,7 @@ TEST_F(CommonMonitorHandlerTest, PositionLookupFindsTheContainingDisplayOnly) {
   EXPECT_FALSE(CommonMonitorHandler::get_rendering_window_from_position(-1, 0));
 }
 
-TEST_F(CommonMonitorHandlerTest, AFailedEnumerationGivesNothing) {
+TEST_F(CommonMonitorHandlerTest, a_failed_enumeration_gives_nothing) {
   fake_->fail_listing("the display server went away");
   EXPECT_TRUE(CommonMonitorHandler::get_rendering_windows().empty());
   EXPECT_FALSE(CommonMonitorHandler::get_rendering_window_from_index(0));
@@ -77,7 +77,7 @@ TEST_F(CommonMonitorHandlerTest, AFailedEnumerationGivesNothing) {
   EXPECT_FALSE(RenderingWindow{.id = 5}.is_matches(0, 0));
 }
 
-TEST(LogicalPosition, DividesRoundsAndClamps) {
+TEST(LogicalPosition, divides_rounds_and_clamps) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -104,7 +104,7 @@ TEST(LogicalPosition, DividesRoundsAndClamps) {
   }
 }
 
-TEST_F(CommonMonitorHandlerTest, HandleLookupUsesTheScaledPosition) {
+TEST_F(CommonMonitorHandlerTest, handle_lookup_uses_the_scaled_position) {
   MonitorLookupKey key{"HDMI-1", 2160, 3840, {5120, 0}, 75000, 2.0};
   EXPECT_EQ(CommonMonitorHandler::get_rendering_window_from_handle(key)->name, "HDMI-1");
   key.scale_factor = 0.0;  // looked up at (5120, 0): no display there
@@ -113,7 +113,7 @@ TEST_F(CommonMonitorHandlerTest, HandleLookupUsesTheScaledPosition) {
 
 using IsMatchesTest = MonitorHandlerTest;
 
-TEST_F(IsMatchesTest, MatchesTheDisplayAtThePointByItsLow32BitId) {
+TEST_F(IsMatchesTest, matches_the_display_at_the_point_by_its_low32_bit_id) {
   const RenderingWindow first{.id = 5};
   EXPECT_TRUE(first.is_matches(10, 10));
   EXPECT_FALSE(first.is_matches(2600, 10));  // the other display
@@ -134,7 +134,7 @@ std::string run_apply(const DisplayPositions& positions, bool& result) {
   return out.str();
 }
 
-TEST_F(ApplyDisplayPositionsTest, StagesTheNamedDisplaysAndAppliesThemTogether) {
+TEST_F(ApplyDisplayPositionsTest, stages_the_named_displays_and_applies_them_together) {
   bool result = false;
   const auto output = run_apply({{{42, "HDMI-1"}, {-1080, -240}}, {{9, "GONE"}, {5, 5}}}, result);
   EXPECT_TRUE(result);
@@ -153,7 +153,7 @@ TEST_F(ApplyDisplayPositionsTest, StagesTheNamedDisplaysAndAppliesThemTogether) 
   EXPECT_EQ(CommonMonitorHandler::get_rendering_window_from_index(1)->x, -1080);
 }
 
-TEST_F(ApplyDisplayPositionsTest, MatchesNamesExactlyAndIgnoresTheId) {
+TEST_F(ApplyDisplayPositionsTest, matches_names_exactly_and_ignores_the_id) {
   bool result = false;
   // The id is not compared; the letter case is.
   run_apply({{{999, "DP-1"}, {0, 1920}}, {{42, "hdmi-1"}, {7, 7}}}, result);
@@ -161,7 +161,7 @@ TEST_F(ApplyDisplayPositionsTest, MatchesNamesExactlyAndIgnoresTheId) {
   EXPECT_EQ(fake_->applied(), (std::vector<FakeMonitorFacility::Positions>{{{"DP-1", {0, 1920}}}}));
 }
 
-TEST_F(ApplyDisplayPositionsTest, AnEmptyMapStillApplies) {
+TEST_F(ApplyDisplayPositionsTest, an_empty_map_still_applies) {
   bool result = false;
   const auto output = run_apply({}, result);
   EXPECT_TRUE(result);
@@ -174,7 +174,7 @@ TEST_F(ApplyDisplayPositionsTest, AnEmptyMapStillApplies) {
   EXPECT_FALSE(result);
 }
 
-TEST_F(ApplyDisplayPositionsTest, AStagingFailureAppliesNothingAndLeavesNothingStaged) {
+TEST_F(ApplyDisplayPositionsTest, a_staging_failure_applies_nothing_and_leaves_nothing_staged) {
   struct Case {
     const char* what;
     void (*script)(FakeMonitorFacility&);
@@ -207,7 +207,7 @@ TEST_F(ApplyDisplayPositionsTest, AStagingFailureAppliesNothingAndLeavesNothingS
   }
 }
 
-TEST_F(ApplyDisplayPositionsTest, ADeviceWithoutANameIsSkipped) {
+TEST_F(ApplyDisplayPositionsTest, a_device_without_a_name_is_skipped) {
   fake_->set_devices({DisplayDevice{3, "", "Phantom"}, DisplayDevice{4, "DP-1", "DELL U2720Q"}});
   bool result = false;
   const auto output = run_apply({{{0, ""}, {1, 1}}, {{0, "a \"b\"\\"}, {2, 2}}}, result);

@@ -72,7 +72,7 @@ RenderingWindow web_app() {
   return w;
 }
 
-TEST(RenderingWindowJson, DefaultIsWrittenCompactlyAndReadsBack) {
+TEST(RenderingWindowJson, default_is_written_compactly_and_reads_back) {
   constexpr std::string_view kDefault =
       R"({"id":0,"name":"","friendly_name":"","x":0,"y":0,"width":0,"height":0,)"
       R"("scale_factor":0.0,"window_type":{"Display":{"rotation":0.0,"refresh_rate":60.0,)"
@@ -90,7 +90,7 @@ TEST(RenderingWindowJson, DefaultIsWrittenCompactlyAndReadsBack) {
   EXPECT_EQ(common_kox::data::default_resolution(), Resolution::R1080p);
 }
 
-TEST(RenderingWindowJson, EveryKindIsWrittenInItsFormAndReadsBack) {
+TEST(RenderingWindowJson, every_kind_is_written_in_its_form_and_reads_back) {
   RenderingWindow picked = web_app();
   picked.window_type = kind::PickedTarget{true};
   picked.pipewire_node_id.reset();
@@ -114,7 +114,7 @@ TEST(RenderingWindowJson, EveryKindIsWrittenInItsFormAndReadsBack) {
   }
 }
 
-TEST(RenderingWindowJson, ReadingTakesWhatTheRulesAllow) {
+TEST(RenderingWindowJson, reading_takes_what_the_rules_allow) {
   auto read = [](const std::string& text) {
     auto r = json::from_json<RenderingWindow>(text);
     EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().text);
@@ -152,7 +152,7 @@ TEST(RenderingWindowJson, ReadingTakesWhatTheRulesAllow) {
   EXPECT_EQ(shuffled->name, "n");
 }
 
-TEST(RenderingWindowJson, ReadingRefusesWhatTheRulesForbid) {
+TEST(RenderingWindowJson, reading_refuses_what_the_rules_forbid) {
   struct Case {
     std::string text;
     std::string error;
@@ -228,7 +228,7 @@ TEST(RenderingWindowJson, ReadingRefusesWhatTheRulesForbid) {
   }
 }
 
-TEST(RenderingWindowJson, ArrayFormHoldsEveryValueInDeclarationOrder) {
+TEST(RenderingWindowJson, array_form_holds_every_value_in_declaration_order) {
   std::string eleven = "[";
   for (const auto& [key, value] : kValidRecord) eleven += value + ',';
   eleven.back() = ']';
@@ -249,7 +249,7 @@ TEST(RenderingWindowJson, ArrayFormHoldsEveryValueInDeclarationOrder) {
       "invalid length 0, expected struct RenderingWindow with 11 elements at line 1 column 2");
 }
 
-TEST(RenderingWindowJson, DecodeGivesNothingForAnyFault) {
+TEST(RenderingWindowJson, decode_gives_nothing_for_any_fault) {
   const std::string valid = record_with("", "");
   EXPECT_TRUE(RenderingWindow::decode_from_json(valid));
   EXPECT_TRUE(RenderingWindow::decode_from_json(" \r\n" + valid + "\n\t "));
@@ -260,14 +260,14 @@ TEST(RenderingWindowJson, DecodeGivesNothingForAnyFault) {
   }
 }
 
-TEST(RenderingWindow, DisplayFinderCopiesIdAndName) {
+TEST(RenderingWindow, display_finder_copies_id_and_name) {
   const RenderingWindow w = web_app();
   const DisplayFinder finder = w.to_display_finder();
   EXPECT_EQ(finder, (DisplayFinder{4294967295u, "app \"ü\""}));
   EXPECT_LT((DisplayFinder{1, "b"}), (DisplayFinder{2, "a"}));
 }
 
-TEST(ResolutionAndFps, TextFormsAreExactAndReadBack) {
+TEST(ResolutionAndFps, text_forms_are_exact_and_read_back) {
   using common_kox::data::fps_from_string;
   using common_kox::data::resolution_from_string;
   using common_kox::data::to_int;

@@ -34,10 +34,10 @@ struct Sample {
   std::vector<std::int32_t> values;
   double weight = 0.5;
   static auto json_schema() {
-    return json::record("Sample", json::field("id", &Sample::id), json::field("name", &Sample::name),
-                        json::field("colour", &Sample::colour), json::field("inner", &Sample::inner),
-                        json::field("values", &Sample::values),
-                        json::field("weight", &Sample::weight, 0.5));
+    return json::record(
+        "Sample", json::field("id", &Sample::id), json::field("name", &Sample::name),
+        json::field("colour", &Sample::colour), json::field("inner", &Sample::inner),
+        json::field("values", &Sample::values), json::field("weight", &Sample::weight, 0.5));
   }
   bool operator==(const Sample&) const = default;
 };
@@ -96,7 +96,7 @@ Sample full_sample() {
   return s;
 }
 
-TEST(JsonFloats, ShortestFormThatReadsBackAtItsWidth) {
+TEST(JsonFloats, shortest_form_that_reads_back_at_its_width) {
   struct Case {
     double value;
     bool as_f32;
@@ -122,8 +122,8 @@ TEST(JsonFloats, ShortestFormThatReadsBackAtItsWidth) {
       {-12.5, false, "-12.5"},
   };
   for (const auto& c : cases) {
-    const std::string text = c.as_f32 ? json::to_json(static_cast<float>(c.value))
-                                      : json::to_json(c.value);
+    const std::string text =
+        c.as_f32 ? json::to_json(static_cast<float>(c.value)) : json::to_json(c.value);
     EXPECT_EQ(text, c.text) << c.value;
     if (c.as_f32) {
       EXPECT_EQ(*json::from_json<float>(text), static_cast<float>(c.value));
@@ -133,13 +133,13 @@ TEST(JsonFloats, ShortestFormThatReadsBackAtItsWidth) {
   }
 }
 
-TEST(JsonFloats, NonFiniteIsWrittenAsNullAndDoesNotReadBack) {
+TEST(JsonFloats, non_finite_is_written_as_null_and_does_not_read_back) {
   EXPECT_EQ(json::to_json(std::nanf("")), "null");
   EXPECT_EQ(json::to_json(std::numeric_limits<double>::infinity()), "null");
   EXPECT_EQ(read_error<float>("null"), "invalid type: null, expected f32 at line 1 column 4");
 }
 
-TEST(JsonFloats, CheckedWritingRefusesNonFinite) {
+TEST(JsonFloats, checked_writing_refuses_non_finite) {
   sample::Inner inner{std::nanf(""), std::nullopt};
   const std::string refused =
       "a number that is not finite, a text that is not UTF-8 or an unnamed enum value cannot be "
@@ -153,7 +153,7 @@ TEST(JsonFloats, CheckedWritingRefusesNonFinite) {
   EXPECT_EQ(*json::to_json_checked(inner, json::Style::Compact), R"({"ratio":2.0,"label":null})");
 }
 
-TEST(JsonFloats, ReadingAcceptsAnyNumberWithinTheWidth) {
+TEST(JsonFloats, reading_accepts_any_number_within_the_width) {
   EXPECT_EQ(*json::from_json<float>("1"), 1.0f);
   EXPECT_EQ(*json::from_json<float>("-2e1"), -20.0f);
   EXPECT_EQ(*json::from_json<double>("18446744073709551616"), 18446744073709551616.0);
@@ -162,7 +162,7 @@ TEST(JsonFloats, ReadingAcceptsAnyNumberWithinTheWidth) {
   EXPECT_EQ(read_error<double>("1e400"), "number out of range at line 1 column 5");
 }
 
-TEST(JsonIntegers, RangeAndKindAreChecked) {
+TEST(JsonIntegers, range_and_kind_are_checked) {
   EXPECT_EQ(*json::from_json<std::uint8_t>("255"), 255);
   EXPECT_EQ(read_error<std::uint8_t>("256"),
             "invalid value: integer `256`, expected u8 at line 1 column 3");
@@ -172,12 +172,13 @@ TEST(JsonIntegers, RangeAndKindAreChecked) {
             "invalid value: integer `-1`, expected u32 at line 1 column 2");
   EXPECT_EQ(read_error<std::uint32_t>("4294967296"),
             "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
-  EXPECT_EQ(*json::from_json<std::int32_t>("-2147483648"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(*json::from_json<std::int32_t>("-2147483648"),
+            std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(read_error<std::int32_t>("1.0"),
             "invalid type: floating point `1.0`, expected i32 at line 1 column 3");
 }
 
-TEST(JsonStrings, EscapesRoundTrip) {
+TEST(JsonStrings, escapes_round_trip) {
   const std::string text = std::string("q\" b\\ \b\f\n\r\t \x01 \x1f \x7f é") + '\0';
   const std::string written = json::to_json(text);
   EXPECT_EQ(written, "\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001 \\u001f \x7f é\\u0000\"");
@@ -185,19 +186,20 @@ TEST(JsonStrings, EscapesRoundTrip) {
   EXPECT_EQ(*json::from_json<std::string>(R"("\u00e9\ud83d\ude00\/")"), "é😀/");
 }
 
-TEST(JsonStrings, MalformedTextIsRefused) {
+TEST(JsonStrings, malformed_text_is_refused) {
   EXPECT_EQ(read_error<std::string>("\"a\nb\""),
             "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0");
   EXPECT_EQ(read_error<std::string>("\"\xff\""), "invalid unicode code point at line 1 column 2");
   EXPECT_EQ(read_error<std::string>(R"("\ude00")"),
             "lone leading surrogate in hex escape at line 1 column 7");
   EXPECT_EQ(read_error<std::string>("\"abc"), "EOF while parsing a string at line 1 column 4");
-  EXPECT_EQ(read_error<std::string>("5"), "invalid type: integer `5`, expected a string at line 1 column 1");
+  EXPECT_EQ(read_error<std::string>("5"),
+            "invalid type: integer `5`, expected a string at line 1 column 1");
   EXPECT_EQ(read_error<bool>("\"x\\\"\""),
             "invalid type: string \"x\\\"\", expected a boolean at line 1 column 5");
 }
 
-TEST(JsonRecords, CompactAndPrettyKeepDeclarationOrder) {
+TEST(JsonRecords, compact_and_pretty_keep_declaration_order) {
   const Sample s = full_sample();
   EXPECT_EQ(json::to_json(s),
             R"({"id":7,"name":"a\"b\n","colour":"Blue","inner":{"ratio":0.1,"label":null},)"
@@ -222,13 +224,13 @@ TEST(JsonRecords, CompactAndPrettyKeepDeclarationOrder) {
   EXPECT_EQ(json::to_json(std::map<std::string, int>{}, json::Style::Pretty), "{}");
 }
 
-TEST(JsonRecords, RoundTripInBothStyles) {
+TEST(JsonRecords, round_trip_in_both_styles) {
   const Sample s = full_sample();
   EXPECT_EQ(*json::from_json<Sample>(json::to_json(s)), s);
   EXPECT_EQ(*json::from_json<Sample>(json::to_json(s, json::Style::Pretty)), s);
 }
 
-TEST(JsonRecords, ReadingRules) {
+TEST(JsonRecords, reading_rules) {
   // Keys in any order, unknown keys skipped with their values, optional and defaulted fields.
   auto s = json::from_json<Sample>(
       R"( {"values":[],"extra":{"deep":[1,{"x":null}]},"inner":{"ratio":1},"colour":{"Green":null},)"
@@ -255,14 +257,15 @@ TEST(JsonRecords, ReadingRules) {
       {R"({"id":1 "name":""})", "expected `,` or `}` at line 1 column 9"},
       {R"({id:1})", "key must be a string at line 1 column 2"},
       {R"("text")", "invalid type: string \"text\", expected struct Sample at line 1 column 6"},
-      {R"({"inner":[]})", "invalid length 0, expected struct Inner with 2 elements at line 1 column 11"},
+      {R"({"inner":[]})",
+       "invalid length 0, expected struct Inner with 2 elements at line 1 column 11"},
       {"", "EOF while parsing a value at line 1 column 0"},
       {"{\n  \"id\": tru\n}", "expected ident at line 3 column 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<Sample>(c.text), c.error) << c.text;
 }
 
-TEST(JsonRecords, ArrayFormInDeclarationOrder) {
+TEST(JsonRecords, array_form_in_declaration_order) {
   auto s = json::from_json<Sample>(R"([1,"n","Red",[0.5,"l"],[4]])");
   ASSERT_TRUE(s) << s.error().text;
   EXPECT_EQ(s->inner.label, "l");
@@ -277,10 +280,11 @@ TEST(JsonRecords, ArrayFormInDeclarationOrder) {
             "invalid length 1, expected struct Inner with 2 elements at line 1 column 5");
 }
 
-TEST(JsonRecords, NestingDepthIsBounded) {
+TEST(JsonRecords, nesting_depth_is_bounded) {
   std::string ok = std::string(128, '[') + std::string(128, ']');
   std::string deep = std::string(129, '[') + std::string(129, ']');
-  EXPECT_EQ(json::from_json<Sample>(R"({"id":1,"name":"","colour":"Red","inner":[0,null],"values":[],"x":)" + ok + "}")
+  EXPECT_EQ(json::from_json<Sample>(
+                R"({"id":1,"name":"","colour":"Red","inner":[0,null],"values":[],"x":)" + ok + "}")
                 .has_value(),
             false);  // 128 levels inside the record's own level exceed the limit
   std::string inside = std::string(127, '[') + std::string(127, ']');
@@ -292,7 +296,7 @@ TEST(JsonRecords, NestingDepthIsBounded) {
             "recursion limit exceeded at line 1 column 133");
 }
 
-TEST(JsonEnums, UnitVariantsAsNameOrNullObject) {
+TEST(JsonEnums, unit_variants_as_name_or_null_object) {
   EXPECT_EQ(*json::from_json<sample::Colour>(R"("Blue")"), sample::Colour::Blue);
   EXPECT_EQ(*json::from_json<sample::Colour>(R"({"Blue":null})"), sample::Colour::Blue);
   EXPECT_EQ(read_error<sample::Colour>(R"("blue")"),
@@ -304,7 +308,7 @@ TEST(JsonEnums, UnitVariantsAsNameOrNullObject) {
   EXPECT_EQ(read_error<sample::Colour>("3"), "expected value at line 1 column 1");
 }
 
-TEST(JsonEnums, DataVariantsWriteTheirShapes) {
+TEST(JsonEnums, data_variants_write_their_shapes) {
   struct Case {
     Message message;
     const char* text;
@@ -325,7 +329,7 @@ TEST(JsonEnums, DataVariantsWriteTheirShapes) {
   }
 }
 
-TEST(JsonEnums, DataVariantReadingRules) {
+TEST(JsonEnums, data_variant_reading_rules) {
   EXPECT_EQ(*json::from_json<Message>(R"({"Ping":null})"), Message{sample::Ping{}});
   EXPECT_EQ(*json::from_json<Message>(R"({"Move":[1,2]})"), Message(sample::Move{1.0f, 2.0f}));
   EXPECT_EQ(*json::from_json<Message>(R"({"Tune":[0.5,3]})"), Message(sample::Tune{0.5, 3}));
@@ -338,13 +342,15 @@ TEST(JsonEnums, DataVariantReadingRules) {
       {R"("Move")", "invalid type: unit variant, expected tuple variant at line 1 column 6"},
       {R"("Tune")", "invalid type: unit variant, expected struct variant at line 1 column 6"},
       {R"({"Move":[1]})",
-       "invalid length 1, expected tuple variant Message::Move with 2 elements at line 1 column 11"},
+       "invalid length 1, expected tuple variant Message::Move with 2 elements at line 1 column "
+       "11"},
       {R"({"Move":[1,2,3]})", "trailing characters at line 1 column 14"},
       {R"({"Move":5})",
        "invalid type: integer `5`, expected tuple variant Message::Move at line 1 column 9"},
       {R"({"Tune":{"gain":1}})", "missing field `level` at line 1 column 18"},
       {R"({"Tune":[1]})",
-       "invalid length 1, expected struct variant Message::Tune with 2 elements at line 1 column 11"},
+       "invalid length 1, expected struct variant Message::Tune with 2 elements at line 1 column "
+       "11"},
       {R"({"Nope":1})",
        "unknown variant `Nope`, expected one of `Ping`, `Say`, `Move`, `Tune` at line 1 column 8"},
       {R"({"Ping":null,"Say":"x"})", "expected value at line 1 column 13"},
@@ -354,12 +360,13 @@ TEST(JsonEnums, DataVariantReadingRules) {
   for (const auto& c : cases) EXPECT_EQ(read_error<Message>(c.text), c.error) << c.text;
 }
 
-TEST(JsonContainers, PairsArraysAndMaps) {
+TEST(JsonContainers, pairs_arrays_and_maps) {
   using Pair = std::pair<float, std::int32_t>;
   EXPECT_EQ(*json::from_json<Pair>("[8.5,2]"), Pair(8.5f, 2));
   EXPECT_EQ(read_error<Pair>("[8.5,2.0]"),
             "invalid type: floating point `2.0`, expected i32 at line 1 column 8");
-  EXPECT_EQ(read_error<Pair>("[8.5]"), "invalid length 1, expected a tuple of size 2 at line 1 column 5");
+  EXPECT_EQ(read_error<Pair>("[8.5]"),
+            "invalid length 1, expected a tuple of size 2 at line 1 column 5");
   EXPECT_EQ(read_error<Pair>("[8.5,1,2]"), "trailing characters at line 1 column 8");
   using Seven = std::array<float, 7>;
   EXPECT_EQ(read_error<Seven>("[0,0,0,0,0,0]"),
@@ -369,7 +376,8 @@ TEST(JsonContainers, PairsArraysAndMaps) {
   ASSERT_TRUE(m);
   EXPECT_EQ((*m), (std::map<std::string, int>{{"a", 3}, {"b", 2}}));
   EXPECT_EQ(json::to_json(glm::quat(1.0f, 0.0f, 0.0f, 0.0f)), "[0.0,0.0,0.0,1.0]");
-  EXPECT_EQ(read_error<glm::vec3>("[1,2]"), "invalid length 2, expected a tuple of size 3 at line 1 column 5");
+  EXPECT_EQ(read_error<glm::vec3>("[1,2]"),
+            "invalid length 2, expected a tuple of size 3 at line 1 column 5");
 }
 
 }  // namespace
@@ -378,7 +386,7 @@ TEST(JsonContainers, PairsArraysAndMaps) {
 
 namespace {
 
-TEST(JsonDebugText, RecordsAndEnumsShowTheirDeclaredShape) {
+TEST(JsonDebugText, records_and_enums_show_their_declared_shape) {
   EXPECT_EQ(json::debug_text(full_sample()),
             R"(Sample { id: 7, name: "a\"b\n", colour: Blue, inner: Inner { ratio: 0.1, )"
             R"(label: None }, values: [1, -2], weight: 2.0 })");
