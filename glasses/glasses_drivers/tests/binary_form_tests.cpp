@@ -69,7 +69,7 @@ TEST(GlassesEventBinary, each_variant_byte_for_byte) {
   }
 }
 
-TEST(GlassesEventBinary, acc_gyro_is38_to62_bytes) {
+TEST(GlassesEventBinary, acc_gyro_is_38_to_62_bytes) {
   EXPECT_EQ(encode(ev::AccGyro{}).size(), 38u);
   EXPECT_EQ(encode(ev::AccGyro{{}, {}, Vec3{}, 0, Vec3{}}).size(), 62u);
 }

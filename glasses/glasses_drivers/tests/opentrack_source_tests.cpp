@@ -85,7 +85,7 @@ TEST_F(OpenTrackSource, a_pose_datagram_is_an_orientation_with_position_in_metre
                         pose[3], pose[4], pose[5], pose[6], Vec3{pose[0], pose[1], pose[2]}}));
 }
 
-TEST_F(OpenTrackSource, longer_datagrams_use_their_first48_bytes) {
+TEST_F(OpenTrackSource, longer_datagrams_use_their_first_48_bytes) {
   for (std::size_t size : {std::size_t{64}, std::size_t{1024}, std::size_t{4000}}) {
     send(opentrack_packet({0.0, 100.0, 0.0, 0.0, 0.0, 0.0}, size));
     auto event = read();

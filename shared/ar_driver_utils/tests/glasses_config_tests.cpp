@@ -106,7 +106,7 @@ TEST(GlassesConfigJson, reading_rules) {
   for (const auto& [text, error] : errors) EXPECT_EQ(read_error<GlassesConfig>(text), error);
 }
 
-TEST(GlassesConfigJson, exposure_is_a_float_and_a_signed32_bit_integer) {
+TEST(GlassesConfigJson, exposure_is_a_float_and_a_signed_32_bit_integer) {
   const auto exposure = [](std::string_view pair) {
     return R"({"enable_6dof":true,"use_raw_imu_mode":false,"enable_stat":false,)"
            R"("camera_manual_exposure":)" +

@@ -113,7 +113,7 @@ TEST_F(CommonMonitorHandlerTest, handle_lookup_uses_the_scaled_position) {
 
 using IsMatchesTest = MonitorHandlerTest;
 
-TEST_F(IsMatchesTest, matches_the_display_at_the_point_by_its_low32_bit_id) {
+TEST_F(IsMatchesTest, matches_the_display_at_the_point_by_its_low_32_bit_id) {
   const RenderingWindow first{.id = 5};
   EXPECT_TRUE(first.is_matches(10, 10));
   EXPECT_FALSE(first.is_matches(2600, 10));  // the other display
