@@ -38,7 +38,7 @@ RendererProcess::RendererProcess(QObject* parent) : QObject(parent) {
 
 RendererProcess::~RendererProcess() {
   if (process_.state() != QProcess::NotRunning) {
-    kill();
+    (void)kill();
     process_.waitForFinished(1000);
   }
 }
@@ -57,8 +57,9 @@ tl::expected<std::int64_t, QString> RendererProcess::start(
   return pid_;
 }
 
-void RendererProcess::kill() {
-  if (pid_ > 0 && process_.state() != QProcess::NotRunning) (void)kill_process_tree(pid_);
+tl::expected<void, QString> RendererProcess::kill() {
+  if (pid_ <= 0 || process_.state() == QProcess::NotRunning) return {};
+  return kill_process_tree(pid_);
 }
 
 void RendererProcess::drain(QProcess::ProcessChannel channel, bool flush_partial) {

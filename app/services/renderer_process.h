@@ -30,7 +30,7 @@ class RendererProcess : public QObject {
                                             const std::map<QString, QString>& environment = {});
   std::int64_t pid() const { return pid_; }
   /// Ends the process and everything in its group at once; does not wait for the exit.
-  void kill();
+  tl::expected<void, QString> kill();
 
  Q_SIGNALS:
   void outputLine(const QString& line);

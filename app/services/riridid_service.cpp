@@ -251,7 +251,9 @@ QCoro::Task<void> RiRididService::stopRiRididProcessIfRunning(bool removeVirtual
     }
   }
   if (!failed && process_) {
-    process_->kill();
+    if (auto killed = process_->kill(); !killed) {
+      log_error("Error stopping RiRidid process: {}", killed.error().toStdString());
+    }
     stopping_.push_back(std::move(process_));
     storage_.setRendererProcessId(std::nullopt);
   }
