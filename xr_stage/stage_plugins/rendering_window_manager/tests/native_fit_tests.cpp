@@ -16,6 +16,7 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -28,27 +29,26 @@ class NativeFitTest : public ::testing::Test {
   void SetUp() override {
     common_kox::data::CliArgs cli;
     cli.use_native_3dof = true;
-    engine::assets::init_asset<engine::mesh::Mesh>(app);
-    app.add_plugins(RenderingWindowManagerPlugin{cli});
+    app = testing::PanelTestApp::make(cli);
     engine::window::Window w;
     w.resolution.set_physical_resolution(1920, 1080);
-    window = app.world().spawn(std::move(w), engine::window::PrimaryWindow{});
-    camera = app.world().spawn(engine::render::Camera{}, Transform::from_xyz(3, 3, 3));
+    window = app->world().spawn(std::move(w), engine::window::PrimaryWindow{});
+    camera = app->world().spawn(engine::render::Camera{}, Transform::from_xyz(3, 3, 3));
   }
   Entity panel(glm::vec3 at, glm::vec2 size) {
     data::VideoRendererInfo info;
     info.size = size;
-    info.mesh = app.world().resource_mut<engine::assets::Assets<engine::mesh::Mesh>>().add(
+    info.mesh = app->world().resource_mut<engine::assets::Assets<engine::mesh::Mesh>>().add(
         curved_panel_mesh(size.x, size.y, 0));
-    return app.world().spawn(Transform::from_translation(at), std::move(info),
-                             data::NativeViewportBaseline{size, at});
+    return app->world().spawn(Transform::from_translation(at), std::move(info),
+                              data::NativeViewportBaseline{size, at});
   }
   void update() {
     ::testing::internal::CaptureStdout();
-    app.update();
+    app->update();
     out = ::testing::internal::GetCapturedStdout();
   }
-  engine::app::App app;
+  std::unique_ptr<engine::app::App> app;
   Entity window;
   Entity camera;
   std::string out;
@@ -57,20 +57,20 @@ class NativeFitTest : public ::testing::Test {
 TEST_F(NativeFitTest, one_panel_fills_the_view_and_the_camera_goes_home) {
   const Entity p = panel({0, 0, 0}, {3.3333335f, 1.8750001f});
   update();
-  const auto* info = app.world().get<data::VideoRendererInfo>(p);
+  const auto* info = app->world().get<data::VideoRendererInfo>(p);
   EXPECT_NEAR(info->size.x, 3.862f, 2e-3);
   EXPECT_NEAR(info->size.y, 2.173f, 2e-3);
-  EXPECT_EQ(app.world().get<Transform>(camera)->translation, glm::vec3(0, 0, 5));
+  EXPECT_EQ(app->world().get<Transform>(camera)->translation, glm::vec3(0, 0, 5));
   EXPECT_NE(out.find("Fixed display viewport fit: window=1920x1080, aspect=1.78, bbox=3.33x1.88, "
                      "visible=3.94x2.22, scale=1.159"),
             std::string::npos);
-  EXPECT_EQ(app.world().resource<NativeViewportFitTracker>().last_window_size,
+  EXPECT_EQ(app->world().resource<NativeViewportFitTracker>().last_window_size,
             std::pair(1920u, 1080u));
   // Same size, no resize: no fit.
   update();
   EXPECT_TRUE(out.empty());
   // A resize to the same size still fits.
-  app.world().write_message(engine::window::WindowResized{window, 1920, 1080});
+  app->world().write_message(engine::window::WindowResized{window, 1920, 1080});
   update();
   EXPECT_FALSE(out.empty());
 }
@@ -78,26 +78,24 @@ TEST_F(NativeFitTest, one_panel_fills_the_view_and_the_camera_goes_home) {
 TEST_F(NativeFitTest, side_by_side_panels_are_centred_and_a_zero_height_window_is_skipped) {
   const Entity a = panel({1.6666667f, 0, -5}, {3.3333335f, 1.8750001f});
   const Entity b = panel({5.2f, 0, -5}, {3.3333335f, 1.8750001f});
-  app.world().get_mut<engine::window::Window>(window)->resolution.set_physical_resolution(1920, 0);
+  app->world().get_mut<engine::window::Window>(window)->resolution.set_physical_resolution(1920, 0);
   update();
   EXPECT_TRUE(out.empty());
-  app.world().get_mut<engine::window::Window>(window)->resolution.set_physical_resolution(1920,
-                                                                                          1080);
+  app->world().get_mut<engine::window::Window>(window)->resolution.set_physical_resolution(1920,
+                                                                                           1080);
   update();
-  const float xa = app.world().get<Transform>(a)->translation.x;
-  const float xb = app.world().get<Transform>(b)->translation.x;
+  const float xa = app->world().get<Transform>(a)->translation.x;
+  const float xb = app->world().get<Transform>(b)->translation.x;
   EXPECT_NEAR(xa, -xb, 1e-5);
-  EXPECT_LT(app.world().get<Transform>(a)->translation.z, 0);
+  EXPECT_LT(app->world().get<Transform>(a)->translation.z, 0);
 }
 
 TEST_F(NativeFitTest, a_reopened_window_comes_back_where_the_fit_put_it) {
-  engine::assets::init_asset<engine::render::Image>(app);
-  engine::assets::init_asset<engine::render::StandardMaterial>(app);
-  app.world().insert_resource(data::AppState{});
-  app.world().insert_resource(data::AppCursorLockState{});
+  app->world().insert_resource(data::AppState{});
+  app->world().insert_resource(data::AppCursorLockState{});
   common_kox::data::CliArgs cli;
   cli.use_native_3dof = true;
-  app.world().insert_resource(cli);
+  app->world().insert_resource(cli);
   const auto screen = [](std::uint32_t id) {
     common_kox::data::RenderingWindow w;
     w.id = id;
@@ -106,20 +104,20 @@ TEST_F(NativeFitTest, a_reopened_window_comes_back_where_the_fit_put_it) {
     return w;
   };
   const auto place_of = [&](std::uint32_t id) {
-    for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
+    for (auto [e, t, info] : app->world().query<const Transform, const data::VideoRendererInfo>()) {
       if (info.rendering_window.id == id) return t.translation;
     }
     return glm::vec3(-1000);
   };
   ::testing::internal::CaptureStdout();
-  app.world().trigger(data::ActivateMonitorTrigger{{screen(1), screen(2)}});
+  app->world().trigger(data::ActivateMonitorTrigger{{screen(1), screen(2)}});
   ::testing::internal::GetCapturedStdout();
   update();
   ASSERT_FALSE(out.empty()) << "the two panels were fitted";
   const glm::vec3 fitted = place_of(1);
   ASSERT_NE(fitted, glm::vec3(-1000));
   ::testing::internal::CaptureStdout();
-  app.world().trigger(data::ActivateMonitorTrigger{{screen(1)}});
+  app->world().trigger(data::ActivateMonitorTrigger{{screen(1)}});
   ::testing::internal::GetCapturedStdout();
   update();
   update();
