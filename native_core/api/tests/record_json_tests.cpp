@@ -9,6 +9,7 @@
 #include "native_core/api/models/imu_filter_type.h"
 #include "native_core/api/models/shared_records.h"
 #include "native_core/api/orvel_xr.h"
+#include "shared/test_support/scoped_env.h"
 
 namespace native_core::api {
 namespace {
@@ -47,7 +48,8 @@ TEST(GlassesJson, command_line_texts_are_compact_json_in_declaration_order) {
        R"({"Madgwick":{"beta":0.025}})"},
       {models::imu_filter_type_to_json_string(ImuFilterType(imu_filter::Mahony{1.0, 0.0})),
        R"({"Mahony":{"kp":1.0,"ki":0.0}})"},
-      {models::imu_filter_type_to_json_string(ImuFilterType(imu_filter::FusionAhrs{0.5f, 2000, 10, 20})),
+      {models::imu_filter_type_to_json_string(
+           ImuFilterType(imu_filter::FusionAhrs{0.5f, 2000, 10, 20})),
        R"({"FusionAhrs":{"gain":0.5,"gyroscope_range":2000.0,"acceleration_rejection":10.0,)"
        R"("magnetic_rejection":20.0}})"},
   };
@@ -59,8 +61,9 @@ TEST(GlassesJson, a_text_that_would_not_read_back_is_refused) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   adu::GlassesConfig config;
   config.viture = adu::VitureConfig{false, false, std::nullopt, false, std::pair(nan, 1)};
-  EXPECT_EQ(failure_of([&] { orvel_xr::glasses_config_to_json_string(config); })
-                .rfind("Failed to serialize GlassesConfig", 0),
+  EXPECT_EQ(failure_of([&] {
+              orvel_xr::glasses_config_to_json_string(config);
+            }).rfind("Failed to serialize GlassesConfig", 0),
             0u);
   EXPECT_EQ(failure_of([] {
               models::imu_filter_type_to_json_string(
@@ -69,15 +72,17 @@ TEST(GlassesJson, a_text_that_would_not_read_back_is_refused) {
             0u);
   data::RenderingWindow window;
   window.scale_factor = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(failure_of([&] { models::rendering_window_encode_to_json(window); })
-                .rfind("Failed to serialize RenderingWindow", 0),
+  EXPECT_EQ(failure_of([&] {
+              models::rendering_window_encode_to_json(window);
+            }).rfind("Failed to serialize RenderingWindow", 0),
             0u);
 }
 
 TEST(GlassesJson, stored_imu_filter_texts_read_back_or_fail_with_the_readers_text) {
   using namespace adu;
   EXPECT_TRUE(models::imu_filter_type_from_json_string(R"("Plain")").is<imu_filter::Plain>());
-  EXPECT_TRUE(models::imu_filter_type_from_json_string(R"({"Plain":null})").is<imu_filter::Plain>());
+  EXPECT_TRUE(
+      models::imu_filter_type_from_json_string(R"({"Plain":null})").is<imu_filter::Plain>());
   EXPECT_EQ(models::imu_filter_type_from_json_string(R"({"Mahony":{"ki":2,"kp":1}})"),
             ImuFilterType(imu_filter::Mahony{1, 2}));
   const std::pair<const char*, const char*> bad[] = {
@@ -93,23 +98,27 @@ TEST(GlassesJson, stored_imu_filter_texts_read_back_or_fail_with_the_readers_tex
 }
 
 TEST(StoredFiles, stored_file_paths_stay_in_the_storage_folder) {
-  setenv("XDG_CONFIG_HOME", "/cfg", 1);
-  EXPECT_EQ(models::base_storage_directory(), "/cfg/orvel_xr/storage");
-  EXPECT_EQ(models::stored_file_path("app_settings"), "/cfg/orvel_xr/storage/app_settings.json");
-  EXPECT_EQ(models::stored_file_path(".."), "/cfg/orvel_xr/storage/...json");
-  EXPECT_NE(failure_of([] { models::stored_file_path("../../etc/x"); }), "");
-  EXPECT_NE(failure_of([] { models::stored_file_path(std::string("a\0b", 3)); }), "");
-  setenv("XDG_CONFIG_HOME", "/cfg\xff", 1);
+  {
+    test_support::ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(models::base_storage_directory(), "/cfg/orvel_xr/storage");
+    EXPECT_EQ(models::stored_file_path("app_settings"), "/cfg/orvel_xr/storage/app_settings.json");
+    EXPECT_EQ(models::stored_file_path(".."), "/cfg/orvel_xr/storage/...json");
+    EXPECT_NE(failure_of([] { models::stored_file_path("../../etc/x"); }), "");
+    EXPECT_NE(failure_of([] { models::stored_file_path(std::string("a\0b", 3)); }), "");
+  }
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", "/cfg\xff");
   EXPECT_EQ(failure_of([] { models::stored_file_path("x"); }),
             "the stored file path is not valid Unicode");
 }
 
 TEST(ImmersiveAssets, asset_texts_fail_with_the_readers_message) {
-  EXPECT_EQ(models::immersive_asset_to_json({"sky", "/a"}).value(), R"({"name":"sky","path":"/a"})");
+  EXPECT_EQ(models::immersive_asset_to_json({"sky", "/a"}).value(),
+            R"({"name":"sky","path":"/a"})");
   auto missing = models::immersive_asset_from_json(R"({"name":"sky"})");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "missing field `path` at line 1 column 14");
-  EXPECT_EQ(models::immersive_asset_from_json(R"(["a","b"] )").value(), (data::ImmersiveAsset{"a", "b"}));
+  EXPECT_EQ(models::immersive_asset_from_json(R"(["a","b"] )").value(),
+            (data::ImmersiveAsset{"a", "b"}));
 }
 
 }  // namespace
