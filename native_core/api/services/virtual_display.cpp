@@ -2,6 +2,7 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
+#include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::api::services {
@@ -23,17 +24,20 @@ boost::asio::awaitable<std::optional<Value>> ask(VirtualDisplayManager& manager,
 
 }  // namespace
 
-std::unique_ptr<VirtualDisplayDriver> platform_virtual_display_driver() { return nullptr; }
+VirtualDisplayManager::VirtualDisplayManager(DriverConnector connect, std::size_t capacity)
+    : connect_(std::move(connect)), queue_(capacity) {
+  worker_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+}
 
 VirtualDisplayManager::VirtualDisplayManager(std::unique_ptr<VirtualDisplayDriver> driver,
                                              std::size_t capacity)
-    : driver_(std::move(driver)), queue_(capacity) {
-  if (!driver_) {
-    queue_.close();
-    return;
-  }
-  worker_ = std::jthread([this](std::stop_token stop) { serve(stop); });
-}
+    : VirtualDisplayManager(
+          [held = std::make_shared<std::unique_ptr<VirtualDisplayDriver>>(
+               std::move(driver))]() -> DriverConnection {
+            if (*held) return std::move(*held);
+            return tl::unexpected(std::string("No virtual display driver"));
+          },
+          capacity) {}
 
 VirtualDisplayManager::~VirtualDisplayManager() {
   queue_.close();
@@ -47,8 +51,50 @@ std::shared_ptr<VirtualDisplayManager> VirtualDisplayManager::instance() {
   // Never destroyed: its worker may be serving when the process exits.
   static auto* manager =
       new std::shared_ptr<VirtualDisplayManager>(std::make_shared<VirtualDisplayManager>(
-          platform_virtual_display_driver()));
+          DriverConnector(connect_platform_virtual_display_driver)));
   return *manager;
+}
+
+VirtualDisplayDriver* VirtualDisplayManager::connected_driver() {
+  if (driver_) {
+    common_kox::print_line("Driver already installed");
+    return driver_.get();
+  }
+  common_kox::print_line("No driver connected, trying to load");
+  DriverConnection made = connect_();
+  if (made && !*made) made = tl::unexpected(std::string("No virtual display driver"));
+  if (!made) {
+    common_kox::print_line("Failed to connect to driver " + made.error());
+    return nullptr;
+  }
+  common_kox::print_line("Successfully connected to driver");
+  driver_ = std::move(*made);
+  return driver_.get();
+}
+
+void VirtualDisplayManager::handle(VirtualDisplayRequest& request) {
+  std::visit(
+      [&](auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, req::IsSupported>) {
+          r.reply.send(true);  // the driver is not asked
+          return;
+        } else {
+          VirtualDisplayDriver* driver = connected_driver();
+          if constexpr (std::is_same_v<R, req::Add>) {
+            r.reply.send(driver ? driver->add(r.config) : std::nullopt);
+          } else if constexpr (std::is_same_v<R, req::RemoveAll>) {
+            r.reply.send(driver ? driver->remove_all() : Removal{});
+          } else if constexpr (std::is_same_v<R, req::Remove>) {
+            r.reply.send(driver ? driver->remove(r.monitor_id) : Removal{});
+          } else if constexpr (std::is_same_v<R, req::GetIds>) {
+            r.reply.send(driver ? driver->ids() : std::vector<std::uint32_t>{});
+          } else {
+            r.reply.send(driver != nullptr);
+          }
+        }
+      },
+      request);
 }
 
 void VirtualDisplayManager::serve(std::stop_token stop) {
@@ -59,26 +105,7 @@ void VirtualDisplayManager::serve(std::stop_token stop) {
       continue;
     }
     try {
-      std::visit(
-          [&](auto& r) {
-            using R = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<R, req::Add>) {
-              r.reply.send(driver_->add(r.config));
-            } else if constexpr (std::is_same_v<R, req::RemoveAll>) {
-              driver_->remove_all();
-              r.reply.send({});
-            } else if constexpr (std::is_same_v<R, req::Remove>) {
-              driver_->remove(r.monitor_id);
-              r.reply.send({});
-            } else if constexpr (std::is_same_v<R, req::GetIds>) {
-              r.reply.send(driver_->ids());
-            } else if constexpr (std::is_same_v<R, req::CheckDriverInstalled>) {
-              r.reply.send(driver_->driver_installed());
-            } else {
-              r.reply.send(driver_->supported());
-            }
-          },
-          *request);
+      handle(*request);
     } catch (const std::exception& e) {
       // The request's slot is dropped unanswered; the caller sees the worker's default.
       log()->error("Virtual display request failed: {}", e.what());
@@ -88,8 +115,9 @@ void VirtualDisplayManager::serve(std::stop_token stop) {
 
 boost::asio::awaitable<std::optional<VirtualDisplayResult>> VirtualDisplay::add_virtual_display(
     VirtualDisplayConfig config) {
-  auto result = co_await ask<std::optional<VirtualDisplayResult>>(
-      *manager_, [&](auto slot) { return req::Add{std::move(config), std::move(slot)}; });
+  auto result = co_await ask<std::optional<VirtualDisplayResult>>(*manager_, [&](auto slot) {
+    return req::Add{std::move(config), std::move(slot)};
+  });
   co_return result ? std::move(*result) : std::nullopt;
 }
 
@@ -111,20 +139,17 @@ boost::asio::awaitable<bool> VirtualDisplay::is_supported() const {
   co_return result.value_or(false);
 }
 
-boost::asio::awaitable<tl::expected<void, std::string>>
-VirtualDisplay::remove_all_virtual_displays() {
-  auto done = co_await ask<std::monostate>(
-      *manager_, [](auto slot) { return req::RemoveAll{std::move(slot)}; });
-  if (!done) co_return tl::unexpected(std::string(kWorkerGone));
-  co_return tl::expected<void, std::string>{};
+boost::asio::awaitable<Removal> VirtualDisplay::remove_all_virtual_displays() {
+  auto done =
+      co_await ask<Removal>(*manager_, [](auto slot) { return req::RemoveAll{std::move(slot)}; });
+  co_return done ? std::move(*done) : tl::unexpected(std::string(kWorkerGone));
 }
 
-boost::asio::awaitable<tl::expected<void, std::string>> VirtualDisplay::remove_virtual_display(
-    std::uint32_t monitor_id) {
-  auto done = co_await ask<std::monostate>(
-      *manager_, [&](auto slot) { return req::Remove{monitor_id, std::move(slot)}; });
-  if (!done) co_return tl::unexpected(std::string(kWorkerGone));
-  co_return tl::expected<void, std::string>{};
+boost::asio::awaitable<Removal> VirtualDisplay::remove_virtual_display(std::uint32_t monitor_id) {
+  auto done = co_await ask<Removal>(*manager_, [&](auto slot) {
+    return req::Remove{monitor_id, std::move(slot)};
+  });
+  co_return done ? std::move(*done) : tl::unexpected(std::string(kWorkerGone));
 }
 
 }  // namespace native_core::api::services

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,21 +24,28 @@ namespace native_core::api::services {
 using models::VirtualDisplayConfig;
 using models::VirtualDisplayResult;
 
-/// The virtual display driver as the worker uses it.
+/// What a removal answers: done, or the text of why the driver could not remove.
+using Removal = tl::expected<void, std::string>;
+
+/// A connected virtual display driver as the worker uses it. Displays are named by their display
+/// id, the id the monitor list shows.
 class VirtualDisplayDriver {
  public:
   virtual ~VirtualDisplayDriver() = default;
   virtual std::optional<VirtualDisplayResult> add(const VirtualDisplayConfig& config) = 0;
-  virtual void remove_all() = 0;
-  virtual void remove(std::uint32_t monitor_id) = 0;
+  virtual Removal remove_all() = 0;
+  /// An id that is none of the driver's displays is no failure: nothing is removed.
+  virtual Removal remove(std::uint32_t display_id) = 0;
+  /// The driver's displays that the desktop currently shows, oldest first.
   virtual std::vector<std::uint32_t> ids() = 0;
-  virtual bool driver_installed() = 0;
-  virtual bool supported() = 0;
 };
 
-/// The driver of this platform; none while no virtual display driver exists here, and then the
-/// manager has no worker.
-std::unique_ptr<VirtualDisplayDriver> platform_virtual_display_driver();
+/// A driver, or the text of why none could be reached.
+using DriverConnection = tl::expected<std::unique_ptr<VirtualDisplayDriver>, std::string>;
+using DriverConnector = std::function<DriverConnection()>;
+
+/// Reaches this platform's driver; fails while the platform has none.
+DriverConnection connect_platform_virtual_display_driver();
 
 namespace virtual_display_request {
 struct Add {
@@ -45,11 +53,11 @@ struct Add {
   bridge::ReplySlot<std::optional<VirtualDisplayResult>> reply;
 };
 struct RemoveAll {
-  bridge::ReplySlot<std::monostate> reply;
+  bridge::ReplySlot<Removal> reply;
 };
 struct Remove {
   std::uint32_t monitor_id;
-  bridge::ReplySlot<std::monostate> reply;
+  bridge::ReplySlot<Removal> reply;
 };
 struct GetIds {
   bridge::ReplySlot<std::vector<std::uint32_t>> reply;
@@ -69,11 +77,15 @@ using VirtualDisplayRequest =
                  virtual_display_request::CheckDriverInstalled,
                  virtual_display_request::IsSupported>;
 
-/// The worker and its queue. Without a driver the queue is closed from the start.
+/// The worker and its queue. The worker runs from the start, with or without a driver: every
+/// request but IsSupported first makes sure of the driver connection, trying to connect while
+/// there is none, and without one answers as if the driver had no displays.
 class VirtualDisplayManager {
  public:
-  static constexpr std::size_t kQueueCapacity = 16;
+  static constexpr std::size_t kQueueCapacity = 100;
 
+  explicit VirtualDisplayManager(DriverConnector connect, std::size_t capacity = kQueueCapacity);
+  /// Connects once to `driver`; nullptr is a system without a driver.
   explicit VirtualDisplayManager(std::unique_ptr<VirtualDisplayDriver> driver,
                                  std::size_t capacity = kQueueCapacity);
   ~VirtualDisplayManager();
@@ -85,8 +97,11 @@ class VirtualDisplayManager {
 
  private:
   void serve(std::stop_token stop);
+  void handle(VirtualDisplayRequest& request);
+  VirtualDisplayDriver* connected_driver();
 
-  std::unique_ptr<VirtualDisplayDriver> driver_;
+  DriverConnector connect_;
+  std::unique_ptr<VirtualDisplayDriver> driver_;  // the worker's alone
   bridge::AsyncBoundedQueue<VirtualDisplayRequest> queue_;
   std::jthread worker_;
 };
@@ -105,11 +120,12 @@ class VirtualDisplay {
   boost::asio::awaitable<bool> check_driver_installed() const;
   /// Empty when the worker is gone.
   boost::asio::awaitable<std::vector<std::uint32_t>> get_virtual_display_ids() const;
+  /// True: support does not depend on an installed driver. False only when the worker is gone.
   boost::asio::awaitable<bool> is_supported() const;
-  /// An error when the worker is gone: the monitors could not be removed.
-  boost::asio::awaitable<tl::expected<void, std::string>> remove_all_virtual_displays();
-  boost::asio::awaitable<tl::expected<void, std::string>> remove_virtual_display(
-      std::uint32_t monitor_id);
+  /// Done also without a driver (there is nothing to remove); an error when the driver failed to
+  /// remove or the worker is gone, as the displays may then still be there.
+  boost::asio::awaitable<Removal> remove_all_virtual_displays();
+  boost::asio::awaitable<Removal> remove_virtual_display(std::uint32_t monitor_id);
 
  private:
   std::shared_ptr<VirtualDisplayManager> manager_;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A driver that knows two monitors, can hold its `add` until released, and records calls.
+// A driver that can hold its `add` until released, fail its removals and records calls.
 class FakeDriver final : public VirtualDisplayDriver {
  public:
   std::optional<VirtualDisplayResult> add(const VirtualDisplayConfig& config) override {
@@ -33,20 +33,23 @@ class FakeDriver final : public VirtualDisplayDriver {
     last_config = config;
     return VirtualDisplayResult{ids_.back(), 7};
   }
-  void remove_all() override {
+  Removal remove_all() override {
     std::lock_guard lock(mutex);
+    if (fail_removals) return tl::unexpected(std::string("pipe broken"));
     ids_.clear();
+    return {};
   }
-  void remove(std::uint32_t id) override {
+  Removal remove(std::uint32_t id) override {
     std::lock_guard lock(mutex);
+    if (fail_removals) return tl::unexpected(std::string("pipe broken"));
     std::erase(ids_, id);
+    return {};
   }
   std::vector<std::uint32_t> ids() override {
     std::lock_guard lock(mutex);
+    if (throw_on_ids) throw std::runtime_error("driver query failed");
     return ids_;
   }
-  bool driver_installed() override { return true; }
-  bool supported() override { throw std::runtime_error("driver query failed"); }
 
   void release_adds() {
     std::lock_guard lock(mutex);
@@ -57,6 +60,8 @@ class FakeDriver final : public VirtualDisplayDriver {
   std::mutex mutex;
   std::condition_variable changed;
   bool hold_adds = false;
+  bool fail_removals = false;
+  bool throw_on_ids = false;
   int adds_started = 0;
   VirtualDisplayConfig last_config;
 
@@ -101,25 +106,78 @@ TEST_F(VirtualDisplayCalls, each_call_is_answered_by_the_worker) {
   run(io, other.add_virtual_display({}));
   EXPECT_EQ(run(io, display.get_virtual_display_ids()), (std::vector<std::uint32_t>{100, 101}));
   EXPECT_TRUE(run(io, display.check_driver_installed()));
-  EXPECT_FALSE(run(io, display.is_supported())) << "a request the worker drops gives the default";
-  EXPECT_TRUE(run(io, display.remove_virtual_display(999)).has_value()) << "an unknown id is no error";
+  EXPECT_TRUE(run(io, display.is_supported()));
+  EXPECT_TRUE(run(io, display.remove_virtual_display(999)).has_value())
+      << "an unknown id is no error";
   EXPECT_TRUE(run(io, display.remove_virtual_display(100)).has_value());
   EXPECT_EQ(run(io, other.get_virtual_display_ids()), std::vector<std::uint32_t>{101});
   EXPECT_TRUE(run(io, display.remove_all_virtual_displays()).has_value());
   EXPECT_TRUE(run(io, display.get_virtual_display_ids()).empty());
+
+  fake->throw_on_ids = true;
+  EXPECT_TRUE(run(io, display.get_virtual_display_ids()).empty())
+      << "a request the worker drops gives the default";
 }
 
-TEST_F(VirtualDisplayCalls, without_a_worker_queries_answer_their_defaults_and_removals_fail) {
-  VirtualDisplay display(std::make_shared<VirtualDisplayManager>(nullptr));
+TEST_F(VirtualDisplayCalls, without_a_driver_support_is_still_claimed_and_removals_complete) {
+  VirtualDisplay display(
+      std::make_shared<VirtualDisplayManager>(std::unique_ptr<VirtualDisplayDriver>{}));
+  EXPECT_TRUE(run(io, display.is_supported()));
   EXPECT_EQ(run(io, display.add_virtual_display({})), std::nullopt);
   EXPECT_FALSE(run(io, display.check_driver_installed()));
-  EXPECT_FALSE(run(io, display.is_supported()));
   EXPECT_TRUE(run(io, display.get_virtual_display_ids()).empty());
+  EXPECT_TRUE(run(io, display.remove_all_virtual_displays()).has_value());
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(run(io, display.remove_virtual_display(1)).has_value());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "No driver connected, trying to load\n"
+            "Failed to connect to driver No virtual display driver\n")
+      << "only the connection attempt is written, no \"Display not found\"";
+}
+
+TEST_F(VirtualDisplayCalls, a_driver_that_comes_later_is_found_by_the_next_call) {
+  int attempts = 0;
+  auto manager = std::make_shared<VirtualDisplayManager>([&]() -> DriverConnection {
+    if (++attempts == 1) return tl::unexpected(std::string("Failed to open pipe: not there"));
+    return std::make_unique<FakeDriver>();
+  });
+  VirtualDisplay display(manager);
+  EXPECT_TRUE(run(io, display.is_supported()));
+  EXPECT_EQ(attempts, 0) << "the support answer does not touch the driver";
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(run(io, display.check_driver_installed()));
+  EXPECT_TRUE(run(io, display.check_driver_installed()));
+  EXPECT_TRUE(run(io, display.check_driver_installed()));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "No driver connected, trying to load\n"
+            "Failed to connect to driver Failed to open pipe: not there\n"
+            "No driver connected, trying to load\n"
+            "Successfully connected to driver\n"
+            "Driver already installed\n");
+  EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(VirtualDisplayCalls, removals_that_did_not_happen_are_errors) {
+  auto driver = std::make_unique<FakeDriver>();
+  driver->fail_removals = true;
+  auto manager = std::make_shared<VirtualDisplayManager>(std::move(driver));
+  VirtualDisplay display(manager);
+  for (auto removal : {run(io, display.remove_all_virtual_displays()),
+                       run(io, display.remove_virtual_display(1))}) {
+    ASSERT_FALSE(removal.has_value());
+    EXPECT_EQ(removal.error(), "pipe broken");
+  }
+
+  // Nothing reaches a worker whose queue is closed.
+  manager->queue().close();
   for (auto removal : {run(io, display.remove_all_virtual_displays()),
                        run(io, display.remove_virtual_display(1))}) {
     ASSERT_FALSE(removal.has_value());
     EXPECT_EQ(removal.error(), kWorkerGone);
   }
+  EXPECT_FALSE(run(io, display.is_supported())) << "the default of an undelivered request";
 }
 
 TEST_F(VirtualDisplayCalls, a_full_queue_holds_senders_until_there_is_room_or_the_worker_ends) {
@@ -130,7 +188,8 @@ TEST_F(VirtualDisplayCalls, a_full_queue_holds_senders_until_there_is_room_or_th
   VirtualDisplay display(manager);
   std::vector<std::future<std::optional<VirtualDisplayResult>>> adds;
   for (int i = 0; i < 3; ++i) {
-    adds.push_back(boost::asio::co_spawn(io, display.add_virtual_display({}), boost::asio::use_future));
+    adds.push_back(
+        boost::asio::co_spawn(io, display.add_virtual_display({}), boost::asio::use_future));
   }
   {
     std::unique_lock lock(fake->mutex);
