@@ -213,26 +213,26 @@ TEST_F(Bridge, failures_of_the_call_are_panic_replies_and_never_end_the_process)
             120u);
 }
 
-TEST_F(Bridge, virtual_display_calls_without_a_driver_answer_their_defaults) {
+TEST_F(Bridge, virtual_display_calls_in_a_fake_process_reach_its_fake_driver) {
   const std::uint64_t display = new_virtual_display();
   EXPECT_EQ(new_virtual_display(), display + 1) << "handles of a type count up by one";
   auto with_handle = [&](std::int32_t id) {
     client->retain("VirtualDisplay", display);
     return call(id, std::move(client->args().add(display)));
   };
-  EXPECT_EQ(with_handle(kVirtualDisplayIsSupported).value<bool>(), false);
-  EXPECT_EQ(with_handle(kVirtualDisplayCheckDriver).value<bool>(), false);
+  EXPECT_EQ(with_handle(kVirtualDisplayIsSupported).value<bool>(), true);
+  EXPECT_EQ(with_handle(kVirtualDisplayCheckDriver).value<bool>(), true);
+  client->retain("VirtualDisplay", display);
+  auto added = call(kVirtualDisplayAdd,
+                    std::move(client->args().add(display).add(models::VirtualDisplayConfig{})))
+                   .value<std::optional<models::VirtualDisplayResult>>();
+  ASSERT_TRUE(added.has_value() && added->has_value());
+  EXPECT_EQ(with_handle(kVirtualDisplayIds).value<std::vector<std::uint32_t>>(),
+            std::vector<std::uint32_t>{(*added)->monitor_id});
+  Message removed = with_handle(kVirtualDisplayRemoveAll);
+  EXPECT_EQ(removed.action(), ReplyAction::Success) << removed.text();
   EXPECT_EQ(with_handle(kVirtualDisplayIds).value<std::vector<std::uint32_t>>(),
             std::vector<std::uint32_t>{});
-  client->retain("VirtualDisplay", display);
-  EXPECT_EQ(call(kVirtualDisplayAdd,
-                 std::move(client->args().add(display).add(models::VirtualDisplayConfig{})))
-                .bytes(),
-            std::string(2, '\0'))
-      << "Success with an absent result";
-  Message removed = with_handle(kVirtualDisplayRemoveAll);
-  EXPECT_EQ(removed.action(), ReplyAction::Error);
-  EXPECT_EQ(removed.text(), "Virtual display worker is not running");
   client->release("VirtualDisplay", display);
 }
 
@@ -247,7 +247,7 @@ TEST_F(Bridge, handles_retained_and_released_from_several_threads_stay_counted) 
         client->retain("VirtualDisplay", display);  // this one travels with the call
         auto reply =
             client->call(kVirtualDisplayIsSupported, std::move(client->args().add(display)));
-        if (reply && reply->value<bool>() == false) ++successes;
+        if (reply && reply->value<bool>() == true) ++successes;
         client->release("VirtualDisplay", display);
       }
     });
