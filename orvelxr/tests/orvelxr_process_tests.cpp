@@ -19,6 +19,13 @@
 
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
+#include "shared/test_support/xvfb_server.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -169,6 +176,71 @@ TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with
   EXPECT_NE(read(errors).find("the start failed (native_core)"), std::string::npos) << read(errors);
   // It ended, so the next launch is a first instance again and not a hand-over.
   EXPECT_FALSE(serving());
+}
+
+// The top-level window titled `title`, or 0.
+Window find_window(Display* display, const char* title) {
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes{};
+      char* name = nullptr;
+      if (XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+        if (std::string(name) == title) found = children[i];
+      }
+      if (name) XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+TEST_F(OrvelxrProcessTest, on_an_x_server_the_window_shows_at_its_place_with_the_splash) {
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const auto server = test_support::XvfbServer::start();
+  ASSERT_TRUE(server);
+  Display* display = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(display, nullptr);
+  start({}, {{"DISPLAY", server->display()}, {"QT_QPA_PLATFORM", "xcb"}});
+  Window window = 0;
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return (window = find_window(display, "OrvelXR")) != 0; }, 20s));
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  EXPECT_EQ(attributes.x, 10);
+  EXPECT_EQ(attributes.y, 10);
+  EXPECT_EQ(attributes.width, 1280);
+  EXPECT_EQ(attributes.height, 720);
+
+  // The splash has drawn its mark once the window's centre column shows the violet ring.
+  const auto violet_shown = [&] {
+    XImage* image = XGetImage(display, window, 0, 0, 1280, 720, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    bool seen = false;
+    for (int y = 0; y < 720 && !seen; y += 2) {
+      const unsigned long pixel = XGetPixel(image, 640, y);
+      seen = ((pixel >> 16) & 0xff) == 0x6d && (pixel & 0xff) == 0xd9;
+    }
+    XDestroyImage(image);
+    return seen;
+  };
+  EXPECT_TRUE(test_support::eventually(violet_shown, 20s));
+
+  XImage* image = XGetImage(display, window, 0, 0, 1280, 720, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  QImage shot(1280, 720, QImage::Format_RGB32);
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) shot.setPixel(x, y, XGetPixel(image, x, y) | 0xff000000u);
+  }
+  XDestroyImage(image);
+  const QString folder = QStringLiteral(ORVELXR_TEST_SCREENSHOTS);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(shot.save(folder + QStringLiteral("/orvelxr_splash_xvfb.png")));
+  XCloseDisplay(display);
 }
 
 }  // namespace
