@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QQmlEngine>
 
+#include <utility>
+
 #include <QCoro/QCoroSignal>
 
 #include "app/core/logging/logger_service.h"
@@ -57,6 +59,7 @@ int AppRouter::depth() const { return navigator_ ? navigator_->property("depth")
 int AppRouter::push_page(const QString& page, const QVariantMap& properties, bool animated) {
   if (!navigator_) return -1;
   const int serial = ++serial_;
+  waiting_.push_back(serial);
   QMetaObject::invokeMethod(navigator_.data(), "pushPage", Q_ARG(QVariant, url_of(page)),
                             Q_ARG(QVariant, properties), Q_ARG(QVariant, animated),
                             Q_ARG(QVariant, serial));
@@ -78,6 +81,7 @@ void AppRouter::go(const QString& page, const QVariantMap& properties, bool with
   QMetaObject::invokeMethod(navigator_.data(), "replaceAll", Q_ARG(QVariant, url_of(page)),
                             Q_ARG(QVariant, properties), Q_ARG(QVariant, withAnimation));
   Q_EMIT depthChanged();
+  for (const int serial : std::exchange(waiting_, {})) Q_EMIT popped(serial, QVariant());
 }
 
 void AppRouter::pop(const QVariant& result) {
@@ -85,6 +89,7 @@ void AppRouter::pop(const QVariant& result) {
   QVariant serial;
   QMetaObject::invokeMethod(navigator_.data(), "popPage", Q_RETURN_ARG(QVariant, serial));
   Q_EMIT depthChanged();
+  std::erase(waiting_, serial.toInt());
   Q_EMIT popped(serial.toInt(), result);
 }
 

@@ -53,7 +53,8 @@ class AppRouter : public QObject {
   /// Pushes `page` (a file of the module, such as "features/home/HomeView.qml") with
   /// `properties`; completes with what it is popped with (an invalid value without one).
   QCoro::Task<QVariant> push(const QString& page, const QVariantMap& properties = {});
-  /// The page on its own: every route below it goes.
+  /// The page on its own: every route below it goes, and pushes waiting on them complete with
+  /// none.
   Q_INVOKABLE void go(const QString& page, const QVariantMap& properties = {},
                       bool withAnimation = true);
   /// Pops the top page with `result`.
@@ -75,6 +76,8 @@ class AppRouter : public QObject {
   int push_page(const QString& page, const QVariantMap& properties, bool animated);
   QPointer<QQuickItem> navigator_;
   int serial_ = 0;
+  // Pushes still waiting for their result; a page removed by `go` completes with none.
+  std::vector<int> waiting_;
 };
 
 }  // namespace app::core

@@ -92,6 +92,11 @@ TEST_F(MainWindowTest, a_pushed_page_hands_its_result_to_the_pusher) {
   AppRouter::shared().pop(QStringLiteral("picked"));
   EXPECT_EQ(QCoro::waitFor(std::move(pushed)).toString(), QStringLiteral("picked"));
   EXPECT_EQ(top_page(), QStringLiteral("HomeView"));
+
+  // A page that a main place replaces completes its push with none.
+  auto replaced = AppRouter::shared().push(QStringLiteral("features/splash/SplashView.qml"));
+  AppRouter::shared().go(QStringLiteral("features/home/HomeView.qml"), {}, false);
+  EXPECT_FALSE(QCoro::waitFor(std::move(replaced)).isValid());
 }
 
 TEST_F(MainWindowTest, a_named_route_without_its_device_goes_home) {
