@@ -14,7 +14,7 @@
 #include "app/services/hotkey_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
-#include "app/services/native/renderer_link.h"
+#include "app/services/native/renderer_requests.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/neighbour_services.h"
 #include "app/services/riridid_service.h"
@@ -39,66 +39,16 @@ T& add(std::unique_ptr<T> service, const char* name) {
   return Locator::instance().add<T>(std::move(service), QString::fromLatin1(name));
 }
 
-// The renderer service as the native services see it; a child of the service.
-class RiRididRendererLink final : public svc::native::RendererLink {
- public:
-  explicit RiRididRendererLink(svc::RiRididService& service)
-      : RendererLink(&service), service_(service) {
-    connect(&service, &svc::RiRididService::isConnectedChanged, this,
-            &RendererLink::isConnectedChanged);
-  }
-  bool isConnected() const override { return service_.isConnected(); }
-  QCoro::Task<void> sendMessageToRiRidid(ipc_messages::ServerMessage message) override {
-    co_await service_.sendMessageToRiRidid(std::move(message));
-  }
-  QCoro::Task<void> stopRiRididProcessIfRunning() override {
-    co_await service_.stopRiRididProcessIfRunning();
-  }
-
- private:
-  svc::RiRididService& service_;
-};
-
+// The renderer, the device and the native services the deep links need are found in the locator
+// at first use; only the way into game mode is the shell's.
 svc::DeepLinkServiceLinks deep_link_links() {
   svc::DeepLinkServiceLinks links;
-  links.renderer_busy = [] {
-    auto* renderer = Locator::instance().find<svc::RiRididService>();
-    return renderer != nullptr && (renderer->isConnected() || renderer->isStarting());
-  };
-  links.connected_device = []() -> std::optional<svc::ArDevice> {
-    auto* bridge = Locator::instance().find<NativeBridgeService>();
-    return bridge ? bridge->selectedDevice() : std::nullopt;
-  };
-  links.set_connected_device = [](const svc::ArDevice& device) {
-    if (auto* bridge = Locator::instance().find<NativeBridgeService>()) {
-      bridge->setSelectedDevice(device);
-    }
-  };
-  links.ar_devices = [] {
-    auto* bridge = Locator::instance().find<NativeBridgeService>();
-    return bridge ? bridge->arDevices() : std::vector<svc::ArDevice>{};
-  };
-  links.refresh_ar_devices = []() -> QCoro::Task<void> {
-    if (auto* bridge = Locator::instance().find<NativeBridgeService>()) {
-      (void)co_await bridge->refreshArDevices();
-    }
-  };
   links.open_game_mode = [](const QString& service, const svc::ArDevice& device) {
     auto& router = AppRouter::shared();
     if (!router.hasContext()) return false;
     router.goNamed(QStringLiteral("game-mode"), {{QStringLiteral("auto_start_service"), service}},
                    QVariant::fromValue(device));
     return true;
-  };
-  return links;
-}
-
-svc::HotkeyServiceLinks hotkey_links() {
-  svc::HotkeyServiceLinks links;
-  links.send_to_renderer = [](const ipc_messages::ServerMessage& message) {
-    if (auto* renderer = Locator::instance().find<svc::RiRididService>()) {
-      (void)renderer->sendMessageToRiRidid(message);
-    }
   };
   return links;
 }
@@ -160,12 +110,12 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
       "TrayService")
       .init();
   add(std::make_unique<svc::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
-  add(std::make_unique<svc::HotkeyService>(hotkey_links()), "HotkeyService").init();
+  add(std::make_unique<svc::HotkeyService>(svc::HotkeyServiceLinks{}), "HotkeyService").init();
   add(std::make_unique<svc::PolyHavenService>(), "PolyHavenService");
   auto& renderer =
       add(std::make_unique<svc::RiRididService>(api, storage, files), "RiRididService");
   co_await renderer.init();
-  auto* link = new RiRididRendererLink(renderer);
+  auto* link = new svc::native::RiRididRendererLink(renderer, &renderer);
   auto& bridge = add(std::make_unique<NativeBridgeService>(api, storage), "NativeBridgeService");
   if (auto ready = co_await bridge.init(*link); !ready) {
     co_return failed("NativeBridgeService", QString::fromStdString(ready.error().display()));
@@ -176,6 +126,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   if (auto ready = displays.init(bridge); !ready) {
     co_return failed("VirtualDisplayService", QString::fromStdString(ready.error().display()));
   }
+  svc::native::connect_renderer_requests(renderer, displays);
 
   // A renderer left by an earlier run goes; the start does not wait for it.
   (void)renderer.stopRiRididProcessIfRunning();
