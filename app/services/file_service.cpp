@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/core/dialogs/presenters.h"
+#include "app/core/licenses.h"
 #include "app/core/l10n/s.h"
 #include "app/services/service_log.h"
 
@@ -83,6 +84,7 @@ FileService::FileService(UserFolders folders, FolderOpener opener, FailurePresen
       folders_(std::move(folders)) {}
 
 FileService& FileService::init() {
+  core::addLicenses();
   std::error_code error;
   // The cache may hold downloads in progress: the user's alone.
   if (fs::create_directories(folders_.cache, error)) ::chmod(folders_.cache.c_str(), 0700);

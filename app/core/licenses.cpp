@@ -1,0 +1,65 @@
+#include "app/core/licenses.h"
+
+#include <QFile>
+
+namespace app::core {
+
+const std::vector<LicenseNotice>& license_notices() {
+  static const std::vector<LicenseNotice> notices = {
+      {"Qt", "assets/licenses/qt_license"},
+      {"QCoro", "assets/licenses/qcoro_license"},
+      {"Boost", "assets/licenses/boost_license"},
+      {"spdlog", "assets/licenses/spdlog_license"},
+      {"fmt", "assets/licenses/fmt_license"},
+      {"nlohmann-json", "assets/licenses/nlohmann_json_license"},
+      {"hidapi", "assets/licenses/hidapi_license"},
+      {"libusb", "assets/licenses/libusb_license"},
+      {"GLM", "assets/licenses/glm_license"},
+      {"stb", "assets/licenses/stb_license"},
+      {"Dear ImGui", "assets/licenses/imgui_license"},
+      {"GLFW", "assets/licenses/glfw_license"},
+      {"tl-expected", "assets/licenses/expected_license"},
+      {"CLI11", "assets/licenses/cli11_license"},
+  };
+  return notices;
+}
+
+LicenseRegistry& LicenseRegistry::shared() {
+  static LicenseRegistry registry;
+  return registry;
+}
+
+void LicenseRegistry::add_collector(Collector collector) {
+  collectors_.push_back(std::move(collector));
+}
+
+std::vector<LicenseEntry> LicenseRegistry::entries() const {
+  std::vector<LicenseEntry> all;
+  for (const auto& collector : collectors_) {
+    auto entries = collector();
+    all.insert(all.end(), std::make_move_iterator(entries.begin()),
+               std::make_move_iterator(entries.end()));
+  }
+  return all;
+}
+
+LicenseEntry load_license_entry(const LicenseNotice& notice) {
+  QFile file(QStringLiteral(":/OrvelXr/") + notice.asset);
+  QString text;
+  if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
+  return {{notice.package}, text.split(QLatin1Char('\n'))};
+}
+
+void addLicenses() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  // The texts are read only when the licence page asks, not at start-up.
+  LicenseRegistry::shared().add_collector([] {
+    std::vector<LicenseEntry> entries;
+    for (const auto& notice : license_notices()) entries.push_back(load_license_entry(notice));
+    return entries;
+  });
+}
+
+}  // namespace app::core
