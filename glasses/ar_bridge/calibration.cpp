@@ -130,6 +130,9 @@ std::string store_error_debug(const StoreError& error) {
     case StoreError::Kind::Filesystem:
       kind = "Filesystem";
       break;
+    case StoreError::Kind::Unreadable:
+      kind = "Unreadable";
+      break;
     case StoreError::Kind::Encoding:
       kind = "Encoding";
       break;
@@ -148,9 +151,7 @@ Calibration load_calibration_file(const fs::path& folder, const std::string& res
   const std::string path_text = path.string();
   auto first = builder(resource_name, path, true).build();
   if (first) return Calibration(std::move(*first));
-  const bool undecodable = first.error().kind == StoreError::Kind::Encoding ||
-                           first.error().kind == StoreError::Kind::JsonDeserialization;
-  if (undecodable) {
+  if (first.error().sets_file_aside()) {
     // Set aside rather than deleted: a calibration that a newer version wrote, or a file a user
     // edited, is not lost.
     log()->error(

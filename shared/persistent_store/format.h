@@ -17,9 +17,17 @@ enum class StorageFormat : std::uint8_t { Json, JsonPretty };
 
 /// A failed persistence operation; `text` is the display text of the carried error.
 struct StoreError {
-  enum class Kind { Filesystem, Encoding, JsonDeserialization, JsonSerialization };
+  /// `Unreadable`: something other than a settings file is at the path (a folder excepted): a
+  /// FIFO, a device, or a file larger than any settings file.
+  enum class Kind { Filesystem, Unreadable, Encoding, JsonDeserialization, JsonSerialization };
   Kind kind;
   std::string text;
+
+  /// True when the file is to be set aside and replaced by the default: its content is
+  /// unusable, while a file that merely cannot be read now stays where it is.
+  bool sets_file_aside() const {
+    return kind == Kind::Unreadable || kind == Kind::Encoding || kind == Kind::JsonDeserialization;
+  }
 };
 
 namespace format_detail {
@@ -35,8 +43,8 @@ std::string utf8_error(std::string_view bytes);
 template <class T>
 tl::expected<std::string, StoreError> serialize(StorageFormat format, std::string_view name,
                                                 const T& value) {
-  const auto style =
-      format == StorageFormat::Json ? common_kox::json::Style::Compact : common_kox::json::Style::Pretty;
+  const auto style = format == StorageFormat::Json ? common_kox::json::Style::Compact
+                                                   : common_kox::json::Style::Pretty;
   auto text = common_kox::json::to_json_checked(value, style);
   if (!text) {
     format_detail::log_serialize_failure(format, name, text.error().text);

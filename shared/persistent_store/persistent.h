@@ -35,13 +35,15 @@ class Persistent {
                                                      Storage storage, bool loaded, T default_value,
                                                      bool revertible, bool revert_on_errors) {
     if (revert_on_errors && !revertible) {
-      fatal("revert to default on deserialization errors is set for a non-revertible persistent "
-            "resource");
+      fatal(
+          "revert to default on deserialization errors is set for a non-revertible persistent "
+          "resource");
     }
     Persistent p(std::move(name), format, std::move(storage), revert_on_errors);
     auto& log = persistent_detail::log();
     const auto path = p.storage_.text();
     FolderLock lock(p.storage_.path, true);
+    p.storage_.remove_stale_temporaries();
     if (!p.storage_.occupied()) {
       if (auto made = p.storage_.initialize(); !made) {
         log->error("failed to create the parent directory for {} at {}: {}", p.name_, path,
@@ -65,7 +67,8 @@ class Persistent {
       p.value_ = std::move(*value);
       return p;
     }
-    if (value.error().kind == StoreError::Kind::Filesystem) {
+    if (value.error().kind == StoreError::Kind::Filesystem ||
+        value.error().kind == StoreError::Kind::Unreadable) {
       log->error("failed to load {} from {}: {}", p.name_, path, value.error().text);
       return tl::unexpected(value.error());
     }
@@ -189,7 +192,8 @@ class Persistent {
       log->info("reloaded {} from {}", name_, storage_.text());
       return {};
     }
-    if (value.error().kind == StoreError::Kind::Filesystem) {
+    if (value.error().kind == StoreError::Kind::Filesystem ||
+        value.error().kind == StoreError::Kind::Unreadable) {
       log->error("failed to reload {} from {}: {}", name_, storage_.text(), value.error().text);
       return tl::unexpected(value.error());
     }

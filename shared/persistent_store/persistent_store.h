@@ -36,12 +36,9 @@ Persistent<T> init_persistent(const std::filesystem::path& folder, std::string_v
   auto first = build();
   if (first) return std::move(*first);
   init_detail::print_load_failure(first.error());
-  // Only an undecodable file is set aside; one that cannot be read for another reason stays, so
-  // a passing failure never costs the user's settings.
-  if (first.error().kind == StoreError::Kind::Encoding ||
-      first.error().kind == StoreError::Kind::JsonDeserialization) {
-    init_detail::keep_unreadable_file(path);
-  }
+  // Only an unusable file is set aside; one that cannot be read for another reason stays, so a
+  // passing failure never costs the user's settings.
+  if (first.error().sets_file_aside()) init_detail::keep_unreadable_file(path);
   auto second = build();
   if (!second) fatal(fmt::format("failed to initialize persistent data: {}", second.error().text));
   return std::move(*second);

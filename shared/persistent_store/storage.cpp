@@ -1,13 +1,16 @@
 #include "shared/persistent_store/storage.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -47,6 +50,26 @@ bool write_all(int fd, std::string_view text, int& error) {
   return true;
 }
 
+// The process id in NAME when it is PREFIX + PID + "-" + COUNT, the name of a write's temporary
+// file; else nothing.
+std::optional<pid_t> temporary_owner(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos || dash + 1 == name.size()) return std::nullopt;
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const auto pid_text = name.substr(0, dash);
+  if (!digits(pid_text) || !digits(name.substr(dash + 1))) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
+  if (ec != std::errc() || end != pid_text.data() + pid_text.size() || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::string Storage::text() const { return path.string(); }
@@ -66,8 +89,32 @@ tl::expected<void, StoreError> Storage::initialize() const {
 }
 
 tl::expected<std::string, StoreError> Storage::read_bytes() const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
+  // refuses it. A link is followed: only what it leads to must be a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return tl::unexpected(filesystem_error(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return tl::unexpected(filesystem_error(error));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return tl::unexpected(filesystem_error(EISDIR));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return tl::unexpected(StoreError{StoreError::Kind::Unreadable, "not a regular file"});
+  }
+  const auto too_large = [] {
+    return StoreError{StoreError::Kind::Unreadable,
+                      fmt::format("larger than {} bytes", kMaxFileBytes)};
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return tl::unexpected(too_large());
+  }
   std::string bytes;
   char buf[16384];
   while (true) {
@@ -80,6 +127,10 @@ tl::expected<std::string, StoreError> Storage::read_bytes() const {
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxFileBytes) {  // grew while being read
+      ::close(fd);
+      return tl::unexpected(too_large());
+    }
   }
   ::close(fd);
   return bytes;
@@ -112,6 +163,26 @@ tl::expected<void, StoreError> Storage::write_bytes(std::string_view text) const
     ::close(dir);
   }
   return {};
+}
+
+void Storage::remove_stale_temporaries() const {
+  const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  const std::string prefix = fmt::format(".{}.tmp-", path.filename().string());
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    const auto pid = temporary_owner(name, prefix);
+    if (!pid || *pid == ::getpid()) continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    std::error_code kind_error;
+    if (!entry.is_regular_file(kind_error) || entry.is_symlink(kind_error)) continue;
+    if (::unlink(entry.path().c_str()) == 0) {
+      common_kox::logging::logger("persistent_store::storage")
+          ->info("removed {} left by an interrupted save", entry.path().string());
+    }
+  }
 }
 
 FolderLock::FolderLock(const std::filesystem::path& file, bool exclusive) {

@@ -1,6 +1,7 @@
 #pragma once
 // Where a persisted value lives: one file, read whole and replaced whole.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "shared/persistent_store/format.h"
 
 namespace persistent_store {
+
+/// Largest file a resource is read from; settings files are a few KiB.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 
 /// The file of a resource. A write goes to a temporary file in the same folder, is flushed and
 /// renamed over the old file, so a crash never leaves a torn file behind.
@@ -22,8 +26,13 @@ struct Storage {
   bool occupied() const;
   /// Creates the folder that holds the file, with every missing ancestor.
   tl::expected<void, StoreError> initialize() const;
+  /// The whole file. Only a regular file up to `kMaxFileBytes` is read; anything else at the
+  /// path is `Unreadable`, a folder a filesystem error.
   tl::expected<std::string, StoreError> read_bytes() const;
   tl::expected<void, StoreError> write_bytes(std::string_view text) const;
+  /// Removes the temporary files that writes of processes no longer running left beside the
+  /// file when they were killed mid-write.
+  void remove_stale_temporaries() const;
 
   template <class T>
   tl::expected<T, StoreError> read(std::string_view name, StorageFormat format) const {

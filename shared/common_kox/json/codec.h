@@ -38,10 +38,14 @@ struct Codec;
 // ---- concepts for the declared kinds ----
 
 template <class T>
-concept Record = requires { T::json_schema().fields; };
+concept Record = requires {
+  T::json_schema().fields;
+};
 
 template <class T>
-concept UnitEnum = std::is_enum_v<T> && requires(T v) { json_names(v); };
+concept UnitEnum = std::is_enum_v<T> && requires(T v) {
+  json_names(v);
+};
 
 template <class... A>
 std::variant<A...> variant_base_of(const std::variant<A...>&);
@@ -73,18 +77,21 @@ template <class I>
 constexpr std::string_view integer_name() {
   constexpr bool s = std::is_signed_v<I>;
   switch (sizeof(I)) {
-    case 1: return s ? "i8" : "u8";
-    case 2: return s ? "i16" : "u16";
-    case 4: return s ? "i32" : "u32";
-    default: return s ? "i64" : "u64";
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
   }
 }
 
 std::string found_float(double v);
 
 template <std::integral I>
-  requires(!std::same_as<I, bool>)
-struct Codec<I> {
+requires(!std::same_as<I, bool>) struct Codec<I> {
   static void write(Writer& w, I v) {
     if constexpr (std::is_signed_v<I>) {
       w.signed_integer(v);
@@ -320,7 +327,8 @@ void write_fields(Writer& w, const C& value, const std::tuple<F...>& fields) {
   w.begin_object();
   std::apply(
       [&](const auto&... f) {
-        ((w.key(f.name), Codec<typename std::decay_t<decltype(f)>::Member>::write(w, value.*f.member)),
+        ((w.key(f.name),
+          Codec<typename std::decay_t<decltype(f)>::Member>::write(w, value.*f.member)),
          ...);
       },
       fields);
@@ -445,8 +453,8 @@ namespace detail {
 
 /// Looks up a variant name; reports the unknown-variant error when there is none.
 template <std::size_t N>
-bool variant_index(Reader& r, const std::array<std::string_view, N>& names,
-                   std::string_view name, std::size_t& index) {
+bool variant_index(Reader& r, const std::array<std::string_view, N>& names, std::string_view name,
+                   std::size_t& index) {
   for (std::size_t i = 0; i < N; ++i) {
     if (names[i] == name) {
       index = i;
@@ -459,8 +467,8 @@ bool variant_index(Reader& r, const std::array<std::string_view, N>& names,
 // Reads the variant name of an enum given as a string (`object` false) or as the single key of
 // an object (`object` true, the object left open).
 template <std::size_t N>
-bool read_variant_name(Reader& r, const std::array<std::string_view, N>& names,
-                       std::size_t& index, bool& object) {
+bool read_variant_name(Reader& r, const std::array<std::string_view, N>& names, std::size_t& index,
+                       bool& object) {
   const char c = r.peek();
   std::string_view name;
   if (c == '"') {
@@ -468,7 +476,7 @@ bool read_variant_name(Reader& r, const std::array<std::string_view, N>& names,
     return r.read_string(name) && variant_index(r, names, name, index);
   }
   if (c != '{') {
-    if (c == '\0') return r.fail("EOF while parsing a value");
+    if (r.at_end()) return r.fail("EOF while parsing a value");
     return r.fail_at_next("expected value");
   }
   object = true;

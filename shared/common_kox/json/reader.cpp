@@ -28,11 +28,21 @@ std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
@@ -56,6 +66,11 @@ void Reader::skip_white_space() {
 char Reader::peek() {
   skip_white_space();
   return pos_ < text_.size() ? text_[pos_] : '\0';
+}
+
+bool Reader::at_end() {
+  skip_white_space();
+  return pos_ >= text_.size();
 }
 
 bool Reader::fail_at(std::size_t end, std::string_view message) {
@@ -141,9 +156,8 @@ bool Reader::describe_next(std::string& found) {
       ++pos_;
       found = "map";
       return true;
-    case '\0':
-      return fail("EOF while parsing a value");
     default: {
+      if (at_end()) return fail("EOF while parsing a value");
       if (text_[pos_] != '-' && !is_digit(text_[pos_])) return fail_at_next("expected value");
       Number n;
       if (!parse_number(n)) return false;
@@ -242,14 +256,30 @@ bool Reader::parse_string(std::string_view& out) {
     if (pos_ >= text_.size()) return fail("EOF while parsing a string");
     const char e = text_[pos_++];
     switch (e) {
-      case '"': scratch_.push_back('"'); break;
-      case '\\': scratch_.push_back('\\'); break;
-      case '/': scratch_.push_back('/'); break;
-      case 'b': scratch_.push_back('\b'); break;
-      case 'f': scratch_.push_back('\f'); break;
-      case 'n': scratch_.push_back('\n'); break;
-      case 'r': scratch_.push_back('\r'); break;
-      case 't': scratch_.push_back('\t'); break;
+      case '"':
+        scratch_.push_back('"');
+        break;
+      case '\\':
+        scratch_.push_back('\\');
+        break;
+      case '/':
+        scratch_.push_back('/');
+        break;
+      case 'b':
+        scratch_.push_back('\b');
+        break;
+      case 'f':
+        scratch_.push_back('\f');
+        break;
+      case 'n':
+        scratch_.push_back('\n');
+        break;
+      case 'r':
+        scratch_.push_back('\r');
+        break;
+      case 't':
+        scratch_.push_back('\t');
+        break;
       case 'u': {
         auto read_hex4 = [this](std::uint32_t& v) {
           if (pos_ + 4 > text_.size()) {
@@ -395,18 +425,18 @@ bool Reader::next_key(std::string_view& key, bool& has_key) {
     return true;
   }
   if (!first) {
-    if (c == '\0') return fail("EOF while parsing an object");
+    if (at_end()) return fail("EOF while parsing an object");
     if (c != ',') return fail_at_next("expected `,` or `}`");
     ++pos_;
     c = peek();
     if (c == '}') return fail_at_next("trailing comma");
   }
   first = false;
-  if (c == '\0') return fail("EOF while parsing an object");
+  if (at_end()) return fail("EOF while parsing an object");
   if (c != '"') return fail_at_next("key must be a string");
   if (!parse_string(key)) return false;
   c = peek();
-  if (c == '\0') return fail("EOF while parsing an object");
+  if (at_end()) return fail("EOF while parsing an object");
   if (c != ':') return fail_at_next("expected `:`");
   ++pos_;
   has_key = true;
@@ -420,7 +450,7 @@ bool Reader::close_single_member_object() {
     --depth_;
     return true;
   }
-  if (c == '\0') return fail("EOF while parsing an object");
+  if (at_end()) return fail("EOF while parsing an object");
   return fail_at_next("expected value");
 }
 
@@ -434,14 +464,14 @@ bool Reader::next_element(bool& has_element) {
     return true;
   }
   if (!first) {
-    if (c == '\0') return fail("EOF while parsing a list");
+    if (at_end()) return fail("EOF while parsing a list");
     if (c != ',') return fail_at_next("expected `,` or `]`");
     ++pos_;
     c = peek();
     if (c == ']') return fail_at_next("trailing comma");
   }
   first = false;
-  if (c == '\0') return fail("EOF while parsing a list");
+  if (at_end()) return fail("EOF while parsing a list");
   has_element = true;
   return true;
 }
@@ -478,11 +508,14 @@ bool Reader::skip_value() {
       std::string_view s;
       return parse_string(s);
     }
-    case 't': return parse_literal("true");
-    case 'f': return parse_literal("false");
-    case 'n': return parse_literal("null");
-    case '\0': return fail("EOF while parsing a value");
+    case 't':
+      return parse_literal("true");
+    case 'f':
+      return parse_literal("false");
+    case 'n':
+      return parse_literal("null");
     default: {
+      if (at_end()) return fail("EOF while parsing a value");
       const char c = text_[pos_];
       if (c != '-' && !is_digit(c)) return fail_at_next("expected value");
       Number n;
@@ -493,7 +526,7 @@ bool Reader::skip_value() {
 
 bool Reader::finish() {
   if (failed_) return false;
-  if (peek() != '\0') return fail_at_next("trailing characters");
+  if (!at_end()) return fail_at_next("trailing characters");
   return true;
 }
 

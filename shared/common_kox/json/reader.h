@@ -35,8 +35,11 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
-  /// The next significant character, not consumed; '\0' at the end of the text.
+  /// The next significant character, not consumed; '\0' at the end of the text, which a NUL in
+  /// the text is not: tell the two apart with `at_end`.
   char peek();
+  /// True when only white space is left.
+  bool at_end();
   /// True when the next value is null; the null is then consumed.
   bool take_null();
 

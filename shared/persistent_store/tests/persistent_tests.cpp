@@ -1,14 +1,17 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "shared/common_kox/logging/logging.h"
@@ -102,6 +105,8 @@ TEST_F(PersistentTest, undecodable_file_is_kept_as_bad_and_replaced_by_the_defau
       {"", "EOF while parsing a value at line 1 column 0"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
       {"{\"label\":\"\xff\"}", "invalid utf-8 sequence of 1 bytes from index 10"},
+      {std::string("{\"label\":\"x\",\"speed\":1}\0garbage", 31),
+       "trailing characters at line 1 column 24"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_);
@@ -123,6 +128,80 @@ TEST_F(PersistentTest, undecodable_file_is_kept_as_bad_and_replaced_by_the_defau
       logged("failed to load prefs from " + file().string() + " due to a deserialization error"));
   EXPECT_TRUE(logged("failed to parse prefs as pretty JSON"));
   EXPECT_TRUE(logged("failed to decode prefs as UTF-8"));
+}
+
+TEST_F(PersistentTest, what_is_no_settings_file_is_kept_aside_and_replaced_by_the_default) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"huge file",
+       [](const fs::path& p) {
+         write_file(p, "{}");
+         fs::resize_file(p, std::uintmax_t{200} << 20);
+       },
+       "larger than 4194304 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(file().parent_path());
+    c.make(file());
+    fs::path bad = file();
+    bad += ".bad";
+    ::testing::internal::CaptureStdout();
+    auto p = open();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Failed to load persistent data: " + c.failure +
+                       "\nKept unreadable Persistent file as: " + bad.string() + "\n");
+    EXPECT_EQ(p.get(), Settings{});
+    EXPECT_EQ(read_file(file()), kDefaultText);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(bad)));
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+}
+
+TEST_F(PersistentTest, link_to_a_regular_file_is_read_and_written_through) {
+  fs::create_directories(file().parent_path());
+  const auto target = temp_.path() / "dotfiles.json";
+  write_file(target, R"({"label":"linked","speed":3})");
+  fs::create_symlink(target, file());
+  auto p = open();
+  EXPECT_EQ(p.get(), (Settings{"linked", 3.0f, false}));
+  ASSERT_TRUE(p.update([](Settings& s) { s.flag = true; }));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(json::from_json<Settings>(read_file(target))->flag, true);
+}
+
+TEST_F(PersistentTest, opening_removes_temporaries_of_interrupted_saves_by_dead_processes) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const auto folder = file().parent_path();
+  fs::create_directories(folder);
+  const auto temp = [&](pid_t pid, const char* rest = "-3") {
+    return folder / fmt::format(".prefs.json.tmp-{}{}", pid, rest);
+  };
+  const fs::path dead = temp(child);
+  const fs::path kept[] = {
+      temp(::getpid()),                                     // this process may be writing it
+      temp(1),                                              // a running process
+      temp(child, "-x"),                                    // not a temporary's name
+      folder / fmt::format(".other.json.tmp-{}-3", child),  // another file's
+  };
+  write_file(dead, kDefaultText);
+  for (const auto& k : kept) write_file(k, kDefaultText);
+  auto p = open();
+  EXPECT_FALSE(fs::exists(dead));
+  for (const auto& k : kept) EXPECT_TRUE(fs::exists(k)) << k;
+  EXPECT_TRUE(logged("removed " + dead.string() + " left by an interrupted save"));
 }
 
 TEST_F(PersistentTest, folder_where_the_file_should_be_stops_the_program) {

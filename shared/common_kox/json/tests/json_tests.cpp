@@ -296,6 +296,27 @@ TEST(JsonRecords, nesting_depth_is_bounded) {
             "recursion limit exceeded at line 1 column 133");
 }
 
+TEST(JsonReading, a_nul_byte_is_a_character_not_the_end_of_the_text) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"\"Ping\"\0garbage"sv, "trailing characters at line 1 column 7"},
+      {"\"Ping\" \0"sv, "trailing characters at line 1 column 8"},
+      {"{\"Say\":\"x\"}\n\0"sv, "trailing characters at line 2 column 1"},
+      {"\0"sv, "expected value at line 1 column 1"},
+      {"{\"Say\":\0}"sv, "expected value at line 1 column 8"},
+      {"{\"Move\":[1,\0]}"sv, "expected value at line 1 column 12"},
+      {"{\"Say\":\"x\"\0}"sv, "expected value at line 1 column 11"},
+      {"{\0:1}"sv, "key must be a string at line 1 column 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_error<Message>(c.text), c.error) << json::debug_quoted(c.text);
+  }
+}
+
 TEST(JsonEnums, unit_variants_as_name_or_null_object) {
   EXPECT_EQ(*json::from_json<sample::Colour>(R"("Blue")"), sample::Colour::Blue);
   EXPECT_EQ(*json::from_json<sample::Colour>(R"({"Blue":null})"), sample::Colour::Blue);
