@@ -6,6 +6,7 @@
 #include <span>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -18,6 +19,7 @@
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 #include "xr_stage/ar_server_plugins/cli_command_handler.h"
+#include "xr_stage/ar_server_plugins/own_source_check.h"
 #include "xr_stage/ar_server_plugins/server_glasses_manager.h"
 #include "xr_stage/ar_server_plugins/server_monado.h"
 #include "xr_stage/ar_server_plugins/server_mouse_handler.h"
@@ -114,6 +116,23 @@ std::optional<std::pair<spdlog::level::level_enum, std::vector<ServerLogSink::Ru
   return std::pair{level, std::move(rules)};
 }
 
+// The Remote source and the udp sender have defaults that meet on one loopback port; the server
+// would then read its own output back as head motion.
+void warn_if_sender_feeds_source(const data::RiRididArgs& args,
+                                 const std::optional<ArDeviceType>& device) {
+  const auto* remote = device ? std::get_if<ar_driver_utils::ar_device::Remote>(&*device) : nullptr;
+  const auto* udp = args.command ? std::get_if<data::server_command::Udp>(&*args.command) : nullptr;
+  if (!remote || !udp) return;
+  const auto& listen = remote->address;
+  const auto& target = udp->network_config;
+  if (asp::sender_reaches_source(listen, target.host, target.port)) {
+    log()->warn(
+        "the udp target {}:{} is the address the Remote source listens on ({}): the server would "
+        "read its own output back; give udp another --port or the Remote source another address",
+        target.host, target.port, listen);
+  }
+}
+
 }  // namespace
 
 ImuFilterType parse_imu_filter(const data::RiRididArgs& args) {
@@ -121,6 +140,18 @@ ImuFilterType parse_imu_filter(const data::RiRididArgs& args) {
   if (auto filter = ar_driver_utils::imu_filter_from_option(*args.imu_filter)) return *filter;
   log()->warn("unknown IMU filter \"{}\"; using Plain", *args.imu_filter);
   return ar_driver_utils::imu_filter::Plain{};
+}
+
+std::optional<ArDeviceType> device_from_option(std::string_view text) {
+  auto device = ar_driver_utils::parse_ar_device_type(text);
+  if (!device) {
+    log()->warn(
+        "unknown AR device type \"{}\"; using none. Accepted: a JSON value such as "
+        "'\"Xreal\"', '\"Virtual\"' or '{{\"Remote\":\"127.0.0.1:4242\"}}', or one of the "
+        "names {}",
+        text, fmt::join(ar_driver_utils::ar_device_type_names(), ", "));
+  }
+  return device;
 }
 
 std::string start_up_line(const std::optional<ArDeviceType>& device) {
@@ -179,15 +210,17 @@ void assemble_server_app(engine::app::App& app, const data::RiRididArgs& args,
   if (!args.connect_ui) app.add_plugins(asp::CliCommandHandlerPlugin{});
 }
 
-std::optional<engine::app::AppExit> run_server(
-    const data::RiRididArgs& args, const std::optional<ArDeviceType>& device,
-    std::optional<ar_driver_utils::GlassesConfig> glasses_config, const ServerEnvironment& env) {
+engine::app::AppExit run_server(const data::RiRididArgs& args,
+                                const std::optional<ArDeviceType>& device,
+                                std::optional<ar_driver_utils::GlassesConfig> glasses_config,
+                                const ServerEnvironment& env) {
   install_server_logger();
   if (device && device->is<ar_driver_utils::ar_device::Remote>()) {
     log()->info("Running ArServer: Remote");
+    warn_if_sender_feeds_source(args, device);
   } else if (env.connected_glasses().empty()) {
     common_kox::print_line("No glasses connected");
-    return std::nullopt;
+    return engine::app::AppExit::error();
   }
   auto bridge = env.start_bridge(
       {std::move(glasses_config), device, env.storage_folder(), parse_imu_filter(args)});
@@ -217,7 +250,7 @@ int run_main(int argc, char** argv) {
   (void)platform::install_stop_signal_handler(stage_plugins::raise_exit_signal);
 
   std::optional<ArDeviceType> device;
-  if (args.ar_device_type) device = ar_driver_utils::parse_ar_device_type(*args.ar_device_type);
+  if (args.ar_device_type) device = device_from_option(*args.ar_device_type);
   common_kox::print_line(start_up_line(device));
 
   std::optional<ar_driver_utils::GlassesConfig> glasses_config;
@@ -233,11 +266,9 @@ int run_main(int argc, char** argv) {
     const auto exit = ar_space::build_ar_space_app(args, device, std::move(glasses_config));
     return exit.is_success() ? 0 : exit.code;
   }
-  // A plugin that could not start (a host that is no address, no input injector) ends the run
-  // with an error; that must not read as success to whoever started the process.
-  const auto exit =
-      run_server(args, device, std::move(glasses_config), default_server_environment());
-  return exit ? exit->code : 0;
+  // A plugin that could not start (a host that is no address, no input injector) or no glasses
+  // to serve end the run with an error; that must not read as success to whoever started it.
+  return run_server(args, device, std::move(glasses_config), default_server_environment()).code;
 }
 
 }  // namespace xr_stage::ar_server

@@ -13,9 +13,12 @@ namespace engine::ui {
 
 std::optional<float> Val::resolve(float parent) const {
   switch (kind) {
-    case Kind::Px: return value;
-    case Kind::Percent: return parent * value / 100.0f;
-    case Kind::Auto: break;
+    case Kind::Px:
+      return value;
+    case Kind::Percent:
+      return parent * value / 100.0f;
+    case Kind::Auto:
+      break;
   }
   return std::nullopt;
 }
@@ -70,8 +73,8 @@ class Layout {
       }
     }
     const glm::vec2 padding_origin = pos + glm::vec2(border.left, border.top);
-    const glm::vec2 padding_size = size - glm::vec2(border.left + border.right,
-                                                    border.top + border.bottom);
+    const glm::vec2 padding_size =
+        size - glm::vec2(border.left + border.right, border.top + border.bottom);
     const glm::vec2 inner_origin = padding_origin + glm::vec2(pad.left, pad.top);
     const glm::vec2 inner = glm::max(padding_size - pad.sum(), glm::vec2(0));
 
@@ -95,11 +98,12 @@ class Layout {
         continue;
       }
       const bool auto_cross = (row ? cn->height : cn->width).kind == Val::Kind::Auto;
-      items.push_back({c, measure(c, inner), sides(cn->margin, inner.x), cn->flex_grow,
-                       auto_cross});
+      items.push_back(
+          {c, measure(c, inner), sides(cn->margin, inner.x), cn->flex_grow, auto_cross});
     }
     const auto outer_main = [&](const Item& it) {
-      return it.size[main] + (row ? it.margin.left + it.margin.right : it.margin.top + it.margin.bottom);
+      return it.size[main] +
+             (row ? it.margin.left + it.margin.right : it.margin.top + it.margin.bottom);
     };
     float used = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
     float grow = 0;
@@ -115,12 +119,17 @@ class Layout {
     float cursor = 0, spacing = gap;
     if (free > 0) {
       switch (n->justify_content) {
-        case JustifyContent::Center: cursor = free / 2; break;
-        case JustifyContent::End: cursor = free; break;
+        case JustifyContent::Center:
+          cursor = free / 2;
+          break;
+        case JustifyContent::End:
+          cursor = free;
+          break;
         case JustifyContent::SpaceBetween:
           if (items.size() > 1) spacing += free / static_cast<float>(items.size() - 1);
           break;
-        case JustifyContent::Start: break;
+        case JustifyContent::Start:
+          break;
       }
     }
     for (auto& it : items) {
@@ -128,7 +137,8 @@ class Layout {
       const float c_before = row ? it.margin.top : it.margin.left;
       const float c_after = row ? it.margin.bottom : it.margin.right;
       const float room = inner[cross] - c_before - c_after;
-      if (n->align_items == AlignItems::Stretch && it.auto_cross) it.size[cross] = std::max(room, 0.0f);
+      if (n->align_items == AlignItems::Stretch && it.auto_cross)
+        it.size[cross] = std::max(room, 0.0f);
       float offset = 0;
       if (n->align_items == AlignItems::Center) offset = (room - it.size[cross]) / 2;
       if (n->align_items == AlignItems::End) offset = room - it.size[cross];
@@ -183,8 +193,10 @@ class Layout {
       ++count;
     }
     if (count > 1) {
-      if (row) size.x += px(n.column_gap, 0.0f) * static_cast<float>(count - 1);
-      else size.y += px(n.row_gap, 0.0f) * static_cast<float>(count - 1);
+      if (row)
+        size.x += px(n.column_gap, 0.0f) * static_cast<float>(count - 1);
+      else
+        size.y += px(n.row_gap, 0.0f) * static_cast<float>(count - 1);
     }
     if (count == 0) {
       if (const ImageNode* img = world_.get<ImageNode>(e)) {
@@ -239,16 +251,23 @@ void run_layout(ecs::World& world, UiPass& pass) {
     if (!c || !c->target_size) continue;
     roots.push_back({e, *cam, glm::vec2(*c->target_size)});
   }
-  std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.e.index < b.e.index; });
+  std::sort(roots.begin(), roots.end(),
+            [](const Root& a, const Root& b) { return a.e.index < b.e.index; });
   Layout layout(world, pass);
   for (const auto& r : roots) {
     const Node& n = *world.get<Node>(r.e);
     if (n.display == Display::None) continue;
+    pass.roots.emplace_back(r.e, r.camera);
+    // An absolute root is placed by its insets within the whole target, as a child would be
+    // within its parent: right and bottom count, and an automatic size fits the content.
+    if (n.position_type == PositionType::Absolute) {
+      layout.place_absolute(r.e, n, {0, 0}, r.target);
+      continue;
+    }
     const glm::vec2 size(n.width.resolve(r.target.x).value_or(r.target.x),
                          n.height.resolve(r.target.y).value_or(r.target.y));
     const Sides m = sides(n.margin, r.target.x);
     const glm::vec2 pos(px(n.left, r.target.x) + m.left, px(n.top, r.target.y) + m.top);
-    pass.roots.emplace_back(r.e, r.camera);
     layout.place(r.e, pos, size, r.target.x);
   }
 }

@@ -28,13 +28,11 @@ std::string lower_for_names(std::string_view text) {
   return out;
 }
 
-}  // namespace
+using NamedKind = std::pair<std::string_view, ArDeviceType>;
 
-std::optional<ArDeviceType> parse_ar_device_type(std::string_view text) {
-  if (auto parsed = common_kox::json::from_json<ArDeviceType>(text)) return std::move(*parsed);
-
+const std::array<NamedKind, 12>& named_kinds() {
   using namespace ar_device;
-  static const std::array<std::pair<std::string_view, ArDeviceType>, 12> kNames = {{
+  static const std::array<NamedKind, 12> kNames = {{
       {"xreal", Xreal{}},
       {"xreal_one", XrealOne{}},
       {"rokid", Rokid{}},
@@ -48,8 +46,22 @@ std::optional<ArDeviceType> parse_ar_device_type(std::string_view text) {
       {"openxr", OpenXR{}},
       {"remote", Remote{"0.0.0.0:4242"}},
   }};
+  return kNames;
+}
+
+}  // namespace
+
+std::vector<std::string_view> ar_device_type_names() {
+  std::vector<std::string_view> names;
+  for (const auto& named : named_kinds()) names.push_back(named.first);
+  return names;
+}
+
+std::optional<ArDeviceType> parse_ar_device_type(std::string_view text) {
+  if (auto parsed = common_kox::json::from_json<ArDeviceType>(text)) return std::move(*parsed);
+
   const std::string lower = lower_for_names(text);
-  for (const auto& [name, kind] : kNames) {
+  for (const auto& [name, kind] : named_kinds()) {
     if (name == lower) return kind;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "shared/common_kox/json/schema.h"
 
@@ -44,5 +45,8 @@ struct ArDeviceType
 /// The kind a text names: its JSON form, else one of the bare lower-case names ("xreal",
 /// "viture_ble", "remote" ...) compared after lower-casing; none for anything else.
 std::optional<ArDeviceType> parse_ar_device_type(std::string_view text);
+
+/// The bare names `parse_ar_device_type` knows, in lower case.
+std::vector<std::string_view> ar_device_type_names();
 
 }  // namespace ar_driver_utils

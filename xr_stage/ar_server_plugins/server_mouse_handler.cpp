@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/common_kox/numeric.h"
 #include "xr_stage/ar_server_plugins/log.h"
@@ -23,9 +24,10 @@ std::int32_t take_whole(float& value) {
   return common_kox::saturating_cast<std::int32_t>(whole);
 }
 
-void handle(MouseEventHandler& mouse, const glm::quat& q) {
-  if (q == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
-    // Paused tracking: start afresh when it resumes instead of jumping.
+void handle(MouseEventHandler& mouse, const glm::quat& q, bool paused) {
+  if (paused) {
+    // A paused tracker sends the identity: start afresh when it resumes instead of jumping. An
+    // identity pose while not paused is a real pose and counts like any other.
     mouse.last_orientation.reset();
     mouse.carry_x = mouse.carry_y = 0.0f;
     return;
@@ -62,11 +64,14 @@ void handle(MouseEventHandler& mouse, const glm::quat& q) {
 // PreUpdate: each UpdateImu moves the pointer by the rotation since the previous one.
 void mouse_server_event_system(World& world) {
   auto* mouse = world.get_resource_mut<MouseEventHandler>();
+  const auto* state = world.get_resource<
+      persistent_store::Persistent<ar_driver_utils::data::GlassStatePersistent>>();
+  const bool paused = state && state->get().pause_3dof;
   for (const auto& event : world.read_messages<ar_driver_utils::FusionEvent>()) {
     const auto* imu = std::get_if<ar_driver_utils::fusion_event::UpdateImu>(&event);
     if (!imu || !mouse) continue;
     const auto& o = imu->orientation;
-    handle(*mouse, glm::quat(o[3], o[0], o[1], o[2]));
+    handle(*mouse, glm::quat(o[3], o[0], o[1], o[2]), paused);
   }
 }
 

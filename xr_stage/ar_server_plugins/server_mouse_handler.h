@@ -2,8 +2,8 @@
 // ServerMouseHandler: the server mode "mouse". The rotation between two head orientations moves
 // the pointer: yaw horizontally, pitch vertically, `sensitivity` pointer units per radian. The
 // rotation always takes the shorter way (q and -q are one orientation), fractions of a unit are
-// carried so that slow turns still move the pointer, and the identity orientation that a paused
-// head tracker sends drops the reference instead of jumping to it.
+// carried so that slow turns still move the pointer, and while the glasses' 3DoF is paused (the
+// tracker then sends the identity) the reference is dropped instead of jumping to it.
 
 #include <cstdint>
 #include <memory>

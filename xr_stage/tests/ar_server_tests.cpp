@@ -89,7 +89,7 @@ TEST_F(ServerTest, no_glasses_ends_before_any_bridge_or_app) {
   ::testing::internal::CaptureStdout();
   const auto ran = run_server(args_of({"udp"}), std::nullopt, std::nullopt, env);
   const auto out = ::testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(ran);
+  EXPECT_EQ(ran, engine::app::AppExit::error());
   EXPECT_EQ(bridges, 0);
   EXPECT_THAT(out, ::testing::HasSubstr("No glasses connected\n"));
 }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(ProcessTest, the_gpu_lines_follow_the_options) {
 
 TEST_F(ProcessTest, the_server_mode_needs_glasses_unless_the_source_is_remote) {
   const auto none = run({"udp"});
-  EXPECT_EQ(status_, std::optional<int>(0));
+  EXPECT_EQ(status_, std::optional<int>(1));
   EXPECT_EQ(none->out(), "Starting XrStage with AR device type: None\nNo glasses connected\n");
 
   const auto remote =
@@ -208,6 +209,25 @@ TEST_F(ProcessTest, the_server_mode_needs_glasses_unless_the_source_is_remote) {
                         "NetworkConfig { host: \"127.0.0.1\", port: 5555 } }\n"));
   EXPECT_THAT(remote->out(), HasSubstr("INFO [xr_stage::stage_plugins::shutdown] Preparing "
                                        "xr_stage for exit\n"));
+}
+
+TEST_F(ProcessTest, an_unknown_device_word_warns_once_with_the_accepted_forms_and_uses_none) {
+  for (const char* word : {"xrael", "virtual"}) {
+    const auto p = run({"--ar-device-type", word, "udp"});
+    EXPECT_EQ(status_, std::optional<int>(1)) << word;
+    EXPECT_EQ(p->out(), "Starting XrStage with AR device type: None\nNo glasses connected\n");
+    const std::string warning = fmt::format("unknown AR device type \"{}\"; using none.", word);
+    const auto& err = p->err();
+    const auto first = err.find(warning);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, first + 1), std::string::npos) << err;
+    EXPECT_THAT(err, HasSubstr("'\"Virtual\"'"));
+    EXPECT_THAT(err, HasSubstr("{\"Remote\":\"127.0.0.1:4242\"}"));
+    EXPECT_THAT(err, HasSubstr("xreal, xreal_one, rokid"));
+  }
+  // A word it knows, in any case, says nothing.
+  const auto known = run({"--ar-device-type", "ROKID", "udp"});
+  EXPECT_THAT(known->err(), ::testing::Not(HasSubstr("unknown AR device type")));
 }
 
 TEST_F(ProcessTest, the_logging_filter_variable_replaces_the_server_modes_filter) {

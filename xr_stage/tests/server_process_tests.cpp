@@ -108,6 +108,7 @@ class PoseFeeder {
   }
   /// The --ar-device-type value that makes xr_stage listen for these datagrams.
   std::string device() const { return R"({"Remote":"127.0.0.1:)" + std::to_string(port_) + "\"}"; }
+  std::uint16_t port() const { return port_; }
 
  private:
   OpenTrackPose pose() {
@@ -194,7 +195,18 @@ TEST_F(ServerProcessTest, udp_sends_the_head_pose_as_opentrack_datagrams) {
       "OpenTrack UDP initialized, target: 127.0.0.1:" + std::to_string(port), 2s))
       << p->out();
   stop(*p);
+  EXPECT_THAT(p->out(), Not(HasSubstr("the Remote source listens on")));
   ::close(receiver);
+}
+
+TEST_F(ServerProcessTest, udp_aimed_at_the_remote_source_warns_that_it_feeds_itself) {
+  auto p = start({"udp", "--host", "127.0.0.1", "--port", std::to_string(feeder_.port())});
+  EXPECT_TRUE(p->wait_for_output("Running ArServer: Udp", 10s)) << p->out();
+  stop(*p);
+  EXPECT_THAT(p->out(), HasSubstr("WARN [xr_stage::ar_server] the udp target 127.0.0.1:" +
+                                  std::to_string(feeder_.port()) +
+                                  " is the address the Remote source listens on (127.0.0.1:" +
+                                  std::to_string(feeder_.port()) + ")"));
 }
 
 TEST_F(ServerProcessTest, typed_commands_reach_the_glasses) {
@@ -427,11 +439,11 @@ TEST_F(ServerProcessTest, the_ui_link_carries_glasses_events_and_requests) {
 }
 
 // The virtual device stands for glasses in the AR space only: the server mode still asks for
-// glasses on USB and, finding none, ends at once.
+// glasses on USB and, finding none, ends at once with a failure.
 TEST_F(ServerProcessTest, with_the_virtual_device_the_server_modes_need_glasses) {
   for (const char* mode : {"udp", "monado", "web-socket", "mouse", "osd-controls"}) {
     ChildProcess p(kProgram, {"--ar-device-type", "\"Virtual\"", mode}, env_);
-    EXPECT_EQ(p.wait(10s), std::optional<int>(0)) << mode;
+    EXPECT_EQ(p.wait(10s), std::optional<int>(1)) << mode;
     EXPECT_EQ(p.out(),
               "Starting XrStage with AR device type: Some(Virtual)\nNo glasses connected\n")
         << mode;

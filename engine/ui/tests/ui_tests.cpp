@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
@@ -75,6 +77,45 @@ TEST(UiLayout, stacks_gaps_growth_alignment_and_absolute_nodes) {
   expect_box(ui.at(pin), {191, 92}, {8, 6}, "pinned item");
   expect_box(ui.at(after), {95, 70}, {10, 10}, "item after the hidden one");
   EXPECT_FALSE(ui.world().has<ComputedNode>(hidden));
+}
+
+TEST(UiLayout, absolute_roots_are_placed_by_their_insets_within_the_target) {
+  UiApp ui(false);
+  struct Case {
+    const char* what;
+    Node node;
+    glm::vec2 pos, size;
+  };
+  const std::vector<Case> cases = {
+      {"bottom-left",
+       Node{.position_type = PositionType::Absolute,
+            .width = Val::px(30),
+            .height = Val::px(10),
+            .left = Val::px(50),
+            .bottom = Val::px(5)},
+       {50, 85},
+       {30, 10}},
+      {"top-right",
+       Node{.position_type = PositionType::Absolute,
+            .width = Val::px(30),
+            .height = Val::px(10),
+            .right = Val::px(4),
+            .top = Val::px(3)},
+       {166, 3},
+       {30, 10}},
+      {"whole target",
+       Node{.position_type = PositionType::Absolute,
+            .width = Val::percent(100),
+            .height = Val::percent(100)},
+       {0, 0},
+       {200, 100}},
+  };
+  std::vector<ecs::Entity> roots;
+  for (const auto& c : cases) roots.push_back(ui.world().spawn(c.node));
+  ui.app.update();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    expect_box(ui.at(roots[i]), cases[i].pos, cases[i].size, cases[i].what);
+  }
 }
 
 TEST(UiLayout, automatic_nodes_fit_their_content_and_text_wraps) {

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_input_injector.h"
+#include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
 
 namespace xr_stage::ar_server_plugins {
 namespace {
@@ -73,13 +75,36 @@ TEST(ServerMouseHandler, head_turns_move_the_pointer) {
        {yaw(0.1f), yaw(0.1004f), yaw(0.1008f), yaw(0.1012f)},
        false,
        {{-1, 0}, {-1, 0}}},
-      // Pausing sends the identity: the pointer neither jumps there nor back.
-      {"pause",
-       {yaw(0.3f), UpdateImu{{0, 0, 0, 1}, std::nullopt}, yaw(-0.3f), yaw(-0.3f)},
+      // An exact identity pose is a real pose when tracking is not paused: the first move
+      // away from it is as long as any other.
+      {"from identity", {UpdateImu{{0, 0, 0, 1}, std::nullopt}, yaw(0.04355f)}, false, {{-87, 0}}},
+      {"through identity",
+       {yaw(-0.04355f), UpdateImu{{0, 0, 0, 1}, std::nullopt}, yaw(0.04355f)},
        false,
-       {}},
+       {{-87, 0}, {-87, 0}}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.poses, c.invert), c.expected) << c.name;
+}
+
+TEST(ServerMouseHandler, while_paused_the_identity_drops_the_reference_instead_of_jumping) {
+  test_support::TempFolder folder;
+  Recorder recorder;
+  engine::app::App app;
+  app.add_plugins(ServerMouseHandler(2000.0f, false, false));
+  app.insert_resource(ar_driver_utils::data::load_glass_state("Remote", folder.path()));
+  auto frame = [&](const UpdateImu& pose, bool paused) {
+    app.world()
+        .resource_mut<persistent_store::Persistent<ar_driver_utils::data::GlassStatePersistent>>()
+        .get_mut()
+        .pause_3dof = paused;
+    app.world().write_message(FusionEvent(pose));
+    app.update();
+  };
+  frame(yaw(0.3f), false);
+  frame(UpdateImu{{0, 0, 0, 1}, std::nullopt}, true);
+  frame(yaw(-0.3f), false);
+  frame(yaw(-0.3f), false);
+  EXPECT_TRUE(recorder.moves().empty()) << recorder.moves().size();
 }
 
 TEST(ServerMouseHandler, a_refused_move_is_lost_and_the_next_pose_moves_on) {

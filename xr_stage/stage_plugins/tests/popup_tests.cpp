@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs/hierarchy.h"
+#include "engine/render/camera.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
 #include "engine/time/time.h"
+#include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
 
 namespace xr_stage::stage_plugins {
@@ -121,10 +125,10 @@ TEST_F(PopupTest, cards_centre_on_the_window_and_bottom_lines_stand_alone) {
     float font_size;
   };
   const Case cases[] = {
-      {PopupKind::Center, ui::Color::rgba(0.04f, 0.12f, 0.06f, 0.94f), ui::Color::rgba(0.13f, 0.77f, 0.37f),
-       ui::Color::rgba(0.13f, 0.77f, 0.37f), 20},
-      {PopupKind::Error, ui::Color::rgba(0.14f, 0.04f, 0.04f, 0.94f), ui::Color::rgba(0.94f, 0.27f, 0.27f),
-       ui::Color::rgba(0.99f, 0.45f, 0.45f), 20},
+      {PopupKind::Center, ui::Color::rgba(0.04f, 0.12f, 0.06f, 0.94f),
+       ui::Color::rgba(0.13f, 0.77f, 0.37f), ui::Color::rgba(0.13f, 0.77f, 0.37f), 20},
+      {PopupKind::Error, ui::Color::rgba(0.14f, 0.04f, 0.04f, 0.94f),
+       ui::Color::rgba(0.94f, 0.27f, 0.27f), ui::Color::rgba(0.99f, 0.45f, 0.45f), 20},
   };
   auto& w = app.world();
   for (const auto& c : cases) {
@@ -178,6 +182,36 @@ TEST_F(PopupTest, cards_centre_on_the_window_and_bottom_lines_stand_alone) {
   EXPECT_EQ(w.get<ui::Text>(line)->color, ui::Color::white());
   EXPECT_FALSE(w.has<ui::BackgroundColor>(line));
   EXPECT_TRUE(w.children_of(line).empty());
+}
+
+// A headless app with the UI laid out on a 640 x 480 target, as the window's UI layer is.
+TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
+  engine::app::App app;
+  engine::render::GpuSettings settings;
+  settings.headless = true;
+  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
+                  engine::render::RenderPlugin{settings}, ui::UiPlugin{}, PopupPlugin{});
+  const auto target = engine::render::add_target_image(app, 640, 480);
+  engine::render::Camera camera;
+  camera.target = engine::render::RenderTarget::image(target);
+  app.world().spawn(camera, engine::transform::Transform{}, engine::transform::GlobalTransform{});
+
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
+  app.update();
+  app.update();
+  (void)::testing::internal::GetCapturedStdout();
+
+  std::optional<Entity> line;
+  for (auto [e, p] : app.world().query<const Popup>()) line = e;
+  ASSERT_TRUE(line);
+  const auto* box = app.world().get<ui::ComputedNode>(*line);
+  ASSERT_TRUE(box);
+  EXPECT_GT(box->size.x, 100.0f) << "the text's own width, not the window's";
+  EXPECT_LT(box->size.x, 400.0f);
+  EXPECT_GT(box->size.y, 10.0f);
+  EXPECT_EQ(box->position.x, 50.0f);
+  EXPECT_FLOAT_EQ(box->position.y + box->size.y, 480.0f - 50.0f);
 }
 
 }  // namespace
