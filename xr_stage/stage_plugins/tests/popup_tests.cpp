@@ -1,6 +1,8 @@
 #include "xr_stage/stage_plugins/popup.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
+#include "shared/test_support/png_file.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -185,16 +188,26 @@ TEST_F(PopupTest, cards_centre_on_the_window_and_bottom_lines_stand_alone) {
 }
 
 // A headless app with the UI laid out on a 640 x 480 target, as the window's UI layer is.
-TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
-  engine::app::App app;
+// The popups' app with the UI on a camera that draws into a `width` x `height` image, on the
+// GPU or headless; the image.
+engine::assets::Handle<engine::render::Image> add_popup_ui(engine::app::App& app, bool headless,
+                                                           std::uint32_t width,
+                                                           std::uint32_t height) {
   engine::render::GpuSettings settings;
-  settings.headless = true;
+  settings.headless = headless;
   app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
                   engine::render::RenderPlugin{settings}, ui::UiPlugin{}, PopupPlugin{});
-  const auto target = engine::render::add_target_image(app, 640, 480);
+  const auto target = engine::render::add_target_image(app, width, height);
   engine::render::Camera camera;
   camera.target = engine::render::RenderTarget::image(target);
+  camera.clear_color = engine::render::ClearColorConfig::custom(ui::Color::rgba(0.1f, 0.1f, 0.2f));
   app.world().spawn(camera, engine::transform::Transform{}, engine::transform::GlobalTransform{});
+  return target;
+}
+
+TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
+  engine::app::App app;
+  add_popup_ui(app, true, 640, 480);
 
   ::testing::internal::CaptureStdout();
   app.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
@@ -212,6 +225,44 @@ TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
   EXPECT_GT(box->size.y, 10.0f);
   EXPECT_EQ(box->position.x, 50.0f);
   EXPECT_FLOAT_EQ(box->position.y + box->size.y, 480.0f - 50.0f);
+}
+
+// Drawn: the white text lies in the bottom-left corner, 50 px in from both edges, and nowhere
+// else. The picture goes to the build's screenshots folder.
+TEST(PopupPlacement, a_drawn_bottom_popup_shows_its_text_in_the_bottom_left_corner) {
+  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  engine::app::App app;
+  constexpr std::uint32_t kWidth = 640, kHeight = 360;
+  const auto target = add_popup_ui(app, false, kWidth, kHeight);
+
+  ::testing::internal::CaptureStdout();
+  app.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
+  const bool drawn = engine::render::update_until_drawn(app);
+  (void)::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(drawn);
+  const auto px = engine::render::read_image(app, target);
+  ASSERT_TRUE(px) << px.error().text;
+  // The test programs live in the build's tests folder, beside its screenshots folder.
+  const auto screenshots =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+  EXPECT_TRUE(
+      test_support::save_png(screenshots / "popup_bottom.png", px->width, px->height, px->data));
+
+  std::uint32_t min_x = kWidth, max_x = 0, min_y = kHeight, max_y = 0;
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const auto p = px->pixel(x, y);
+      if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+      min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+  }
+  ASSERT_LE(min_x, max_x) << "no white text drawn";
+  EXPECT_GE(min_x, 50u);
+  EXPECT_LT(min_x, 60u);
+  EXPECT_LT(max_y, kHeight - 50u);
+  EXPECT_GT(max_y, kHeight - 60u);
+  EXPECT_GT(min_y, kHeight / 2);
 }
 
 }  // namespace
