@@ -81,6 +81,18 @@ class Persistent {
     return p;
   }
 
+  /// The default, kept in memory only: for a file that can be neither read nor replaced while
+  /// the program runs. Every save, revert to the file and reload is refused with `reason`, so the
+  /// file at the path is never replaced.
+  static Persistent unsaved(std::string name, StorageFormat format, Storage storage,
+                            T default_value, std::string reason) {
+    Persistent p(std::move(name), format, std::move(storage), false);
+    p.value_ = default_value;
+    p.default_ = std::move(default_value);
+    p.unsaved_reason_ = std::move(reason);
+    return p;
+  }
+
   const std::string& name() const { return name_; }
   StorageFormat format() const { return format_; }
   const Storage& storage() const { return storage_; }
@@ -164,7 +176,18 @@ class Persistent {
     }
   }
 
+  // The refusal of a save or a read when the value lives in memory only.
+  std::optional<StoreError> refusal() const {
+    if (!unsaved_reason_) return std::nullopt;
+    StoreError error{
+        StoreError::Kind::Filesystem,
+        fmt::format("{} cannot be saved to {}: {}", name_, storage_.text(), *unsaved_reason_)};
+    persistent_detail::log()->error("{}", error.text);
+    return error;
+  }
+
   Result save_value() {
+    if (auto refused = refusal()) return tl::unexpected(std::move(*refused));
     auto written = storage_.write(name_, format_, *value_);
     if (!written) {
       log_failure(written.error(), "failed to save new {} to {}");
@@ -175,6 +198,7 @@ class Persistent {
   }
 
   Result write_default() {
+    if (auto refused = refusal()) return tl::unexpected(std::move(*refused));
     auto written = storage_.write(name_, format_, *default_);
     if (!written) {
       log_failure(written.error(), "failed to revert {} to default in {}");
@@ -185,6 +209,7 @@ class Persistent {
   }
 
   Result reload_unlocked() {
+    if (auto refused = refusal()) return tl::unexpected(std::move(*refused));
     auto& log = persistent_detail::log();
     auto value = storage_.template read<T>(name_, format_);
     if (value) {
@@ -212,6 +237,7 @@ class Persistent {
   bool revert_on_errors_;
   std::optional<T> value_;
   std::optional<T> default_;
+  std::optional<std::string> unsaved_reason_;
 };
 
 }  // namespace persistent_store

@@ -1,11 +1,26 @@
 #include "shared/persistent_store/persistent_store.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "shared/common_kox/console.h"
 
 namespace persistent_store::init_detail {
 
 void print_load_failure(const StoreError& error) {
   common_kox::print_line("Failed to load persistent data: " + error.text);
+}
+
+void stop_at_start_up(const StoreError& error) {
+  const auto message = fmt::format("failed to initialize persistent data: {}", error.text);
+  auto log = common_kox::logging::logger("persistent_store::persistent");
+  log->critical("{}", message);
+  log->flush();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  // Not exit(): other threads may be running, and static destructors must not race them.
+  std::_Exit(1);
 }
 
 void keep_unreadable_file(const std::filesystem::path& path) {

@@ -72,6 +72,15 @@ TEST_F(GlassStateStore, an_unreadable_file_is_kept_aside_and_replaced_by_the_def
   EXPECT_EQ(read(fs::path(file.string() + ".bad")), R"({"name":"Rokid Max"})");
 }
 
+TEST_F(GlassStateStore, a_folder_at_the_path_leaves_the_defaults_in_memory_when_glasses_connect) {
+  const auto file = dir_ / "glasses_state_Rokid_Max.json";
+  fs::create_directories(file);
+  auto state = load_glass_state("Rokid Max", dir_);
+  EXPECT_EQ(state.get(), GlassStatePersistent::default_for("Rokid Max"));
+  EXPECT_FALSE(state.persist());
+  EXPECT_TRUE(fs::is_directory(file));
+}
+
 TEST_F(GlassStateStore, names_that_could_leave_the_folder_stay_inside) {
   for (const std::string& name :
        {std::string("../../evil"), std::string("a/b"), std::string(".."), std::string(400, 'x')}) {

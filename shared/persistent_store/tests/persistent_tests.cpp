@@ -204,10 +204,29 @@ TEST_F(PersistentTest, opening_removes_temporaries_of_interrupted_saves_by_dead_
   EXPECT_TRUE(logged("removed " + dead.string() + " left by an interrupted save"));
 }
 
-TEST_F(PersistentTest, folder_where_the_file_should_be_stops_the_program) {
+TEST_F(PersistentTest, folder_where_the_file_should_be_stops_the_program_with_status_one) {
   fs::create_directories(file());
-  EXPECT_DEATH(open(), "failed to initialize persistent data: Is a directory");
+  EXPECT_EXIT(open(), ::testing::ExitedWithCode(1),
+              "failed to initialize persistent data: Is a directory");
   EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(PersistentTest, a_file_that_cannot_be_opened_while_running_leaves_defaults_never_saved) {
+  fs::create_directories(file());
+  auto p = persistent_store::init_persistent_or_defaults(dir_ / "storage", "prefs", Settings{});
+  EXPECT_EQ(p.get(), Settings{});
+  EXPECT_TRUE(logged("prefs cannot be opened from " + file().string() +
+                     ": Is a directory; going on with the defaults"));
+  const auto refused = [&](const persistent_store::Result& r) {
+    return !r &&
+           r.error().text == "prefs cannot be saved to " + file().string() + ": Is a directory";
+  };
+  EXPECT_TRUE(refused(p.update([](Settings& s) { s.flag = true; })));
+  EXPECT_TRUE(p.get().flag);  // the change is kept for this run
+  EXPECT_TRUE(refused(p.revert_to_default()));
+  EXPECT_TRUE(refused(p.reload()));
+  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_TRUE(fs::is_empty(file()));
 }
 
 TEST_F(PersistentTest, update_persist_reload_revert) {
