@@ -144,6 +144,7 @@ TEST(ServerMessageJson, reading_errors) {
       {R"({"Ping": null, "Pong": null})", "expected value at line 1 column 14"},
       {R"("Ping" "Pong")", "trailing characters at line 1 column 8"},
       {"\"Ping\"\n\"Pong\"", "trailing characters at line 2 column 1"},
+      {std::string_view("\"Ping\"\0garbage", 14), "trailing characters at line 1 column 7"},
       {R"({"HotKeyAction": "togglePause3dof"})",
        "unknown variant `togglePause3dof`, expected one of `BackToRiRidid`, "
        "`BringOrvelXrToMousePosition`, `ManageApps`, `MoveAllAppsToFocusedDisplay`, `Recenter`, "
