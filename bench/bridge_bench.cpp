@@ -135,7 +135,8 @@ void BM_AsyncEcho1MBBytes(benchmark::State& state) {
     const std::int32_t capacity = args.capacity();
     bridge::dispatch_async(table, 1, 1, args.release(), capacity, length);
     BridgePostedMessage reply = next_message();
-    wire::WireReader r(reply.data + 1, static_cast<std::size_t>(reply.length - 1), reply.length - 1);
+    wire::WireReader r(reply.data + 1, static_cast<std::size_t>(reply.length - 1),
+                       reply.length - 1);
     std::vector<std::uint8_t> back;
     benchmark::DoNotOptimize(wire::decode(r, back));
     reply.finalizer(nullptr, reply.peer);

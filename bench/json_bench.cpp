@@ -77,18 +77,10 @@ void read_store(benchmark::State& state, json::Style style) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
-void BM_DisplaySetupsWriteCompact(benchmark::State& s) {
-  write_store(s, json::Style::Compact);
-}
-void BM_DisplaySetupsWritePretty(benchmark::State& s) {
-  write_store(s, json::Style::Pretty);
-}
-void BM_DisplaySetupsReadCompact(benchmark::State& s) {
-  read_store(s, json::Style::Compact);
-}
-void BM_DisplaySetupsReadPretty(benchmark::State& s) {
-  read_store(s, json::Style::Pretty);
-}
+void BM_DisplaySetupsWriteCompact(benchmark::State& s) { write_store(s, json::Style::Compact); }
+void BM_DisplaySetupsWritePretty(benchmark::State& s) { write_store(s, json::Style::Pretty); }
+void BM_DisplaySetupsReadCompact(benchmark::State& s) { read_store(s, json::Style::Compact); }
+void BM_DisplaySetupsReadPretty(benchmark::State& s) { read_store(s, json::Style::Pretty); }
 
 BENCHMARK(BM_DisplaySetupsWriteCompact);
 BENCHMARK(BM_DisplaySetupsWritePretty);

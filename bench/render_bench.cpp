@@ -43,13 +43,14 @@ void BM_SixteenPanelsUpdatedEachFrame(benchmark::State& state) {
     m.unlit = true;
     const float x = static_cast<float>(i % 4) * 1.7f - 2.55f;
     const float y = static_cast<float>(i / 4) * 1.0f - 1.5f;
-    world.spawn(mesh::Mesh3d{quad}, render::MeshMaterial3d<render::StandardMaterial>{materials.add(m)},
+    world.spawn(mesh::Mesh3d{quad},
+                render::MeshMaterial3d<render::StandardMaterial>{materials.add(m)},
                 transform::Transform::from_xyz(x, y, 0), transform::GlobalTransform{});
   }
   render::Camera cam;
   cam.target = render::RenderTarget::image(render::add_target_image(app, 1920, 1080));
-  world.spawn(cam, render::Camera3d{}, render::Projection{}, transform::Transform::from_xyz(0, 0, 6),
-              transform::GlobalTransform{});
+  world.spawn(cam, render::Camera3d{}, render::Projection{},
+              transform::Transform::from_xyz(0, 0, 6), transform::GlobalTransform{});
   render::update_until_drawn(app);
   auto renderer = world.resource<render::RenderDevice>().renderer;
 

@@ -70,7 +70,7 @@ void bridge_dispatch_async(int32_t function_id, int64_t port, uint8_t* buffer, i
 }
 
 SyncReply bridge_dispatch_sync(int32_t function_id, uint8_t* buffer, int32_t capacity,
-                                     int32_t length) {
+                               int32_t length) {
   SyncReply reply{nullptr, 0};
   guarded("bridge_dispatch_sync", [&] {
     reply = bridge::dispatch_sync(generated::api_table(), function_id, buffer, capacity, length);
@@ -94,12 +94,12 @@ void bridge_deliver_callback_output(int32_t call_id, uint8_t* buffer, int32_t ca
   });
 }
 
-#define ORVELXR_HANDLE_EXPORT_BODIES(Type, Native)                                              \
-  void handle_retain_##Type(uintptr_t handle) {                                                 \
-    guarded("handle_retain_" #Type, [&] { generated::retain_handle<Native>(handle); });         \
-  }                                                                                             \
-  void handle_release_##Type(uintptr_t handle) {                                                \
-    guarded("handle_release_" #Type, [&] { generated::release_handle<Native>(handle); });       \
+#define ORVELXR_HANDLE_EXPORT_BODIES(Type, Native)                                        \
+  void handle_retain_##Type(uintptr_t handle) {                                           \
+    guarded("handle_retain_" #Type, [&] { generated::retain_handle<Native>(handle); });   \
+  }                                                                                       \
+  void handle_release_##Type(uintptr_t handle) {                                          \
+    guarded("handle_release_" #Type, [&] { generated::release_handle<Native>(handle); }); \
   }
 
 ORVELXR_HANDLE_EXPORT_BODIES(ArDisplaySetupState, common_kox::data::ArDisplaySetupState)

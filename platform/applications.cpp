@@ -83,9 +83,7 @@ std::vector<std::string> locale_keys(std::string_view locale) {
   return keys;
 }
 
-bool is_true(std::string_view value) {
-  return value == "true";
-}
+bool is_true(std::string_view value) { return value == "true"; }
 
 std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
@@ -93,9 +91,7 @@ std::optional<std::string> env(const char* name) {
   return std::string(value);
 }
 
-std::string home() {
-  return env("HOME").value_or("");
-}
+std::string home() { return env("HOME").value_or(""); }
 
 std::vector<std::string> split_paths(std::string_view list) {
   std::vector<std::string> out;

@@ -19,9 +19,7 @@ detail::FacilitySlot<DesktopWindows>& slot() {
 
 }  // namespace
 
-std::shared_ptr<DesktopWindows> desktop_windows() {
-  return slot().get();
-}
+std::shared_ptr<DesktopWindows> desktop_windows() { return slot().get(); }
 
 std::shared_ptr<DesktopWindows> set_desktop_windows(std::shared_ptr<DesktopWindows> facility) {
   return slot().replace(std::move(facility));

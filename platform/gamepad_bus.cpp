@@ -15,9 +15,7 @@ detail::FacilitySlot<GamepadBus>& slot() {
 
 }  // namespace
 
-std::shared_ptr<GamepadBus> gamepad_bus() {
-  return slot().get();
-}
+std::shared_ptr<GamepadBus> gamepad_bus() { return slot().get(); }
 
 std::shared_ptr<GamepadBus> set_gamepad_bus(std::shared_ptr<GamepadBus> bus) {
   return slot().replace(std::move(bus));

@@ -26,9 +26,7 @@ detail::FacilitySlot<ScreenCapture>& slot() {
 
 }  // namespace
 
-std::shared_ptr<ScreenCapture> screen_capture() {
-  return slot().get();
-}
+std::shared_ptr<ScreenCapture> screen_capture() { return slot().get(); }
 
 std::shared_ptr<ScreenCapture> set_screen_capture(std::shared_ptr<ScreenCapture> capture) {
   return slot().replace(std::move(capture));

@@ -16,9 +16,7 @@ detail::FacilitySlot<UsbFacility>& slot() {
 
 }  // namespace
 
-std::shared_ptr<UsbFacility> usb_facility() {
-  return slot().get();
-}
+std::shared_ptr<UsbFacility> usb_facility() { return slot().get(); }
 
 std::shared_ptr<UsbFacility> set_usb_facility(std::shared_ptr<UsbFacility> facility) {
   return slot().replace(std::move(facility));

@@ -11,12 +11,12 @@
 #include "engine/app/app.h"
 #include "engine/render/gpu.h"
 #include "engine/window/window_plugin.h"
+#include "glasses/ar_bridge/native.h"
 #include "shared/ar_driver_utils/ar_device_type.h"
 #include "shared/ar_driver_utils/glasses_config.h"
+#include "shared/ar_driver_utils/imu_filter_type.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "xr_stage/data/ar_space_args.h"
-#include "glasses/ar_bridge/native.h"
-#include "shared/ar_driver_utils/imu_filter_type.h"
 
 namespace xr_stage::ar_space {
 
@@ -48,8 +48,8 @@ std::optional<common_kox::data::CliArgs> parse_start_record(const std::optional<
 /// The device of the AR space: the entry's device, else "--ar-device-type", else the start
 /// record's. A record without a device takes this one.
 std::optional<ar_driver_utils::ArDeviceType> settle_device(
-    const std::optional<ar_driver_utils::ArDeviceType>& entry_device,
-    const data::RiRididArgs& args, common_kox::data::CliArgs& record);
+    const std::optional<ar_driver_utils::ArDeviceType>& entry_device, const data::RiRididArgs& args,
+    common_kox::data::CliArgs& record);
 
 /// What the glasses bridge thread is started with.
 struct BridgeRequest {

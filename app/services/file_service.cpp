@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/licenses.h"
 #include "app/core/l10n/s.h"
+#include "app/core/licenses.h"
 #include "app/services/service_log.h"
 
 namespace app::services {

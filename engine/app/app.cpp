@@ -72,7 +72,8 @@ tl::expected<void, AppError> App::combine(std::vector<AppError> errors) {
   if (errors.size() == 1) return tl::make_unexpected(std::move(errors.front()));
   std::vector<std::string> texts;
   for (const auto& e : errors) texts.push_back(e.text);
-  return tl::make_unexpected(AppError{errors.front().kind, fmt::format("{}", fmt::join(texts, "; "))});
+  return tl::make_unexpected(
+      AppError{errors.front().kind, fmt::format("{}", fmt::join(texts, "; "))});
 }
 
 void App::log_error(const AppError& error) { log().error("{}", error.text); }

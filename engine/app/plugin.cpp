@@ -46,8 +46,7 @@ std::size_t PluginGroup::find(std::type_index type) const {
   return npos;
 }
 
-void PluginGroup::insert_at(std::size_t at, std::type_index type,
-                            std::unique_ptr<Plugin> plugin) {
+void PluginGroup::insert_at(std::size_t at, std::type_index type, std::unique_ptr<Plugin> plugin) {
   if (find(type) != npos) {
     errors_.push_back({AppError::Kind::DuplicatePlugin,
                        fmt::format("{}: {} is already a member", name_, name_of(type))});
@@ -57,8 +56,8 @@ void PluginGroup::insert_at(std::size_t at, std::type_index type,
                   Entry{type, std::move(plugin), true});
 }
 
-void PluginGroup::insert_next_to(std::type_index target, std::size_t offset,
-                                 std::type_index type, std::unique_ptr<Plugin> plugin) {
+void PluginGroup::insert_next_to(std::type_index target, std::size_t offset, std::type_index type,
+                                 std::unique_ptr<Plugin> plugin) {
   const auto i = find(target);
   if (i == npos) {
     not_a_member(target, offset == 0 ? "add_before" : "add_after");
@@ -86,9 +85,9 @@ void PluginGroup::set_enabled(std::type_index type, bool on) {
 }
 
 void PluginGroup::not_a_member(std::type_index type, const char* edit) {
-  errors_.push_back({AppError::Kind::NotAGroupMember,
-                     fmt::format("{}: {} of {}, which is not a member", name_, edit,
-                                 name_of(type))});
+  errors_.push_back(
+      {AppError::Kind::NotAGroupMember,
+       fmt::format("{}: {} of {}, which is not a member", name_, edit, name_of(type))});
 }
 
 }  // namespace engine::app

@@ -28,9 +28,8 @@ Schedule::~Schedule() = default;
 Schedule::Schedule(Schedule&&) noexcept = default;
 
 void Schedule::add(SystemConfig config) {
-  std::string name = config.name_.empty()
-                         ? fmt::format("{} system #{}", name_, systems_.size() + 1)
-                         : config.name_;
+  std::string name = config.name_.empty() ? fmt::format("{} system #{}", name_, systems_.size() + 1)
+                                          : config.name_;
   systems_.push_back(std::make_unique<System>(std::move(config), std::move(name)));
   dirty_ = true;
 }
@@ -98,9 +97,10 @@ void Schedule::sort() {
       for (std::size_t i = 0; i < n; ++i) {
         if (!placed[i]) stuck.push_back(systems_[i]->state.name());
       }
-      log().error("schedule {}: before/after constraints form a cycle among {}; they run in the "
-                  "order they were added",
-                  name_, fmt::join(stuck, ", "));
+      log().error(
+          "schedule {}: before/after constraints form a cycle among {}; they run in the "
+          "order they were added",
+          name_, fmt::join(stuck, ", "));
       for (std::size_t i = 0; i < n; ++i) {
         if (!placed[i]) order_.push_back(systems_[i].get());
       }

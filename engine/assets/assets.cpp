@@ -1,3 +1,3 @@
 // Assets are templates; this unit gives the module its library target.
-#include "engine/assets/asset_plugin.h"
 #include "engine/assets/assets.h"
+#include "engine/assets/asset_plugin.h"

@@ -74,10 +74,9 @@ class EntityCommands {
 
   template <class... Cs>
   EntityCommands& insert(Cs&&... components) {
-    commands_.queue(
-        [e = entity_, ... cs = std::forward<Cs>(components)](World& w) mutable {
-          w.insert(e, std::move(cs)...);
-        });
+    commands_.queue([e = entity_, ... cs = std::forward<Cs>(components)](World& w) mutable {
+      w.insert(e, std::move(cs)...);
+    });
     return *this;
   }
   template <class... Ts>

@@ -18,9 +18,7 @@ struct Entity {
   /// An id that no world ever hands out; stands for "no entity yet".
   static constexpr Entity placeholder() { return Entity{}; }
 
-  constexpr std::uint64_t bits() const {
-    return (std::uint64_t{generation} << 32) | index;
-  }
+  constexpr std::uint64_t bits() const { return (std::uint64_t{generation} << 32) | index; }
   static constexpr Entity from_bits(std::uint64_t bits) {
     return Entity{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
   }

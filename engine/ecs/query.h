@@ -1,5 +1,6 @@
 #pragma once
-// Queries over component sets: `for (auto [e, pos, vel] : world.query<Position, const Velocity>())`.
+// Queries over component sets: `for (auto [e, pos, vel] : world.query<Position, const
+// Velocity>())`.
 //
 // Terms: `T` yields T& and counts as a change of T for every entity it yields (ask for `const T`
 // to only read); `Maybe<T>` yields T* (null when absent); the filters `With<T>`, `Without<T>`,
@@ -77,8 +78,8 @@ template <class T>
 struct QueryTerm<Changed<T>> : FilterTerm<T, TermKind::Changed> {};
 
 template <class T>
-constexpr bool is_required = QueryTerm<T>::kind != TermKind::Maybe &&
-                             QueryTerm<T>::kind != TermKind::Without;
+constexpr bool is_required =
+    QueryTerm<T>::kind != TermKind::Maybe&& QueryTerm<T>::kind != TermKind::Without;
 
 template <class... Tuples>
 struct TupleCat;

@@ -11,8 +11,9 @@
 namespace engine::ecs {
 
 /// A moment of the world's change clock, as stored beside each component: the low 32 bits of the
-/// world's 64-bit clock. Ticks are compared by age (now − tick, wrapping), and the world keeps every
-/// stored age below max_tick_age + tick_clamp_interval < 2^32, so wrapping never confuses them.
+/// world's 64-bit clock. Ticks are compared by age (now − tick, wrapping), and the world keeps
+/// every stored age below max_tick_age + tick_clamp_interval < 2^32, so wrapping never confuses
+/// them.
 using Tick = std::uint32_t;
 inline constexpr Tick max_tick_age = Tick{1} << 31;
 inline constexpr Tick tick_clamp_interval = Tick{1} << 30;

@@ -98,19 +98,19 @@ tl::expected<void, EcsError> World::set_parent(Entity child, Entity parent) {
     return {};
   }
   if (!is_alive(child) || !is_alive(parent)) {
-    return tl::make_unexpected(EcsError{
-        EcsError::Kind::DeadEntity,
-        fmt::format("cannot hang {} below {}: the entity does not exist", child, parent)});
+    return tl::make_unexpected(
+        EcsError{EcsError::Kind::DeadEntity,
+                 fmt::format("cannot hang {} below {}: the entity does not exist", child, parent)});
   }
   if (child == parent) {
-    return tl::make_unexpected(EcsError{EcsError::Kind::SelfParent,
-                                        fmt::format("{} cannot be its own parent", child)});
+    return tl::make_unexpected(
+        EcsError{EcsError::Kind::SelfParent, fmt::format("{} cannot be its own parent", child)});
   }
   for (auto up = parent_of(parent); up; up = parent_of(*up)) {
     if (*up == child) {
-      return tl::make_unexpected(EcsError{
-          EcsError::Kind::Cycle,
-          fmt::format("cannot hang {} below its own descendant {}", child, parent)});
+      return tl::make_unexpected(
+          EcsError{EcsError::Kind::Cycle,
+                   fmt::format("cannot hang {} below its own descendant {}", child, parent)});
     }
   }
   if (parent_of(child) == parent) return {};
@@ -223,9 +223,8 @@ void World::forget_entity_observers(Entity e) {
   }
 }
 
-void World::dispatch_erased(TypeKey key, detail::TriggerState& state,
-                            std::optional<Entity> target, bool bubbles,
-                            std::string (*event_name)()) {
+void World::dispatch_erased(TypeKey key, detail::TriggerState& state, std::optional<Entity> target,
+                            bool bubbles, std::string (*event_name)()) {
   if (dispatch_depth_ >= max_dispatch_depth) {
     log().error("trigger {} dropped: triggers nested deeper than {}", event_name(),
                 max_dispatch_depth);

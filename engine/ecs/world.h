@@ -181,8 +181,8 @@ class World {
   Query<Terms...> query() {
     ++query_locks_;
     return Query<Terms...>(
-        this, {find_storage(type_key<typename detail::QueryTerm<Terms>::Component>())...},
-        now(), since_age());
+        this, {find_storage(type_key<typename detail::QueryTerm<Terms>::Component>())...}, now(),
+        since_age());
   }
 
   // ---- resources ----
@@ -412,9 +412,8 @@ class World {
   template <class T>
   void raise(T&& event, std::optional<Entity> target) {
     if (current_->observer_) {
-      current_->commands_.push([ev = std::move(event), target](World& w) mutable {
-        w.dispatch(ev, target);
-      });
+      current_->commands_.push(
+          [ev = std::move(event), target](World& w) mutable { w.dispatch(ev, target); });
       return;
     }
     dispatch(event, target);

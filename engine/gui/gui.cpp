@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <span>
 
-#include <imgui.h>
 #include <backends/imgui_impl_vulkan.h>
+#include <imgui.h>
 
 #include "engine/ecs/log.h"
 #include "engine/input/button_input.h"
@@ -63,17 +63,28 @@ using input::KeyCode;
 
 // ImGui's navigation keys, indexed in io.KeysDown by our key codes.
 constexpr std::pair<ImGuiKey_, KeyCode::Code> key_map[] = {
-    {ImGuiKey_Tab, KeyCode::Tab},           {ImGuiKey_LeftArrow, KeyCode::ArrowLeft},
-    {ImGuiKey_RightArrow, KeyCode::ArrowRight}, {ImGuiKey_UpArrow, KeyCode::ArrowUp},
-    {ImGuiKey_DownArrow, KeyCode::ArrowDown}, {ImGuiKey_PageUp, KeyCode::PageUp},
-    {ImGuiKey_PageDown, KeyCode::PageDown}, {ImGuiKey_Home, KeyCode::Home},
-    {ImGuiKey_End, KeyCode::End},           {ImGuiKey_Insert, KeyCode::Insert},
-    {ImGuiKey_Delete, KeyCode::Delete},     {ImGuiKey_Backspace, KeyCode::Backspace},
-    {ImGuiKey_Space, KeyCode::Space},       {ImGuiKey_Enter, KeyCode::Enter},
-    {ImGuiKey_Escape, KeyCode::Escape},     {ImGuiKey_KeyPadEnter, KeyCode::NumpadEnter},
-    {ImGuiKey_A, KeyCode::KeyA},            {ImGuiKey_C, KeyCode::KeyC},
-    {ImGuiKey_V, KeyCode::KeyV},            {ImGuiKey_X, KeyCode::KeyX},
-    {ImGuiKey_Y, KeyCode::KeyY},            {ImGuiKey_Z, KeyCode::KeyZ},
+    {ImGuiKey_Tab, KeyCode::Tab},
+    {ImGuiKey_LeftArrow, KeyCode::ArrowLeft},
+    {ImGuiKey_RightArrow, KeyCode::ArrowRight},
+    {ImGuiKey_UpArrow, KeyCode::ArrowUp},
+    {ImGuiKey_DownArrow, KeyCode::ArrowDown},
+    {ImGuiKey_PageUp, KeyCode::PageUp},
+    {ImGuiKey_PageDown, KeyCode::PageDown},
+    {ImGuiKey_Home, KeyCode::Home},
+    {ImGuiKey_End, KeyCode::End},
+    {ImGuiKey_Insert, KeyCode::Insert},
+    {ImGuiKey_Delete, KeyCode::Delete},
+    {ImGuiKey_Backspace, KeyCode::Backspace},
+    {ImGuiKey_Space, KeyCode::Space},
+    {ImGuiKey_Enter, KeyCode::Enter},
+    {ImGuiKey_Escape, KeyCode::Escape},
+    {ImGuiKey_KeyPadEnter, KeyCode::NumpadEnter},
+    {ImGuiKey_A, KeyCode::KeyA},
+    {ImGuiKey_C, KeyCode::KeyC},
+    {ImGuiKey_V, KeyCode::KeyV},
+    {ImGuiKey_X, KeyCode::KeyX},
+    {ImGuiKey_Y, KeyCode::KeyY},
+    {ImGuiKey_Z, KeyCode::KeyZ},
 };
 
 GuiContext::Shared& shared(ecs::World& world) { return *world.resource<GuiContext>().shared(); }
@@ -104,7 +115,8 @@ void gather_gui_input(ecs::World& world) {
   const auto* win = window ? world.get<window::Window>(*window) : nullptr;
   if (!win) return;
   GuiInput next;
-  if (win->physical_cursor_position) next.mouse_position = glm::vec2(*win->physical_cursor_position);
+  if (win->physical_cursor_position)
+    next.mouse_position = glm::vec2(*win->physical_cursor_position);
   if (const auto* mouse = world.get_resource<input::ButtonInput<input::MouseButton>>()) {
     const input::MouseButton::Kind kinds[] = {input::MouseButton::Left, input::MouseButton::Right,
                                               input::MouseButton::Middle, input::MouseButton::Back,
@@ -230,7 +242,8 @@ void prepare_gui_gpu(ecs::World& world) {
   s.backend = true;
   s.format = *format;
   s.device = gpu.device();
-  auto fonts = gpu.submit_and_wait([](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
+  auto fonts =
+      gpu.submit_and_wait([](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
   ImGui_ImplVulkan_DestroyFontUploadObjects();
   if (!fonts) logger()->error("GUI fonts were not uploaded: {}", fonts.error().text);
   r.on_shutdown([shared_ptr] { shared_ptr->shutdown_backend(); });
@@ -318,9 +331,9 @@ void GuiPlugin::build(app::App& app) {
         s->has_draw_data = false;
       });
   app.add_frame_schedule_after(app::PostUpdate, GuiPass);
-  app.add_systems(app::PreUpdate, app::system(gather_gui_input)
-                                      .named("gather_gui_input")
-                                      .after(input::input_system_name));
+  app.add_systems(
+      app::PreUpdate,
+      app::system(gather_gui_input).named("gather_gui_input").after(input::input_system_name));
   app.add_systems(GuiPass, app::system(begin_gui_frame).named("begin_gui_frame"));
   app.add_systems(app::Last, app::system(end_gui_frame).named("end_gui_frame"));
   // Runs only in apps with a renderer (the Render schedule is part of their frame).

@@ -41,8 +41,7 @@ class ButtonInput {
     return std::all_of(buttons.begin(), buttons.end(), [&](const T& b) { return pressed(b); });
   }
   bool any_just_pressed(std::initializer_list<T> buttons) const {
-    return std::any_of(buttons.begin(), buttons.end(),
-                       [&](const T& b) { return just_pressed(b); });
+    return std::any_of(buttons.begin(), buttons.end(), [&](const T& b) { return just_pressed(b); });
   }
   bool any_just_released(std::initializer_list<T> buttons) const {
     return std::any_of(buttons.begin(), buttons.end(),

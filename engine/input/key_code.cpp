@@ -24,13 +24,9 @@ constexpr auto kByName = sorted_names();
 
 }  // namespace
 
-const std::array<std::string_view, key_code_count>& key_code_names() {
-  return kNames;
-}
+const std::array<std::string_view, key_code_count>& key_code_names() { return kNames; }
 
-std::string_view key_code_name(KeyCode::Code code) {
-  return kNames[code];
-}
+std::string_view key_code_name(KeyCode::Code code) { return kNames[code]; }
 
 std::optional<KeyCode::Code> key_code_from_name(std::string_view name) {
   auto it = std::lower_bound(kByName.begin(), kByName.end(), name,

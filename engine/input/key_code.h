@@ -77,13 +77,9 @@ class KeyCode {
     return key;
   }
 
-  constexpr Code code() const {
-    return code_;
-  }
+  constexpr Code code() const { return code_; }
   /// The platform's code; meaningful for Unidentified keys only.
-  constexpr NativeKeyCode native() const {
-    return native_;
-  }
+  constexpr NativeKeyCode native() const { return native_; }
 
   /// Equal when the names are equal and, for unnamed keys, the native codes too.
   friend constexpr bool operator==(const KeyCode&, const KeyCode&) = default;

@@ -46,9 +46,7 @@ struct Mesh {
 
   std::size_t vertex_count() const { return positions.size(); }
   /// Indices when there are some, else vertex numbers in order.
-  std::size_t element_count() const {
-    return indices.empty() ? positions.size() : indices.size();
-  }
+  std::size_t element_count() const { return indices.empty() ? positions.size() : indices.size(); }
   /// The vertex of the n-th element (an index, or n itself for a mesh without indices).
   std::uint32_t element(std::size_t n) const {
     return indices.empty() ? static_cast<std::uint32_t>(n) : indices[n];

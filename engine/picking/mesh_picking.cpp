@@ -24,7 +24,8 @@ std::vector<std::pair<ecs::Entity, HitData>> cast(const render::Ray3d& ray, ecs:
   for (const Candidate& c : candidates) {
     const auto hit = ray_mesh_intersection(ray, *c.mesh, c.world);
     if (!hit) continue;
-    picks.emplace_back(c.entity, HitData{camera, hit->distance, hit->position, hit->normal, hit->uv});
+    picks.emplace_back(c.entity,
+                       HitData{camera, hit->distance, hit->position, hit->normal, hit->uv});
   }
   std::stable_sort(picks.begin(), picks.end(),
                    [](const auto& a, const auto& b) { return a.second.depth < b.second.depth; });
@@ -44,8 +45,8 @@ std::optional<render::Ray3d> camera_ray(ecs::World& world, ecs::Entity camera,
   ecs::Entity window_entity = ecs::Entity::placeholder();
   if (target->entity) {
     window_entity = *target->entity;
-  } else if (auto primary = world.query<const window::Window, ecs::With<window::PrimaryWindow>>()
-                                .single()) {
+  } else if (auto primary =
+                 world.query<const window::Window, ecs::With<window::PrimaryWindow>>().single()) {
     window_entity = std::get<0>(*primary);
   }
   if (window_entity != location.window) return std::nullopt;
@@ -66,7 +67,8 @@ void mesh_picking_backend(ecs::World& world) {
   const auto* settings = world.get_resource<PickingSettings>();
   if (!meshes || (settings && !settings->is_enabled)) return;
   std::vector<Candidate> candidates;
-  for (auto [e, shown, place] : world.query<const mesh::Mesh3d, const transform::GlobalTransform>()) {
+  for (auto [e, shown, place] :
+       world.query<const mesh::Mesh3d, const transform::GlobalTransform>()) {
     if (const auto* p = world.get<Pickable>(e); p && *p == Pickable::ignore()) continue;
     if (!render::is_visible(world, e)) continue;
     if (const mesh::Mesh* m = meshes->get(shown.handle)) candidates.push_back({e, m, place.matrix});
@@ -76,9 +78,8 @@ void mesh_picking_backend(ecs::World& world) {
 
   std::vector<PointerHits> out;
   std::vector<std::pair<PointerId, std::optional<Location>>> located;
-  for (auto [e, id, location, ray] :
-       world.query<const PointerId, ecs::Maybe<const PointerLocation>,
-                   ecs::Maybe<const PointerRay>>()) {
+  for (auto [e, id, location, ray] : world.query<const PointerId, ecs::Maybe<const PointerLocation>,
+                                                 ecs::Maybe<const PointerRay>>()) {
     if (ray) {
       // An own ray goes over every camera's picture.
       out.push_back({id, cast(ray->ray, ecs::Entity::placeholder(), candidates),

@@ -58,10 +58,14 @@ std::chrono::nanoseconds now(const ecs::World& world) {
 
 std::optional<PointerButton> pointer_button(input::MouseButton b) {
   switch (b.kind()) {
-    case input::MouseButton::Left: return PointerButton::Primary;
-    case input::MouseButton::Right: return PointerButton::Secondary;
-    case input::MouseButton::Middle: return PointerButton::Middle;
-    default: return std::nullopt;
+    case input::MouseButton::Left:
+      return PointerButton::Primary;
+    case input::MouseButton::Right:
+      return PointerButton::Secondary;
+    case input::MouseButton::Middle:
+      return PointerButton::Middle;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -85,8 +89,8 @@ void mouse_pointer_input(ecs::World& world) {
   if (!location) return;
   for (const auto& m : moves) {
     *location = Location{m.window, m.position};
-    world.write_message(PointerInput{PointerId::mouse(),
-                                     pointer_action::Move{m.delta.value_or(glm::vec2(0.0f))}});
+    world.write_message(
+        PointerInput{PointerId::mouse(), pointer_action::Move{m.delta.value_or(glm::vec2(0.0f))}});
   }
   for (const auto& l : lefts) {
     if (*location && (*location)->window == l.window) location->reset();

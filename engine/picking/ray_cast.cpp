@@ -76,7 +76,8 @@ std::optional<RayMeshHit> ray_mesh_intersection(const Ray3d& ray, const mesh::Me
   if (!mesh.normals.empty()) {
     n = mesh.normals[ia] * w + mesh.normals[ib] * best->u + mesh.normals[ic] * best->v;
   } else {
-    n = glm::cross(mesh.positions[ib] - mesh.positions[ia], mesh.positions[ic] - mesh.positions[ia]);
+    n = glm::cross(mesh.positions[ib] - mesh.positions[ia],
+                   mesh.positions[ic] - mesh.positions[ia]);
   }
   // Normals go through the inverse transpose, so non-uniform scale keeps them perpendicular.
   n = glm::vec3(glm::transpose(to_local) * glm::vec4(n, 0.0f));

@@ -149,8 +149,9 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
   begin.clearValueCount = 2;
   begin.pClearValues = clears;
   vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
-  const VkViewport viewport{0, 0, static_cast<float>(target.extent.width),
-                            static_cast<float>(target.extent.height), 0.0f, 1.0f};
+  const VkViewport viewport{
+      0,    0,   static_cast<float>(target.extent.width), static_cast<float>(target.extent.height),
+      0.0f, 1.0f};
   vkCmdSetViewport(cmd, 0, 1, &viewport);
   const VkRect2D full{{0, 0}, target.extent};
   vkCmdSetScissor(cmd, 0, 1, &full);
@@ -213,8 +214,8 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
       VkPipelineLayout layout = mesh_layout(type.texture_count);
       VkDescriptorSet set = allocate_set(material_set_layout(type.texture_count));
       const auto& uniform = s.request->material.uniform;
-      auto slice = frame().arena.allocate(*gpu, std::max<std::size_t>(uniform.size(), 16),
-                                          ubo_align);
+      auto slice =
+          frame().arena.allocate(*gpu, std::max<std::size_t>(uniform.size(), 16), ubo_align);
       if (!set || !slice) continue;
       std::memset(slice->data, 0, std::max<std::size_t>(uniform.size(), 16));
       if (!uniform.empty()) std::memcpy(slice->data, uniform.data(), uniform.size());
@@ -245,10 +246,9 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
         bound = s.pipeline;
       }
       VkDescriptorSet sets[2] = {view_set, set};
-      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 2, sets, 0,
-                              nullptr);
-      vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                         0, sizeof(glm::mat4), &s.request->model);
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 2, sets, 0, nullptr);
+      vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                         sizeof(glm::mat4), &s.request->model);
       VkDeviceSize zero = 0;
       vkCmdBindVertexBuffers(cmd, 0, 1, &s.mesh->vertices.buffer, &zero);
       if (s.mesh->indexed) {
@@ -267,8 +267,8 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
       if (p && slice) {
         std::memcpy(slice->data, v.data(), v.size() * sizeof(Gizmos::Vertex));
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
-        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, gizmo_layout, 0, 1,
-                                &view_set, 0, nullptr);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, gizmo_layout, 0, 1, &view_set,
+                                0, nullptr);
         vkCmdBindVertexBuffers(cmd, 0, 1, &slice->buffer, &slice->offset);
         vkCmdDraw(cmd, static_cast<std::uint32_t>(v.size()), 1, 0, 0);
       }

@@ -42,11 +42,16 @@ bool has_device_extension(VkPhysicalDevice device, const char* name) {
 int rank(VkPhysicalDeviceType type, PowerPreference preference) {
   const bool high = preference == PowerPreference::HighPerformance;
   switch (type) {
-    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return high ? 0 : 1;
-    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return high ? 1 : 0;
-    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
-    case VK_PHYSICAL_DEVICE_TYPE_CPU: return 3;
-    default: return 4;
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+      return high ? 0 : 1;
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+      return high ? 1 : 0;
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+      return 2;
+    case VK_PHYSICAL_DEVICE_TYPE_CPU:
+      return 3;
+    default:
+      return 4;
   }
 }
 

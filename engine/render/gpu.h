@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
 #include <vulkan/vulkan.h>
+#include <tl/expected.hpp>
 
 #include "engine/render/error.h"
 

@@ -144,12 +144,10 @@ void Renderer::State::upload_assets(ecs::World& world,
     g.count = static_cast<std::uint32_t>(m->element_count());
     const VkDeviceSize vbytes = vertices.size() * sizeof(MeshVertex);
     const VkDeviceSize ibytes = m->indices.size() * sizeof(std::uint32_t);
-    auto vb = GpuBuffer::create(*gpu, vbytes,
-                                VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                false);
-    auto ib = GpuBuffer::create(*gpu, ibytes,
-                                VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                false);
+    auto vb = GpuBuffer::create(
+        *gpu, vbytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT, false);
+    auto ib = GpuBuffer::create(
+        *gpu, ibytes, VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT, false);
     auto staging = frame().arena.allocate(*gpu, vbytes + ibytes, 16);
     if (!vb || !ib || !staging) {
       log->error("mesh {} could not be uploaded", id);
@@ -297,8 +295,8 @@ tl::expected<ImageData, RenderError> Renderer::State::read_back(VkImage image, V
     vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer, 1,
                            &copy);
     transition_image(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                     resting, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                     VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0);
+                     resting, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                     0);
   });
   if (!done) {
     buffer->destroy(gpu->device());
@@ -307,7 +305,7 @@ tl::expected<ImageData, RenderError> Renderer::State::read_back(VkImage image, V
   ImageData out;
   out.width = extent.width;
   out.height = extent.height;
-  out.format = format == VK_FORMAT_R8_UNORM     ? ImageFormat::R8
+  out.format = format == VK_FORMAT_R8_UNORM         ? ImageFormat::R8
                : format == VK_FORMAT_B8G8R8A8_UNORM ? ImageFormat::Bgra8
                                                     : ImageFormat::Rgba8;
   const auto* p = static_cast<const std::uint8_t*>(buffer->mapped);

@@ -125,13 +125,12 @@ tl::expected<ArenaSlice, RenderError> FrameArena::allocate(const Gpu& gpu, VkDev
     // Slices handed out earlier this frame still point into the old buffer: keep it to the end.
     if (current_.buffer) retired_.push_back(current_);
     const VkDeviceSize want = std::max<VkDeviceSize>({size, current_.size * 2, 1 << 20});
-    auto fresh = GpuBuffer::create(gpu, want,
-                                   VK_BUFFER_USAGE_TRANSFER_SRC_BIT |
-                                       VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-                                       VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT |
-                                       VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
-                                       VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
-                                   true);
+    auto fresh =
+        GpuBuffer::create(gpu, want,
+                          VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                              VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT |
+                              VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+                          true);
     if (!fresh) {
       current_ = GpuBuffer{};
       return tl::unexpected(fresh.error());

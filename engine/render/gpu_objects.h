@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include <tl/expected.hpp>
 #include <vulkan/vulkan.h>
+#include <tl/expected.hpp>
 
 #include "engine/render/error.h"
 #include "engine/render/gpu.h"

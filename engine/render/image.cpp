@@ -16,9 +16,7 @@ std::uint8_t to_byte(float v) {
 
 }  // namespace
 
-std::uint32_t bytes_per_pixel(ImageFormat format) {
-  return format == ImageFormat::R8 ? 1 : 4;
-}
+std::uint32_t bytes_per_pixel(ImageFormat format) { return format == ImageFormat::R8 ? 1 : 4; }
 
 Image Image::filled(std::uint32_t width, std::uint32_t height, Color color, ImageFormat format) {
   Image img;
@@ -46,15 +44,14 @@ Image Image::target(std::uint32_t width, std::uint32_t height) {
 
 tl::expected<void, RenderError> Image::validate() const {
   if (width == 0 || height == 0 || width > max_side || height > max_side) {
-    return tl::unexpected(RenderError{
-        RenderError::Kind::BadAsset,
-        fmt::format("image size {}x{} is outside 1..{}", width, height, max_side)});
+    return tl::unexpected(
+        RenderError{RenderError::Kind::BadAsset,
+                    fmt::format("image size {}x{} is outside 1..{}", width, height, max_side)});
   }
   if (!data.empty() && data.size() != byte_size()) {
-    return tl::unexpected(RenderError{
-        RenderError::Kind::BadAsset,
-        fmt::format("image {}x{} holds {} bytes, not {}", width, height, data.size(),
-                    byte_size())});
+    return tl::unexpected(RenderError{RenderError::Kind::BadAsset,
+                                      fmt::format("image {}x{} holds {} bytes, not {}", width,
+                                                  height, data.size(), byte_size())});
   }
   if (render_target && format == ImageFormat::R8) {
     return tl::unexpected(

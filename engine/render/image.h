@@ -49,9 +49,7 @@ struct Image {
   /// A camera target of this size, cleared by the first camera that draws into it.
   static Image target(std::uint32_t width, std::uint32_t height);
 
-  std::size_t byte_size() const {
-    return std::size_t{width} * height * bytes_per_pixel(format);
-  }
+  std::size_t byte_size() const { return std::size_t{width} * height * bytes_per_pixel(format); }
   /// Refuses a zero or oversized side and data of the wrong length.
   tl::expected<void, RenderError> validate() const;
 };

@@ -47,8 +47,8 @@ struct ShaderRef {
 
 /// One material instance as the render layer needs it.
 struct MaterialData {
-  std::vector<std::byte> uniform;                   // std140 layout
-  std::vector<assets::AssetId<Image>> textures;    // missing ones sample white
+  std::vector<std::byte> uniform;                // std140 layout
+  std::vector<assets::AssetId<Image>> textures;  // missing ones sample white
   AlphaMode alpha_mode = AlphaMode::Opaque;
   bool double_sided = false;
   bool depth_test = true;
@@ -123,9 +123,8 @@ void register_material(app::App& app) {
       [](ecs::World& world, std::size_t self, std::vector<DrawRequest>& out) {
         const auto* materials = world.get_resource<assets::Assets<M>>();
         if (!materials) return;
-        for (auto [e, m, mat, gt] :
-             world.query<const mesh::Mesh3d, const MeshMaterial3d<M>,
-                         const transform::GlobalTransform>()) {
+        for (auto [e, m, mat, gt] : world.query<const mesh::Mesh3d, const MeshMaterial3d<M>,
+                                                const transform::GlobalTransform>()) {
           const M* material = materials->get(mat.handle);
           if (!material || !m.handle || !is_visible(world, e)) continue;
           out.push_back(DrawRequest{e, m.handle.id(), gt.matrix, material->describe(), self});

@@ -31,8 +31,7 @@ bool update_until_drawn(app::App& app, int max_frames) {
   return false;
 }
 
-tl::expected<ImageData, RenderError> read_image(app::App& app,
-                                                const assets::Handle<Image>& image) {
+tl::expected<ImageData, RenderError> read_image(app::App& app, const assets::Handle<Image>& image) {
   const auto* device = app.world().get_resource<RenderDevice>();
   if (!device || !device->renderer) {
     return tl::unexpected(RenderError{RenderError::Kind::NoDevice, "the app has no renderer"});

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <glm/glm.hpp>
 #include <vulkan/vulkan.h>
+#include <glm/glm.hpp>
 
 #include "engine/assets/assets.h"
 #include "engine/ecs/world.h"

@@ -203,8 +203,7 @@ VkPipeline PipelineCache::compile(const PipelineDesc& d) const {
     blend.attachmentCount = 1;
     blend.pAttachments = &attachment;
 
-    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT,
-                                             VK_DYNAMIC_STATE_SCISSOR};
+    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
     dynamic.dynamicStateCount = 2;
     dynamic.pDynamicStates = dynamic_states;
@@ -222,11 +221,10 @@ VkPipeline PipelineCache::compile(const PipelineDesc& d) const {
     info.pDynamicState = &dynamic;
     info.layout = d.pipeline_layout;
     info.renderPass = d.render_pass;
-    if (VkResult r = vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                               &pipeline);
+    if (VkResult r =
+            vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
         r != VK_SUCCESS) {
-      ecs::module_logger("engine::render")
-          ->error("pipeline compile failed: {}", vk_result_name(r));
+      ecs::module_logger("engine::render")->error("pipeline compile failed: {}", vk_result_name(r));
       pipeline = VK_NULL_HANDLE;
     }
   } else {

@@ -37,7 +37,8 @@ void update_pipeline_status(ecs::World& world) {
 // own WindowSurfaces in place.
 void provide_window_surfaces(app::App& app) {
   ecs::World& world = app.world();
-  if (world.has_resource<WindowSurfaces>() || !world.has_resource<window::WindowBackendResource>()) {
+  if (world.has_resource<WindowSurfaces>() ||
+      !world.has_resource<window::WindowBackendResource>()) {
     return;
   }
   WindowSurfaces s;
@@ -101,8 +102,7 @@ void RenderPlugin::build(app::App& app) {
   }
   auto renderer = Renderer::create(s);
   if (!renderer) {
-    ecs::module_logger("engine::render")
-        ->warn("rendering is off: {}", renderer.error().text);
+    ecs::module_logger("engine::render")->warn("rendering is off: {}", renderer.error().text);
     return;
   }
   app.insert_resource(RenderDevice{std::shared_ptr<Renderer>(std::move(*renderer))});

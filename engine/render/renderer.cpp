@@ -23,9 +23,12 @@ struct CameraJob {
 
 VkFormat vk_format(ImageFormat format) {
   switch (format) {
-    case ImageFormat::Bgra8: return VK_FORMAT_B8G8R8A8_UNORM;
-    case ImageFormat::R8: return VK_FORMAT_R8_UNORM;
-    case ImageFormat::Rgba8: break;
+    case ImageFormat::Bgra8:
+      return VK_FORMAT_B8G8R8A8_UNORM;
+    case ImageFormat::R8:
+      return VK_FORMAT_R8_UNORM;
+    case ImageFormat::Rgba8:
+      break;
   }
   return VK_FORMAT_R8G8B8A8_UNORM;
 }
@@ -102,10 +105,9 @@ tl::expected<void, RenderError> Renderer::State::init() {
     }
   }
 
-  VkDescriptorSetLayoutBinding view_binding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-                                            VK_SHADER_STAGE_VERTEX_BIT |
-                                                VK_SHADER_STAGE_FRAGMENT_BIT,
-                                            nullptr};
+  VkDescriptorSetLayoutBinding view_binding{
+      0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+      VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
   VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
   li.bindingCount = 1;
   li.pBindings = &view_binding;
@@ -221,10 +223,9 @@ VkRenderPass Renderer::State::render_pass(VkFormat format, bool clear, VkImageLa
   deps[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT |
                          VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
                          VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
-  deps[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT |
-                          VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
-                          VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                          VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+  deps[0].dstAccessMask =
+      VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
+      VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
   deps[1].srcSubpass = 0;
   deps[1].dstSubpass = VK_SUBPASS_EXTERNAL;
   deps[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -315,7 +316,8 @@ VkSampler Renderer::State::sampler(const ImageSampler& s) {
     if (desc == s) return vk;
   }
   VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-  const VkFilter f = s.filter == ImageSampler::Filter::Linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+  const VkFilter f =
+      s.filter == ImageSampler::Filter::Linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
   info.magFilter = info.minFilter = f;
   info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
   const VkSamplerAddressMode a = s.address == ImageSampler::Address::Repeat

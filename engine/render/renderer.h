@@ -10,8 +10,8 @@
 #include <optional>
 #include <span>
 
-#include <tl/expected.hpp>
 #include <vulkan/vulkan.h>
+#include <tl/expected.hpp>
 
 #include "engine/assets/assets.h"
 #include "engine/ecs/world.h"

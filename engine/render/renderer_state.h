@@ -100,7 +100,7 @@ struct Renderer::State {
   VkDescriptorSetLayout view_set_layout = VK_NULL_HANDLE;
   VkDescriptorSetLayout overlay_set_layout = VK_NULL_HANDLE;
   std::map<std::uint32_t, VkDescriptorSetLayout> material_set_layouts;  // by texture count
-  std::map<std::uint32_t, VkPipelineLayout> mesh_layouts;              // by texture count
+  std::map<std::uint32_t, VkPipelineLayout> mesh_layouts;               // by texture count
   VkPipelineLayout gizmo_layout = VK_NULL_HANDLE;
   VkPipelineLayout overlay_layout = VK_NULL_HANDLE;
   std::vector<std::pair<ImageSampler, VkSampler>> samplers;
@@ -160,8 +160,8 @@ struct Renderer::State {
                      const std::unordered_set<std::uint64_t>& used_images);
   const GpuMesh* mesh(std::uint64_t id) const;
   const GpuTexture& texture(std::uint64_t id) const;  // white when missing
-  tl::expected<ImageData, RenderError> read_back(VkImage image, VkExtent2D extent,
-                                                 VkFormat format, VkImageLayout resting);
+  tl::expected<ImageData, RenderError> read_back(VkImage image, VkExtent2D extent, VkFormat format,
+                                                 VkImageLayout resting);
 
   // ---- imported textures (external_images.cpp) ----
   /// The imported texture an image is drawn from, if any.

@@ -37,8 +37,8 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
   const auto window = target_window(world, camera.target);
   const auto* surfaces = world.get_resource<WindowSurfaces>();
   if (!window || !surfaces || !gpu->has_swapchain()) return std::nullopt;
-  const auto size = surfaces->framebuffer_size ? surfaces->framebuffer_size(world, *window)
-                                               : std::nullopt;
+  const auto size =
+      surfaces->framebuffer_size ? surfaces->framebuffer_size(world, *window) : std::nullopt;
   if (!size || size->width == 0 || size->height == 0) return std::nullopt;
   VkDevice d = gpu->device();
   Swapchain& sc = swapchains[*window];
@@ -85,7 +85,8 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
     VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
     info.surface = sc.surface;
     info.minImageCount = std::max(caps.minImageCount, 2u);
-    if (caps.maxImageCount) info.minImageCount = std::min(info.minImageCount + 1, caps.maxImageCount);
+    if (caps.maxImageCount)
+      info.minImageCount = std::min(info.minImageCount + 1, caps.maxImageCount);
     info.imageFormat = chosen.format;
     info.imageColorSpace = chosen.colorSpace;
     info.imageExtent = extent;
@@ -94,10 +95,9 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
                       (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = caps.currentTransform;
-    info.compositeAlpha =
-        (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR)
-            ? VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR
-            : VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    info.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR)
+                              ? VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR
+                              : VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
     info.clipped = VK_TRUE;
     info.oldSwapchain = sc.swapchain;
@@ -139,8 +139,8 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
     }
   }
   if (!sc.acquired_this_frame) {
-    VkResult r = vkAcquireNextImageKHR(d, sc.swapchain, 0, sc.acquired[frame_index],
-                                       VK_NULL_HANDLE, &sc.image_index);
+    VkResult r = vkAcquireNextImageKHR(d, sc.swapchain, 0, sc.acquired[frame_index], VK_NULL_HANDLE,
+                                       &sc.image_index);
     if (r == VK_ERROR_OUT_OF_DATE_KHR) {
       sc.stale = true;
       return std::nullopt;
@@ -167,9 +167,9 @@ VkFramebuffer Renderer::State::framebuffer(const TargetView& target, VkRenderPas
   GpuImage& depth = depths[target.key];
   if (depth.extent.width != target.extent.width || depth.extent.height != target.extent.height) {
     if (depth.image) defer([d, old = depth]() mutable { old.destroy(d); });
-    auto fresh = GpuImage::create(*gpu, target.extent, depth_format,
-                                  VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
-                                  VK_IMAGE_ASPECT_DEPTH_BIT);
+    auto fresh =
+        GpuImage::create(*gpu, target.extent, depth_format,
+                         VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_IMAGE_ASPECT_DEPTH_BIT);
     if (!fresh) {
       log->error("no depth buffer: {}", fresh.error().text);
       depth = GpuImage{};

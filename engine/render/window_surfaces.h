@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
 #include <vulkan/vulkan.h>
+#include <tl/expected.hpp>
 
 #include "engine/ecs/entity.h"
 

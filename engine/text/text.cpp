@@ -69,8 +69,8 @@ std::u32string decode_utf8(std::string_view text) {
 tl::expected<Font, TextError> Font::from_bytes(std::vector<std::uint8_t> bytes) {
   auto impl = std::make_shared<Impl>();
   impl->bytes = std::move(bytes);
-  const int offset = impl->bytes.size() >= 12 ? stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0)
-                                              : -1;
+  const int offset =
+      impl->bytes.size() >= 12 ? stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0) : -1;
   if (offset < 0 || !stbtt_InitFont(&impl->info, impl->bytes.data(), offset)) {
     return tl::unexpected(TextError{TextError::Kind::NotAFont, "the data is not a TrueType font"});
   }
@@ -100,8 +100,8 @@ Font::Metrics Font::metrics(float size) const {
 // Glyphs of one font at one pixel size, packed in rows ("shelves") into an R8 image.
 struct FontAtlases::Atlas {
   struct Glyph {
-    glm::ivec2 at{0};    // top-left in the atlas
-    glm::ivec2 size{0};  // bitmap size
+    glm::ivec2 at{0};     // top-left in the atlas
+    glm::ivec2 size{0};   // bitmap size
     glm::vec2 offset{0};  // bitmap top-left from the pen on the baseline
     float advance = 0;
   };
@@ -135,9 +135,8 @@ struct FontAtlases::Atlas {
       }
       if (img && pen.y + g.size.y + 1 <= static_cast<int>(height)) {
         g.at = pen;
-        stbtt_MakeCodepointBitmap(&info, img->data.data() + pen.y * atlas_width + pen.x,
-                                  g.size.x, g.size.y, atlas_width, scale, scale,
-                                  static_cast<int>(cp));
+        stbtt_MakeCodepointBitmap(&info, img->data.data() + pen.y * atlas_width + pen.x, g.size.x,
+                                  g.size.y, atlas_width, scale, scale, static_cast<int>(cp));
         pen.x += g.size.x + 1;
         shelf = std::max(shelf, g.size.y);
       } else {
@@ -219,8 +218,8 @@ TextLayout FontAtlases::layout(const Font& font, assets::AssetId<Font> font_id,
         PositionedGlyph p;
         p.min = {std::round(pen_x + g.offset.x), baseline + g.offset.y};
         p.max = p.min + glm::vec2(g.size);
-        p.uv = {static_cast<float>(g.at.x) / atlas_width,
-                static_cast<float>(g.at.y), static_cast<float>(g.at.x + g.size.x) / atlas_width,
+        p.uv = {static_cast<float>(g.at.x) / atlas_width, static_cast<float>(g.at.y),
+                static_cast<float>(g.at.x + g.size.x) / atlas_width,
                 static_cast<float>(g.at.y + g.size.y)};
         out.glyphs.push_back(p);
       }

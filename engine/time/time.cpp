@@ -32,7 +32,8 @@ void count_frame(ecs::World& w) { w.resource_mut<Time>().count_frame(); }
 void TimePlugin::build(app::App& app) {
   app.init_resource<Time>();
   app.init_resource<TimeUpdateStrategy>();
-  app.add_systems(app::First, app::system(update_time).after("update_messages").named("update_time"));
+  app.add_systems(app::First,
+                  app::system(update_time).after("update_messages").named("update_time"));
   app.add_systems(app::Last, app::system(count_frame).named("count_frame"));
 }
 

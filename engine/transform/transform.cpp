@@ -74,7 +74,8 @@ void propagate_transforms(ecs::World& world) {
 }
 
 void TransformPlugin::build(app::App& app) {
-  app.add_systems(app::PostStartup, app::system(propagate_transforms).named("propagate_transforms"));
+  app.add_systems(app::PostStartup,
+                  app::system(propagate_transforms).named("propagate_transforms"));
   app.add_systems(app::PostUpdate, app::system(propagate_transforms).named("propagate_transforms"));
 }
 

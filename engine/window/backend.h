@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include <vulkan/vulkan.h>
 #include <glm/glm.hpp>
 #include <tl/expected.hpp>
-#include <vulkan/vulkan.h>
 
 #include "engine/input/key_code.h"
 #include "engine/input/mouse.h"

@@ -77,7 +77,8 @@ void FakeWindowBackend::place(BackendWindowId id, FakeWindow& w, bool report) {
   if (w.position != old_position) pending_.emplace_back(backend_event::Moved{id, w.position});
 }
 
-tl::expected<BackendWindowId, WindowError> FakeWindowBackend::create_window(const WindowSpec& spec) {
+tl::expected<BackendWindowId, WindowError> FakeWindowBackend::create_window(
+    const WindowSpec& spec) {
   if (fail_next_create_) {
     WindowError error{WindowError::Kind::CreateFailed, *fail_next_create_};
     fail_next_create_.reset();
@@ -121,8 +122,8 @@ std::optional<glm::uvec2> FakeWindowBackend::framebuffer_size(BackendWindowId id
 
 tl::expected<VkSurfaceKHR, WindowError> FakeWindowBackend::create_vulkan_surface(BackendWindowId,
                                                                                  VkInstance) {
-  return tl::unexpected(WindowError{WindowError::Kind::NoVulkan,
-                                    "the fake window backend has no Vulkan surfaces"});
+  return tl::unexpected(
+      WindowError{WindowError::Kind::NoVulkan, "the fake window backend has no Vulkan surfaces"});
 }
 
 }  // namespace engine::window

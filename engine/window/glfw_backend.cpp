@@ -44,9 +44,9 @@ void on_close(GLFWwindow* w) {
 }
 void on_size(GLFWwindow* w, int width, int height) {
   if (Entry* e = entry_of(w)) {
-    e->backend->push(backend_event::Resized{
-        e->id, glm::uvec2(static_cast<unsigned>(std::max(width, 0)),
-                          static_cast<unsigned>(std::max(height, 0)))});
+    e->backend->push(
+        backend_event::Resized{e->id, glm::uvec2(static_cast<unsigned>(std::max(width, 0)),
+                                                 static_cast<unsigned>(std::max(height, 0)))});
   }
 }
 void on_pos(GLFWwindow* w, int x, int y) {
@@ -102,15 +102,16 @@ void on_char(GLFWwindow* w, unsigned int codepoint) {
 }
 void on_button(GLFWwindow* w, int button, int action, int) {
   if (Entry* e = entry_of(w)) {
-    e->backend->push(backend_event::MouseButton{e->id, detail::button_from_glfw(button),
-                                                action == GLFW_PRESS});
+    e->backend->push(
+        backend_event::MouseButton{e->id, detail::button_from_glfw(button), action == GLFW_PRESS});
   }
 }
 void on_scroll(GLFWwindow* w, double x, double y) {
   // X11 reports wheel notches: one step per line.
   if (Entry* e = entry_of(w)) {
-    e->backend->push(backend_event::Scroll{e->id, input::MouseScrollUnit::Line,
-                                           glm::vec2(static_cast<float>(x), static_cast<float>(y))});
+    e->backend->push(
+        backend_event::Scroll{e->id, input::MouseScrollUnit::Line,
+                              glm::vec2(static_cast<float>(x), static_cast<float>(y))});
   }
 }
 
@@ -205,7 +206,8 @@ std::vector<MonitorInfo> GlfwWindowBackend::monitors() {
       info.monitor.physical_width = static_cast<std::uint32_t>(std::max(mode->width, 0));
       info.monitor.physical_height = static_cast<std::uint32_t>(std::max(mode->height, 0));
       if (mode->refreshRate > 0) {
-        info.monitor.refresh_rate_millihertz = static_cast<std::uint32_t>(mode->refreshRate) * 1000u;
+        info.monitor.refresh_rate_millihertz =
+            static_cast<std::uint32_t>(mode->refreshRate) * 1000u;
       }
     }
     float sx = 1.0f;
@@ -281,14 +283,16 @@ void GlfwWindowBackend::apply_cursor(Entry& entry, const WindowSpec& spec) {
   }
 }
 
-tl::expected<BackendWindowId, WindowError> GlfwWindowBackend::create_window(const WindowSpec& spec) {
+tl::expected<BackendWindowId, WindowError> GlfwWindowBackend::create_window(
+    const WindowSpec& spec) {
   const Window& w = spec.window;
   glfwDefaultWindowHints();
   glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once it is in place
   glfwWindowHint(GLFW_DECORATED, w.decorations ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_RESIZABLE, w.resizable ? GLFW_TRUE : GLFW_FALSE);
-  glfwWindowHint(GLFW_FLOATING, w.window_level == WindowLevel::AlwaysOnTop ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_FLOATING,
+                 w.window_level == WindowLevel::AlwaysOnTop ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, w.transparent ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, w.focused ? GLFW_TRUE : GLFW_FALSE);
   g_last_error.clear();

@@ -28,8 +28,7 @@ std::vector<std::string> vulkan_instance_extensions(const ecs::World& world) {
   return backend->backend->vulkan_instance_extensions();
 }
 
-tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(ecs::World& world,
-                                                              ecs::Entity window,
+tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(ecs::World& world, ecs::Entity window,
                                                               VkInstance instance) {
   const Target t = find(world, window);
   if (!t.backend) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <vulkan/vulkan.h>
 #include <glm/glm.hpp>
 #include <tl/expected.hpp>
-#include <vulkan/vulkan.h>
 
 #include "engine/ecs/world.h"
 #include "engine/window/backend.h"
@@ -20,8 +20,7 @@ std::vector<std::string> vulkan_instance_extensions(const ecs::World& world);
 
 /// A surface for the window; the caller owns it and destroys it before the instance (and before
 /// the window closes: watch WindowClosed).
-tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(ecs::World& world,
-                                                              ecs::Entity window,
+tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(ecs::World& world, ecs::Entity window,
                                                               VkInstance instance);
 
 /// The drawable size in pixels as the platform has it now.

@@ -14,9 +14,7 @@ bool normalised(const dvec3& v, dvec3& out) {
 }
 
 // q ⊗ (0, v).
-dquat times_vector(const dquat& q, const dvec3& v) {
-  return q * dquat(0.0, v.x, v.y, v.z);
-}
+dquat times_vector(const dquat& q, const dvec3& v) { return q * dquat(0.0, v.x, v.y, v.z); }
 
 // The earth-frame direction of the magnetometer reading, flattened to (bx, 0, bz).
 dvec3 earth_field(const dquat& q, const dvec3& m) {

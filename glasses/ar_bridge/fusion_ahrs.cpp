@@ -12,18 +12,14 @@ constexpr float kInitialGain = 10.0f;
 constexpr float kInitialisationPeriod = 3.0f;  // seconds
 constexpr float kDegToRad = 0.0174532925f;
 
-bool is_zero(const glm::vec3& v) {
-  return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
+bool is_zero(const glm::vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 glm::vec3 normalise(const glm::vec3& v) {
   const float n = glm::length(v);
   return n > 0.0f ? v / n : v;
 }
 
-float magnitude_squared(const glm::vec3& v) {
-  return glm::dot(v, v);
-}
+float magnitude_squared(const glm::vec3& v) { return glm::dot(v, v); }
 
 // The correction that turns `sensor` towards `reference`; at more than 90° apart it is limited
 // to unit length so that the direction of travel is kept.

@@ -31,9 +31,7 @@ bool finite(const glm::vec3& v) {
 bool finite(const glm::quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
-glm::vec3 vec(const glasses_drivers::Vec3& v) {
-  return {v[0], v[1], v[2]};
-}
+glm::vec3 vec(const glasses_drivers::Vec3& v) { return {v[0], v[1], v[2]}; }
 
 // "[[x, y, z]]", the way the calibration lines show a vector.
 std::string vector_text(const glm::vec3& v) {
@@ -263,8 +261,6 @@ void FusionData::send_event(FusionEvent event) {
   if (!events_.send(std::move(event))) log()->error("Error sending event: SendError(..)");
 }
 
-void FusionData::send_quietly(FusionEvent event) {
-  (void)events_.send(std::move(event));
-}
+void FusionData::send_quietly(FusionEvent event) { (void)events_.send(std::move(event)); }
 
 }  // namespace ar_bridge

@@ -17,9 +17,7 @@ bool has_nan(const glm::quat& q) {
 }
 
 // The period a sample is integrated over: its own gap when that is plausible, else 10 ms.
-double sample_period(float dt) {
-  return dt > 0.0f && dt < 0.1f ? static_cast<double>(dt) : 0.01;
-}
+double sample_period(float dt) { return dt > 0.0f && dt < 0.1f ? static_cast<double>(dt) : 0.01; }
 
 // The estimators' axes to the bridge's: (x, y, z, w) becomes (−x, z, y, w).
 glm::quat to_bridge_frame(const dquat& q) {

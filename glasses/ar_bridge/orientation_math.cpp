@@ -5,15 +5,9 @@
 
 namespace ar_bridge {
 
-glm::quat rx(float angle) {
-  return glm::quat(std::cos(angle / 2), std::sin(angle / 2), 0, 0);
-}
-glm::quat ry(float angle) {
-  return glm::quat(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
-}
-glm::quat rz(float angle) {
-  return glm::quat(std::cos(angle / 2), 0, 0, std::sin(angle / 2));
-}
+glm::quat rx(float angle) { return glm::quat(std::cos(angle / 2), std::sin(angle / 2), 0, 0); }
+glm::quat ry(float angle) { return glm::quat(std::cos(angle / 2), 0, std::sin(angle / 2), 0); }
+glm::quat rz(float angle) { return glm::quat(std::cos(angle / 2), 0, 0, std::sin(angle / 2)); }
 
 YawPitchRoll euler_yxz(const glm::quat& q) {
   const glm::quat n = glm::normalize(q);

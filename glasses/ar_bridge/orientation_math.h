@@ -28,8 +28,6 @@ glm::quat from_euler_yxz(float yaw, float pitch, float roll);
 inline glm::quat from_xyzw(const std::array<float, 4>& v) {
   return glm::quat(v[3], v[0], v[1], v[2]);
 }
-inline std::array<float, 4> to_xyzw(const glm::quat& q) {
-  return {q.x, q.y, q.z, q.w};
-}
+inline std::array<float, 4> to_xyzw(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 
 }  // namespace ar_bridge

@@ -99,9 +99,7 @@ Overload(F...) -> Overload<F...>;
 
 }  // namespace
 
-std::string printed_form(const GlassesEvent& event) {
-  return common_kox::json::debug_text(event);
-}
+std::string printed_form(const GlassesEvent& event) { return common_kox::json::debug_text(event); }
 
 Decoded<GlassesEvent> read_glasses_event(ByteReader& reader) {
   GD_TRY(index, reader.u32());

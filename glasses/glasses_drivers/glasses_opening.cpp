@@ -17,9 +17,7 @@ using ar_driver_utils::ArDeviceType;
 using ar_driver_utils::GlassesConfig;
 namespace kind = ar_driver_utils::ar_device;
 
-auto log() {
-  return common_kox::logging::logger("glasses_drivers");
-}
+auto log() { return common_kox::logging::logger("glasses_drivers"); }
 
 template <class D>
 OpenedGlasses as_device(DriverResult<std::unique_ptr<D>> opened) {
@@ -27,9 +25,7 @@ OpenedGlasses as_device(DriverResult<std::unique_ptr<D>> opened) {
   return GlassesDevicePtr(std::move(*opened));
 }
 
-OpenedGlasses fail(DriverError error) {
-  return tl::unexpected(std::move(error));
-}
+OpenedGlasses fail(DriverError error) { return tl::unexpected(std::move(error)); }
 
 OpenedGlasses open_kind(const ArDeviceType& device_type, const std::optional<GlassesConfig>& config,
                         const OpeningTargets& targets) {

@@ -33,9 +33,7 @@ constexpr std::array<KindTexts, 17> kKinds = {{
     {"Other", "HID error: "},
 }};
 
-const KindTexts& texts(HidApiError::Kind kind) {
-  return kKinds[static_cast<std::size_t>(kind)];
-}
+const KindTexts& texts(HidApiError::Kind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
 // A C string literal: quotes, backslashes and bytes outside printable ASCII escaped.
 std::string quoted(std::string_view s) {

@@ -31,8 +31,8 @@ std::optional<std::span<const std::uint8_t>> report_of(std::span<const std::uint
 }
 
 float f32(std::span<const std::uint8_t> b, std::size_t at) {
-  std::uint32_t bits = b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-                       (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  std::uint32_t bits =
+      b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
   float v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
@@ -42,9 +42,7 @@ float s16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<float>(static_cast<std::int16_t>(b[at] | (b[at + 1] << 8)));
 }
 
-std::int32_t expected_interface(InairModel model) {
-  return model == InairModel::InairPro ? 2 : 3;
-}
+std::int32_t expected_interface(InairModel model) { return model == InairModel::InairPro ? 2 : 3; }
 
 bool is_firmware_reply(std::span<const std::uint8_t> r) {
   return r[0] == 0x40 && r[1] == 0x00 && r[8] == 0x08 && r[9] == 0x00 && r[10] == 0x01 &&
@@ -83,7 +81,10 @@ std::array<std::uint8_t, 57> command_report(std::uint8_t command, std::uint8_t p
 
 InAirDriver::InAirDriver(hidapi_wrapper::HidDevice device, InairModel model,
                          std::optional<std::string> serial, float gyro_scale)
-    : device_(std::move(device)), model_(model), serial_(std::move(serial)), gyro_scale_(gyro_scale) {}
+    : device_(std::move(device)),
+      model_(model),
+      serial_(std::move(serial)),
+      gyro_scale_(gyro_scale) {}
 
 InAirDriver::~InAirDriver() {
   if (device_ && model_ == InairModel::Inair2Pro) {
@@ -150,8 +151,8 @@ std::optional<GlassesEvent> InAirDriver::process_quaternion(std::span<const std:
     last_counter_.reset();
     return std::nullopt;
   }
-  const std::uint32_t tick = r[16] | (r[17] << 8) | (r[18] << 16) |
-                             (static_cast<std::uint32_t>(r[19]) << 24);
+  const std::uint32_t tick =
+      r[16] | (r[17] << 8) | (r[18] << 16) | (static_cast<std::uint32_t>(r[19]) << 24);
   const std::uint8_t counter = r[13];
   if (last_tick_ && last_counter_) {
     const std::uint32_t dt = tick - *last_tick_;

@@ -24,8 +24,8 @@ std::array<std::uint8_t, 57> command_report(std::uint8_t command, std::uint8_t p
 class InAirDriver final : public GlassesDevice {
  public:
   /// `gyro_scale` matters for the INAIR 2 Pro only.
-  InAirDriver(hidapi_wrapper::HidDevice device, InairModel model,
-              std::optional<std::string> serial, float gyro_scale);
+  InAirDriver(hidapi_wrapper::HidDevice device, InairModel model, std::optional<std::string> serial,
+              float gyro_scale);
   ~InAirDriver() override;
 
   HidFuture<DriverResult<GlassesEvent>> read_event() override;

@@ -65,18 +65,10 @@ std::size_t index_of(E e) {
 
 }  // namespace
 
-std::string_view model_name(XrealModel model) {
-  return ar_driver_utils::display_name(model);
-}
-std::string_view model_name(XrealOneModel model) {
-  return ar_driver_utils::display_name(model);
-}
-std::string_view model_name(InairModel model) {
-  return ar_driver_utils::display_name(model);
-}
-std::string_view model_name(RayneoModel model) {
-  return kRayneo.at(index_of(model)).display;
-}
+std::string_view model_name(XrealModel model) { return ar_driver_utils::display_name(model); }
+std::string_view model_name(XrealOneModel model) { return ar_driver_utils::display_name(model); }
+std::string_view model_name(InairModel model) { return ar_driver_utils::display_name(model); }
+std::string_view model_name(RayneoModel model) { return kRayneo.at(index_of(model)).display; }
 
 std::string_view model_name(RokidModel model) {
   switch (model) {
@@ -94,12 +86,8 @@ std::string_view model_name(std::optional<VitureModel> model) {
   return model ? ar_driver_utils::display_name(*model) : std::string_view("Viture");
 }
 
-std::string_view variant_name(XrealModel model) {
-  return kXrealVariants.at(index_of(model));
-}
-std::string_view variant_name(RayneoModel model) {
-  return kRayneo.at(index_of(model)).variant;
-}
+std::string_view variant_name(XrealModel model) { return kXrealVariants.at(index_of(model)); }
+std::string_view variant_name(RayneoModel model) { return kRayneo.at(index_of(model)).variant; }
 std::string_view variant_name(InairModel model) {
   return model == InairModel::InairPro ? "InairPro" : "Inair2Pro";
 }

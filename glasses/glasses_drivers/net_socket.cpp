@@ -19,9 +19,7 @@
 namespace glasses_drivers::net {
 namespace {
 
-std::string errno_text(int error) {
-  return std::system_category().message(error);
-}
+std::string errno_text(int error) { return std::system_category().message(error); }
 
 struct AddrInfoDeleter {
   void operator()(addrinfo* info) const { freeaddrinfo(info); }

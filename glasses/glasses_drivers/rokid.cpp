@@ -90,17 +90,25 @@ void RokidDriver::handle_report(std::span<const std::uint8_t> report) {
 void RokidDriver::handle_single_sample(std::span<const std::uint8_t> report) {
   const SensorSample sample{vec(report, 21), u64(report, 9)};
   switch (report[1]) {
-    case 1: accel_slot_ = sample; break;
-    case 2: gyro_slot_ = sample; break;
-    case 3: mag_slot_ = sample; break;
-    default: return;
+    case 1:
+      accel_slot_ = sample;
+      break;
+    case 2:
+      gyro_slot_ = sample;
+      break;
+    case 3:
+      mag_slot_ = sample;
+      break;
+    default:
+      return;
   }
   if (!accel_slot_ || !gyro_slot_ || accel_slot_->timestamp != gyro_slot_->timestamp) return;
   glasses_event::AccGyro combined;
   combined.timestamp = accel_slot_->timestamp;
   combined.accelerometer = to_body(accel_slot_->value);
   combined.gyroscope = to_body(gyro_slot_->value);
-  if (mag_slot_ && mag_slot_->timestamp == combined.timestamp) combined.magnetometer = mag_slot_->value;
+  if (mag_slot_ && mag_slot_->timestamp == combined.timestamp)
+    combined.magnetometer = mag_slot_->value;
   accel_slot_.reset();
   gyro_slot_.reset();
   mag_slot_.reset();
@@ -130,9 +138,7 @@ HidFuture<DriverResult<std::string>> RokidDriver::serial_number() {
   return HidFuture<DriverResult<std::string>>::ready(std::string("Rokid"));
 }
 
-std::string_view RokidDriver::model_name() const {
-  return glasses_drivers::model_name(model_);
-}
+std::string_view RokidDriver::model_name() const { return glasses_drivers::model_name(model_); }
 
 HidFuture<DriverResult<void>> RokidDriver::apply_setting(const ar_driver_utils::GlassSetting&) {
   return ready_error<void>(driver_error::NotImplemented{});

@@ -31,15 +31,9 @@ Decoded<std::span<const std::uint8_t>> ByteReader::take(std::size_t count) {
 Decoded<std::uint8_t> ByteReader::u8() {
   return take(1).map([](auto b) { return b[0]; });
 }
-Decoded<std::uint16_t> ByteReader::u16() {
-  return take(2).map(get_le<std::uint16_t>);
-}
-Decoded<std::uint32_t> ByteReader::u32() {
-  return take(4).map(get_le<std::uint32_t>);
-}
-Decoded<std::uint64_t> ByteReader::u64() {
-  return take(8).map(get_le<std::uint64_t>);
-}
+Decoded<std::uint16_t> ByteReader::u16() { return take(2).map(get_le<std::uint16_t>); }
+Decoded<std::uint32_t> ByteReader::u32() { return take(4).map(get_le<std::uint32_t>); }
+Decoded<std::uint64_t> ByteReader::u64() { return take(8).map(get_le<std::uint64_t>); }
 Decoded<float> ByteReader::f32() {
   return u32().map([](std::uint32_t bits) { return std::bit_cast<float>(bits); });
 }

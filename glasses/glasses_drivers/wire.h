@@ -59,9 +59,7 @@ class ByteReader {
   std::size_t position_ = 0;
 };
 
-inline void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) {
-  out.push_back(v);
-}
+inline void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 
 template <class U>
 void put_le(std::vector<std::uint8_t>& out, U v) {
@@ -69,24 +67,16 @@ void put_le(std::vector<std::uint8_t>& out, U v) {
     out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  put_le(out, v);
-}
-inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put_le(out, v);
-}
-inline void put_u64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  put_le(out, v);
-}
+inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) { put_le(out, v); }
+inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) { put_le(out, v); }
+inline void put_u64(std::vector<std::uint8_t>& out, std::uint64_t v) { put_le(out, v); }
 inline void put_f32(std::vector<std::uint8_t>& out, float v) {
   put_le(out, std::bit_cast<std::uint32_t>(v));
 }
 inline void put_f64(std::vector<std::uint8_t>& out, double v) {
   put_le(out, std::bit_cast<std::uint64_t>(v));
 }
-inline void put_bool(std::vector<std::uint8_t>& out, bool v) {
-  out.push_back(v ? 1 : 0);
-}
+inline void put_bool(std::vector<std::uint8_t>& out, bool v) { out.push_back(v ? 1 : 0); }
 void put_text(std::vector<std::uint8_t>& out, const std::string& text);
 
 /// Little-endian reads at a byte offset of a report whose length the caller has checked.

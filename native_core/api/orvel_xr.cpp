@@ -44,12 +44,11 @@ void init_app() {
 std::optional<std::string> get_log_path() { return common_kox::logging::log_directory(kAppName); }
 
 std::vector<std::string> get_known_monitor_names() {
-  return {"VITURE",    "xbx a01+",     "xbx a01",       "nreal air",   "Air",
-          "Air 2",     "Air 2 Pro",    "Air 2 Ultra",   "One",         "One Pro",
-          "XREAL One", "XREAL One Pro", "XREAL 1S",     "SmartGlasses", "Rokid Max",
-          "Rokid Max 2", "Rokid Air",  "INAIR Pro",     "INAIR",       "viture",
-          "xbx",       "nreal",        "air",           "one",         "xreal",
-          "smartglasses", "rokid",     "inair"};
+  return {"VITURE",    "xbx a01+",     "xbx a01",   "nreal air",   "Air",       "Air 2",
+          "Air 2 Pro", "Air 2 Ultra",  "One",       "One Pro",     "XREAL One", "XREAL One Pro",
+          "XREAL 1S",  "SmartGlasses", "Rokid Max", "Rokid Max 2", "Rokid Air", "INAIR Pro",
+          "INAIR",     "viture",       "xbx",       "nreal",       "air",       "one",
+          "xreal",     "smartglasses", "rokid",     "inair"};
 }
 
 std::string ar_device_type_to_json_string(const ar_driver_utils::ArDeviceType& type) {

@@ -35,10 +35,12 @@ bool root_only(const struct stat& info) {
 }
 
 // The resolved file when it and every folder above it are root's alone; else the reason.
-tl::expected<fs::path, std::string> trusted_file(const std::string& file, const std::string& folder) {
+tl::expected<fs::path, std::string> trusted_file(const std::string& file,
+                                                 const std::string& folder) {
   fs::path path(file);
   if (path.is_relative()) path = fs::path(folder) / path;
-  if (path.is_relative()) return tl::unexpected(fmt::format("{} is not an absolute path", path.string()));
+  if (path.is_relative())
+    return tl::unexpected(fmt::format("{} is not an absolute path", path.string()));
   std::error_code error;
   const fs::path real = fs::canonical(path, error);
   if (error) return tl::unexpected(fmt::format("{}: {}", path.string(), error.message()));
@@ -46,7 +48,7 @@ tl::expected<fs::path, std::string> trusted_file(const std::string& file, const 
   if (stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0) {
     return tl::unexpected(fmt::format("{} is not an executable file", real.string()));
   }
-  for (fs::path at = real; ; at = at.parent_path()) {
+  for (fs::path at = real;; at = at.parent_path()) {
     if (stat(at.c_str(), &info) != 0 || !root_only(info)) {
       return tl::unexpected(fmt::format("{} can be changed by users other than root", at.string()));
     }
@@ -94,7 +96,8 @@ tl::expected<void, std::string> run_elevated(std::string_view elevator, const st
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv_text[0].c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, argv_text[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     log()->error("Failed to start {}: {}", argv_text[0], std::strerror(spawned));

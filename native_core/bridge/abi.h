@@ -70,18 +70,17 @@ ORVELXR_BRIDGE_EXPORT uint8_t* bridge_buffer_new(int32_t length);
 ORVELXR_BRIDGE_EXPORT uint8_t* bridge_buffer_resize(uint8_t* buffer, uint32_t capacity,
                                                     int32_t new_capacity);
 ORVELXR_BRIDGE_EXPORT void bridge_buffer_free(uint8_t* buffer, int32_t capacity);
-ORVELXR_BRIDGE_EXPORT void bridge_dispatch_async(int32_t function_id, int64_t port,
-                                                 uint8_t* buffer, int32_t capacity,
-                                                 int32_t length);
+ORVELXR_BRIDGE_EXPORT void bridge_dispatch_async(int32_t function_id, int64_t port, uint8_t* buffer,
+                                                 int32_t capacity, int32_t length);
 ORVELXR_BRIDGE_EXPORT SyncReply bridge_dispatch_sync(int32_t function_id, uint8_t* buffer,
-                                                           int32_t capacity, int32_t length);
+                                                     int32_t capacity, int32_t length);
 ORVELXR_BRIDGE_EXPORT void bridge_free_sync_result(SyncReply reply);
 ORVELXR_BRIDGE_EXPORT void bridge_free_reply_buffer(void* callback_context, void* peer);
 ORVELXR_BRIDGE_EXPORT void bridge_deliver_callback_output(int32_t call_id, uint8_t* buffer,
                                                           int32_t capacity, int32_t length);
 
-#define ORVELXR_BRIDGE_HANDLE_EXPORTS(Type)                             \
-  ORVELXR_BRIDGE_EXPORT void handle_retain_##Type(uintptr_t handle);   \
+#define ORVELXR_BRIDGE_HANDLE_EXPORTS(Type)                          \
+  ORVELXR_BRIDGE_EXPORT void handle_retain_##Type(uintptr_t handle); \
   ORVELXR_BRIDGE_EXPORT void handle_release_##Type(uintptr_t handle);
 
 ORVELXR_BRIDGE_HANDLE_EXPORTS(ArDisplaySetupState)

@@ -1,9 +1,9 @@
 #include "native_core/bridge/dispatch.h"
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
-#include <fmt/format.h>
 
 #include "native_core/bridge/executor.h"
 #include "native_core/bridge/post.h"
@@ -97,8 +97,8 @@ void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t po
   if (function == nullptr || function->runs == Runs::Caller) {
     call.free();
     log()->error("No asynchronous bridged function has the id {}", id);
-    post_result_to_ui(panic_reply(fmt::format("no asynchronous bridged function has the id {}", id)),
-                      port);
+    post_result_to_ui(
+        panic_reply(fmt::format("no asynchronous bridged function has the id {}", id)), port);
     return;
   }
   BridgeExecutor& executor = BridgeExecutor::instance();
@@ -126,7 +126,7 @@ void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t po
 }
 
 SyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::uint8_t* buffer,
-                              std::int32_t capacity, std::int32_t length) {
+                        std::int32_t capacity, std::int32_t length) {
   CallBuffer call(buffer, capacity);
   const Function* function = table.find(id);
   wire::OwnedBuffer reply;

@@ -32,7 +32,7 @@ void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t po
 
 /// Runs a synchronous function on the calling thread and returns its reply. Takes over `buffer`.
 SyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::uint8_t* buffer,
-                              std::int32_t capacity, std::int32_t length);
+                        std::int32_t capacity, std::int32_t length);
 
 /// Frees the bytes of a synchronous reply; a length of 0 frees nothing.
 void free_sync_reply(SyncReply reply);

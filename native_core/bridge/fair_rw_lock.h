@@ -1,7 +1,8 @@
 #pragma once
 // The lock of a service object: shared or exclusive, taken by blocking a thread, by suspending a
-// task of the async runtime, or with a callback that runs once the lock is held. Requests are granted in arrival order, so a waiting
-// exclusive request is never overtaken by shared requests that came after it.
+// task of the async runtime, or with a callback that runs once the lock is held. Requests are
+// granted in arrival order, so a waiting exclusive request is never overtaken by shared requests
+// that came after it.
 
 #include <cstddef>
 #include <deque>
@@ -45,7 +46,9 @@ class FairRwLock {
 
   /// Calls `granted` once the lock is held: at once on this thread when it is free, else on the
   /// thread that releases it. Nothing waits meanwhile.
-  void lock_then(LockMode mode, std::function<void()> granted) { enqueue(mode, std::move(granted)); }
+  void lock_then(LockMode mode, std::function<void()> granted) {
+    enqueue(mode, std::move(granted));
+  }
 
   void unlock(LockMode mode);
 

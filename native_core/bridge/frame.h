@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 #include <tl/expected.hpp>
 
 #include "native_core/bridge/handles.h"
@@ -51,8 +51,7 @@ class HandleArg {
   HandleArg() = default;
   HandleArg(std::uint64_t id, std::shared_ptr<OpaqueObject<T>> object)
       : id_(id), object_(std::move(object)) {}
-  HandleArg(HandleArg&& other) noexcept
-      : id_(other.id_), object_(std::move(other.object_)) {}
+  HandleArg(HandleArg&& other) noexcept : id_(other.id_), object_(std::move(other.object_)) {}
   HandleArg& operator=(HandleArg&& other) noexcept {
     give_back();
     id_ = other.id_;
@@ -104,7 +103,8 @@ struct Arg<HandleArg<T, M>> {
     std::uint64_t id = 0;
     if (!r.read_fixed(id)) return false;
     auto object = HandleTable<T>::global().lookup(id);
-    if (!object) return r.fail(fmt::format("no live {} has the handle {}", opaque_type_name<T>, id));
+    if (!object)
+      return r.fail(fmt::format("no live {} has the handle {}", opaque_type_name<T>, id));
     out = HandleArg<T, M>(id, std::move(object));
     return true;
   }
@@ -347,9 +347,9 @@ bool decode_args(wire::WireReader& r, Args& args) {
 template <Runs R, class Op>
 Function bridged(std::int32_t id, std::string_view name, Op operation) {
   using Args = typename detail::signature<Op>::args;
-  static_assert(R == Runs::Runtime ||
-                    !detail::awaited<typename detail::signature<Op>::result>::is_awaitable,
-                "only runtime functions await");
+  static_assert(
+      R == Runs::Runtime || !detail::awaited<typename detail::signature<Op>::result>::is_awaitable,
+      "only runtime functions await");
   return Function{id, name, R, [operation](wire::WireReader& r) -> std::unique_ptr<Job> {
                     Args args{};
                     if (!detail::decode_args(r, args)) return nullptr;

@@ -16,7 +16,8 @@ bool parse_port(std::string_view text, std::int64_t& port, std::string& error) {
     digits.remove_prefix(1);
   }
   if (digits.empty()) {
-    error = text.empty() ? "cannot parse integer from empty string" : "invalid digit found in string";
+    error =
+        text.empty() ? "cannot parse integer from empty string" : "invalid digit found in string";
     return false;
   }
   // Accumulate towards the sign so that the smallest value fits.

@@ -31,7 +31,8 @@ std::uint8_t* buffer_resize(std::uint8_t* buffer, std::uint32_t capacity,
     std::free(buffer);
     return empty_buffer;
   }
-  auto* grown = static_cast<std::uint8_t*>(std::realloc(buffer, static_cast<std::size_t>(new_capacity)));
+  auto* grown =
+      static_cast<std::uint8_t*>(std::realloc(buffer, static_cast<std::size_t>(new_capacity)));
   if (grown == nullptr) return nullptr;
   if (static_cast<std::uint32_t>(new_capacity) > capacity) {
     std::memset(grown + capacity, 0, static_cast<std::size_t>(new_capacity) - capacity);

@@ -15,7 +15,8 @@ std::uint8_t* buffer_new(std::int32_t length);
 /// Grows (new bytes zero-filled) or shrinks a buffer of `buffer_new`; returns its possibly moved
 /// address, or null (the old buffer kept) when the allocator is exhausted or `new_capacity` is
 /// negative.
-std::uint8_t* buffer_resize(std::uint8_t* buffer, std::uint32_t capacity, std::int32_t new_capacity);
+std::uint8_t* buffer_resize(std::uint8_t* buffer, std::uint32_t capacity,
+                            std::int32_t new_capacity);
 
 /// Frees a buffer of `buffer_new` or `buffer_resize`; null and empty buffers free nothing.
 void buffer_free(std::uint8_t* buffer, std::int32_t capacity);

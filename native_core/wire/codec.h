@@ -45,19 +45,25 @@ template <class T>
 struct WireLayout {};
 
 template <class T>
-  requires requires { T::wire_layout(); }
+requires requires { T::wire_layout(); }
 struct WireLayout<T> {
   static constexpr auto members = T::wire_layout();
 };
 
 template <class T>
-concept HasWireLayout = requires { WireLayout<T>::members; };
+concept HasWireLayout = requires {
+  WireLayout<T>::members;
+};
 
 template <class T>
-concept UnitWireEnum = std::is_enum_v<T> && requires { WireEnum<T>::variants; };
+concept UnitWireEnum = std::is_enum_v<T> && requires {
+  WireEnum<T>::variants;
+};
 
 template <class T>
-concept DataWireEnum = common_kox::json::DataEnum<T> && requires { WireEnum<T>::variants; };
+concept DataWireEnum = common_kox::json::DataEnum<T> && requires {
+  WireEnum<T>::variants;
+};
 
 template <class T>
 void encode(WireWriter& w, const T& value) {
@@ -78,8 +84,9 @@ template <class T>
 inline constexpr std::size_t min_size_v = MinSize<T>::value;
 
 template <class T>
-  requires std::is_arithmetic_v<T>
-struct MinSize<T> : std::integral_constant<std::size_t, sizeof(T)> {};
+requires std::is_arithmetic_v<T>
+struct MinSize<T> : std::integral_constant<std::size_t, sizeof(T)> {
+};
 template <>
 struct MinSize<std::string> : std::integral_constant<std::size_t, 4> {};
 template <class T>
@@ -91,12 +98,15 @@ struct MinSize<std::array<T, N>> : std::integral_constant<std::size_t, 4 + N * m
 template <class T>
 struct MinSize<std::optional<T>> : std::integral_constant<std::size_t, 1> {};
 template <class A, class B>
-struct MinSize<std::pair<A, B>> : std::integral_constant<std::size_t, min_size_v<A> + min_size_v<B>> {};
+struct MinSize<std::pair<A, B>>
+    : std::integral_constant<std::size_t, min_size_v<A> + min_size_v<B>> {};
 template <class... T>
-struct MinSize<std::tuple<T...>> : std::integral_constant<std::size_t, (min_size_v<T> + ... + 0)> {};
+struct MinSize<std::tuple<T...>> : std::integral_constant<std::size_t, (min_size_v<T> + ... + 0)> {
+};
 template <class T>
-  requires(UnitWireEnum<T> || DataWireEnum<T>)
-struct MinSize<T> : std::integral_constant<std::size_t, 4> {};
+requires(UnitWireEnum<T> || DataWireEnum<T>) struct MinSize<T>
+    : std::integral_constant<std::size_t, 4> {
+};
 
 namespace detail {
 
@@ -122,11 +132,9 @@ struct member_sizes<std::tuple<P...>>
 }  // namespace detail
 
 template <common_kox::json::Record T>
-struct MinSize<T>
-    : detail::field_sizes<std::remove_cvref_t<decltype(T::json_schema().fields)>> {};
+struct MinSize<T> : detail::field_sizes<std::remove_cvref_t<decltype(T::json_schema().fields)>> {};
 template <HasWireLayout T>
-struct MinSize<T>
-    : detail::member_sizes<std::remove_cvref_t<decltype(WireLayout<T>::members)>> {};
+struct MinSize<T> : detail::member_sizes<std::remove_cvref_t<decltype(WireLayout<T>::members)>> {};
 
 // ---- scalars and texts ----
 
@@ -137,8 +145,7 @@ struct Wire<bool> {
 };
 
 template <class T>
-  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-struct Wire<T> {
+requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) struct Wire<T> {
   static void encode(WireWriter& w, T v) { w.write_fixed(v); }
   static bool decode(WireReader& r, T& out) { return r.read_fixed(out); }
 };
@@ -398,7 +405,8 @@ struct Wire<E> {
   static void encode(WireWriter& w, E v) {
     const auto internal = static_cast<std::size_t>(v);
     // A value cast from a number that names no variant has no index to send.
-    if (internal >= N) throw std::invalid_argument(fmt::format("{} value out of range", WireEnum<E>::name));
+    if (internal >= N)
+      throw std::invalid_argument(fmt::format("{} value out of range", WireEnum<E>::name));
     w.write_fixed(static_cast<std::int32_t>(to_wire[internal]));
   }
   static bool decode(WireReader& r, E& out) {

@@ -11,7 +11,9 @@ namespace native_core::wire {
 struct WireHandle {
   std::uint64_t id = 0;
   std::int32_t size_hint = 0;
-  static constexpr auto wire_layout() { return std::tuple(&WireHandle::id, &WireHandle::size_hint); }
+  static constexpr auto wire_layout() {
+    return std::tuple(&WireHandle::id, &WireHandle::size_hint);
+  }
   bool operator==(const WireHandle&) const = default;
 };
 

@@ -110,8 +110,8 @@ bool WireReader::read_string(std::string& out) {
     if (check.error_length == 0) {
       return fail(fmt::format("incomplete utf-8 byte sequence from index {}", check.valid_up_to));
     }
-    return fail(fmt::format("invalid utf-8 sequence of {} bytes from index {}",
-                            check.error_length, check.valid_up_to));
+    return fail(fmt::format("invalid utf-8 sequence of {} bytes from index {}", check.error_length,
+                            check.valid_up_to));
   }
   out.assign(bytes);
   return true;
@@ -120,8 +120,8 @@ bool WireReader::read_string(std::string& out) {
 bool WireReader::finish() {
   if (failed_) return false;
   if (declared_ < 0 || static_cast<std::uint64_t>(declared_) != position_) {
-    return fail(fmt::format("assertion `left == right` failed: left: {}, right: {}", declared_,
-                            position_));
+    return fail(
+        fmt::format("assertion `left == right` failed: left: {}, right: {}", declared_, position_));
   }
   return true;
 }

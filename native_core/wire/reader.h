@@ -37,7 +37,7 @@ class WireReader {
 
   /// A fixed-width little-endian number.
   template <class T>
-    requires std::is_arithmetic_v<T>
+  requires std::is_arithmetic_v<T>
   bool read_fixed(T& out) {
     const std::uint8_t* p = nullptr;
     if (!read_span(sizeof(T), p)) return false;

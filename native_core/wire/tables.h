@@ -49,18 +49,17 @@ struct WireEnum<common_kox::data::Resolution> {
 template <>
 struct WireEnum<common_kox::data::HotKeyAction> {
   static constexpr SV name = "HotKeyAction";
-  static constexpr std::array<SV, 6> variants = {
-      "BackToRiRidid",  "BringOrvelXrToMousePosition", "ManageApps", "MoveAllAppsToFocusedDisplay",
-      "Recenter",       "TogglePause3dof"};
+  static constexpr std::array<SV, 6> variants = {"BackToRiRidid", "BringOrvelXrToMousePosition",
+                                                 "ManageApps",    "MoveAllAppsToFocusedDisplay",
+                                                 "Recenter",      "TogglePause3dof"};
 };
 
 template <>
 struct WireEnum<ar_driver_utils::DisplayMode> {
   static constexpr SV name = "DisplayMode";
-  static constexpr std::array<SV, 7> variants = {"Normal",    "NormalHighRefreshRate",
-                                                 "Stereo",    "StereoHighRefreshRate",
-                                                 "HalfSBS",   "UltraWide",
-                                                 "UltraWideHighRefreshRate"};
+  static constexpr std::array<SV, 7> variants = {
+      "Normal",    "NormalHighRefreshRate",   "Stereo", "StereoHighRefreshRate", "HalfSBS",
+      "UltraWide", "UltraWideHighRefreshRate"};
 };
 
 template <>
@@ -79,9 +78,10 @@ struct WireEnum<ar_driver_utils::NativeDisplaySize> {
 template <>
 struct WireEnum<ar_driver_utils::GlassSettingKind> {
   static constexpr SV name = "GlassSettingKind";
-  static constexpr std::array<SV, 8> variants = {
-      "Brightness",    "Volume",            "DisplayMode",       "ElectrochromicFilm",
-      "NativeDofMode", "NativeDisplayMode", "NativeDisplaySize", "NativeDisplayDistance"};
+  static constexpr std::array<SV, 8> variants = {"Brightness",        "Volume",
+                                                 "DisplayMode",       "ElectrochromicFilm",
+                                                 "NativeDofMode",     "NativeDisplayMode",
+                                                 "NativeDisplaySize", "NativeDisplayDistance"};
 };
 
 // ---- enums with data ----
@@ -90,9 +90,9 @@ struct WireEnum<ar_driver_utils::GlassSettingKind> {
 template <>
 struct WireEnum<ar_driver_utils::ArDeviceType> {
   static constexpr SV name = "ArDeviceType";
-  static constexpr std::array<SV, 11> variants = {"Virtual", "Xreal",     "XrealOne", "Rokid",
-                                                  "Nreal",   "Viture",    "VitureBle", "RayNeo",
-                                                  "InAir",   "OpenXR",    "Remote"};
+  static constexpr std::array<SV, 11> variants = {"Virtual", "Xreal",  "XrealOne",  "Rokid",
+                                                  "Nreal",   "Viture", "VitureBle", "RayNeo",
+                                                  "InAir",   "OpenXR", "Remote"};
 };
 
 template <>
@@ -110,58 +110,77 @@ struct WireEnum<ar_driver_utils::ImuFilterType> {
 template <>
 struct WireEnum<ar_driver_utils::GlassSetting> {
   static constexpr SV name = "GlassSetting";
-  static constexpr std::array<SV, 8> variants = {
-      "Brightness",    "Volume",            "DisplayMode",       "ElectrochromicFilm",
-      "NativeDofMode", "NativeDisplaySize", "NativeDisplayMode", "NativeDisplayDistance"};
+  static constexpr std::array<SV, 8> variants = {"Brightness",        "Volume",
+                                                 "DisplayMode",       "ElectrochromicFilm",
+                                                 "NativeDofMode",     "NativeDisplaySize",
+                                                 "NativeDisplayMode", "NativeDisplayDistance"};
 };
 
 template <>
 struct WireEnum<ar_driver_utils::FusionCommand> {
   static constexpr SV name = "FusionCommand";
   static constexpr std::array<SV, 10> variants = {
-      "StartCalibration", "StopCalibration", "ResetCalibration",
-      "Shutdown",         "Recenter",        "ResetPose",
-      "SetImuFilter",     "QuerySupportedGlassSettings",
+      "StartCalibration", "StopCalibration",  "ResetCalibration", "Shutdown",
+      "Recenter",         "ResetPose",        "SetImuFilter",     "QuerySupportedGlassSettings",
       "ReadGlassSetting", "ApplyGlassSetting"};
 };
 
 template <>
 struct WireEnum<ar_driver_utils::FusionEvent> {
   static constexpr SV name = "FusionEvent";
-  static constexpr std::array<SV, 11> variants = {
-      "CalibrationProgress", "CalibrationStarted",     "Calibrated",
-      "GlassConnected",      "GlassDisconnected",      "UpdateImu",
-      "VitureStatReport",    "Error",                  "SupportedGlassSettings",
-      "GlassSetting",        "GlassSettingReadFailed"};
+  static constexpr std::array<SV, 11> variants = {"CalibrationProgress",
+                                                  "CalibrationStarted",
+                                                  "Calibrated",
+                                                  "GlassConnected",
+                                                  "GlassDisconnected",
+                                                  "UpdateImu",
+                                                  "VitureStatReport",
+                                                  "Error",
+                                                  "SupportedGlassSettings",
+                                                  "GlassSetting",
+                                                  "GlassSettingReadFailed"};
 };
 
 template <>
 struct WireEnum<ipc_messages::ServerMessage> {
   static constexpr SV name = "ServerMessage";
-  static constexpr std::array<SV, 19> variants = {
-      "Ping",           "Pong",
-      "Exit",           "MoveMouseToRiRidid",
-      "Activate",       "Deactivate",
-      "ShowPopup",      "StartCalibration",
-      "GlassesCommand", "HotKeyAction",
-      "CameraMoveInput", "ZoomOutCamera",
-      "SyncDisplayPositions", "UpdateGlassesSettings",
-      "SyncGlassesSettings",  "ResetGlassesSettings",
-      "KeyboardInput",  "SetBasicModeCurvature",
-      "SetBasicModeGap"};
+  static constexpr std::array<SV, 19> variants = {"Ping",
+                                                  "Pong",
+                                                  "Exit",
+                                                  "MoveMouseToRiRidid",
+                                                  "Activate",
+                                                  "Deactivate",
+                                                  "ShowPopup",
+                                                  "StartCalibration",
+                                                  "GlassesCommand",
+                                                  "HotKeyAction",
+                                                  "CameraMoveInput",
+                                                  "ZoomOutCamera",
+                                                  "SyncDisplayPositions",
+                                                  "UpdateGlassesSettings",
+                                                  "SyncGlassesSettings",
+                                                  "ResetGlassesSettings",
+                                                  "KeyboardInput",
+                                                  "SetBasicModeCurvature",
+                                                  "SetBasicModeGap"};
 };
 
 template <>
 struct WireEnum<ipc_messages::ClientMessage> {
   static constexpr SV name = "ClientMessage";
-  static constexpr std::array<SV, 13> variants = {
-      "Ping",          "Pong",
-      "Connected",     "Disconnected",
-      "AddDisplay",    "RemoveAllDisplays",
-      "RemoveDisplay", "CopyDisplay",
-      "BringAppToCurrentDisplay", "CalibrationStarted",
-      "CalibrationComplete",      "GlassesFusionEvent",
-      "GlassesSettingsChanged"};
+  static constexpr std::array<SV, 13> variants = {"Ping",
+                                                  "Pong",
+                                                  "Connected",
+                                                  "Disconnected",
+                                                  "AddDisplay",
+                                                  "RemoveAllDisplays",
+                                                  "RemoveDisplay",
+                                                  "CopyDisplay",
+                                                  "BringAppToCurrentDisplay",
+                                                  "CalibrationStarted",
+                                                  "CalibrationComplete",
+                                                  "GlassesFusionEvent",
+                                                  "GlassesSettingsChanged"};
 };
 
 // ---- records that live elsewhere and declare no JSON form ----
@@ -176,9 +195,9 @@ struct WireLayout<common_kox::data::DisplayFinder> {
 template <>
 struct WireLayout<platform::Xbox360Report> {
   using S = platform::Xbox360Report;
-  static constexpr auto members = std::tuple(&S::buttons, &S::left_trigger, &S::right_trigger,
-                                             &S::thumb_lx, &S::thumb_ly, &S::thumb_rx,
-                                             &S::thumb_ry);
+  static constexpr auto members =
+      std::tuple(&S::buttons, &S::left_trigger, &S::right_trigger, &S::thumb_lx, &S::thumb_ly,
+                 &S::thumb_rx, &S::thumb_ry);
 };
 
 /// The windowing layer's monitor: height before width on the wire.

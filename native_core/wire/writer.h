@@ -25,7 +25,7 @@ class WireWriter {
   void append(const void* bytes, std::size_t n);
 
   template <class T>
-    requires std::is_arithmetic_v<T>
+  requires std::is_arithmetic_v<T>
   void write_fixed(T value) {
     append(&value, sizeof(T));  // little-endian hosts, as the wire
   }

@@ -26,9 +26,7 @@ void install_error_trap() {
   std::call_once(once, [] { XSetErrorHandler(trap); });
 }
 
-int take_thread_error() {
-  return std::exchange(g_error, 0);
-}
+int take_thread_error() { return std::exchange(g_error, 0); }
 
 Session::Session() {
   install_error_trap();
@@ -46,9 +44,7 @@ Session::~Session() {
   }
 }
 
-Atom Session::atom(const char* name) {
-  return XInternAtom(display_, name, False);
-}
+Atom Session::atom(const char* name) { return XInternAtom(display_, name, False); }
 
 int Session::take_error() {
   XSync(display_, False);

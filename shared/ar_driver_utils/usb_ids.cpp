@@ -73,15 +73,9 @@ std::string_view name_of(const std::array<ModelIds<Model>, N>& table, Model mode
 
 }  // namespace
 
-std::string_view display_name(XrealModel model) {
-  return name_of(kXrealModels, model);
-}
-std::string_view display_name(XrealOneModel model) {
-  return name_of(kXrealOneModels, model);
-}
-std::string_view display_name(VitureModel model) {
-  return name_of(kVitureModels, model);
-}
+std::string_view display_name(XrealModel model) { return name_of(kXrealModels, model); }
+std::string_view display_name(XrealOneModel model) { return name_of(kXrealOneModels, model); }
+std::string_view display_name(VitureModel model) { return name_of(kVitureModels, model); }
 std::string_view display_name(InairModel model) {
   return model == InairModel::InairPro ? "INAIR Pro" : "INAIR 2 Pro";
 }

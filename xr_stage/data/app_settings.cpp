@@ -52,10 +52,10 @@ bool is_case_ignorable(char32_t c, locale_t l) {
   static const wctype_t combining = l ? wctype_l("combining", l) : wctype_t{};
   if (combining && iswctype_l(static_cast<wint_t>(c), combining, l)) return true;
   static constexpr char32_t kSingles[] = {
-      U'\'', U'.', U':', U'^', U'`', U'\u00A8', U'\u00AD', U'\u00AF', U'\u00B4', U'\u00B7',
-      U'\u00B8', U'\u0374', U'\u0375', U'\u037A', U'\u0384', U'\u0385', U'\u0387', U'\u2018',
-      U'\u2019', U'\u2024', U'\u2027', U'\uFEFF', U'\uFE13', U'\uFE52', U'\uFE55', U'\uFF07',
-      U'\uFF0E', U'\uFF1A', U'\uFF3E', U'\uFF40', U'\uFFE3'};
+      U'\'',     U'.',      U':',      U'^',      U'`',      U'\u00A8', U'\u00AD', U'\u00AF',
+      U'\u00B4', U'\u00B7', U'\u00B8', U'\u0374', U'\u0375', U'\u037A', U'\u0384', U'\u0385',
+      U'\u0387', U'\u2018', U'\u2019', U'\u2024', U'\u2027', U'\uFEFF', U'\uFE13', U'\uFE52',
+      U'\uFE55', U'\uFF07', U'\uFF0E', U'\uFF1A', U'\uFF3E', U'\uFF40', U'\uFFE3'};
   if (std::find(std::begin(kSingles), std::end(kSingles), c) != std::end(kSingles)) return true;
   return (c >= U'\u02B0' && c <= U'\u036F') || (c >= U'\u200B' && c <= U'\u200F') ||
          (c >= U'\u202A' && c <= U'\u202E') || (c >= U'\u2060' && c <= U'\u2064');
@@ -94,9 +94,7 @@ void upsert_web_app(AppSettings& settings, WebAppDefinition app,
   apps.insert(apps.begin(), std::move(app));
 }
 
-void reset_web_apps(AppSettings& settings) {
-  settings.web_apps = default_web_apps();
-}
+void reset_web_apps(AppSettings& settings) { settings.web_apps = default_web_apps(); }
 
 std::string lower_case_name(std::string_view name) {
   const locale_t l = unicode_ctype();
@@ -154,9 +152,7 @@ void hide_all_apps(AppSettings& settings, std::span<const std::string> catalog) 
   for (const auto& app : catalog) settings.hidden_apps.insert(lower_case_name(app));
 }
 
-void show_all_apps(AppSettings& settings) {
-  settings.hidden_apps.clear();
-}
+void show_all_apps(AppSettings& settings) { settings.hidden_apps.clear(); }
 
 std::size_t visible_app_count(const AppSettings& settings, std::span<const std::string> catalog) {
   return static_cast<std::size_t>(

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 namespace xr_stage::data {
 namespace {
@@ -170,9 +170,9 @@ tl::expected<std::vector<std::string>, UsageError> normalise(std::span<const std
       }
       for (auto flag : kFlags) {
         if (name == flag && eq != std::string_view::npos) {
-          return tl::unexpected(UsageError{fmt::format(
-              "unexpected value '{}' for '--{}' found; no more were expected", body.substr(eq + 1),
-              flag)});
+          return tl::unexpected(UsageError{
+              fmt::format("unexpected value '{}' for '--{}' found; no more were expected",
+                          body.substr(eq + 1), flag)});
         }
       }
     }
@@ -231,7 +231,8 @@ tl::expected<RiRididArgs, ArgsExit> parse_ar_space_args(std::span<const std::str
   add_valued(app, gpu_preference, "-g,--gpu-preference", "GPU_PREFERENCE",
              "GPU preference: high, low")
       ->default_str("high");
-  add_valued(app, dxcompiler, "--dxcompiler", "DXCOMPILER", "DXCompiler for windows dx12: dxc, fxc");
+  add_valued(app, dxcompiler, "--dxcompiler", "DXCOMPILER",
+             "DXCompiler for windows dx12: dxc, fxc");
   add_valued(app, ar_device_type, "--ar-device-type", "AR_DEVICE_TYPE", "AR device type");
   add_flag(app, out.check_gpu, "--check-gpu", "");
   add_valued(app, imu_filter, "--imu-filter", "IMU_FILTER",
@@ -275,7 +276,8 @@ tl::expected<RiRididArgs, ArgsExit> parse_ar_space_args(std::span<const std::str
   help->add_option("SUBCOMMAND", help_topics, "");
 
   auto normalised = normalise(args.empty() ? std::span<const std::string>() : args.subspan(1));
-  if (!normalised) return tl::unexpected(ArgsExit{2, {}, usage_text(app, program, normalised.error().message)});
+  if (!normalised)
+    return tl::unexpected(ArgsExit{2, {}, usage_text(app, program, normalised.error().message)});
   // The parser library takes the arguments last to first.
   std::vector<std::string> reversed(normalised->rbegin(), normalised->rend());
   try {
@@ -299,8 +301,11 @@ tl::expected<RiRididArgs, ArgsExit> parse_ar_space_args(std::span<const std::str
       if (sub->get_name() == help_topics.front() && sub != help) topic = sub;
     }
     if (!topic || help_topics.size() > 1) {
-      return tl::unexpected(ArgsExit{
-          2, {}, usage_text(app, program, fmt::format("unrecognized subcommand '{}'", help_topics.back()))});
+      return tl::unexpected(
+          ArgsExit{2,
+                   {},
+                   usage_text(app, program,
+                              fmt::format("unrecognized subcommand '{}'", help_topics.back()))});
     }
     return tl::unexpected(ArgsExit{0, topic->help(program), {}});
   }

@@ -45,14 +45,14 @@ struct Mouse {
   }
   bool operator==(const Mouse&) const = default;
 };
-#define ORVELXR_NETWORK_COMMAND(Name)                                                        \
-  struct Name {                                                                              \
-    NetworkConfig network_config;                                                            \
-    static auto json_variant() {                                                             \
-      return common_kox::json::struct_variant(                                               \
-          #Name, common_kox::json::field("network_config", &Name::network_config));          \
-    }                                                                                        \
-    bool operator==(const Name&) const = default;                                            \
+#define ORVELXR_NETWORK_COMMAND(Name)                                               \
+  struct Name {                                                                     \
+    NetworkConfig network_config;                                                   \
+    static auto json_variant() {                                                    \
+      return common_kox::json::struct_variant(                                      \
+          #Name, common_kox::json::field("network_config", &Name::network_config)); \
+    }                                                                               \
+    bool operator==(const Name&) const = default;                                   \
   };
 /// OpenTrack UDP pose packets.
 ORVELXR_NETWORK_COMMAND(Udp)

@@ -21,9 +21,7 @@ void GlassSettingApplyGate::record(const GlassSetting& setting) {
   if (pending != pending_.end() && pending->second == setting) remove_pending(kind);
 }
 
-void GlassSettingApplyGate::forget_applied(GlassSettingKind kind) {
-  applied_.erase(kind);
-}
+void GlassSettingApplyGate::forget_applied(GlassSettingKind kind) { applied_.erase(kind); }
 
 std::optional<GlassSetting> GlassSettingApplyGate::take_due(double now) {
   if (now < next_send_at_ || pending_.empty()) return std::nullopt;

@@ -10,14 +10,10 @@ using engine::input::MouseButton;
 using engine::input::NativeKeyCode;
 
 // A variant that carries a value, given as a bare name.
-bool payload_missing(Reader& r) {
-  return r.invalid_type("unit variant", "newtype variant");
-}
+bool payload_missing(Reader& r) { return r.invalid_type("unit variant", "newtype variant"); }
 
 // The rest of a unit variant given in object form: {"Name": null}.
-bool unit_in_object(Reader& r) {
-  return r.read_unit("unit") && r.close_single_member_object();
-}
+bool unit_in_object(Reader& r) { return r.read_unit("unit") && r.close_single_member_object(); }
 
 template <class I>
 bool read_code(Reader& r, std::uint32_t& out) {

@@ -36,7 +36,7 @@ glm::vec2 panel_pixel_size(const VideoRendererInfo& info);
 
 /// The panel that owns `e`: `e` itself or its nearest ancestor with a VideoRendererInfo.
 std::optional<engine::ecs::Entity> find_display_view(const engine::ecs::World& world,
-                                                      engine::ecs::Entity e);
+                                                     engine::ecs::Entity e);
 
 /// Where a pointer event on a panel lands, in pixels of what the panel shows.
 struct PanelPointer {

@@ -26,7 +26,8 @@ float dist(float a) { return std::fabs(wrap(a)); }
 Placement place_window(PlacementRequest request) {
   const glm::vec3 c = request.camera.translation;
   const glm::vec3 back = request.camera.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
-  const float yaw0 = back.x * back.x + back.z * back.z > 0.0001f ? std::atan2(-back.x, back.z) : 0.0f;
+  const float yaw0 =
+      back.x * back.x + back.z * back.z > 0.0001f ? std::atan2(-back.x, back.z) : 0.0f;
 
   const auto& panels = request.panels;
   float radius = 5.0f;
@@ -93,9 +94,8 @@ Placement place_window(PlacementRequest request) {
   }
 
   Placement out;
-  out.curvature = request.curvature > 0.001f
-                      ? std::clamp(request.width / (radius * kPi), 0.0f, 1.0f)
-                      : 0.0f;
+  out.curvature =
+      request.curvature > 0.001f ? std::clamp(request.width / (radius * kPi), 0.0f, 1.0f) : 0.0f;
   if (request.mirrored) {
     const float eps = std::cos(kPi / 2.0f);
     out.transform.rotation = glm::quat(eps * std::cos(yaw / 2.0f), std::cos(yaw / 2.0f),

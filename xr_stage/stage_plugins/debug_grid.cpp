@@ -13,8 +13,8 @@ void draw_infinite_grids(engine::ecs::World& world) {
   auto* gizmos = world.get_resource_mut<engine::render::Gizmos>();
   if (!gizmos) return;
   for (auto [e, grid] : world.query<const InfiniteGrid>()) {
-    gizmos->grid(glm::vec3(0.0f, kFloorHeight, 0.0f), glm::vec3(1, 0, 0), glm::vec3(0, 0, 1), grid.cells, grid.spacing,
-                 grid.color);
+    gizmos->grid(glm::vec3(0.0f, kFloorHeight, 0.0f), glm::vec3(1, 0, 0), glm::vec3(0, 0, 1),
+                 grid.cells, grid.spacing, grid.color);
   }
 }
 

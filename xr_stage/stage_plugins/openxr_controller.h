@@ -1,5 +1,6 @@
 #pragma once
-// OpenXrControllerPlugin: XR controller pointers and handles, in place of the settings window when the glasses are an OpenXR runtime. Not wired yet.
+// OpenXrControllerPlugin: XR controller pointers and handles, in place of the settings window when
+// the glasses are an OpenXR runtime. Not wired yet.
 
 #include "engine/app/app.h"
 

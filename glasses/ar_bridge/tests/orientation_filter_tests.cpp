@@ -22,9 +22,7 @@ float angle_between(const glm::quat& a, const glm::quat& b) {
 }
 
 // The estimators' frame (z up) in the bridge's: (x, y, z, w) → (−x, z, y, w).
-glm::quat in_bridge_frame(const glm::quat& q) {
-  return glm::quat(q.w, -q.x, q.z, q.y);
-}
+glm::quat in_bridge_frame(const glm::quat& q) { return glm::quat(q.w, -q.x, q.z, q.y); }
 
 // A motion as the IMU of a pair of glasses senses it: the true orientation (z up) at each
 // sample, the body rates, and a little deterministic accelerometer noise.

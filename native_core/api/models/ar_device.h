@@ -20,8 +20,7 @@ struct ArDevice {
 
   static constexpr auto wire_layout() {
     using S = ArDevice;
-    return std::tuple(&S::id, &S::name, &S::brand, &S::vendor_id, &S::product_id,
-                      &S::device_type);
+    return std::tuple(&S::id, &S::name, &S::brand, &S::vendor_id, &S::product_id, &S::device_type);
   }
   bool operator==(const ArDevice&) const = default;
 };

@@ -26,8 +26,7 @@ inline constexpr std::string_view opaque_type_name<api::services::GlassesService
 template <>
 inline constexpr std::string_view opaque_type_name<api::services::ScapService> = "ScapService";
 template <>
-inline constexpr std::string_view opaque_type_name<api::services::SocketService> =
-    "SocketService";
+inline constexpr std::string_view opaque_type_name<api::services::SocketService> = "SocketService";
 template <>
 inline constexpr std::string_view opaque_type_name<api::services::VigemService> = "VigemService";
 template <>

@@ -93,7 +93,8 @@ TEST(StartUp, level_filters_match_module_paths_by_prefix) {
 TEST(StartUp, the_log_folder_follows_the_data_home) {
   setenv("XDG_DATA_HOME", "relative/folder", 1);  // not absolute: ignored
   setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(common_kox::logging::log_directory("orvel_xr"), "/home/someone/.local/share/orvel_xr/logs");
+  EXPECT_EQ(common_kox::logging::log_directory("orvel_xr"),
+            "/home/someone/.local/share/orvel_xr/logs");
   setenv("XDG_DATA_HOME", "/data", 1);
   EXPECT_EQ(common_kox::logging::log_directory("orvel_xr"), "/data/orvel_xr/logs");
 }
@@ -125,8 +126,8 @@ TEST(SystemQueries, driver_versions_come_from_the_fixed_file_information) {
     std::ofstream(folder / name, std::ios::binary) << bytes;
     return (folder / name).string();
   };
-  const std::string driver = write("ViGEmBus.sys", std::string("MZ\x90\0junk", 8) +
-                                                       fixed_file_info(0x00010000, 2, 1, 3, 4));
+  const std::string driver = write(
+      "ViGEmBus.sys", std::string("MZ\x90\0junk", 8) + fixed_file_info(0x00010000, 2, 1, 3, 4));
   EXPECT_EQ(run_as_admin::get_driver_version(driver), "2.1.3.4");
   const std::string decoy = write("decoy.sys", fixed_file_info(0x00020000, 9, 9, 9, 9) +
                                                    fixed_file_info(0x00010000, 1, 17, 0, 0));
@@ -161,8 +162,10 @@ class Elevation : public ::testing::Test {
       }
       if (at == at.root_path()) break;
     }
-    elevator = write_script("elevate", "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"" +
-                                           (folder / "ran").string() + "\"\n", 0755);
+    elevator = write_script(
+        "elevate",
+        "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"" + (folder / "ran").string() + "\"\n",
+        0755);
     installer = write_script("install.sh", "#!/bin/sh\n", 0755);
   }
   void TearDown() override {
@@ -189,7 +192,8 @@ class Elevation : public ::testing::Test {
 };
 
 TEST_F(Elevation, a_file_only_root_can_change_is_started_through_the_elevator) {
-  auto started = run_as_admin::run_elevated(elevator, "install.sh", "--quiet  now", folder.string());
+  auto started =
+      run_as_admin::run_elevated(elevator, "install.sh", "--quiet  now", folder.string());
   ASSERT_TRUE(started.has_value()) << started.error();
   EXPECT_EQ(wait_for_run(), folder.string() + "\n" + installer + "\n--quiet\nnow\n");
 }
@@ -202,8 +206,8 @@ TEST_F(Elevation, files_others_could_change_or_that_are_missing_are_refused) {
     ASSERT_FALSE(refused.has_value()) << file;
     EXPECT_EQ(refused.error(), run_as_admin::kLaunchFailed);
   }
-  auto no_elevator =
-      run_as_admin::run_elevated((folder / "no-such-elevator").string(), installer, {}, folder.string());
+  auto no_elevator = run_as_admin::run_elevated((folder / "no-such-elevator").string(), installer,
+                                                {}, folder.string());
   EXPECT_FALSE(no_elevator.has_value());
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(fs::exists(folder / "ran"));

@@ -74,33 +74,32 @@ const FunctionTable& test_table() {
                           [](const Exclusive<Probe>& p, std::string who, std::uint32_t ms) {
                             hold_for(*p, who, ms);
                           }),
-      bridged<Runs::Pool>(5, "shared_hold",
-                          [](const Shared<Probe>& p, std::string who, std::uint32_t ms) {
-                            hold_for(*p, who, ms);
-                          }),
+      bridged<Runs::Pool>(
+          5, "shared_hold",
+          [](const Shared<Probe>& p, std::string who, std::uint32_t ms) { hold_for(*p, who, ms); }),
       bridged<Runs::Pool>(6, "fails",
                           []() -> Fallible<std::uint32_t> {
                             return tl::unexpected(std::string("Client tx is not set"));
                           }),
       bridged<Runs::Pool>(7, "panics", []() -> std::uint32_t { throw std::runtime_error("boom"); }),
-      bridged<Runs::Pool>(8, "stream_items",
-                          [](const Shared<Probe>&, const Sink<std::uint32_t>& sink,
-                             std::uint32_t count) {
-                            for (std::uint32_t i = 0; i < count; ++i) sink.add(i);
-                            sink.add_error("late");
-                          }),
+      bridged<Runs::Pool>(
+          8, "stream_items",
+          [](const Shared<Probe>&, const Sink<std::uint32_t>& sink, std::uint32_t count) {
+            for (std::uint32_t i = 0; i < count; ++i) sink.add(i);
+            sink.add_error("late");
+          }),
       bridged<Runs::Pool>(9, "keep_sink",
                           [](const Exclusive<Probe>& p, const Sink<std::uint32_t>& sink) {
                             p->kept = sink;
                             return p->kept.add(7);
                           }),
-      bridged<Runs::Runtime>(10, "runtime_exclusive_hold",
-                             [](const Exclusive<Probe>& p, std::string who,
-                                std::uint32_t ms) -> Awaitable<void> {
-                               p->trace->enter(who);
-                               co_await wait_ms(ms);
-                               p->trace->leave();
-                             }),
+      bridged<Runs::Runtime>(
+          10, "runtime_exclusive_hold",
+          [](const Exclusive<Probe>& p, std::string who, std::uint32_t ms) -> Awaitable<void> {
+            p->trace->enter(who);
+            co_await wait_ms(ms);
+            p->trace->leave();
+          }),
       bridged<Runs::Runtime>(11, "runtime_shared_hold",
                              [](const Shared<Probe>& p, std::string who,
                                 std::uint32_t ms) -> Awaitable<std::uint32_t> {
@@ -121,8 +120,7 @@ const FunctionTable& test_table() {
                                lock.lock_blocking(LockMode::Shared);
                                co_return;
                              }),
-      bridged<Runs::Pool>(14, "echo_bytes",
-                          [](std::vector<std::uint8_t> bytes) { return bytes; }),
+      bridged<Runs::Pool>(14, "echo_bytes", [](std::vector<std::uint8_t> bytes) { return bytes; }),
   });
   return table;
 }
@@ -220,7 +218,8 @@ TEST_F(Frame, an_unknown_id_gets_a_panic_reply_and_the_process_goes_on) {
     call(id, port);
     const std::string reply = inbox.next(port).value();
     EXPECT_EQ(action(reply), 3);
-    EXPECT_EQ(text_payload(reply), fmt::format("no asynchronous bridged function has the id {}", id));
+    EXPECT_EQ(text_payload(reply),
+              fmt::format("no asynchronous bridged function has the id {}", id));
   }
   wire::OwnedBuffer empty = wire::WireWriter().take();
   const std::int32_t capacity = empty.capacity();
@@ -465,8 +464,10 @@ TEST(StreamPorts, port_texts_parse_as_signed_64_bit_numbers) {
     EXPECT_FALSE(parse_port(text, port, error)) << text;
     EXPECT_EQ(error, why) << text;
   }
-  const std::pair<const char*, std::int64_t> good[] = {
-      {"+12", 12}, {"-7", -7}, {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}};
+  const std::pair<const char*, std::int64_t> good[] = {{"+12", 12},
+                                                       {"-7", -7},
+                                                       {"9223372036854775807", INT64_MAX},
+                                                       {"-9223372036854775808", INT64_MIN}};
   for (const auto& [text, value] : good) {
     std::int64_t port = 0;
     std::string error;
@@ -478,7 +479,8 @@ TEST(StreamPorts, port_texts_parse_as_signed_64_bit_numbers) {
 TEST(LockOrder, the_same_object_twice_is_locked_once_or_refused) {
   FairRwLock a;
   FairRwLock b;
-  auto order = lock_order({{5, 0, LockMode::Shared, &a}, {2, 1, LockMode::Exclusive, &b},
+  auto order = lock_order({{5, 0, LockMode::Shared, &a},
+                           {2, 1, LockMode::Exclusive, &b},
                            {5, 2, LockMode::Shared, &a}});
   ASSERT_EQ(order.size(), 2u);
   EXPECT_EQ(order[0].lock, &b);

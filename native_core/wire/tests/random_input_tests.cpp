@@ -18,21 +18,19 @@ namespace adu = ar_driver_utils;
 namespace ipc = ipc_messages;
 namespace models = native_core::api::models;
 
-using Decoded =
-    std::tuple<bool, std::uint8_t, std::uint16_t, std::int16_t, std::uint32_t, std::int32_t,
-               std::uint64_t, float, double, std::string, std::vector<std::uint8_t>,
-               std::vector<std::uint32_t>, std::vector<std::string>, std::optional<std::string>,
-               data::Fps, data::Resolution, data::HotKeyAction, adu::DisplayMode,
-               adu::NativeDofMode, adu::NativeDisplaySize, adu::GlassSettingKind,
-               data::RenderingWindow, data::RenderingWindowType, data::RenderingWindowProperties,
-               data::DisplayFinder, data::ImmersiveAsset, data::CliArgs, adu::GlassesConfig,
-               adu::data::GlassStatePersistent, adu::GlassesSettingsUpdate, adu::ImuFilterType,
-               adu::ArDeviceType, adu::GlassSetting, adu::FusionCommand, adu::FusionEvent,
-               ipc::ServerMessage, ipc::ClientMessage, models::ArDevice,
-               std::vector<models::UsbDevice>, models::OpenWindowInfo, models::InstalledAppInfo,
-               models::VigemXboxGamepadState, models::PickedCaptureTarget,
-               models::VirtualDisplayConfig, models::VirtualDisplayResult,
-               data::MonitorLookupKey, DisplayPositionMap, std::vector<models::RecordTarget>>;
+using Decoded = std::tuple<
+    bool, std::uint8_t, std::uint16_t, std::int16_t, std::uint32_t, std::int32_t, std::uint64_t,
+    float, double, std::string, std::vector<std::uint8_t>, std::vector<std::uint32_t>,
+    std::vector<std::string>, std::optional<std::string>, data::Fps, data::Resolution,
+    data::HotKeyAction, adu::DisplayMode, adu::NativeDofMode, adu::NativeDisplaySize,
+    adu::GlassSettingKind, data::RenderingWindow, data::RenderingWindowType,
+    data::RenderingWindowProperties, data::DisplayFinder, data::ImmersiveAsset, data::CliArgs,
+    adu::GlassesConfig, adu::data::GlassStatePersistent, adu::GlassesSettingsUpdate,
+    adu::ImuFilterType, adu::ArDeviceType, adu::GlassSetting, adu::FusionCommand, adu::FusionEvent,
+    ipc::ServerMessage, ipc::ClientMessage, models::ArDevice, std::vector<models::UsbDevice>,
+    models::OpenWindowInfo, models::InstalledAppInfo, models::VigemXboxGamepadState,
+    models::PickedCaptureTarget, models::VirtualDisplayConfig, models::VirtualDisplayResult,
+    data::MonitorLookupKey, DisplayPositionMap, std::vector<models::RecordTarget>>;
 
 // Counts near the interesting edges (0, small, negative, huge) turn up often.
 std::string random_message(std::mt19937& rng) {
@@ -43,11 +41,21 @@ std::string random_message(std::mt19937& rng) {
   const int n = length(rng);
   while (static_cast<int>(out.size()) < n) {
     switch (pick(rng)) {
-      case 0: out.append("\xFF\xFF\xFF\xFF", 4); break;
-      case 1: out.append("\xFF\xFF\xFF\x7F", 4); break;
-      case 2: out.append(std::string("\x01\x00\x00\x00", 4)); break;
-      case 3: out.append(std::string("\x00\x00\x00\x00", 4)); break;
-      default: out += static_cast<char>(byte(rng)); break;
+      case 0:
+        out.append("\xFF\xFF\xFF\xFF", 4);
+        break;
+      case 1:
+        out.append("\xFF\xFF\xFF\x7F", 4);
+        break;
+      case 2:
+        out.append(std::string("\x01\x00\x00\x00", 4));
+        break;
+      case 3:
+        out.append(std::string("\x00\x00\x00\x00", 4));
+        break;
+      default:
+        out += static_cast<char>(byte(rng));
+        break;
     }
   }
   return out;
@@ -91,11 +99,11 @@ TEST(WireRandomInput, damaged_valid_messages_never_break_a_decoder) {
   cli.fixed_row_column = std::pair(1, 2);
   const std::string samples[] = {
       to_bytes(cli),
-      to_bytes(ipc::ServerMessage(ipc::server_message::UpdateGlassesSettings{
-          {1.0f, adu::data::GlassStatePersistent{}}})),
+      to_bytes(ipc::ServerMessage(
+          ipc::server_message::UpdateGlassesSettings{{1.0f, adu::data::GlassStatePersistent{}}})),
       to_bytes(adu::FusionCommand(adu::fusion_command::ResetPose{std::array<float, 7>{}})),
-      to_bytes(adu::FusionEvent(adu::fusion_event::SupportedGlassSettings{
-          {{adu::GlassSettingKind::Volume, 3}}})),
+      to_bytes(adu::FusionEvent(
+          adu::fusion_event::SupportedGlassSettings{{{adu::GlassSettingKind::Volume, 3}}})),
       to_bytes(std::vector<models::UsbDevice>{{1, 2, "p", "m", "s", {{1, "i"}}}}),
   };
   std::mt19937 rng(7);

@@ -105,14 +105,23 @@ TEST(WireEncoding, values_have_their_documented_bytes) {
       {"absent Option", [] { return hex_of(std::optional<std::uint32_t>()); }, "00"},
       {"present Option", [] { return hex_of(std::optional<std::uint8_t>(9)); }, "01 09"},
       {"empty list", [] { return hex_of(std::vector<std::uint32_t>()); }, "00 00 00 00"},
-      {"packed u32 list", [] { return hex_of(std::vector<std::uint32_t>{1, 2}); },
+      {"packed u32 list",
+       [] {
+         return hex_of(std::vector<std::uint32_t>{1, 2});
+       },
        "02 00 00 00 01 00 00 00 02 00 00 00"},
       {"byte list", [] { return hex_of(std::vector<std::uint8_t>{0xAB}); }, "01 00 00 00 AB"},
       {"tuple", [] { return hex_of(std::pair<std::int32_t, std::int32_t>(2, 3)); },
        "02 00 00 00 03 00 00 00"},
-      {"map entries", [] { return hex_of(std::map<std::uint32_t, bool>{{5, true}}); },
+      {"map entries",
+       [] {
+         return hex_of(std::map<std::uint32_t, bool>{{5, true}});
+       },
        "01 00 00 00 05 00 00 00 01"},
-      {"fixed array as a counted list", [] { return hex_of(std::array<std::uint8_t, 2>{1, 2}); },
+      {"fixed array as a counted list",
+       [] {
+         return hex_of(std::array<std::uint8_t, 2>{1, 2});
+       },
        "02 00 00 00 01 02"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.encoded(), c.expected) << c.what;
@@ -140,8 +149,9 @@ TEST(WireDecoding, malformed_messages_fail_with_their_texts) {
        "failed to fill whole buffer", true},
       {"negative String length", [] { return failure_of<std::string>("FF FF FF FF"); },
        "capacity overflow", false},
-      {"String longer than the message", [] { return failure_of<std::string>("05 00 00 00 61 62"); },
-       "failed to fill whole buffer", true},
+      {"String longer than the message",
+       [] { return failure_of<std::string>("05 00 00 00 61 62"); }, "failed to fill whole buffer",
+       true},
       {"negative list count", [] { return failure_of<std::vector<std::string>>("FF FF FF FF"); },
        "capacity overflow", false},
       {"huge list count", [] { return failure_of<std::vector<std::uint32_t>>("FF FF FF 7F 01"); },
@@ -175,7 +185,8 @@ TEST(WireDecoding, malformed_messages_fail_with_their_texts) {
        "internal error: entered unreachable code: Invalid variant for DisplayMode: 7", false},
       {"NativeDofMode 3", [] { return failure_of<adu::GlassSetting>("04 00 00 00 03 00 00 00"); },
        "internal error: entered unreachable code: Invalid variant for NativeDofMode: 3", false},
-      {"NativeDisplaySize 5", [] { return failure_of<adu::GlassSetting>("05 00 00 00 05 00 00 00"); },
+      {"NativeDisplaySize 5",
+       [] { return failure_of<adu::GlassSetting>("05 00 00 00 05 00 00 00"); },
        "internal error: entered unreachable code: Invalid variant for NativeDisplaySize: 5", false},
       {"GlassSetting 8", [] { return failure_of<adu::GlassSetting>("08 00 00 00"); },
        "not implemented: ", false},
@@ -279,11 +290,11 @@ TEST(WireLayouts, records_and_variants_have_their_documented_bytes) {
   EXPECT_EQ(hex(to_bytes(window).substr(12, 4)), "80 F8 FF FF");
   // The default window, field by field.
   EXPECT_EQ(hex_of(data::RenderingWindow{}),
-            "00 00 00 00 "              // id
-            "00 00 00 00 00 00 00 00 "  // name, friendly_name
-            "00 00 00 00 00 00 00 00 "  // x, y
-            "00 00 00 00 00 00 00 00 "  // width, height
-            "00 00 00 00 00 00 00 00 "  // scale_factor 0.0
+            "00 00 00 00 "                             // id
+            "00 00 00 00 00 00 00 00 "                 // name, friendly_name
+            "00 00 00 00 00 00 00 00 "                 // x, y
+            "00 00 00 00 00 00 00 00 "                 // width, height
+            "00 00 00 00 00 00 00 00 "                 // scale_factor 0.0
             "00 00 00 00 00 00 00 00 00 00 70 42 00 "  // Display 0.0, 60.0, false
             "01 02 00 00 00 01 00 00 00 "              // enabled, R1080p, F60
             "00");                                     // no pipewire node
@@ -346,10 +357,10 @@ TEST(WireLayouts, every_bridged_record_round_trips) {
   expect_round_trip(sample_state(), "GlassStatePersistent");
   expect_round_trip(GlassesSettingsUpdate{70.0f, sample_state()}, "GlassesSettingsUpdate");
 
-  for (const ImuFilterType& f : {ImuFilterType(imu_filter::Plain{}),
-                                 ImuFilterType(imu_filter::Madgwick{0.025}),
-                                 ImuFilterType(imu_filter::Mahony{0.5, 0.01}),
-                                 ImuFilterType(imu_filter::FusionAhrs{0.5f, 2000, 10, 20})}) {
+  for (const ImuFilterType& f :
+       {ImuFilterType(imu_filter::Plain{}), ImuFilterType(imu_filter::Madgwick{0.025}),
+        ImuFilterType(imu_filter::Mahony{0.5, 0.01}),
+        ImuFilterType(imu_filter::FusionAhrs{0.5f, 2000, 10, 20})}) {
     expect_round_trip(f, "ImuFilterType");
   }
   for (const FusionCommand& c :
@@ -376,7 +387,8 @@ TEST(WireLayouts, every_bridged_record_round_trips) {
         ipc::ServerMessage(ipc::server_message::ShowPopup{"hi\nthere"}),
         ipc::ServerMessage(ipc::server_message::HotKeyAction{data::HotKeyAction::TogglePause3dof}),
         ipc::ServerMessage(ipc::server_message::CameraMoveInput{1, -2, 3}),
-        ipc::ServerMessage(ipc::server_message::UpdateGlassesSettings{{std::nullopt, sample_state()}}),
+        ipc::ServerMessage(
+            ipc::server_message::UpdateGlassesSettings{{std::nullopt, sample_state()}}),
         ipc::ServerMessage(ipc::server_message::KeyboardInput{"KeyA", true}),
         ipc::ServerMessage(ipc::server_message::SetBasicModeGap{0.25f})}) {
     expect_round_trip(m, "ServerMessage");
@@ -384,8 +396,8 @@ TEST(WireLayouts, every_bridged_record_round_trips) {
   for (const ipc::ClientMessage& m :
        {ipc::ClientMessage(ipc::client_message::Connected{}),
         ipc::ClientMessage(ipc::client_message::CopyDisplay{sample_window()}),
-        ipc::ClientMessage(ipc::client_message::GlassesFusionEvent{
-            FusionEvent(fusion_event::Calibrated{true})}),
+        ipc::ClientMessage(
+            ipc::client_message::GlassesFusionEvent{FusionEvent(fusion_event::Calibrated{true})}),
         ipc::ClientMessage(ipc::client_message::GlassesSettingsChanged{{90.0f, std::nullopt}})}) {
     expect_round_trip(m, "ClientMessage");
   }
@@ -394,9 +406,11 @@ TEST(WireLayouts, every_bridged_record_round_trips) {
                                      ArDeviceType(ar_device::XrealOne{})},
                     "ArDevice");
   expect_round_trip(models::UsbDevice{1, 2, "p", "m", "s", {{0, "if0"}, {3, ""}}}, "UsbDevice");
-  expect_round_trip(models::OpenWindowInfo{0xFFFF'0000'1234, 77, "t", "app", "/i.png", -1, -2, 3, 4},
-                    "OpenWindowInfo");
-  expect_round_trip(models::InstalledAppInfo{"n", "/bin/x", std::nullopt, "/i"}, "InstalledAppInfo");
+  expect_round_trip(
+      models::OpenWindowInfo{0xFFFF'0000'1234, 77, "t", "app", "/i.png", -1, -2, 3, 4},
+      "OpenWindowInfo");
+  expect_round_trip(models::InstalledAppInfo{"n", "/bin/x", std::nullopt, "/i"},
+                    "InstalledAppInfo");
   expect_round_trip(models::PickedCaptureTarget{5, "w", std::pair(1, 2), std::nullopt, true, {}},
                     "PickedCaptureTarget");
   expect_round_trip(models::VirtualDisplayConfig{2560, 1440, 110, false, 120, "V"},

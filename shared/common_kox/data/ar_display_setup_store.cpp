@@ -8,8 +8,7 @@ namespace common_kox::data {
 
 persistent_store::Persistent<RiRididDisplaySetup> RiRididDisplaySetup::load_persistent() {
   return persistent_store::init_persistent(storage_manager::base_storage_directory_or_stop(),
-                                           kDisplaySetupsResourceName,
-                                           RiRididDisplaySetup{});
+                                           kDisplaySetupsResourceName, RiRididDisplaySetup{});
 }
 
 }  // namespace common_kox::data

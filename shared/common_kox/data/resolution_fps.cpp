@@ -5,7 +5,7 @@ namespace common_kox::data {
 namespace {
 
 constexpr std::array<std::string_view, 7> kResolutionTexts = {"480p",  "720p",  "1080p",   "1440p",
-                                                             "2160p", "4320p", "Captured"};
+                                                              "2160p", "4320p", "Captured"};
 constexpr std::array<std::string_view, 5> kFpsTexts = {"30", "60", "75", "90", "120"};
 constexpr std::array<std::uint32_t, 5> kFpsValues = {30, 60, 75, 90, 120};
 

@@ -112,7 +112,10 @@ void append_debug(std::string& out, const T& value) {
     } else {
       out += "None";
     }
-  } else if constexpr (requires { value.first; value.second; }) {
+  } else if constexpr (requires {
+                         value.first;
+                         value.second;
+                       }) {
     append_list(out, '(', ')', value.first, value.second);
   } else if constexpr (std::is_same_v<T, glm::vec3>) {
     out += "Vec3";
@@ -120,7 +123,10 @@ void append_debug(std::string& out, const T& value) {
   } else if constexpr (std::is_same_v<T, glm::quat>) {
     out += "Quat";
     append_list(out, '(', ')', value.x, value.y, value.z, value.w);
-  } else if constexpr (requires { typename T::key_type; typename T::mapped_type; }) {
+  } else if constexpr (requires {
+                         typename T::key_type;
+                         typename T::mapped_type;
+                       }) {
     out.push_back('{');
     bool first = true;
     for (const auto& [k, v] : value) {

@@ -93,9 +93,7 @@ struct StructVariant {
   std::tuple<F...> fields;
 };
 
-inline UnitVariant unit(std::string_view name) {
-  return {name};
-}
+inline UnitVariant unit(std::string_view name) { return {name}; }
 
 template <class C, class M>
 NewtypeVariant<C, M> newtype(std::string_view name, M C::*member) {

@@ -314,7 +314,10 @@ TEST(AppSettingsEdits, hidden_apps_use_the_lower_case_name) {
       {"İstanbul", "i\u0307stanbul"},
       {"ΟΔΟΣ", "οδος"},
       {"ΣΑΣ Α", "σας α"},
-      {"Bad\xFF" "Byte", "bad\xFF" "byte"},
+      {"Bad\xFF"
+       "Byte",
+       "bad\xFF"
+       "byte"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xr_stage::data::lower_case_name(c.name), c.lower) << c.name;

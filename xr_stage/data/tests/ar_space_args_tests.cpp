@@ -35,13 +35,36 @@ TEST(ArSpaceArgs, no_arguments_is_the_ar_space_with_defaults) {
 }
 
 TEST(ArSpaceArgs, the_ui_command_line_fills_every_field) {
-  const auto a = parsed({"--connect-ui", "--riridid-assets", "/assets", "--glasses-config",
-                         R"({"viture":null})", "--use-vulkan", "false", "--dxcompiler", "dxc",
-                         "--gpu-preference", "low", "--json", R"({"monitor":null})",
-                         "--ar-device-type", "xreal", "--imu-filter", "madgwick",
-                         "--web-engine-path", "/cef", "--passthrough-mode", "--hand-tracking",
-                         "--basic-mode", "--passthrough-camera-id", "3", "--main-bundle-path",
-                         "/b", "--subprocess-path", "/s", "--show-debug-grid", "--check-gpu",
+  const auto a = parsed({"--connect-ui",
+                         "--riridid-assets",
+                         "/assets",
+                         "--glasses-config",
+                         R"({"viture":null})",
+                         "--use-vulkan",
+                         "false",
+                         "--dxcompiler",
+                         "dxc",
+                         "--gpu-preference",
+                         "low",
+                         "--json",
+                         R"({"monitor":null})",
+                         "--ar-device-type",
+                         "xreal",
+                         "--imu-filter",
+                         "madgwick",
+                         "--web-engine-path",
+                         "/cef",
+                         "--passthrough-mode",
+                         "--hand-tracking",
+                         "--basic-mode",
+                         "--passthrough-camera-id",
+                         "3",
+                         "--main-bundle-path",
+                         "/b",
+                         "--subprocess-path",
+                         "/s",
+                         "--show-debug-grid",
+                         "--check-gpu",
                          "--monitor-index=2"});
   EXPECT_TRUE(a.connect_ui);
   EXPECT_EQ(a.riridid_assets, "/assets");
@@ -80,10 +103,10 @@ TEST(ArSpaceArgs, subcommands_take_their_defaults) {
   using namespace server_command;
   EXPECT_EQ(parsed({"osd-controls"}).command, ServerCommand{OsdControls{}});
   EXPECT_EQ(parsed({"mouse"}).command, ServerCommand(Mouse{2000.0f, false, false}));
-  EXPECT_EQ(parsed({"mouse", "--sensitivity", "12.5", "--invert", "true", "--use-hid-driver",
-                    "true"})
-                .command,
-            ServerCommand(Mouse{12.5f, true, true}));
+  EXPECT_EQ(
+      parsed({"mouse", "--sensitivity", "12.5", "--invert", "true", "--use-hid-driver", "true"})
+          .command,
+      ServerCommand(Mouse{12.5f, true, true}));
   EXPECT_EQ(parsed({"udp"}).command, ServerCommand(Udp{{"127.0.0.1", 4242}}));
   EXPECT_EQ(parsed({"web-socket", "--host", "0.0.0.0", "--port", "65535"}).command,
             ServerCommand(WebSocket{{"0.0.0.0", 65535}}));
@@ -100,8 +123,7 @@ TEST(ArSpaceArgs, server_command_debug_text) {
   EXPECT_EQ(common_kox::json::debug_text(ServerCommand(Udp{})),
             R"(Udp { network_config: NetworkConfig { host: "127.0.0.1", port: 4242 } })");
   EXPECT_EQ(common_kox::json::debug_text(ServerCommand(OsdControls{})), "OsdControls");
-  EXPECT_EQ(common_kox::json::debug_text(ServerCommand(WebSocket{})).substr(0, 12),
-            "WebSocket { ");
+  EXPECT_EQ(common_kox::json::debug_text(ServerCommand(WebSocket{})).substr(0, 12), "WebSocket { ");
 }
 
 TEST(ArSpaceArgs, usage_errors_exit_2_with_the_usage_on_stderr) {
@@ -150,9 +172,9 @@ TEST(ArSpaceArgs, help_and_version_print_to_stdout_and_exit_0) {
   ASSERT_FALSE(help.has_value());
   EXPECT_EQ(help.error().status, 0);
   EXPECT_TRUE(help.error().err.empty());
-  for (const char* text : {"--connect-ui", "MONITOR_INDEX", "Use Vulkan backend",
-                           "GPU preference: high, low", "Enable hand tracking", "web-socket",
-                           "Path to CEF helper subprocess binary"}) {
+  for (const char* text :
+       {"--connect-ui", "MONITOR_INDEX", "Use Vulkan backend", "GPU preference: high, low",
+        "Enable hand tracking", "web-socket", "Path to CEF helper subprocess binary"}) {
     EXPECT_THAT(help.error().out, HasSubstr(text));
   }
   EXPECT_THAT(help.error().out, ::testing::Not(HasSubstr("ar_device_type")));

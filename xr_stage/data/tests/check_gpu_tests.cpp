@@ -36,9 +36,8 @@ TEST(CheckGpu, report_line_puts_dx12_first) {
 }
 
 TEST(CheckGpu, both_counts_arrive) {
-  const auto report = check_gpu([](GpuBackend b) -> std::optional<std::uint64_t> {
-    return b == GpuBackend::Dx12 ? 1 : 2;
-  });
+  const auto report = check_gpu(
+      [](GpuBackend b) -> std::optional<std::uint64_t> { return b == GpuBackend::Dx12 ? 1 : 2; });
   EXPECT_EQ(report, (GpuProbeReport{1, 2}));
 }
 

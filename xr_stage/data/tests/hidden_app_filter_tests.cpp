@@ -13,7 +13,8 @@ struct App {
   std::string path;
 };
 
-std::vector<std::string> visible_names(const AppSettings& settings, const std::vector<App>& catalog) {
+std::vector<std::string> visible_names(const AppSettings& settings,
+                                       const std::vector<App>& catalog) {
   std::vector<std::string> out;
   for (const auto& [index, app] :
        visible_apps(settings, std::span<const App>(catalog), [](const App& a) { return a.name; })) {
@@ -24,8 +25,8 @@ std::vector<std::string> visible_names(const AppSettings& settings, const std::v
 }
 
 TEST(HiddenAppFilter, keeps_catalog_order_and_indices_and_matches_whole_lower_case_names) {
-  const std::vector<App> catalog = {{"Notepad", "a"},   {"NOTEPAD", "b"}, {"Notepad++", "c"},
-                                    {"Note pad", "d"},  {"Ärger", "e"},   {"ΟΔΟΣ", "f"},
+  const std::vector<App> catalog = {{"Notepad", "a"},  {"NOTEPAD", "b"}, {"Notepad++", "c"},
+                                    {"Note pad", "d"}, {"Ärger", "e"},   {"ΟΔΟΣ", "f"},
                                     {"Firefox", "g"}};
   AppSettings settings;
   EXPECT_EQ(visible_names(settings, catalog).size(), catalog.size());
@@ -33,7 +34,8 @@ TEST(HiddenAppFilter, keeps_catalog_order_and_indices_and_matches_whole_lower_ca
   settings.hidden_apps = {"notepad", "ärger", "Firefox", "uninstalled app"};
   EXPECT_EQ(visible_names(settings, catalog),
             (std::vector<std::string>{"Notepad++", "Note pad", "ΟΔΟΣ", "Firefox"}));
-  const auto kept = visible_apps(settings, std::span<const App>(catalog), [](const App& a) { return a.name; });
+  const auto kept =
+      visible_apps(settings, std::span<const App>(catalog), [](const App& a) { return a.name; });
   ASSERT_EQ(kept.size(), 4u);
   EXPECT_EQ(kept[0].first, 2u);
   EXPECT_EQ(kept[3].first, 6u);
@@ -57,12 +59,12 @@ TEST(HiddenAppFilter, the_final_sigma_looks_through_apostrophes_and_marks) {
     const char* lower;
   };
   const Case cases[] = {
-      {"ΑΣ'Β", "ασ'β"},                  // a letter follows beyond the apostrophe: not final
-      {"Α'Σ", "α'ς"},                    // a letter precedes before the apostrophe: final
-      {"ΑΣ\u0301", "ας\u0301"},          // a combining accent after the last letter
+      {"ΑΣ'Β", "ασ'β"},          // a letter follows beyond the apostrophe: not final
+      {"Α'Σ", "α'ς"},            // a letter precedes before the apostrophe: final
+      {"ΑΣ\u0301", "ας\u0301"},  // a combining accent after the last letter
       {"ΑΣ.ΤΕ", "ασ.τε"},
-      {"'Σ", "'σ"},                      // no cased letter before it
-      {"ΑΣ \u039A", "ας \u03BA"},        // a blank ends the word
+      {"'Σ", "'σ"},                // no cased letter before it
+      {"ΑΣ \u039A", "ας \u03BA"},  // a blank ends the word
   };
   for (const auto& c : cases) EXPECT_EQ(lower_case_name(c.name), c.lower) << c.name;
 }

@@ -26,8 +26,10 @@ TEST(RemoteKeyboardInput, presses_and_releases_are_queued_once_per_change) {
        {{KeyCode::KeyW, true}, {KeyCode::KeyW, false}},
        {}},
       {"release without press", {{"KeyW", false}}, {}, {}},
-      {"two keys held", {{"ShiftLeft", true}, {"KeyA", true}},
-       {{KeyCode::ShiftLeft, true}, {KeyCode::KeyA, true}}, {KeyCode::ShiftLeft, KeyCode::KeyA}},
+      {"two keys held",
+       {{"ShiftLeft", true}, {"KeyA", true}},
+       {{KeyCode::ShiftLeft, true}, {KeyCode::KeyA, true}},
+       {KeyCode::ShiftLeft, KeyCode::KeyA}},
       // JSON escapes inside the name are decoded, as in the saved key bindings.
       {"escaped name", {{"Key\\u0057", true}}, {{KeyCode::KeyW, true}}, {KeyCode::KeyW}},
       {"names are case-sensitive", {{"keyw", true}, {"W", true}}, {}, {}},

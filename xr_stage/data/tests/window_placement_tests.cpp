@@ -17,7 +17,9 @@ PlacementTransform camera_turned(float yaw) {
   return t;
 }
 
-float yaw_of(const Placement& p) { return std::atan2(p.transform.translation.x, -p.transform.translation.z); }
+float yaw_of(const Placement& p) {
+  return std::atan2(p.transform.translation.x, -p.transform.translation.z);
+}
 
 TEST(PlaceWindow, with_no_panel_goes_straight_ahead_at_five_and_bends_onto_the_circle) {
   PlacementRequest r;

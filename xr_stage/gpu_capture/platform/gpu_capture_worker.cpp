@@ -359,9 +359,12 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
     auto grabbed = (*session)->grab(frame, kPoll);
     if (!grabbed) {
       switch (grabbed.error().kind) {
-        case ::platform::ErrorKind::Timeout: continue;
-        case ::platform::ErrorKind::NotFound: return {};  // the item closed
-        default: return tl::unexpected(grabbed.error().text);
+        case ::platform::ErrorKind::Timeout:
+          continue;
+        case ::platform::ErrorKind::NotFound:
+          return {};  // the item closed
+        default:
+          return tl::unexpected(grabbed.error().text);
       }
     }
     auto step = on_capture_frame(s, frame);

@@ -118,7 +118,8 @@ class ResourceRegisterTest : public ::testing::Test {
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
 };
 
-TEST_F(ResourceRegisterTest, first_start_writes_the_six_default_files_and_inserts_everything_in_order) {
+TEST_F(ResourceRegisterTest,
+       first_start_writes_the_six_default_files_and_inserts_everything_in_order) {
   App app;
   app.add_plugins(ResourceRegisterPlugin{});
 
