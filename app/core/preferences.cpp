@@ -39,8 +39,13 @@ Json load(const std::filesystem::path& file) {
   if (!storage.occupied()) return Json::object();
   auto bytes = storage.read_bytes();
   if (!bytes) {
-    // Unreadable for another reason than its content (permissions): leave it where it is.
-    log()->error("cannot read {}: {}", file.string(), bytes.error().text);
+    // What is not a settings file at all (a FIFO, a device, an oversized file) would be replaced by
+    // the next save: it goes aside. A file only its permissions keep from us stays where it is.
+    if (bytes.error().sets_file_aside()) {
+      keep_unreadable(file, bytes.error().text);
+    } else {
+      log()->error("cannot read {}: {}", file.string(), bytes.error().text);
+    }
     return Json::object();
   }
   Json parsed = Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
@@ -76,6 +78,20 @@ TEST(Preferences, an_unreadable_file_is_kept_as_bad_and_the_store_starts_empty) 
     EXPECT_EQ(folder.read("ui_preferences.json"), R"({"isFirstTime":false})");
     EXPECT_EQ(folder.read("ui_preferences.json.bad"), content);
   }
+}
+
+TEST(Preferences, what_is_no_settings_file_goes_aside_and_a_save_makes_a_regular_file) {
+  test_support::TempFolder folder;
+  const auto file = folder / "ui_preferences.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  test_support::LogCapture logs;
+  Preferences store(file);
+  EXPECT_TRUE(store.keys().isEmpty());
+  EXPECT_FALSE(folder.exists("ui_preferences.json"));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "ui_preferences.json.bad"));
+  ASSERT_TRUE(store.set_bool("isFirstTime", false));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(folder.read("ui_preferences.json"), R"({"isFirstTime":false})");
 }
 
 TEST(Preferences, remove_drops_the_key_from_cache_and_file) {
