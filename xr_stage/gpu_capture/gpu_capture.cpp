@@ -196,6 +196,13 @@ void prepare_gpu_textures(World& world) {
       }
     }
     if (!imported.texture) continue;
+    if (!newest && !stream->worker_running() && stream->frames().len() == 0) {
+      // The capture ended (its target went away): the panel shows its own image again instead
+      // of the last frame, which would pass for a live one.
+      release_import(*renderer, imported);
+      state.retry.erase(id);
+      continue;
+    }
     const auto slot = imported.texture->take_newest();
     if (!slot) continue;
     renderer->show_external_image(entry.image_id, imported.ids[*slot]);

@@ -2,7 +2,9 @@
 // GpuCapturePlugin: captures of monitors and windows into GPU textures. The registry holds the
 // running capture streams, each tagged with the panel image it fills; at the end of every frame
 // the newest frame of each stream is shown under that image's id (imported once per frame size),
-// and two frames after a new import the panel's material is marked modified.
+// and two frames after a new import the panel's material is marked modified. A stream whose
+// worker ended (its monitor or window went away) no longer shows its last frame: the panel shows
+// its own image again.
 
 #include <cstddef>
 #include <cstdint>

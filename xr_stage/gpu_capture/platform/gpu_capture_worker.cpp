@@ -342,7 +342,10 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
   source.with_cursor = s.request.show_cursor;
   auto session = s.capture->open(source);
   if (!session) {
-    if (session.error().kind == ::platform::ErrorKind::NotFound) return {};
+    if (session.error().kind == ::platform::ErrorKind::NotFound) {
+      log()->info("GPU capture stream ended: {}", session.error().text);
+      return {};
+    }
     return tl::unexpected(session.error().text);
   }
   const auto interval =
@@ -361,8 +364,9 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
       switch (grabbed.error().kind) {
         case ::platform::ErrorKind::Timeout:
           continue;
-        case ::platform::ErrorKind::NotFound:
-          return {};  // the item closed
+        case ::platform::ErrorKind::NotFound:  // the item closed
+          log()->info("GPU capture stream ended: {}", grabbed.error().text);
+          return {};
         default:
           return tl::unexpected(grabbed.error().text);
       }

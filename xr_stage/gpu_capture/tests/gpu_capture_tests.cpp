@@ -425,6 +425,36 @@ TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
 }
 
 TEST_F(GpuCaptureRenderTest,
+       a_captured_x_window_that_closes_ends_its_capture_and_leaves_the_placeholder) {
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = test_support::XvfbServer::start();
+  ASSERT_TRUE(server);
+  test_support::DisplayEnvironment on_server(*server);
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const ::Window red =
+      XCreateSimpleWindow(x, DefaultRootWindow(x), 100, 80, 64, 36, 0, 0, 0xFF0000);
+  XMapWindow(x, red);
+  XSync(x, False);
+  test_support::LogCapture logs;
+  app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
+  CaptureRequest request;
+  request.target = ::platform::CaptureSource{::platform::CaptureSource::Kind::Window, red, false};
+  open_panel(0.0f, request);
+  ASSERT_TRUE(shows({0, 0, 0}, kRed));
+  XDestroyWindow(x, red);
+  XSync(x, False);
+  // Not the last frame, frozen as if live: the panel's own image again.
+  EXPECT_TRUE(shows({0, 0, 0}, kGreen));
+  const auto* stream = app.world().resource<GpuCaptureRegistry>().entries().front().stream.get();
+  EXPECT_FALSE(stream->worker_running());
+  EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
+                       fmt::format("info|GPU capture stream ended: window {} was closed", red)),
+            1u);
+  XCloseDisplay(x);
+}
+
+TEST_F(GpuCaptureRenderTest,
        a_size_change_imports_once_and_refreshes_the_material_two_frames_later) {
   source->set(64, 32, {0, 0, 255, 255}, {0, 0, 255, 255});
   open_panel(0.0f);
