@@ -1,5 +1,7 @@
 #include "xr_stage/data/input_controller.h"
 
+#include <algorithm>
+
 namespace xr_stage::data {
 
 using engine::input::KeyCode;
@@ -56,6 +58,41 @@ bool InputController::add_missing_default_bindings() {
     added |= key_bindings.try_emplace(action, default_bindings(action)).second;
   }
   return added;
+}
+
+namespace {
+
+const std::vector<KeyCode>* chord_of(const KeyBindings& bindings, InputControllerAction action) {
+  const auto it = bindings.find(action);
+  if (it == bindings.end() || it->second.empty()) return nullptr;
+  return &it->second;
+}
+
+bool all_held(const std::vector<KeyCode>& chord, const engine::input::ButtonInput<KeyCode>& keys) {
+  return std::all_of(chord.begin(), chord.end(), [&](const KeyCode& k) { return keys.pressed(k); });
+}
+
+}  // namespace
+
+bool bindings_pressed(const KeyBindings& bindings, InputControllerAction action,
+                      const engine::input::ButtonInput<KeyCode>& keys) {
+  const auto* chord = chord_of(bindings, action);
+  if (!chord || !all_held(*chord, keys)) return false;
+  return std::any_of(chord->begin(), chord->end(),
+                     [&](const KeyCode& k) { return keys.just_pressed(k); });
+}
+
+bool bindings_held(const KeyBindings& bindings, InputControllerAction action,
+                   const engine::input::ButtonInput<KeyCode>& keys) {
+  const auto* chord = chord_of(bindings, action);
+  return chord && all_held(*chord, keys);
+}
+
+std::optional<std::vector<KeyCode>> action_bindings(const KeyBindings& bindings,
+                                                    InputControllerAction action) {
+  const auto it = bindings.find(action);
+  if (it == bindings.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace xr_stage::data

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/input/button_input.h"
 #include "engine/input/key_code.h"
 #include "shared/common_kox/json/schema.h"
 #include "xr_stage/data/enum_map_json.h"
@@ -95,5 +97,19 @@ struct InputController {
   }
   bool operator==(const InputController&) const = default;
 };
+
+/// The action fires this frame: every key of its chord is held and one of them went down now. An
+/// action without an entry or with an empty chord never fires.
+bool bindings_pressed(const KeyBindings& bindings, InputControllerAction action,
+                      const engine::input::ButtonInput<engine::input::KeyCode>& keys);
+
+/// Every key of the action's chord is held. An empty chord is never held: an action saved
+/// without keys would otherwise act on its own (an empty Forward would walk the camera away).
+bool bindings_held(const KeyBindings& bindings, InputControllerAction action,
+                   const engine::input::ButtonInput<engine::input::KeyCode>& keys);
+
+/// A copy of the action's chord, or none when it has no entry.
+std::optional<std::vector<engine::input::KeyCode>> action_bindings(const KeyBindings& bindings,
+                                                                   InputControllerAction action);
 
 }  // namespace xr_stage::data

@@ -29,4 +29,21 @@ void parse_remote_key(RemoteKeyboardInput& input, std::string_view name, bool pr
   }
 }
 
+void apply_remote_keyboard_input(RemoteKeyboardInput& input,
+                                 engine::input::ButtonInput<engine::input::KeyCode>& keys) {
+  for (const auto& [key, pressed] : input.events) {
+    if (pressed) {
+      keys.press(key);
+    } else {
+      keys.release(key);
+    }
+  }
+  input.events.clear();
+}
+
+void release_held_remote_keys(RemoteKeyboardInput& input) {
+  for (const auto& key : input.held_keys) input.events.emplace_back(key, false);
+  input.held_keys.clear();
+}
+
 }  // namespace xr_stage::data

@@ -208,3 +208,54 @@ TEST(InputController, unusual_buttons_and_keys_round_trip) {
 }
 
 }  // namespace
+
+namespace {
+
+using Keys = engine::input::ButtonInput<KeyCode>;
+using xr_stage::data::KeyBindings;
+
+// One frame's keyboard: the keys pressed in earlier frames are held, `now` go down this frame.
+Keys frame(std::initializer_list<KeyCode> earlier, std::initializer_list<KeyCode> now) {
+  Keys keys;
+  for (const auto k : earlier) keys.press(k);
+  keys.clear();
+  for (const auto k : now) keys.press(k);
+  return keys;
+}
+
+}  // namespace
+
+TEST(InputController, a_chord_fires_once_on_the_frame_its_last_key_goes_down) {
+  const auto bindings = xr_stage::data::default_key_bindings();
+  const auto menu = InputControllerAction::ToggleMenu;
+  struct Case {
+    const char* what;
+    Keys keys;
+    bool pressed;
+    bool held;
+  };
+  const Case cases[] = {
+      {"control then M", frame({KeyCode::ControlLeft}, {KeyCode::KeyM}), true, true},
+      {"M then control", frame({KeyCode::KeyM}, {KeyCode::ControlLeft}), true, true},
+      {"both kept held", frame({KeyCode::ControlLeft, KeyCode::KeyM}, {}), false, true},
+      {"M alone", frame({}, {KeyCode::KeyM}), false, false},
+      {"right control is another key", frame({KeyCode::ControlRight}, {KeyCode::KeyM}), false,
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xr_stage::data::bindings_pressed(bindings, menu, c.keys), c.pressed) << c.what;
+    EXPECT_EQ(xr_stage::data::bindings_held(bindings, menu, c.keys), c.held) << c.what;
+  }
+}
+
+TEST(InputController, an_empty_or_missing_chord_is_neither_pressed_nor_held) {
+  KeyBindings bindings{{InputControllerAction::Forward, {}}};
+  const auto keys = frame({KeyCode::KeyW}, {KeyCode::KeyS});
+  for (const auto action : {InputControllerAction::Forward, InputControllerAction::Run}) {
+    EXPECT_FALSE(xr_stage::data::bindings_pressed(bindings, action, keys));
+    EXPECT_FALSE(xr_stage::data::bindings_held(bindings, action, keys));
+  }
+  EXPECT_EQ(xr_stage::data::action_bindings(bindings, InputControllerAction::Forward),
+            std::vector<KeyCode>{});
+  EXPECT_EQ(xr_stage::data::action_bindings(bindings, InputControllerAction::Run), std::nullopt);
+}

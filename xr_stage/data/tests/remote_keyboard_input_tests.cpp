@@ -57,5 +57,39 @@ TEST(RemoteKeyboardInput, an_unknown_key_is_reported_without_its_text) {
   EXPECT_TRUE(input.events.empty());
 }
 
+TEST(RemoteKeyboardInput, a_press_and_release_applied_together_are_seen_this_frame_but_not_held) {
+  RemoteKeyboardInput input;
+  engine::input::ButtonInput<KeyCode> keys;
+  parse_remote_key(input, "KeyW", true);
+  apply_remote_keyboard_input(input, keys);
+  EXPECT_TRUE(keys.pressed(KeyCode::KeyW));
+  EXPECT_TRUE(input.events.empty());
+
+  keys.clear();  // the next frame
+  parse_remote_key(input, "KeyM", true);
+  parse_remote_key(input, "KeyM", false);
+  apply_remote_keyboard_input(input, keys);
+  EXPECT_TRUE(keys.just_pressed(KeyCode::KeyM));
+  EXPECT_TRUE(keys.just_released(KeyCode::KeyM));
+  EXPECT_FALSE(keys.pressed(KeyCode::KeyM));
+  EXPECT_TRUE(keys.pressed(KeyCode::KeyW));
+}
+
+TEST(RemoteKeyboardInput, keys_held_when_the_link_drops_are_released) {
+  RemoteKeyboardInput input;
+  engine::input::ButtonInput<KeyCode> keys;
+  parse_remote_key(input, "KeyW", true);
+  parse_remote_key(input, "ShiftLeft", true);
+  apply_remote_keyboard_input(input, keys);
+
+  release_held_remote_keys(input);
+  apply_remote_keyboard_input(input, keys);
+  EXPECT_TRUE(keys.get_pressed().empty());
+  EXPECT_TRUE(input.held_keys.empty());
+  // After the link is back, the next press counts again.
+  parse_remote_key(input, "KeyW", true);
+  EXPECT_EQ(input.events, (Events{{KeyCode::KeyW, true}}));
+}
+
 }  // namespace
 }  // namespace xr_stage::data

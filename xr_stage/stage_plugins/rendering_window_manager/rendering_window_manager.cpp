@@ -24,7 +24,7 @@
 #include "xr_stage/data/window_placement.h"
 #include "xr_stage/gpu_capture/gpu_capture.h"
 #include "xr_stage/gpu_capture/platform/capture_target_resolution.h"
-#include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/display_setups.h"
@@ -144,8 +144,9 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
   const float s = chrome_scale(width);
   auto commands = world.commands();
   const auto mesh = capture.info.mesh;
-  auto panel = commands.spawn(engine::mesh::Mesh3d{mesh}, transform, InputControllableEntity{},
-                              GpuVideoRenderer{}, std::move(capture.info));
+  auto panel = commands.spawn(engine::mesh::Mesh3d{mesh}, transform,
+                              input_controller::InputControllableEntity{}, GpuVideoRenderer{},
+                              std::move(capture.info));
   if (capture.material) {
     panel.insert(engine::render::MeshMaterial3d<StandardMaterial>{capture.material});
   }

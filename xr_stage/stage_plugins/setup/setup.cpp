@@ -25,7 +25,7 @@
 #include "xr_stage/data/ar_space_device.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/immersive_scene.h"
-#include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
 #include "xr_stage/stage_plugins/setup/log.h"
 #include "xr_stage/stage_plugins/setup/setup_screens.h"
@@ -144,8 +144,8 @@ void observe_setup_camera_trigger(Trigger<data::SetupCameraTrigger> trigger, Wor
             .spawn(camera, engine::render::Camera3d{},
                    engine::transform::Transform::from_xyz(0, 0, 5),
                    engine::transform::GlobalTransform{},
-                   engine::render::Projection::perspective(projection), InputControllableEntity{},
-                   engine::ui::IsDefaultUiCamera{})
+                   engine::render::Projection::perspective(projection),
+                   input_controller::InputControllableEntity{}, engine::ui::IsDefaultUiCamera{})
             .id();
     world.resource_mut<data::AppState>().camera_entity = camera_entity;
 

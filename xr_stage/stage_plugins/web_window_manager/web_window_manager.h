@@ -7,6 +7,7 @@
 #include "engine/app/app.h"
 #include "engine/assets/assets.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/world.h"
 #include "engine/mesh/mesh.h"
 #include "xr_stage/data/app_settings.h"
 
@@ -30,6 +31,10 @@ struct WebWindowRoot {
   /// The fraction of a half circle the width is bent through, 0 to 1.
   float curvature = 0.0f;
 };
+
+/// Makes the window's surface, title-bar and border meshes again from its size and curvature;
+/// a handle that names no loaded mesh is skipped.
+void rebuild_web_window_meshes(engine::ecs::World& world, const WebWindowRoot& root);
 
 /// For now only the web panels' material: the windows themselves come with the browser engine.
 class WebWindowManagerPlugin : public engine::app::Plugin {

@@ -25,7 +25,7 @@
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
-#include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 
@@ -113,7 +113,7 @@ TEST_F(RenderingWindowManagerTest,
   EXPECT_FALSE(overlap(open[0], open[1]));
   for (const auto& p : open) {
     EXPECT_TRUE(world().has<GpuVideoRenderer>(p.entity));
-    EXPECT_TRUE(world().has<InputControllableEntity>(p.entity));
+    EXPECT_TRUE(world().has<input_controller::InputControllableEntity>(p.entity));
     EXPECT_NE(meshes().get(p.info.mesh.id()), nullptr);
     EXPECT_NE(images().get(p.info.image.id()), nullptr);
     EXPECT_FLOAT_EQ(p.info.curvature, 0);

@@ -31,7 +31,7 @@
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/data/ui_state.h"
-#include "xr_stage/stage_plugins/input_controller.h"
+#include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 
 namespace xr_stage::stage_plugins::setup {
 namespace {
@@ -151,7 +151,7 @@ TEST_F(SetupTest, the_first_monitor_without_a_target_gets_the_window_camera_and_
   EXPECT_FLOAT_EQ(projection.fov, 25.0f * 0.017453292f);
   EXPECT_FLOAT_EQ(projection.far, 1000.0f);
   EXPECT_EQ(world().get<engine::transform::Transform>(cameras[0])->translation, glm::vec3(0, 0, 5));
-  EXPECT_TRUE(world().has<InputControllableEntity>(cameras[0]));
+  EXPECT_TRUE(world().has<input_controller::InputControllableEntity>(cameras[0]));
   EXPECT_TRUE(world().has<engine::ui::IsDefaultUiCamera>(cameras[0]));
 
   ASSERT_EQ(all<LoadingScreen>().size(), 1u);
