@@ -322,8 +322,8 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
                   sp::diagonstic_manager::DiagnosticManagerPlugin{}, sp::setup::SetupPlugin{},
                   sp::ui_connector::UiConnectorPlugin{},
                   sp::rendering_window_manager::RenderingWindowManagerPlugin{record},
-                  sp::input_controller::InputControllerPlugin{}, sp::GlassesManagerPlugin{}, sp::RecenterPlugin{},
-                  sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
+                  sp::input_controller::InputControllerPlugin{}, sp::GlassesManagerPlugin{},
+                  sp::RecenterPlugin{}, sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
                   gpu_capture::GpuCapturePlugin{}, sp::HotkeyPlugin{},
                   windows_apps::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
 
