@@ -135,6 +135,8 @@ int run(int argc, char** argv) {
   app::core::PlayModeInputChannel play_mode(platform::pointer_button_grab());
 
   QQmlApplicationEngine engine;
+  // The pages below the module's root import the module by name: its qmldir lies in qrc:/OrvelXr.
+  engine.addImportPath(QStringLiteral("qrc:/"));
   engine.load(QUrl(QStringLiteral("qrc:/OrvelXr/Main.qml")));
   auto* window = engine.rootObjects().isEmpty()
                      ? nullptr

@@ -126,6 +126,17 @@ void AppRouter::goNamed(const QString& route, const QVariantMap& query, const QV
   }
 }
 
+bool AppRouter::hasPage(const QString& page) { return exists(page); }
+
+void AppRouter::pushIfPresent(const QString& page, const QVariantMap& properties) {
+  if (!exists(page)) {
+    logging::LoggerService::shared().error(
+        QStringLiteral("The page %1 is not part of this build").arg(page));
+    return;
+  }
+  (void)push(page, properties);
+}
+
 void AppRouter::start() { go(kSplash.page, {}, false); }
 
 }  // namespace app::core

@@ -63,6 +63,11 @@ class AppRouter : public QObject {
   /// parameters as their `queryParameters`. A route that needs a device and got none goes home.
   Q_INVOKABLE void goNamed(const QString& route, const QVariantMap& query = {},
                            const QVariant& extra = {});
+  /// Whether `page` (a file of the module) is part of this build.
+  static bool hasPage(const QString& page);
+  Q_INVOKABLE bool hasPageQml(const QString& page) const { return hasPage(page); }
+  /// Pushes `page` when it is part of this build; else logs that it is missing and does nothing.
+  Q_INVOKABLE void pushIfPresent(const QString& page, const QVariantMap& properties = {});
   /// The start location.
   Q_INVOKABLE void start();
 

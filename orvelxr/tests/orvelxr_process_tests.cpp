@@ -160,6 +160,15 @@ TEST_F(OrvelxrProcessTest, a_second_launch_hands_its_link_to_the_first_and_ends_
   EXPECT_EQ(::waitpid(next, nullptr, WNOHANG), 0);
 }
 
+TEST_F(OrvelxrProcessTest,
+       on_the_fake_platform_the_start_checks_pass_and_the_splash_leaves_for_home) {
+  start({});
+  ASSERT_TRUE(started());
+  // A first start asks for the app information page; a build without it goes home.
+  EXPECT_TRUE(logged("Leaving the splash for features/"));
+  EXPECT_TRUE(logged("Leaving the splash for features/home/HomeView.qml"));
+}
+
 TEST_F(OrvelxrProcessTest, a_termination_request_ends_the_program_through_its_close) {
   const pid_t pid = start({});
   ASSERT_TRUE(started());

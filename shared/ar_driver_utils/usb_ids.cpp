@@ -47,6 +47,8 @@ const std::array<ModelIds<VitureModel>, 10> kVitureModels = {{
     {VitureModel::BeastPhantom, {0x1221}, "Viture Beast Phantom"},
 }};
 
+constexpr std::uint16_t kXrealVendor = 0x3318;
+constexpr std::uint16_t kAsusVendor = 0x0B05;
 constexpr std::uint16_t kVitureVendor = 0x35CA;
 constexpr std::uint16_t kInairVendor = 0x0483;
 constexpr std::uint16_t kRokidVendor = 0x04D2;
@@ -123,6 +125,23 @@ std::optional<ArDeviceType> ar_device_type_from_usb_ids(std::uint16_t product_id
   if (vendor_id == kRokidVendor) return Rokid{};
   if (mcu_variant_from_usb_ids(vendor_id, product_id)) return InAir{};
   return std::nullopt;
+}
+
+std::vector<GlassesUsbId> glasses_usb_ids() {
+  std::vector<GlassesUsbId> ids{{kXrealVendor, {}}, {kVitureVendor, {}}, {kRokidVendor, {}}};
+  // XREAL One glasses may also appear under the ASUS vendor id.
+  for (const auto& model : kXrealOneModels) {
+    for (const std::uint16_t product : model.product_ids) ids.push_back({kAsusVendor, product});
+  }
+  ids.push_back({0x0486, 0x573C});
+  ids.push_back({0x05A9, 0x0680});
+  ids.push_back({0x1BBB, 0xAF50});
+  ids.push_back({0x3941, 0xAF50});
+  ids.push_back({kInairVendor, 0x5750});
+  for (std::uint16_t product = 0x8001; product <= 0x8005; ++product) {
+    ids.push_back({kInairVendor, product});
+  }
+  return ids;
 }
 
 std::vector<ArDeviceType> detectable_device_types() {

@@ -57,6 +57,17 @@ bool is_supported_viture_product(std::uint16_t vendor_id, std::uint16_t product_
 std::optional<InairModel> mcu_variant_from_usb_ids(std::uint16_t vendor_id,
                                                    std::uint16_t product_id);
 
+/// A USB id of supported glasses: the vendor, and the product where that vendor also makes
+/// other devices (none: every product of the vendor is glasses).
+struct GlassesUsbId {
+  std::uint16_t vendor_id = 0;
+  std::optional<std::uint16_t> product_id;
+  bool operator==(const GlassesUsbId&) const = default;
+};
+
+/// Every id under which supported glasses appear, for granting the user access to them.
+std::vector<GlassesUsbId> glasses_usb_ids();
+
 /// The kinds automatic detection tries, in order; the drivers take the first that opens.
 std::vector<ArDeviceType> detectable_device_types();
 

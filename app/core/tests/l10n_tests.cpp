@@ -244,8 +244,11 @@ TEST(LocalisationTable, every_entry_the_app_names_exists) {
       const Entry* entry = english.find(key);
       EXPECT_NE(entry, nullptr) << path.toStdString() << " names " << key.toStdString();
       // A fallback for the time before the table is loaded says what the table says.
-      if (entry != nullptr && !match.captured(6).isEmpty())
-        EXPECT_EQ(match.captured(6), entry->text) << path.toStdString() << " " << key.toStdString();
+      // The fallback is C++ source: its "\n" is the table's line break.
+      QString fallback = match.captured(6);
+      fallback.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+      if (entry != nullptr && !fallback.isEmpty())
+        EXPECT_EQ(fallback, entry->text) << path.toStdString() << " " << key.toStdString();
     }
   }
   EXPECT_GT(named_count, 0);

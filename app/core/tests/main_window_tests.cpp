@@ -33,6 +33,7 @@ class MainWindowTest : public ::testing::Test {
     // As start-up does before the first page shows.
     l10n::S::instance().preheat(QStringLiteral("en"));
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/"));
     engine_->load(QUrl(QStringLiteral("qrc:/OrvelXr/Main.qml")));
     ASSERT_FALSE(engine_->rootObjects().isEmpty());
     window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());

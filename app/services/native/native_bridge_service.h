@@ -58,6 +58,9 @@ class NativeBridgeService : public QObject {
   bool isVirtualDisplaySupported() const { return isVirtualDisplaySupported_; }
   const std::vector<std::string>& knownMonitorNames() const { return knownMonitorNames_; }
 
+  /// The bridged calls this service makes.
+  NativeCoreApi& api() const { return api_; }
+
   // ---- handles (owned for the life of the process) ----
   const GlassesServiceHandle& glassesService() const { return glassesService_; }
   const VirtualDisplayHandle& virtualDisplay() const { return virtualDisplay_; }
