@@ -16,6 +16,7 @@
 #include "engine/render/render_plugin.h"
 #include "engine/ui/ui.h"
 #include "engine/window/fake_backend.h"
+#include "engine/window/frame_pacing.h"
 #include "engine/window/window_plugin.h"
 #include "platform/monitors.h"
 #include "platform/platform.h"
@@ -315,6 +316,9 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
     app.insert_resource(std::move(session));
   } else {
     app.add_plugins(std::move(group));
+    // The swapchain never makes a frame wait, and a virtual X server has no display to wait
+    // for: frames follow the rendering monitor's refresh instead (the XR runtime paces its own).
+    app.add_plugins(engine::window::FramePacingPlugin{});
   }
   app.insert_resource(engine::render::ClearColor{engine::render::Color::rgba(0, 0, 0, 0)});
 

@@ -8,6 +8,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/window/backend.h"
+#include "engine/window/window.h"
 
 namespace engine::window::detail {
 
@@ -33,5 +34,11 @@ struct WindowRegistry {
     return it == windows.end() || it->second.failed ? nullptr : &it->second;
   }
 };
+
+/// The monitor a selection names for `window` (Current: the one under the window's centre, else
+/// the primary one); none when it names no monitor.
+std::optional<BackendMonitorId> resolve_monitor(const WindowRegistry& registry,
+                                                const MonitorSelection& selection,
+                                                const Window& window);
 
 }  // namespace engine::window::detail

@@ -15,6 +15,7 @@
 namespace engine::window {
 namespace {
 
+using detail::resolve_monitor;
 using detail::WindowRecord;
 using detail::WindowRegistry;
 
@@ -71,42 +72,6 @@ void sync_monitors(ecs::World& world) {
     }
   }
   registry.monitors = std::move(next);
-}
-
-std::optional<BackendMonitorId> resolve_monitor(const WindowRegistry& registry,
-                                                const MonitorSelection& selection,
-                                                const Window& window) {
-  const auto& monitors = registry.monitors;
-  auto primary = [&]() -> std::optional<BackendMonitorId> {
-    for (const auto& [info, e] : monitors) {
-      if (info.primary) return info.id;
-    }
-    if (monitors.empty()) return std::nullopt;
-    return monitors.front().first.id;
-  };
-  switch (selection.kind) {
-    case MonitorSelection::Kind::Primary:
-      return primary();
-    case MonitorSelection::Kind::Index:
-      if (selection.index < monitors.size()) return monitors[selection.index].first.id;
-      return std::nullopt;
-    case MonitorSelection::Kind::Entity:
-      for (const auto& [info, e] : monitors) {
-        if (e == selection.entity) return info.id;
-      }
-      return std::nullopt;
-    case MonitorSelection::Kind::Current:
-      if (window.position.kind == WindowPosition::Kind::At) {
-        const glm::ivec2 centre =
-            window.position.position + glm::ivec2(window.resolution.physical_width() / 2,
-                                                  window.resolution.physical_height() / 2);
-        for (const auto& [info, e] : monitors) {
-          if (info.monitor.contains(centre)) return info.id;
-        }
-      }
-      return primary();
-  }
-  return std::nullopt;
 }
 
 WindowSpec make_spec(const ecs::World& world, const WindowRegistry& registry, ecs::Entity entity,
@@ -348,6 +313,46 @@ void destroy_gone_windows(ecs::World& world, ExitCondition condition) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::optional<BackendMonitorId> resolve_monitor(const WindowRegistry& registry,
+                                                const MonitorSelection& selection,
+                                                const Window& window) {
+  const auto& monitors = registry.monitors;
+  auto primary = [&]() -> std::optional<BackendMonitorId> {
+    for (const auto& [info, e] : monitors) {
+      if (info.primary) return info.id;
+    }
+    if (monitors.empty()) return std::nullopt;
+    return monitors.front().first.id;
+  };
+  switch (selection.kind) {
+    case MonitorSelection::Kind::Primary:
+      return primary();
+    case MonitorSelection::Kind::Index:
+      if (selection.index < monitors.size()) return monitors[selection.index].first.id;
+      return std::nullopt;
+    case MonitorSelection::Kind::Entity:
+      for (const auto& [info, e] : monitors) {
+        if (e == selection.entity) return info.id;
+      }
+      return std::nullopt;
+    case MonitorSelection::Kind::Current:
+      if (window.position.kind == WindowPosition::Kind::At) {
+        const glm::ivec2 centre =
+            window.position.position + glm::ivec2(window.resolution.physical_width() / 2,
+                                                  window.resolution.physical_height() / 2);
+        for (const auto& [info, e] : monitors) {
+          if (info.monitor.contains(centre)) return info.id;
+        }
+      }
+      return primary();
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
 
 std::shared_ptr<WindowBackend> default_window_backend() {
   auto glfw = GlfwWindowBackend::create();
