@@ -190,18 +190,22 @@ QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>> StorageService::getIm
   co_return std::move(*filter);
 }
 
-QCoro::Task<void> StorageService::setImuFilterType(
+QCoro::Task<tl::expected<void, QString>> StorageService::setImuFilterType(
     std::optional<ar_driver_utils::ImuFilterType> filter) {
   if (!filter) {
     (void)preferences().remove(kImuFilterType);
-    co_return;
+    co_return tl::expected<void, QString>{};
   }
   auto text = co_await api_.imu_filter_type_to_json_string(*filter);
   if (!text) {
     log_error("Failed to store the IMU filter: {}", text.error().display());
-    co_return;
+    co_return tl::unexpected(QString::fromStdString(text.error().display()));
   }
-  (void)preferences().set_text(kImuFilterType, QString::fromStdString(*text));
+  if (auto stored = preferences().set_text(kImuFilterType, QString::fromStdString(*text));
+      !stored) {
+    co_return tl::unexpected(QString::fromStdString(stored.error().text));
+  }
+  co_return tl::expected<void, QString>{};
 }
 
 void StorageService::setWebAppsEnabled(bool on) {

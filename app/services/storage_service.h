@@ -77,8 +77,9 @@ class StorageService : public QObject {
   std::optional<SupportedGpuBackends> supportedGpuBackends();
   void setSupportedGpuBackends(const std::optional<SupportedGpuBackends>& backends);
   QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>> getImuFilterType();
-  /// None removes the key.
-  QCoro::Task<void> setImuFilterType(std::optional<ar_driver_utils::ImuFilterType> filter);
+  /// None removes the key. The error text says why the filter could not be encoded or stored.
+  QCoro::Task<tl::expected<void, QString>> setImuFilterType(
+      std::optional<ar_driver_utils::ImuFilterType> filter);
   bool webAppsEnabled() const { return web_apps_enabled_; }
   void setWebAppsEnabled(bool on);
   std::vector<common_kox::data::ImmersiveAsset> immersiveAssets();

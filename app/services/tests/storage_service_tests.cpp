@@ -349,7 +349,7 @@ TEST_F(StorageServiceTest, the_imu_filter_goes_through_the_native_conversions) {
   const auto madgwick = *ar_driver_utils::ImuFilterType::from_json(R"({"Madgwick":{"beta":0.1}})");
   api.answer_value<std::string>("imu_filter_type_to_json_string", R"({"Madgwick":{"beta":0.1}})");
   api.answer_value<ar_driver_utils::ImuFilterType>("imu_filter_type_from_json_string", madgwick);
-  QCoro::waitFor(s.setImuFilterType(madgwick));
+  EXPECT_TRUE(QCoro::waitFor(s.setImuFilterType(madgwick)));
   EXPECT_EQ(stored().get_text("imuFilterType"), R"({"Madgwick":{"beta":0.1}})");
   EXPECT_EQ(QCoro::waitFor(s.getImuFilterType()), madgwick);
 
@@ -367,6 +367,13 @@ TEST_F(StorageServiceTest, the_imu_filter_goes_through_the_native_conversions) {
   EXPECT_FALSE(stored().contains("imuFilterType"));
   EXPECT_EQ(log_mentions(logged), before + 1);
   QCoro::waitFor(s.setImuFilterType(std::nullopt));
+  EXPECT_FALSE(stored().contains("imuFilterType"));
+
+  // A filter that cannot be encoded is not stored, and the caller learns why.
+  api.fail<std::string>("imu_filter_type_to_json_string", {NativeErrorKind::Panic, "not finite"});
+  const auto failed = QCoro::waitFor(s.setImuFilterType(madgwick));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "NativePanicError(not finite)");
   EXPECT_FALSE(stored().contains("imuFilterType"));
 }
 

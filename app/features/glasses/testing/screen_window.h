@@ -45,9 +45,9 @@ class ScreenWindow {
     return window_ != nullptr && until([this] { return window_->isExposed(); });
   }
   QQuickWindow& window() { return *window_; }
-  template <class T = QQuickItem>
-  T* find(const char* name) {
-    return window_->findChild<T*>(QString::fromLatin1(name));
+  /// The first item named `name` in the window's item tree (delegates of views included).
+  QQuickItem* find(const char* name) {
+    return find_in(window_->contentItem(), QString::fromLatin1(name));
   }
 
   /// Runs the event loop until `ready` holds (a few seconds at most).
@@ -74,6 +74,15 @@ class ScreenWindow {
   }
 
  private:
+  static QQuickItem* find_in(QQuickItem* item, const QString& name) {
+    if (item == nullptr) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = find_in(child, name)) return found;
+    }
+    return nullptr;
+  }
+
   QQmlApplicationEngine engine_;
   QQuickWindow* window_ = nullptr;
 };

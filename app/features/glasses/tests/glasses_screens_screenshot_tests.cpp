@@ -4,6 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/features/glasses/glasses_settings_controller.h"
+#include "app/features/glasses/imu_filter_controller.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "app/features/glasses/testing/screen_window.h"
 
@@ -57,6 +58,40 @@ TEST(GlassesScreens, the_tuning_page_shows_the_reported_tuning_and_a_selected_pa
   ASSERT_NE(hint, nullptr);
   ASSERT_TRUE(ScreenWindow::until([&] { return hint->isVisible() && !cards->isVisible(); }));
   EXPECT_TRUE(screen.save("glasses_tuning_offline"));
+}
+
+constexpr char kImuPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 800
+    height: 900
+    visible: true
+    StackView {
+        anchors.fill: parent
+        initialItem: ImuFilterSelectionView { controller: choice }
+    }
+}
+)";
+
+TEST(GlassesScreens, the_imu_filter_choice_shows_the_selected_card_with_its_sliders) {
+  ImuFilterLinks links;
+  links.load = []() -> QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>> {
+    co_return ar_driver_utils::imu_filter::Mahony{0.05, 0.02};
+  };
+  ImuFilterController choice(links);
+  ScreenWindow screen;
+  screen.context().setContextProperty("choice", &choice);
+  ASSERT_TRUE(screen.load(kImuPage));
+  auto* kp = screen.find("slider_kp");
+  ASSERT_TRUE(ScreenWindow::until([&] {
+    kp = screen.find("slider_kp");
+    return kp != nullptr;
+  }));
+  EXPECT_NEAR(kp->property("value").toDouble(), 0.1, 1e-9) << "clamped on load";
+  EXPECT_TRUE(screen.save("imu_filter_choice"));
 }
 
 }  // namespace
