@@ -9,6 +9,7 @@
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
+#include "app/services/analytics/analytics_service.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/file_service.h"
 #include "app/services/hotkey_service.h"
@@ -105,7 +106,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   }
   // Services use localised texts before any screen exists: the tray menu first.
   l10n::S::instance().preheat(stored_locale(storage));
-  add(std::make_unique<svc::AnalyticsService>(), "AnalyticsService");
+  add(std::make_unique<svc::analytics::AnalyticsService>(), "AnalyticsService");
   add(std::make_unique<svc::TrayService>([] { return svc::localized("actionShow", "Show"); }),
       "TrayService")
       .init();

@@ -17,13 +17,6 @@ class CefService : public QObject {
   bool isInstalled() const { return false; }
 };
 
-/// The usage analytics; it reads the storage service at its first use.
-class AnalyticsService : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-};
-
 /// The VRto3D configuration of the SteamVR driver; SteamVR keeps no driver registry here, so
 /// there is no configuration folder to prepare.
 class Vrto3dJsonManager : public QObject {

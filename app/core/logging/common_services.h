@@ -10,7 +10,8 @@
 namespace app::core::logging {
 
 /// In this order: the log in `log_folder` (the support folder when none), the common storage,
-/// the app's version. A failing step ends the start-up; the later ones do not run.
+/// the launch count, the in-app update, the app's version, the identity project and the account
+/// service. A failing step ends the start-up; the later ones do not run.
 platform::Result<void> initCommonServices(const std::optional<QString>& log_folder);
 
 }  // namespace app::core::logging

@@ -30,7 +30,9 @@ void check(bool ok, const char* what) {
   const QString logs = QString::fromStdString((temp / "logs").string());
   check(initCommonServices(logs).has_value(), "the start-up failed");
 
-  check(Locator::instance().order() == QStringList({"CommonStorageService", "AppService"}),
+  check(Locator::instance().order() ==
+            QStringList({"CommonStorageService", "UserFeedbackService", "InAppUpdateService",
+                         "AppService", "CommonFirebaseService", "AuthService"}),
         "the services are not registered in order");
   check(LoggerService::shared().logFilePath() == logs + "/orvelxr.log", "no log in the folder");
   auto& preferences = CommonStorageService::to().preferences();

@@ -75,14 +75,15 @@ TEST_F(StartupTest, registers_every_service_in_order_then_shows_the_titled_windo
   ASSERT_TRUE(started) << started.error().text.toStdString();
 
   // The common services come first, with the log; then the services in their fixed order.
-  const QStringList expected{"CommonStorageService", "AppService",       "FileService",
-                             "CefService",           "DeepLinkService",  "StorageService",
-                             "AnalyticsService",     "TrayService",      "Vrto3dJsonManager",
-                             "HotkeyService",        "PolyHavenService", "RiRididService",
-                             "NativeBridgeService",  "AppMoverManager",  "VirtualDisplayService"};
+  const QStringList expected{
+      "CommonStorageService",  "UserFeedbackService", "InAppUpdateService",   "AppService",
+      "CommonFirebaseService", "AuthService",         "FileService",          "CefService",
+      "DeepLinkService",       "StorageService",      "AnalyticsService",     "TrayService",
+      "Vrto3dJsonManager",     "HotkeyService",       "PolyHavenService",     "RiRididService",
+      "NativeBridgeService",   "AppMoverManager",     "VirtualDisplayService"};
   EXPECT_EQ(Locator::instance().order().join(", ").toStdString(),
             expected.join(", ").toStdString());
-  EXPECT_EQ(Locator::instance().order().mid(2), service_order());
+  EXPECT_EQ(Locator::instance().order().mid(6), service_order());
   EXPECT_EQ(native_.init_calls, 1);
   EXPECT_EQ(native_.fake.calls_named("get_log_path"), 1);
   // Hot keys of an earlier run are cleared; the hot-key service then registers its own.

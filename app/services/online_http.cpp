@@ -1,0 +1,143 @@
+#include "app/services/online_http.h"
+
+#include <QHostAddress>
+#include <QIODevice>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+
+#include <QCoro/QCoroSignal>
+
+namespace app::services::online {
+namespace {
+
+tl::unexpected<HttpError> failure(HttpError::Kind kind, const QString& text) {
+  return tl::unexpected(HttpError{kind, text});
+}
+
+QNetworkRequest network_request(const HttpRequest& request) {
+  QNetworkRequest out(request.url);
+  out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   QNetworkRequest::NoLessSafeRedirectPolicy);
+  out.setMaximumRedirectsAllowed(5);
+  out.setTransferTimeout(static_cast<int>(request.timeout.count()));
+  for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);
+  return out;
+}
+
+QNetworkReply* start(QNetworkAccessManager& network, const HttpRequest& request) {
+  return network.sendCustomRequest(network_request(request), request.method, request.body);
+}
+
+// Reads the reply into `sink` until it finishes; the body is cut off past `max_bytes`.
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply, HttpRequest request,
+    QIODevice* sink, std::function<void(std::int64_t)> progress) {
+  HttpAnswer answer;
+  std::int64_t received = 0;
+  bool too_large = false;
+  bool write_failed = false;
+  auto take = [&] {
+    const QByteArray chunk = reply->readAll();
+    if (chunk.isEmpty()) return;
+    received += chunk.size();
+    if (received > request.max_bytes) {
+      too_large = true;
+      reply->abort();
+      return;
+    }
+    if (sink == nullptr) {
+      answer.body += chunk;
+    } else if (sink->write(chunk) != chunk.size()) {
+      write_failed = true;
+      reply->abort();
+      return;
+    }
+    if (progress) progress(received);
+  };
+  QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
+  // A declared length beyond the bound ends the transfer before its body is read.
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+    const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > request.max_bytes) {
+      too_large = true;
+      reply->abort();
+    }
+  });
+  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+  if (!too_large && !write_failed) take();
+  if (too_large) {
+    co_return failure(HttpError::Kind::TooLarge,
+                      QStringLiteral("The answer is larger than %1 bytes").arg(request.max_bytes));
+  }
+  if (write_failed) {
+    co_return failure(HttpError::Kind::Network, QStringLiteral("The download cannot be stored"));
+  }
+  answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const auto error = reply->error();
+  if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+    co_return failure(HttpError::Kind::Timeout, QStringLiteral("The request timed out"));
+  }
+  // An HTTP error status still carries the service's answer; only a failed transfer fails.
+  if (error != QNetworkReply::NoError && answer.status == 0) {
+    co_return failure(HttpError::Kind::Network, reply->errorString());
+  }
+  if (answer.status == 0) {
+    co_return failure(HttpError::Kind::Network, QStringLiteral("No answer"));
+  }
+  co_return answer;
+}
+
+// The reply's handlers refer to the finished request's frame: none may run after it.
+void delete_later(QNetworkReply* reply) {
+  if (reply == nullptr) return;
+  QObject::disconnect(reply, nullptr, nullptr, nullptr);
+  reply->deleteLater();
+}
+
+}  // namespace
+
+bool allowed_url(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  return scheme == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+}
+
+QString loggable_url(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> send(QNetworkAccessManager& network,
+                                                      HttpRequest request) {
+  if (!allowed_url(request.url)) {
+    co_return failure(HttpError::Kind::Refused,
+                      QStringLiteral("Not a secure address: ") + loggable_url(request.url));
+  }
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(start(network, request),
+                                                                 delete_later);
+  co_return co_await drain(std::move(reply), std::move(request), nullptr, {});
+}
+
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> send_to(
+    QNetworkAccessManager& network, HttpRequest request, QIODevice& sink,
+    std::function<void(std::int64_t)> progress) {
+  if (!allowed_url(request.url)) {
+    co_return failure(HttpError::Kind::Refused,
+                      QStringLiteral("Not a secure address: ") + loggable_url(request.url));
+  }
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(start(network, request),
+                                                                 delete_later);
+  co_return co_await drain(std::move(reply), std::move(request), &sink, std::move(progress));
+}
+
+void fire_and_forget(QNetworkAccessManager& network, HttpRequest request) {
+  if (!allowed_url(request.url)) return;
+  QNetworkReply* reply = start(network, request);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
+  QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+}  // namespace app::services::online

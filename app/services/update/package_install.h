@@ -1,0 +1,39 @@
+#pragma once
+// Installing a checked update package: a tar archive (gzip, xz or none) of the program folder.
+// Its entries are unpacked, confined to a fresh staging folder beside the program folder, and the
+// staging folder then takes the program folder's place by rename; the old one is removed. Only
+// a folder the user owns is ever replaced.
+
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+
+#include <tl/expected.hpp>
+
+namespace app::services::update {
+
+struct PackageLimits {
+  std::int64_t maxEntries = 20000;
+  std::int64_t maxBytes = std::int64_t{2} << 30;
+};
+
+/// The folder of the running program: the folder above "bin" when the program sits in one, else
+/// the program's own folder.
+std::filesystem::path running_install_folder();
+
+/// Whether `folder` and the folder holding it belong to this user and may be written.
+bool user_owned(const std::filesystem::path& folder);
+
+/// Unpacks `archive` into `target`, which must be empty. Absolute names, "..", links, devices
+/// and anything past the limits fail the whole unpack.
+tl::expected<void, QString> unpack_confined(const std::filesystem::path& archive,
+                                            const std::filesystem::path& target,
+                                            const PackageLimits& limits = {});
+
+/// Unpacks `archive` beside `install` and swaps it in by rename.
+tl::expected<void, QString> install_package(const std::filesystem::path& archive,
+                                            const std::filesystem::path& install,
+                                            const PackageLimits& limits = {});
+
+}  // namespace app::services::update
