@@ -4,38 +4,92 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import OrvelXr
 
-// The home place: the glasses to connect, once the device list is shown here.
-Page {
+// The home place: the glasses to connect and the devices that need none.
+Item {
+    id: page
     objectName: "HomeView"
-    background: Rectangle { color: Material.background }
 
-    header: Rectangle {
-        height: 56
-        color: "#1E1B2E"
-        Label {
-            anchors.verticalCenter: parent.verticalCenter
-            x: 24
-            text: "OrvelXR"
-            textFormat: Text.PlainText
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+    property HomeController controller: HomeController {}
+
+    Component.onCompleted: {
+        controller.checkForUpdate()
+        onboardingTimer.start()
+    }
+    // The introduction opens over a drawn home screen.
+    Timer {
+        id: onboardingTimer
+        interval: 0
+        onTriggered: page.controller.checkHotkeyOnboarding()
+    }
+
+    AppContainer {
+        anchors.fill: parent
+        scrollable: true
+        actions: BarIconButton {
+            objectName: "settingsButton"
+            glyph: "\u2699"
+            iconColor: "white"
+            onClicked: page.controller.openSettings()
+        }
+        bottomAction: RowLayout {
+            spacing: 8
+            Button {
+                objectName: page.controller.shouldUseRemoteDevice ? "useWithRemoteButton"
+                                                                  : "tryWithoutGlassesButton"
+                flat: true
+                text: page.controller.shouldUseRemoteDevice ? S.current.homeUseWithRemote
+                                                            : S.current.homeTryWithoutGlasses
+                Material.foreground: "white"
+                background: Rectangle {
+                    radius: 4; color: "transparent"; border.color: AppColors.violet200; border.width: 1
+                }
+                onClicked: page.controller.shouldUseRemoteDevice ? page.controller.connectRemoteDevice()
+                                                                 : page.controller.tryWithoutGlasses()
+            }
+            Button {
+                objectName: "connectOpenXrButton"
+                visible: page.controller.shouldUseOpenXrDevice
+                flat: true
+                text: S.current.homeConnectOpenXr
+                Material.foreground: "white"
+                background: Rectangle {
+                    radius: 4; color: "transparent"; border.color: AppColors.violet200; border.width: 1
+                }
+                onClicked: page.controller.connectOpenXRDevice()
+            }
+            FilledButton {
+                objectName: "moreButton"
+                visible: Capabilities.needsMoreDashboard
+                text: "\uD83C\uDFAE " + S.current.actionMore
+                onClicked: page.controller.openMore()
+            }
+        }
+
+        Item {
+            width: parent.width
+            implicitHeight: body.implicitHeight + 48
+            Loader {
+                id: body
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 24
+                sourceComponent: page.controller.devices.length === 0 ? noGlasses : deviceList
+            }
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 16
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: S.current.homeNoGlassesDetectedTitle
-            textFormat: Text.PlainText
-            font.pixelSize: 28
+    Component {
+        id: noGlasses
+        NoGlassesWidget {
+            objectName: "noGlassesWidget"
+            onRefreshRequested: page.controller.refresh()
         }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: S.current.homePleaseConnectGlasses
-            textFormat: Text.PlainText
-            opacity: 0.7
+    }
+    Component {
+        id: deviceList
+        ArDeviceWidget {
+            objectName: "arDeviceWidget"
+            devices: page.controller.devices
+            onConnectRequested: (id) => page.controller.connectDeviceById(id)
         }
     }
 }

@@ -56,12 +56,10 @@ Item {
                     color: "white"
                     font.pixelSize: 18
                 }
-                Button {
+                FilledButton {
                     objectName: "continueButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: S.current.actionContinue
-                    Material.background: AppColors.violet900
-                    Material.foreground: "white"
                     onClicked: page.controller.goToHome()
                 }
             }
@@ -88,13 +86,12 @@ Item {
                         readonly property bool isDriver: modelData === "driver"
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: Math.min(isDriver ? 620 : 600, page.width - 80)
+                        Layout.maximumWidth: Layout.preferredWidth
                         spacing: 6
 
-                        Button {
+                        FilledButton {
                             objectName: "fix_" + parent.modelData
                             Layout.fillWidth: true
-                            Material.background: AppColors.violet900
-                            Material.foreground: "white"
                             text: ({
                                 driver: S.current.splashInstallDriverButton,
                                 screenRecording: S.current.splashScreenRecordingButton,
