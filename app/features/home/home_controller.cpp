@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
@@ -161,25 +162,22 @@ QCoro::Task<void> HomeController::connectRemote() {
     co_return;
   }
   const ArDevice remote = *device;
-  UI::kDialog({.title = localized("homeRemoteDevice", "Remote Device"),
-               .message = localized("homeRemoteDeviceContent",
-                                    "Use the following address to connect glasses remotely to the "
-                                    "app: {address}\nDisable Remote device from settings if not "
-                                    "needed",
-                                    {address}),
-               .confirmAction =
-                   [self, remote](DialogRoute& route) {
-                     route.close();
-                     if (self) self->connectDevice(remote);
-                   },
-               .cancelLabel = localized("homeDisableRemoteDevice", "Disable Remote Device"),
-               .cancelAction =
-                   [self](DialogRoute& route) {
-                     route.close();
-                     if (!self || self->links_.storage == nullptr) return;
-                     self->links_.storage->setShouldUseRemoteDevice(false);
-                     Q_EMIT self->settingsChanged();
-                   }});
+  UI::kDialog(
+      {.title = localized("homeRemoteDevice", "Remote Device"),
+       .message = core::l10n::S::instance().format("homeRemoteDeviceContent", QStringList{address}),
+       .confirmAction =
+           [self, remote](DialogRoute& route) {
+             route.close();
+             if (self) self->connectDevice(remote);
+           },
+       .cancelLabel = localized("homeDisableRemoteDevice", "Disable Remote Device"),
+       .cancelAction =
+           [self](DialogRoute& route) {
+             route.close();
+             if (!self || self->links_.storage == nullptr) return;
+             self->links_.storage->setShouldUseRemoteDevice(false);
+             Q_EMIT self->settingsChanged();
+           }});
 }
 
 void HomeController::refresh() { (void)refreshDevices(); }
