@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
@@ -239,14 +240,236 @@ std::optional<SimKey> engine_counterpart(KeyCode::Code code) {
 }
 // clang-format on
 
+// The keys that only the desktop reports: they map to an engine key code, but the engine key is
+// not typed back as them.
+constexpr std::pair<SimKey::Name, KeyCode::Code> kSimulationOnly[] = {
+    {SimKey::F13, KeyCode::F13},
+    {SimKey::F14, KeyCode::F14},
+    {SimKey::F15, KeyCode::F15},
+    {SimKey::F16, KeyCode::F16},
+    {SimKey::F17, KeyCode::F17},
+    {SimKey::F18, KeyCode::F18},
+    {SimKey::F19, KeyCode::F19},
+    {SimKey::F20, KeyCode::F20},
+    {SimKey::F21, KeyCode::F21},
+    {SimKey::F22, KeyCode::F22},
+    {SimKey::F23, KeyCode::F23},
+    {SimKey::F24, KeyCode::F24},
+    {SimKey::IntlBackslash, KeyCode::IntlBackslash},
+    {SimKey::IntlRo, KeyCode::IntlRo},
+    {SimKey::IntlYen, KeyCode::IntlYen},
+    {SimKey::KanaMode, KeyCode::KanaMode},
+    {SimKey::Lang1, KeyCode::Lang1},
+    {SimKey::Lang2, KeyCode::Lang2},
+    {SimKey::Lang3, KeyCode::Lang3},
+    {SimKey::Lang4, KeyCode::Lang4},
+    {SimKey::Lang5, KeyCode::Lang5},
+    {SimKey::Select, KeyCode::Select},
+    {SimKey::Help, KeyCode::Help},
+    {SimKey::Sleep, KeyCode::Sleep},
+    {SimKey::Kp0, KeyCode::Numpad0},
+    {SimKey::Kp1, KeyCode::Numpad1},
+    {SimKey::Kp2, KeyCode::Numpad2},
+    {SimKey::Kp3, KeyCode::Numpad3},
+    {SimKey::Kp4, KeyCode::Numpad4},
+    {SimKey::Kp5, KeyCode::Numpad5},
+    {SimKey::Kp6, KeyCode::Numpad6},
+    {SimKey::Kp7, KeyCode::Numpad7},
+    {SimKey::Kp8, KeyCode::Numpad8},
+    {SimKey::Kp9, KeyCode::Numpad9},
+    {SimKey::KpReturn, KeyCode::NumpadEnter},
+    {SimKey::KpMinus, KeyCode::NumpadSubtract},
+    {SimKey::KpPlus, KeyCode::NumpadAdd},
+    {SimKey::KpMultiply, KeyCode::NumpadMultiply},
+    {SimKey::KpDivide, KeyCode::NumpadDivide},
+    {SimKey::KpDecimal, KeyCode::NumpadDecimal},
+    {SimKey::KpEqual, KeyCode::NumpadEqual},
+    {SimKey::KpComma, KeyCode::NumpadComma},
+    {SimKey::VolumeUp, KeyCode::AudioVolumeUp},
+    {SimKey::VolumeDown, KeyCode::AudioVolumeDown},
+    {SimKey::VolumeMute, KeyCode::AudioVolumeMute},
+    {SimKey::Function, KeyCode::Fn},
+    {SimKey::Apps, KeyCode::ContextMenu},
+    {SimKey::Cancel, KeyCode::Abort},
+    {SimKey::Clear, KeyCode::NumpadClear},
+    {SimKey::Kana, KeyCode::KanaMode},
+    {SimKey::Hangul, KeyCode::Lang1},
+    {SimKey::Hanja, KeyCode::Lang2},
+    {SimKey::Hanji, KeyCode::Lang2},
+    {SimKey::Junja, KeyCode::NonConvert},
+    {SimKey::Final, KeyCode::NonConvert},
+    {SimKey::Print, KeyCode::PrintScreen},
+};
+
+// The desktop's (XKB's) names of the physical keys, with the common alternative names, and the
+// engine's name of the same place: a key heard on any layout is the key recorded in the window.
+constexpr std::pair<std::string_view, KeyCode::Code> kPhysicalNames[] = {
+    {"TLDE", KeyCode::Backquote},
+    {"AE01", KeyCode::Digit1},
+    {"AE02", KeyCode::Digit2},
+    {"AE03", KeyCode::Digit3},
+    {"AE04", KeyCode::Digit4},
+    {"AE05", KeyCode::Digit5},
+    {"AE06", KeyCode::Digit6},
+    {"AE07", KeyCode::Digit7},
+    {"AE08", KeyCode::Digit8},
+    {"AE09", KeyCode::Digit9},
+    {"AE10", KeyCode::Digit0},
+    {"AE11", KeyCode::Minus},
+    {"AE12", KeyCode::Equal},
+    {"AE13", KeyCode::IntlYen},
+    {"BKSP", KeyCode::Backspace},
+    {"TAB", KeyCode::Tab},
+    {"AD01", KeyCode::KeyQ},
+    {"AD02", KeyCode::KeyW},
+    {"AD03", KeyCode::KeyE},
+    {"AD04", KeyCode::KeyR},
+    {"AD05", KeyCode::KeyT},
+    {"AD06", KeyCode::KeyY},
+    {"AD07", KeyCode::KeyU},
+    {"AD08", KeyCode::KeyI},
+    {"AD09", KeyCode::KeyO},
+    {"AD10", KeyCode::KeyP},
+    {"AD11", KeyCode::BracketLeft},
+    {"AD12", KeyCode::BracketRight},
+    {"BKSL", KeyCode::Backslash},
+    {"AC12", KeyCode::Backslash},
+    {"CAPS", KeyCode::CapsLock},
+    {"AC01", KeyCode::KeyA},
+    {"AC02", KeyCode::KeyS},
+    {"AC03", KeyCode::KeyD},
+    {"AC04", KeyCode::KeyF},
+    {"AC05", KeyCode::KeyG},
+    {"AC06", KeyCode::KeyH},
+    {"AC07", KeyCode::KeyJ},
+    {"AC08", KeyCode::KeyK},
+    {"AC09", KeyCode::KeyL},
+    {"AC10", KeyCode::Semicolon},
+    {"AC11", KeyCode::Quote},
+    {"RTRN", KeyCode::Enter},
+    {"LFSH", KeyCode::ShiftLeft},
+    {"LSGT", KeyCode::IntlBackslash},
+    {"AB01", KeyCode::KeyZ},
+    {"AB02", KeyCode::KeyX},
+    {"AB03", KeyCode::KeyC},
+    {"AB04", KeyCode::KeyV},
+    {"AB05", KeyCode::KeyB},
+    {"AB06", KeyCode::KeyN},
+    {"AB07", KeyCode::KeyM},
+    {"AB08", KeyCode::Comma},
+    {"AB09", KeyCode::Period},
+    {"AB10", KeyCode::Slash},
+    {"AB11", KeyCode::IntlRo},
+    {"RTSH", KeyCode::ShiftRight},
+    {"LCTL", KeyCode::ControlLeft},
+    {"LWIN", KeyCode::SuperLeft},
+    {"LMTA", KeyCode::SuperLeft},
+    {"LALT", KeyCode::AltLeft},
+    {"SPCE", KeyCode::Space},
+    {"RALT", KeyCode::AltRight},
+    {"RWIN", KeyCode::SuperRight},
+    {"RMTA", KeyCode::SuperRight},
+    {"COMP", KeyCode::ContextMenu},
+    {"MENU", KeyCode::ContextMenu},
+    {"RCTL", KeyCode::ControlRight},
+    {"ESC", KeyCode::Escape},
+    {"FK01", KeyCode::F1},
+    {"FK02", KeyCode::F2},
+    {"FK03", KeyCode::F3},
+    {"FK04", KeyCode::F4},
+    {"FK05", KeyCode::F5},
+    {"FK06", KeyCode::F6},
+    {"FK07", KeyCode::F7},
+    {"FK08", KeyCode::F8},
+    {"FK09", KeyCode::F9},
+    {"FK10", KeyCode::F10},
+    {"FK11", KeyCode::F11},
+    {"FK12", KeyCode::F12},
+    {"FK13", KeyCode::F13},
+    {"FK14", KeyCode::F14},
+    {"FK15", KeyCode::F15},
+    {"FK16", KeyCode::F16},
+    {"FK17", KeyCode::F17},
+    {"FK18", KeyCode::F18},
+    {"FK19", KeyCode::F19},
+    {"FK20", KeyCode::F20},
+    {"FK21", KeyCode::F21},
+    {"FK22", KeyCode::F22},
+    {"FK23", KeyCode::F23},
+    {"FK24", KeyCode::F24},
+    {"PRSC", KeyCode::PrintScreen},
+    {"SCLK", KeyCode::ScrollLock},
+    {"PAUS", KeyCode::Pause},
+    {"INS", KeyCode::Insert},
+    {"HOME", KeyCode::Home},
+    {"PGUP", KeyCode::PageUp},
+    {"DELE", KeyCode::Delete},
+    {"END", KeyCode::End},
+    {"PGDN", KeyCode::PageDown},
+    {"UP", KeyCode::ArrowUp},
+    {"LEFT", KeyCode::ArrowLeft},
+    {"DOWN", KeyCode::ArrowDown},
+    {"RGHT", KeyCode::ArrowRight},
+    {"NMLK", KeyCode::NumLock},
+    {"KPDV", KeyCode::NumpadDivide},
+    {"KPMU", KeyCode::NumpadMultiply},
+    {"KPSU", KeyCode::NumpadSubtract},
+    {"KPAD", KeyCode::NumpadAdd},
+    {"KPEN", KeyCode::NumpadEnter},
+    {"KPDL", KeyCode::NumpadDecimal},
+    {"KPEQ", KeyCode::NumpadEqual},
+    {"KPCO", KeyCode::NumpadComma},
+    {"KPDC", KeyCode::NumpadComma},
+    {"KP0", KeyCode::Numpad0},
+    {"KP1", KeyCode::Numpad1},
+    {"KP2", KeyCode::Numpad2},
+    {"KP3", KeyCode::Numpad3},
+    {"KP4", KeyCode::Numpad4},
+    {"KP5", KeyCode::Numpad5},
+    {"KP6", KeyCode::Numpad6},
+    {"KP7", KeyCode::Numpad7},
+    {"KP8", KeyCode::Numpad8},
+    {"KP9", KeyCode::Numpad9},
+    {"HKTG", KeyCode::KanaMode},
+    {"HNGL", KeyCode::Lang1},
+    {"HJCV", KeyCode::Lang2},
+    {"KATA", KeyCode::Katakana},
+    {"HIRA", KeyCode::Hiragana},
+    {"HENK", KeyCode::Convert},
+    {"MUHE", KeyCode::NonConvert},
+    {"MUTE", KeyCode::AudioVolumeMute},
+    {"VOL-", KeyCode::AudioVolumeDown},
+    {"VOL+", KeyCode::AudioVolumeUp},
+    {"POWR", KeyCode::Power},
+    {"STOP", KeyCode::BrowserStop},
+    {"AGAI", KeyCode::Again},
+    {"PROP", KeyCode::Props},
+    {"UNDO", KeyCode::Undo},
+    {"COPY", KeyCode::Copy},
+    {"OPEN", KeyCode::Open},
+    {"PAST", KeyCode::Paste},
+    {"FIND", KeyCode::Find},
+    {"CUT", KeyCode::Cut},
+    {"HELP", KeyCode::Help},
+};
+
 }  // namespace
+
+std::string raw_key_name(RawKey raw) {
+  static constexpr std::array<std::string_view, 5> kKinds{"ScanCode", "WinVirtualKeycode",
+                                                          "LinuxXorgKeycode", "LinuxConsoleKeycode",
+                                                          "MacVirtualKeycode"};
+  return fmt::format("{}({})", kKinds[raw.kind], raw.code);
+}
 
 std::string key_name(SimKey key) {
   if (key.name() == SimKey::Unknown) return fmt::format("Unknown({})", key.code());
+  if (key.name() == SimKey::Raw) return fmt::format("RawKey({})", raw_key_name(key.raw_key()));
   return std::string(kNames[key.name()]);
 }
 
 std::optional<std::uint32_t> key_to_virtual_key(SimKey key) {
+  if (key.name() == SimKey::Raw) return std::nullopt;
   if (key.name() == SimKey::Unknown) return key.code();
   const std::uint32_t code = kTable[key.name()].virtual_key;
   if (code == kNoCode) return std::nullopt;
@@ -264,12 +487,48 @@ SimKey virtual_key_to_key(std::uint32_t code) {
 
 std::optional<std::uint32_t> key_to_keysym(SimKey key) {
   if (key.name() == SimKey::Unknown) key = virtual_key_to_key(key.code());
-  if (key.name() == SimKey::Unknown) return std::nullopt;
+  if (!key.is_named()) return std::nullopt;
   const Codes& row = kTable[key.name()];
   if (row.virtual_key == kNoCode || row.keysym == 0) return std::nullopt;
   return row.keysym;
 }
 
+std::optional<SimKey> keysym_to_key(std::uint32_t keysym) {
+  if (keysym == 0) return std::nullopt;
+  for (const Codes& row : kTable) {
+    if (row.keysym == keysym && row.virtual_key != kNoCode) return row.key;
+  }
+  return std::nullopt;
+}
+
 std::optional<SimKey> key_code_to_sim_key(KeyCode key) { return engine_counterpart(key.code()); }
+
+std::optional<KeyCode> sim_key_to_key_code(SimKey key) {
+  if (!key.is_named()) return std::nullopt;
+  for (const auto& [sim, code] : kSimulationOnly) {
+    if (sim == key.name()) return KeyCode(code);
+  }
+  // The pairs that hold both ways are the forwarding table read backwards.
+#define ORVELXR_BACKWARDS(code)                                                               \
+  if (const auto sim = engine_counterpart(KeyCode::code); sim && sim->name() == key.name()) { \
+    return KeyCode(KeyCode::code);                                                            \
+  }
+  ORVELXR_KEY_CODES(ORVELXR_BACKWARDS)
+#undef ORVELXR_BACKWARDS
+  return std::nullopt;
+}
+
+std::string unmapped_key_text(SimKey key) {
+  if (key.name() == SimKey::Raw) return "Raw key: " + raw_key_name(key.raw_key());
+  if (key.name() == SimKey::Unknown) return fmt::format("Unknown key: {}", key.code());
+  return "Unknown key: " + key_name(key);
+}
+
+std::optional<KeyCode> key_code_of_physical_name(std::string_view name) {
+  for (const auto& [xkb, code] : kPhysicalNames) {
+    if (xkb == name) return KeyCode(code);
+  }
+  return std::nullopt;
+}
 
 }  // namespace xr_stage::input_simulation

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/input/key_code.h"
 
@@ -32,11 +33,26 @@ namespace xr_stage::input_simulation {
   X(Print) X(Select) X(Execute) X(Help) X(Sleep) X(Separator)
 // clang-format on
 
-/// One key of the simulation: a named key, or Unknown with a virtual-key code.
+/// A platform's own code of a key, by the kind of code it is.
+struct RawKey {
+  enum Kind : std::uint8_t {
+    ScanCode,
+    WinVirtualKeycode,
+    LinuxXorgKeycode,
+    LinuxConsoleKeycode,
+    MacVirtualKeycode
+  };
+  Kind kind = LinuxXorgKeycode;
+  std::uint32_t code = 0;
+  friend constexpr bool operator==(const RawKey&, const RawKey&) = default;
+};
+
+/// One key of the simulation: a named key, Unknown with a virtual-key code, or a raw platform
+/// key.
 class SimKey {
  public:
 #define ORVELXR_SIM_KEY_ENUMERATOR(name) name,
-  enum Name : std::uint8_t { ORVELXR_SIM_KEYS(ORVELXR_SIM_KEY_ENUMERATOR) Unknown };
+  enum Name : std::uint8_t { ORVELXR_SIM_KEYS(ORVELXR_SIM_KEY_ENUMERATOR) Unknown, Raw };
 #undef ORVELXR_SIM_KEY_ENUMERATOR
 
   constexpr SimKey(Name name) : name_(name) {}  // NOLINT: a name is a key
@@ -46,21 +62,37 @@ class SimKey {
     return key;
   }
 
+  static constexpr SimKey raw(RawKey raw) {
+    SimKey key(Raw);
+    key.raw_kind_ = raw.kind;
+    key.code_ = raw.code;
+    return key;
+  }
+
   constexpr Name name() const { return name_; }
-  /// The virtual-key code of an Unknown key; 0 for the named ones.
+  /// The virtual-key code of an Unknown key, the code of a raw one; 0 for the named ones.
   constexpr std::uint32_t code() const { return code_; }
+  constexpr bool is_named() const { return name_ < Unknown; }
+  /// The raw key of a Raw key.
+  constexpr RawKey raw_key() const { return RawKey{raw_kind_, code_}; }
 
   friend constexpr bool operator==(const SimKey&, const SimKey&) = default;
 
  private:
   Name name_;
   std::uint32_t code_ = 0;
+  RawKey::Kind raw_kind_ = RawKey::LinuxXorgKeycode;
 };
 
-/// "KeyW", "ControlLeft"; an Unknown key prints as "Unknown(65)".
+/// "LinuxXorgKeycode(9)".
+std::string raw_key_name(RawKey raw);
+
+/// "KeyW", "ControlLeft"; an Unknown key prints as "Unknown(65)", a raw one as
+/// "RawKey(LinuxXorgKeycode(9))".
 std::string key_name(SimKey key);
 
-/// The virtual-key code of a key; none for the keys that have none. Unknown gives its code.
+/// The virtual-key code of a key; none for the keys that have none and for raw keys. Unknown
+/// gives its code.
 std::optional<std::uint32_t> key_to_virtual_key(SimKey key);
 
 /// The key that a virtual-key code names (the first in table order), or Unknown with the code.
@@ -70,8 +102,23 @@ SimKey virtual_key_to_key(std::uint32_t code);
 /// named key its code names, if any.
 std::optional<std::uint32_t> key_to_keysym(SimKey key);
 
+/// The named key an X keysym is typed as (the first in table order), if any.
+std::optional<SimKey> keysym_to_key(std::uint32_t keysym);
+
 /// The simulation key of an engine key code, for typing into captured windows; none for the
 /// keys that are not forwarded (the number pad among them).
 std::optional<SimKey> key_code_to_sim_key(engine::input::KeyCode key);
+
+/// The engine key code of a simulation key, for the desktop's hotkeys; none for a key without
+/// one (Unknown and raw keys, "Execute", "Separator").
+std::optional<engine::input::KeyCode> sim_key_to_key_code(SimKey key);
+
+/// The line that reports a key without an engine key code: "Unknown key: 255" for an Unknown
+/// key, "Raw key: LinuxXorgKeycode(9)" for a raw one, "Unknown key: Execute" for a named one.
+std::string unmapped_key_text(SimKey key);
+
+/// The engine key code of a physical key by the desktop's name of it (XKB names such as "AC01",
+/// "LFSH", "LWIN"); none for a name it does not know.
+std::optional<engine::input::KeyCode> key_code_of_physical_name(std::string_view name);
 
 }  // namespace xr_stage::input_simulation

@@ -65,6 +65,82 @@ TEST(SimKeys, virtual_keys_name_the_first_key_that_has_them) {
   EXPECT_EQ(key_name(SimKey::unknown(65)), "Unknown(65)");
 }
 
+TEST(SimKeys, simulation_keys_map_back_to_engine_keys) {
+  const std::vector<std::tuple<SimKey, std::optional<KeyCode>>> cases{
+      {SimKey::KeyW, KeyCode::KeyW},
+      {SimKey::Num0, KeyCode::Digit0},
+      {SimKey::MetaLeft, KeyCode::SuperLeft},
+      {SimKey::AltGr, KeyCode::AltRight},
+      // Only this way round.
+      {SimKey::Kp5, KeyCode::Numpad5},
+      {SimKey::KpReturn, KeyCode::NumpadEnter},
+      {SimKey::Print, KeyCode::PrintScreen},
+      {SimKey::Hanji, KeyCode::Lang2},
+      {SimKey::F24, KeyCode::F24},
+      // Without a counterpart.
+      {SimKey::Execute, std::nullopt},
+      {SimKey::Separator, std::nullopt},
+      {SimKey::unknown(0xFF), std::nullopt},
+      {SimKey::raw({RawKey::LinuxXorgKeycode, 9}), std::nullopt},
+  };
+  for (const auto& [key, expected] : cases) {
+    EXPECT_EQ(sim_key_to_key_code(key), expected) << key_name(key);
+  }
+  int mapped = 0;
+  for (int k = 0; k < SimKey::Unknown; ++k) {
+    if (sim_key_to_key_code(static_cast<SimKey::Name>(k))) ++mapped;
+  }
+  EXPECT_EQ(mapped, 87 + 56);
+
+  EXPECT_EQ(unmapped_key_text(SimKey::Execute), "Unknown key: Execute");
+  EXPECT_EQ(unmapped_key_text(SimKey::unknown(255)), "Unknown key: 255");
+  EXPECT_EQ(unmapped_key_text(SimKey::raw({RawKey::LinuxXorgKeycode, 9})),
+            "Raw key: LinuxXorgKeycode(9)");
+  EXPECT_EQ(key_name(SimKey::raw({RawKey::ScanCode, 30})), "RawKey(ScanCode(30))");
+  EXPECT_EQ(key_to_keysym(SimKey::raw({RawKey::LinuxXorgKeycode, 38})), std::nullopt);
+}
+
+TEST(Listening, desktop_events_become_simulation_events_by_physical_key) {
+  using platform::GlobalInputEvent;
+  using GKind = GlobalInputEvent::Kind;
+  // On a French layout the key left of S types q, but it stays the engine's KeyA.
+  const auto a = listen_event_of({GKind::KeyDown, 38, "AC01", XK_q, 0});
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->physical_key, KeyCode::KeyA);
+  EXPECT_EQ(std::get<ev::KeyPress>(a->event).key, SimKey::KeyQ);
+  EXPECT_EQ(a->position_code, 38u);
+
+  const auto unnamed = listen_event_of({GKind::KeyUp, 250, "", 0, 0});
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(unnamed->physical_key, std::nullopt);
+  EXPECT_EQ(std::get<ev::KeyRelease>(unnamed->event).key,
+            SimKey::raw({RawKey::LinuxXorgKeycode, 250}));
+
+  struct Case {
+    std::uint32_t button;
+    bool pressed;
+    std::optional<SimEvent> event;
+  };
+  const std::vector<Case> buttons{
+      {1, true, ev::ButtonPress{SimButton::Left}},
+      {2, false, ev::ButtonRelease{SimButton::Middle}},
+      {3, true, ev::ButtonPress{SimButton::Right}},
+      {4, true, ev::Wheel{0, 1}},
+      {4, false, std::nullopt},
+      {7, true, ev::Wheel{1, 0}},
+      {8, true, ev::ButtonPress{SimButton(SimButton::Unknown, 1)}},
+      {9, true, ev::ButtonPress{SimButton(SimButton::Unknown, 2)}},
+      {12, true, ev::ButtonPress{SimButton(SimButton::Unknown, 5)}},
+      {400, true, ev::ButtonPress{SimButton(SimButton::Unknown, 255)}},
+  };
+  for (const auto& c : buttons) {
+    const auto heard =
+        listen_event_of({c.pressed ? GKind::ButtonDown : GKind::ButtonUp, 0, "", 0, c.button});
+    ASSERT_EQ(heard.has_value(), c.event.has_value()) << c.button;
+    if (heard) EXPECT_TRUE(heard->event == *c.event) << c.button;
+  }
+}
+
 class Injection : public ::testing::Test {
  protected:
   void SetUp() override { fake->add_window(kWindow); }
