@@ -37,7 +37,7 @@
 #include "xr_stage/stage_plugins/diagonstic_manager/diagonstic_manager.h"
 #include "xr_stage/stage_plugins/glasses_manager.h"
 #include "xr_stage/stage_plugins/hand_gesture.h"
-#include "xr_stage/stage_plugins/hotkey.h"
+#include "xr_stage/stage_plugins/hotkey/hotkey.h"
 #include "xr_stage/stage_plugins/input_controller/input_controller.h"
 #include "xr_stage/stage_plugins/linux_app_launcher.h"
 #include "xr_stage/stage_plugins/openxr_controller.h"
@@ -328,7 +328,7 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
                   sp::rendering_window_manager::RenderingWindowManagerPlugin{record},
                   sp::input_controller::InputControllerPlugin{}, sp::GlassesManagerPlugin{},
                   sp::RecenterPlugin{}, sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
-                  gpu_capture::GpuCapturePlugin{}, sp::HotkeyPlugin{},
+                  gpu_capture::GpuCapturePlugin{}, sp::hotkey::HotkeyPlugin{},
                   windows_apps::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
 
   if (args.web_engine_path) {

@@ -49,10 +49,10 @@ Result<void> FakeGlobalInput::listen(const Handler& handler, bool keys, bool but
       const GlobalInputEvent event = queued_.front();
       queued_.pop_front();
       if (is_key(event) ? !keys : !buttons) continue;
-      ++delivered_;
       lock.unlock();
       handler(event);
       lock.lock();
+      ++delivered_;
     }
   }
   listening_ = false;

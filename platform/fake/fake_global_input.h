@@ -20,7 +20,7 @@ class FakeGlobalInput final : public GlobalInputListener {
   void fail_with(Error error);
   /// Whether a listen call is running now.
   bool listening() const;
-  /// How many events the listener has handed out so far.
+  /// How many events the listener has handed out, and its handler has returned from, so far.
   int delivered() const;
 
   Result<void> listen(const Handler& handler, bool keys, bool buttons,

@@ -1,0 +1,62 @@
+#pragma once
+// A headless app with the hotkey plugin and the default global hotkeys in a private folder; the
+// desktop's events reach it through the given listener facility. It collects every HotKeyEvent
+// and every console line of the frames it runs.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/app.h"
+#include "engine/ecs/messages.h"
+#include "shared/ipc_messages/client_message.h"
+#include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr_stage/data/global_hotkeys.h"
+#include "xr_stage/data/hotkey_event.h"
+#include "xr_stage/stage_plugins/hotkey/hotkey.h"
+
+namespace xr_stage::testing {
+
+class HotkeyTestApp {
+ public:
+  HotkeyTestApp() {
+    world().insert_resource(persistent_store::init_persistent(
+        folder.path().string(), data::kGlobalHotKeysResourceName, data::GlobalHotKeys{}));
+    world().add_message<data::HotKeyEvent>();
+    world().add_message<data::ForceRecenterEvent>();
+    world().add_message<ipc_messages::ClientMessage>();
+  }
+  /// Adds the plugin and runs the first frame, which starts the listener.
+  void start() {
+    app.add_plugins(stage_plugins::hotkey::HotkeyPlugin{});
+    frame();
+  }
+
+  engine::ecs::World& world() { return app.world(); }
+  data::GlobalHotKeys& bindings() {
+    return world().resource_mut<persistent_store::Persistent<data::GlobalHotKeys>>().get_mut();
+  }
+
+  /// One frame; what it printed is added to `printed`.
+  void frame() {
+    ::testing::internal::CaptureStdout();
+    app.update();
+    printed += ::testing::internal::GetCapturedStdout();
+    if (const auto* m = world().messages<data::HotKeyEvent>()) {
+      for (const auto& e : m->read(cursor_)) fired.push_back(e.action);
+    }
+  }
+
+  test_support::TempFolder folder;
+  engine::app::App app;
+  std::vector<common_kox::data::HotKeyAction> fired;
+  std::string printed;
+
+ private:
+  engine::ecs::MessageCursor<data::HotKeyEvent> cursor_;
+};
+
+}  // namespace xr_stage::testing
