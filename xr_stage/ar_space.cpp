@@ -44,7 +44,7 @@
 #include "xr_stage/stage_plugins/passthrough.h"
 #include "xr_stage/stage_plugins/passthrough_hand_tracking.h"
 #include "xr_stage/stage_plugins/popup.h"
-#include "xr_stage/stage_plugins/recenter.h"
+#include "xr_stage/stage_plugins/recenter/recenter.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
 #include "xr_stage/stage_plugins/resource_register.h"
 #include "xr_stage/stage_plugins/setup/setup.h"
@@ -327,7 +327,7 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
                   sp::ui_connector::UiConnectorPlugin{},
                   sp::rendering_window_manager::RenderingWindowManagerPlugin{record},
                   sp::input_controller::InputControllerPlugin{}, sp::GlassesManagerPlugin{},
-                  sp::RecenterPlugin{}, sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
+                  sp::recenter::RecenterPlugin{}, sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
                   gpu_capture::GpuCapturePlugin{}, sp::hotkey::HotkeyPlugin{},
                   windows_apps::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
 
