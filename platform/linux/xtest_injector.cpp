@@ -1,11 +1,15 @@
 #include "platform/linux/xtest_injector.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "platform/linux/x11_session.h"
 
@@ -51,9 +55,19 @@ int notches(std::int64_t step) {
 
 Error failed(const char* what) { return Error{ErrorKind::Failed, what}; }
 
+// Keys whose press is held until its release comes; every other key is typed (pressed and
+// released at once) when it goes down, so that no key the desktop sees can stay down.
+bool is_modifier_keysym(std::uint32_t keysym) {
+  return (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift;
+}
+
 class XTestInjector final : public InputInjector {
  public:
   explicit XTestInjector(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+  ~XTestInjector() override {
+    std::lock_guard lock(mutex_);
+    let_go();
+  }
 
   Result<VirtualDesktop> virtual_desktop() override {
     std::lock_guard lock(mutex_);
@@ -99,6 +113,13 @@ class XTestInjector final : public InputInjector {
     ::Display* d = session_->display();
     const ::Window target = static_cast<::Window>(window);
     if (!names_a_window(target)) return tl::unexpected(failed("no such window"));
+    if (target != held_for_) let_go();
+    // Programs may ignore sent events (a default xterm does): where the window can be reached
+    // on the screen, the event goes through the desktop's own input instead.
+    if (auto delivered = deliver_on_screen(d, target, event)) {
+      if (!*delivered) return tl::unexpected(failed("XTest refused the event"));
+      return {};
+    }
     const bool sent = event.kind == InputEvent::Kind::Wheel ? post_wheel(d, target, event)
                                                             : post_one(d, target, event);
     if (session_->take_error() != 0 || !sent) return tl::unexpected(failed("post refused"));
@@ -138,6 +159,158 @@ class XTestInjector final : public InputInjector {
     const bool described = XGetWindowAttributes(session_->display(), window, &attributes) != 0;
     // Collected either way: a BadWindow left behind would fail the next call.
     return session_->take_error() == 0 && described;
+  }
+
+  // ---- delivery through XTest ----
+
+  // True when the event went in through XTest, false when XTest refused it, none when the
+  // window cannot be reached that way: not shown, not the window at the point even after it
+  // was raised, or the pointer or keyboard held by a grab (which would take the event, and may
+  // be this very program's while it forwards input).
+  std::optional<bool> deliver_on_screen(::Display* d, ::Window target, const InputEvent& event) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, target, &attributes) == 0 || session_->take_error() != 0 ||
+        attributes.map_state != IsViewable) {
+      return std::nullopt;
+    }
+    if (event.kind == InputEvent::Kind::KeyDown || event.kind == InputEvent::Kind::KeyUp) {
+      return deliver_key(d, target, event);
+    }
+    const Aim a = aim(d, target, event);
+    const int screen = DefaultScreen(d);
+    const bool inside = event.x >= 0 && event.y >= 0 && event.x < attributes.width &&
+                        event.y < attributes.height && a.root_x >= 0 && a.root_y >= 0 &&
+                        a.root_x < DisplayWidth(d, screen) && a.root_y < DisplayHeight(d, screen);
+    // While a button of ours is down the window holds the pointer (the grab the press began):
+    // the rest of the drag and its release follow that press.
+    const bool dragging = held_for_ == target && !held_buttons_.empty();
+    // A release whose press was posted is posted too.
+    if (event.kind == InputEvent::Kind::ButtonUp &&
+        held_buttons_.count(button_number(event.button)) == 0) {
+      return std::nullopt;
+    }
+    if (!dragging && (!inside || !free_to_grab_pointer(d))) return std::nullopt;
+    if (!dragging && !shown_at(d, target, a.root_x, a.root_y)) {
+      XRaiseWindow(d, top_level(d, target));
+      if (session_->take_error() != 0 || !shown_at(d, target, a.root_x, a.root_y)) {
+        return std::nullopt;
+      }
+    }
+    bool ok = XTestFakeMotionEvent(d, screen, a.root_x, a.root_y, CurrentTime) != 0;
+    switch (event.kind) {
+      case InputEvent::Kind::ButtonDown:
+      case InputEvent::Kind::ButtonUp: {
+        const bool press = event.kind == InputEvent::Kind::ButtonDown;
+        const unsigned int button = button_number(event.button);
+        ok = ok && XTestFakeButtonEvent(d, button, press, CurrentTime) != 0;
+        if (press) {
+          held_buttons_.insert(button);
+          held_for_ = target;
+        } else {
+          held_buttons_.erase(button);
+        }
+        break;
+      }
+      case InputEvent::Kind::Wheel:
+        ok = ok && click_wheel(d, event.wheel_x, 7, 6) && click_wheel(d, event.wheel_y, 4, 5);
+        break;
+      default:
+        break;
+    }
+    return session_->take_error() == 0 && ok;
+  }
+
+  // A key goes to the window that has the keyboard focus: the target gets it for the key, and
+  // the window that had it gets it back, so that the forwarding program goes on hearing keys.
+  std::optional<bool> deliver_key(::Display* d, ::Window target, const InputEvent& event) {
+    const KeyCode code = XKeysymToKeycode(d, event.keysym);
+    if (code == 0) return std::nullopt;
+    const bool press = event.kind == InputEvent::Kind::KeyDown;
+    const bool modifier = is_modifier_keysym(event.keysym);
+    // A typed key went up when it went down; a held one goes up wherever the focus is now.
+    if (!press && !modifier) return true;
+    if (!press && held_keys_.erase(code) > 0) {
+      const bool ok = XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
+      return session_->take_error() == 0 && ok;
+    }
+    if (!free_to_grab_keyboard(d)) return std::nullopt;
+    ::Window focus = 0;
+    int revert = RevertToParent;
+    XGetInputFocus(d, &focus, &revert);
+    XSetInputFocus(d, target, RevertToParent, CurrentTime);
+    ::Window now = 0;
+    int now_revert = 0;
+    XGetInputFocus(d, &now, &now_revert);
+    // Without the focus the key would reach whoever has it (this program, perhaps).
+    if (session_->take_error() != 0 || now != target) return std::nullopt;
+    bool ok = XTestFakeKeyEvent(d, code, press, CurrentTime) != 0;
+    if (!modifier) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
+    if (modifier && press) {
+      held_keys_.insert(code);
+      held_for_ = target;
+    }
+    XSetInputFocus(d, focus, revert, CurrentTime);
+    return session_->take_error() == 0 && ok;
+  }
+
+  // Whether a grab of another program holds the pointer (or keyboard): a grab of our own made
+  // and let go at once tells.
+  bool free_to_grab_pointer(::Display* d) {
+    const int got = XGrabPointer(d, session_->root(), False, 0, GrabModeAsync, GrabModeAsync, None,
+                                 None, CurrentTime);
+    if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    return session_->take_error() == 0 && got == GrabSuccess;
+  }
+  bool free_to_grab_keyboard(::Display* d) {
+    const int got =
+        XGrabKeyboard(d, session_->root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    return session_->take_error() == 0 && got == GrabSuccess;
+  }
+
+  // Whether the window under the root point is `target` or one inside it.
+  bool shown_at(::Display* d, ::Window target, int root_x, int root_y) {
+    int x = root_x;
+    int y = root_y;
+    for (::Window at = child_at(d, session_->root(), x, y);;) {
+      if (at == target) return true;
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (at == session_->root() || XQueryTree(d, at, &root, &parent, &children, &count) == 0) {
+        return false;
+      }
+      if (children != nullptr) XFree(children);
+      at = parent;
+    }
+  }
+
+  // The window's ancestor just below the root (itself when it is one).
+  ::Window top_level(::Display* d, ::Window window) {
+    for (int depth = 0; depth < 64; ++depth) {
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(d, window, &root, &parent, &children, &count) == 0) return window;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) return window;
+      window = parent;
+    }
+    return window;
+  }
+
+  // Releases what XTest still holds down for a window (a press whose release never came).
+  void let_go() {
+    ::Display* d = session_->display();
+    for (const unsigned int button : held_buttons_)
+      XTestFakeButtonEvent(d, button, False, CurrentTime);
+    for (const KeyCode code : held_keys_) XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (!held_buttons_.empty() || !held_keys_.empty()) XFlush(d);
+    held_buttons_.clear();
+    held_keys_.clear();
+    held_for_ = 0;
   }
 
   bool click_wheel(::Display* d, std::int64_t step, unsigned int positive, unsigned int negative) {
@@ -294,6 +467,10 @@ class XTestInjector final : public InputInjector {
 
   std::mutex mutex_;
   std::unique_ptr<Session> session_;
+  // What XTest holds down for the window `held_for_`.
+  std::set<unsigned int> held_buttons_;
+  std::set<KeyCode> held_keys_;
+  ::Window held_for_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
-// Input injection on X11: desktop events through the XTest extension, window posts as
-// synthetic events sent to the window.
+// Input injection on X11: desktop events through the XTest extension. A window post goes through
+// XTest too where the window can be reached on the screen (a click raises it, a key gives it the
+// focus for that key and gives the focus back), since many programs ignore sent events; where it
+// cannot (not shown, off the screen, the pointer or keyboard held by a grab) it is sent to the
+// window as a synthetic event.
 
 #include <memory>
 

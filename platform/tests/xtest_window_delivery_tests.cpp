@@ -1,0 +1,225 @@
+// Input posted to one window: where the window is on the screen it arrives as the desktop's own
+// input, which programs that ignore sent events (a default xterm) act on; elsewhere it is sent
+// to the window as before.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/xtest_injector.h"
+#include "platform/tests/x11_display_test.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/temp_folder.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+InputEvent key(InputEvent::Kind kind, KeySym keysym) {
+  InputEvent e;
+  e.kind = kind;
+  e.keysym = static_cast<std::uint32_t>(keysym);
+  return e;
+}
+InputEvent at(InputEvent::Kind kind, int x, int y) {
+  InputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+// The top-level window titled `title`, once it is shown.
+std::optional<::Window> shown_window_titled(Display* d, const std::string& title) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::optional<::Window> found;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a{};
+    if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+      if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// An xterm with its default resources (sent events ignored), its shell in `folder`.
+class Xterm {
+ public:
+  Xterm(const std::string& title, const std::filesystem::path& folder) {
+    std::vector<std::string> args{"xterm",        "-title",    title,
+                                  "-geometry",    "80x10+0+0", "-e",
+                                  "sh",           "-c",        "cd \"$0\" && exec sh",
+                                  folder.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "xterm", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+  }
+  ~Xterm() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool started() const { return pid_ != 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+class XTestWindowDelivery : public testing::X11DisplayTest {
+ protected:
+  void SetUp() override {
+    X11DisplayTest::SetUp();
+    if (!ready()) return;
+    auto made = x11::make_input_injector();
+    ASSERT_TRUE(made) << made.error().text;
+    injector = *made;
+  }
+  void post(::Window w, const InputEvent& e) {
+    ASSERT_TRUE(injector->post_to_window(w, e)) << static_cast<int>(e.kind);
+  }
+  void type(::Window w, const std::string& letters) {
+    for (const char c : letters) {
+      const KeySym s = c == ' ' ? XK_space : static_cast<KeySym>(c);
+      post(w, key(InputEvent::Kind::KeyDown, s));
+      post(w, key(InputEvent::Kind::KeyUp, s));
+    }
+  }
+
+  std::shared_ptr<InputInjector> injector;
+};
+
+TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
+  if (!ready()) return;
+  if (!std::filesystem::exists("/usr/bin/xterm")) GTEST_SKIP() << "xterm is not installed";
+  test_support::TempFolder folder;
+  Xterm xterm("delivery-test", folder.path());
+  ASSERT_TRUE(xterm.started());
+  std::optional<::Window> window;
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return (window = shown_window_titled(display_, "delivery-test")).has_value(); }, 10s));
+  // Typed again until the shell, which may not read yet, has run it.
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        type(*window, "touch ready");
+        post(*window, key(InputEvent::Kind::KeyDown, XK_Return));
+        post(*window, key(InputEvent::Kind::KeyUp, XK_Return));
+        return test_support::eventually([&] { return std::filesystem::exists(folder / "ready"); },
+                                        500ms);
+      },
+      10s));
+  // A held Shift makes a capital; the file's name says the keys arrived in order.
+  type(*window, "touch ");
+  post(*window, key(InputEvent::Kind::KeyDown, XK_Shift_L));
+  type(*window, "a");
+  post(*window, key(InputEvent::Kind::KeyUp, XK_Shift_L));
+  type(*window, "b");
+  post(*window, key(InputEvent::Kind::KeyDown, XK_Return));
+  post(*window, key(InputEvent::Kind::KeyUp, XK_Return));
+  EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Ab"); }));
+
+  // A double click on the text selects a word: xterm then owns the primary selection.
+  ASSERT_EQ(XGetSelectionOwner(display_, XA_PRIMARY), None);
+  for (int i = 0; i < 2; ++i) {
+    post(*window, at(InputEvent::Kind::MoveTo, 40, 8));
+    post(*window, at(InputEvent::Kind::ButtonDown, 40, 8));
+    post(*window, at(InputEvent::Kind::ButtonUp, 40, 8));
+  }
+  EXPECT_TRUE(
+      test_support::eventually([&] { return XGetSelectionOwner(display_, XA_PRIMARY) != None; }));
+}
+
+// A window of the test's own that tells whether a key and a click reached it sent or real.
+struct Recorder {
+  Display* d;
+  ::Window w;
+  Recorder(Display* display, int x, int y)
+      : d(display),
+        w(XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 200, 100, 0, 0,
+                              0xFFFFFF)) {
+    XSelectInput(d, w, KeyPressMask | ButtonPressMask);
+    XMapWindow(d, w);
+    XSync(d, False);
+  }
+  // Whether the next event of `type` came sent; none when none came.
+  std::optional<bool> sent(int type) {
+    std::optional<bool> result;
+    test_support::eventually([&] {
+      while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == type) result = e.xany.send_event != 0;
+      }
+      return result.has_value();
+    });
+    return result;
+  }
+};
+
+TEST_F(XTestWindowDelivery, a_window_not_on_the_screen_or_a_held_pointer_gets_sent_events) {
+  if (!ready()) return;
+  struct Case {
+    const char* name;
+    int x, y;  // where the window is
+    bool grab_pointer;
+    bool grab_keyboard;
+    bool click_sent, key_sent;
+  };
+  const Case cases[] = {
+      {"on the screen", 300, 300, false, false, false, false},
+      {"off the screen", -1000, 300, false, false, true, false},
+      {"pointer held by another program", 300, 300, true, false, true, false},
+      {"keyboard held by another program", 300, 300, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Recorder window(display_, c.x, c.y);
+    // The other program's grab, on a connection of its own.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    if (c.grab_pointer) {
+      ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, 0, GrabModeAsync,
+                             GrabModeAsync, None, None, CurrentTime),
+                GrabSuccess);
+    }
+    if (c.grab_keyboard) {
+      ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync,
+                              CurrentTime),
+                GrabSuccess);
+    }
+    XSync(other, False);
+    post(window.w, at(InputEvent::Kind::ButtonDown, 20, 20));
+    post(window.w, at(InputEvent::Kind::ButtonUp, 20, 20));
+    EXPECT_EQ(window.sent(ButtonPress), c.click_sent) << c.name;
+    post(window.w, key(InputEvent::Kind::KeyDown, XK_a));
+    post(window.w, key(InputEvent::Kind::KeyUp, XK_a));
+    EXPECT_EQ(window.sent(KeyPress), c.key_sent) << c.name;
+    XCloseDisplay(other);
+    XDestroyWindow(display_, window.w);
+    XSync(display_, False);
+  }
+}
+
+}  // namespace
+}  // namespace platform
