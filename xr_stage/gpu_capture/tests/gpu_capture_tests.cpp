@@ -223,6 +223,30 @@ TEST(GpuCaptureWorker, dropping_its_stream_ends_a_waiting_worker_at_once) {
 
 // ---- on the GPU (lavapipe, validation on) ----
 
+// An Xvfb of the test's own, made the process's display, with one plain red 64 x 36 window at
+// (100, 80) named "red window"; the desktop around it is Xvfb's grey weave.
+struct RedWindowDesktop {
+  std::unique_ptr<test_support::XvfbServer> server = test_support::XvfbServer::start();
+  std::optional<test_support::DisplayEnvironment> on_server;
+  ::Display* x = nullptr;
+  ::Window red = 0;
+
+  RedWindowDesktop() {
+    if (!server) return;
+    on_server.emplace(*server);
+    x = XOpenDisplay(nullptr);
+    if (!x) return;
+    red = XCreateSimpleWindow(x, DefaultRootWindow(x), 100, 80, 64, 36, 0, 0, 0xFF0000);
+    XStoreName(x, red, "red window");
+    XMapWindow(x, red);
+    XSync(x, False);
+  }
+  ~RedWindowDesktop() {
+    if (x) XCloseDisplay(x);
+  }
+  bool ready() const { return red != 0; }
+};
+
 constexpr std::uint32_t kSize = 160;
 
 class GpuCaptureRenderTest : public ::testing::Test {
@@ -382,17 +406,9 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
 
 TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
   if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
-  auto server = test_support::XvfbServer::start();
-  ASSERT_TRUE(server);
-  test_support::DisplayEnvironment on_server(*server);
-  ::Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  // A plain red window; the desktop around it is Xvfb's grey weave.
-  const ::Window red =
-      XCreateSimpleWindow(x, DefaultRootWindow(x), 100, 80, 64, 36, 0, 0, 0xFF0000);
-  XStoreName(x, red, "red window");
-  XMapWindow(x, red);
-  XSync(x, False);
+  RedWindowDesktop desktop;
+  ASSERT_TRUE(desktop.ready());
+  const ::Window red = desktop.red;
   app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
   app.world().insert_resource(data::AppState{});
   app.add_plugins(stage_plugins::rendering_window_manager::RenderingWindowManagerPlugin{
@@ -421,29 +437,22 @@ TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
   EXPECT_TRUE(shows(*centre, kRed));
   app.world().resource_mut<GpuCaptureRegistry>().stop_all();
   app.update();  // the worker lets go of the server before it goes
-  XCloseDisplay(x);
 }
 
 TEST_F(GpuCaptureRenderTest,
        a_captured_x_window_that_closes_ends_its_capture_and_leaves_the_placeholder) {
   if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
-  auto server = test_support::XvfbServer::start();
-  ASSERT_TRUE(server);
-  test_support::DisplayEnvironment on_server(*server);
-  ::Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  const ::Window red =
-      XCreateSimpleWindow(x, DefaultRootWindow(x), 100, 80, 64, 36, 0, 0, 0xFF0000);
-  XMapWindow(x, red);
-  XSync(x, False);
+  RedWindowDesktop desktop;
+  ASSERT_TRUE(desktop.ready());
+  const ::Window red = desktop.red;
   test_support::LogCapture logs;
   app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
   CaptureRequest request;
   request.target = ::platform::CaptureSource{::platform::CaptureSource::Kind::Window, red, false};
   open_panel(0.0f, request);
   ASSERT_TRUE(shows({0, 0, 0}, kRed));
-  XDestroyWindow(x, red);
-  XSync(x, False);
+  XDestroyWindow(desktop.x, red);
+  XSync(desktop.x, False);
   // Not the last frame, frozen as if live: the panel's own image again.
   EXPECT_TRUE(shows({0, 0, 0}, kGreen));
   const auto* stream = app.world().resource<GpuCaptureRegistry>().entries().front().stream.get();
@@ -451,7 +460,6 @@ TEST_F(GpuCaptureRenderTest,
   EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
                        fmt::format("info|GPU capture stream ended: window {} was closed", red)),
             1u);
-  XCloseDisplay(x);
 }
 
 TEST_F(GpuCaptureRenderTest,
