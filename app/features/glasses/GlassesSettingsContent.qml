@@ -69,7 +69,7 @@ Item {
             Layout.fillWidth: true
             title: S.current.arPause3dof
             description: S.current.arPause3dofDesc
-            control: Switch {
+            control: OnOffSwitch {
                 objectName: "pauseSwitch"
                 checked: content.ready && content.controller.pause3Dof
                 onToggled: content.controller.setPause3Dof(checked)

@@ -85,13 +85,11 @@ Item {
                     }
                 }
 
-                Button {
+                PrimaryButton {
                     objectName: "applyButton"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     text: "\u2713  " + S.current.actionApply
-                    highlighted: true
-                    font.capitalization: Font.MixedCase
                     onClicked: {
                         view.controller.apply()
                         if (view.StackView.view)

@@ -3,6 +3,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/features/glasses/glasses_osd_controller.h"
 #include "app/features/glasses/glasses_settings_controller.h"
 #include "app/features/glasses/imu_filter_controller.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
@@ -92,6 +93,68 @@ TEST(GlassesScreens, the_imu_filter_choice_shows_the_selected_card_with_its_slid
   }));
   EXPECT_NEAR(kp->property("value").toDouble(), 0.1, 1e-9) << "clamped on load";
   EXPECT_TRUE(screen.save("imu_filter_choice"));
+}
+
+constexpr char kOsdPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 800
+    height: 900
+    visible: true
+    StackView {
+        anchors.fill: parent
+        initialItem: GlassesOsdView { controller: osd }
+    }
+}
+)";
+
+TEST(GlassesScreens, the_on_screen_display_shows_the_connect_card_then_the_glasses_settings) {
+  namespace fe = ar_driver_utils::fusion_event;
+  namespace gs = ar_driver_utils::glass_setting;
+  using K = ar_driver_utils::GlassSettingKind;
+  auto renderer = std::make_shared<FakeGlassesRenderer>();
+  services::native::ArDevice device;
+  device.name = "XREAL Air 2 Pro";
+  GlassesOsdController osd(renderer, device);
+  ScreenWindow screen;
+  screen.context().setContextProperty("osd", &osd);
+  ASSERT_TRUE(screen.load(kOsdPage));
+
+  // The glasses went away once: the card says so.
+  renderer->setConnected(true);
+  renderer->push(ar_driver_utils::FusionEvent{fe::GlassConnected{"XREAL Air 2 Pro"}});
+  renderer->setConnected(false);
+  auto* status = screen.find("osdStatus");
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return status->isVisible(); }));
+  EXPECT_EQ(status->property("text").toString(), "Glasses disconnected");
+  EXPECT_TRUE(screen.save("glasses_osd_connect"));
+
+  renderer->setConnected(true);
+  renderer->push(ar_driver_utils::FusionEvent{fe::GlassConnected{"XREAL Air 2 Pro"}});
+  renderer->push(
+      ar_driver_utils::FusionEvent{fe::SupportedGlassSettings{{{K::Brightness, 7},
+                                                               {K::Volume, 15},
+                                                               {K::ElectrochromicFilm, 1},
+                                                               {K::DisplayMode, {}},
+                                                               {K::NativeDisplaySize, {}}}}});
+  renderer->push(ar_driver_utils::FusionEvent{fe::GlassSetting{gs::Brightness{5}}});
+  renderer->push(ar_driver_utils::FusionEvent{fe::GlassSetting{gs::ElectrochromicFilm{1}}});
+  renderer->push(ar_driver_utils::FusionEvent{
+      fe::GlassSetting{gs::DisplayMode{ar_driver_utils::DisplayMode::HalfSBS}}});
+  auto* settings = screen.find("osdSettings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return settings->isVisible(); }));
+  auto* brightness = screen.find("osdSlider_0");
+  ASSERT_TRUE(ScreenWindow::until([&] {
+    brightness = screen.find("osdSlider_0");
+    return brightness != nullptr;
+  }));
+  EXPECT_EQ(brightness->property("value").toDouble(), 5.0);
+  EXPECT_TRUE(screen.save("glasses_osd_settings"));
 }
 
 }  // namespace
