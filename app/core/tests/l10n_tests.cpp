@@ -46,8 +46,9 @@ QString format_in(const QString& language, const QString& key, const QStringList
 TEST(LocalisationTable, every_language_has_every_english_entry_in_order_with_its_placeholders) {
   const Table english = table_of("en");
   // 534 fixed texts, 60 parameterised ones, and "actionClose" and "gameModeCheckDriverUpdate"
-  // that the game-mode screens need.
-  EXPECT_EQ(english.keys.size(), 596);
+  // that the game-mode screens need; the glasses screens' "glassesOsdWaitingGlasses",
+  // "glassesOsdDisconnectTooltip" and "webxrManageHotkeysSubtitle".
+  EXPECT_EQ(english.keys.size(), 599);
   qsizetype parameterised = 0;
   for (const QString& key : english.keys)
     parameterised += english.entries[key].parameters.isEmpty() ? 0 : 1;
