@@ -8,6 +8,7 @@
 
 #include "engine/gui/gui.h"
 #include "shared/ar_driver_utils/events.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
@@ -15,6 +16,8 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/input_controller/tests/input_test_app.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
+#include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
+#include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 
 namespace xr_stage::stage_plugins::input_controller {
@@ -313,6 +316,29 @@ TEST_F(InputControllerTest, remote_keys_walk_the_camera_like_physical_ones) {
   data::parse_remote_key(t.world().resource_mut<data::RemoteKeyboardInput>(), "KeyW", true);
   t.frames();
   expect_near(one_frame_step(), {0, 0, -0.5f});
+}
+
+TEST_F(InputControllerTest, remote_keys_held_when_the_ui_link_drops_are_let_go) {
+  testing::UiTestServer server;
+  server.listen();
+  ui_connector::LocalSocket socket{std::make_shared<ui_connector::UiLink>(
+      [path = server.path()]()
+          -> tl::expected<std::string, common_kox::storage_manager::StorageError> {
+        return path;
+      })};
+  socket.link->start_attempt();
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(test_support::eventually([&] { return socket.link->connected(); }));
+  t.world().insert_resource(socket);
+  data::parse_remote_key(t.world().resource_mut<data::RemoteKeyboardInput>(), "KeyW", true);
+  t.frames();
+  expect_near(one_frame_step(), {0, 0, -0.5f});
+
+  server.stop();  // the UI goes away before the release is sent
+  ASSERT_TRUE(test_support::eventually([&] { return !socket.link->connected(); }));
+  t.frames();
+  expect_near(one_frame_step(), {0, 0, 0});
+  EXPECT_TRUE(t.world().resource<data::RemoteKeyboardInput>().held_keys.empty());
 }
 
 TEST_F(InputControllerTest, the_gate_holds_the_input_while_the_gui_wants_it) {
