@@ -27,14 +27,9 @@ using engine::ecs::Entity;
 using engine::input::KeyCode;
 using engine::input::MouseButton;
 using engine::transform::Transform;
+using testing::expect_near;
 
 constexpr float kEps = 1e-4f;
-
-void expect_near(glm::vec3 actual, glm::vec3 expected, const std::string& what = {}) {
-  EXPECT_NEAR(actual.x, expected.x, kEps) << what;
-  EXPECT_NEAR(actual.y, expected.y, kEps) << what;
-  EXPECT_NEAR(actual.z, expected.z, kEps) << what;
-}
 
 class InputControllerTest : public ::testing::Test {
  protected:

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/app/app.h"
 #include "engine/assets/assets.h"
@@ -28,6 +32,14 @@
 #include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 
 namespace xr_stage::testing {
+
+/// Every coordinate within 1e-4 of the expected one.
+inline void expect_near(glm::vec3 actual, glm::vec3 expected, const std::string& what = {}) {
+  constexpr float kEps = 1e-4f;
+  EXPECT_NEAR(actual.x, expected.x, kEps) << what;
+  EXPECT_NEAR(actual.y, expected.y, kEps) << what;
+  EXPECT_NEAR(actual.z, expected.z, kEps) << what;
+}
 
 class InputTestApp {
  public:

@@ -19,14 +19,8 @@ using common_kox::data::HotKeyAction;
 using engine::ecs::Entity;
 using engine::input::KeyCode;
 using engine::transform::Transform;
+using testing::expect_near;
 
-constexpr float kEps = 1e-4f;
-
-void expect_near(glm::vec3 actual, glm::vec3 expected, const std::string& what = {}) {
-  EXPECT_NEAR(actual.x, expected.x, kEps) << what;
-  EXPECT_NEAR(actual.y, expected.y, kEps) << what;
-  EXPECT_NEAR(actual.z, expected.z, kEps) << what;
-}
 
 glm::quat yaw(float radians) { return glm::angleAxis(radians, glm::vec3(0, 1, 0)); }
 
