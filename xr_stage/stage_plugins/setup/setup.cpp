@@ -26,6 +26,7 @@
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
+#include "xr_stage/stage_plugins/input_controller/input_gate.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
 #include "xr_stage/stage_plugins/setup/log.h"
 #include "xr_stage/stage_plugins/setup/setup_screens.h"
@@ -337,7 +338,9 @@ void SetupPlugin::build(engine::app::App& app) {
   app.add_observer(observe_initial_rendering_monitors_trigger);
   app.add_systems(
       Update, system(track_monitors).run_if(should_track_monitors).named("track_monitors"),
-      system(update_cursor_icon).named("update_cursor_icon"),
+      system(update_cursor_icon)
+          .run_if(input_controller::input_allowed)
+          .named("update_cursor_icon"),
       system(update_recenter_overlay_visibility).named("update_recenter_overlay_visibility"),
       system(handle_window_close).named("handle_window_close"));
   app.add_systems(Last, system(update_pipelines_ready).named("update_pipelines_ready"));

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/gui/gui.h"
+
 #include "engine/input/button_input.h"
 #include "engine/input/key_code.h"
 #include "engine/render/camera.h"
@@ -362,6 +364,13 @@ TEST_F(SetupTest, the_cursor_icon_follows_the_mouse_buttons) {
   EXPECT_EQ(world().get<CursorIcon>(w)->icon, SystemCursorIcon::Move);  // held: nothing changes
   buttons.release(MouseButton::Left);
   buttons.press(MouseButton::Right);  // a release wins over a press in the same frame
+  app.update();
+  EXPECT_EQ(world().get<CursorIcon>(w)->icon, SystemCursorIcon::Pointer);
+
+  // Over the settings window the GUI owns the pointer, and its cursor.
+  world().insert_resource(engine::gui::GuiWantsInput{true, false});
+  buttons.clear();
+  buttons.press(MouseButton::Middle);
   app.update();
   EXPECT_EQ(world().get<CursorIcon>(w)->icon, SystemCursorIcon::Pointer);
 }
