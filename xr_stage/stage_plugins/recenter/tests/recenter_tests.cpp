@@ -21,7 +21,6 @@ using engine::input::KeyCode;
 using engine::transform::Transform;
 using testing::expect_near;
 
-
 glm::quat yaw(float radians) { return glm::angleAxis(radians, glm::vec3(0, 1, 0)); }
 
 class RecenterTest : public ::testing::Test {
