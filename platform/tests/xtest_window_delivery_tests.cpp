@@ -1,9 +1,6 @@
 // Input posted to one window: where the window is on the screen it arrives as the desktop's own
 // input, which programs that ignore sent events (a default xterm) act on; elsewhere it is sent
 // to the window as before.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,13 +14,12 @@
 #include "platform/tests/x11_display_test.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
+#include "shared/test_support/xterm.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -43,50 +39,6 @@ InputEvent at(InputEvent::Kind kind, int x, int y) {
   e.y = y;
   return e;
 }
-
-// The top-level window titled `title`, once it is shown.
-std::optional<::Window> shown_window_titled(Display* d, const std::string& title) {
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  std::optional<::Window> found;
-  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return found;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    XWindowAttributes a{};
-    if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-      if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-        found = children[i];
-      XFree(name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
-// An xterm with its default resources (sent events ignored), its shell in `folder`.
-class Xterm {
- public:
-  Xterm(const std::string& title, const std::filesystem::path& folder) {
-    std::vector<std::string> args{"xterm",        "-title",    title,
-                                  "-geometry",    "80x10+0+0", "-e",
-                                  "sh",           "-c",        "cd \"$0\" && exec sh",
-                                  folder.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "xterm", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-  }
-  ~Xterm() {
-    if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  bool started() const { return pid_ != 0; }
-
- private:
-  pid_t pid_ = 0;
-};
 
 class XTestWindowDelivery : public testing::X11DisplayTest {
  protected:
@@ -113,39 +65,38 @@ class XTestWindowDelivery : public testing::X11DisplayTest {
 
 TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
   if (!ready()) return;
-  if (!std::filesystem::exists("/usr/bin/xterm")) GTEST_SKIP() << "xterm is not installed";
+  if (!test_support::Xterm::installed()) GTEST_SKIP() << "xterm is not installed";
   test_support::TempFolder folder;
-  Xterm xterm("delivery-test", folder.path());
-  ASSERT_TRUE(xterm.started());
-  std::optional<::Window> window;
-  ASSERT_TRUE(test_support::eventually(
-      [&] { return (window = shown_window_titled(display_, "delivery-test")).has_value(); }, 10s));
+  auto xterm = test_support::Xterm::start("delivery-test", folder.path());
+  ASSERT_TRUE(xterm);
+  const ::Window window = xterm->window();
+  ASSERT_NE(window, 0u);
   // Typed again until the shell, which may not read yet, has run it.
   ASSERT_TRUE(test_support::eventually(
       [&] {
-        type(*window, "touch ready");
-        post(*window, key(InputEvent::Kind::KeyDown, XK_Return));
-        post(*window, key(InputEvent::Kind::KeyUp, XK_Return));
+        type(window, "touch ready");
+        post(window, key(InputEvent::Kind::KeyDown, XK_Return));
+        post(window, key(InputEvent::Kind::KeyUp, XK_Return));
         return test_support::eventually([&] { return std::filesystem::exists(folder / "ready"); },
                                         500ms);
       },
       10s));
   // A held Shift makes a capital; the file's name says the keys arrived in order.
-  type(*window, "touch ");
-  post(*window, key(InputEvent::Kind::KeyDown, XK_Shift_L));
-  type(*window, "a");
-  post(*window, key(InputEvent::Kind::KeyUp, XK_Shift_L));
-  type(*window, "b");
-  post(*window, key(InputEvent::Kind::KeyDown, XK_Return));
-  post(*window, key(InputEvent::Kind::KeyUp, XK_Return));
+  type(window, "touch ");
+  post(window, key(InputEvent::Kind::KeyDown, XK_Shift_L));
+  type(window, "a");
+  post(window, key(InputEvent::Kind::KeyUp, XK_Shift_L));
+  type(window, "b");
+  post(window, key(InputEvent::Kind::KeyDown, XK_Return));
+  post(window, key(InputEvent::Kind::KeyUp, XK_Return));
   EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Ab"); }));
 
   // A double click on the text selects a word: xterm then owns the primary selection.
   ASSERT_EQ(XGetSelectionOwner(display_, XA_PRIMARY), None);
   for (int i = 0; i < 2; ++i) {
-    post(*window, at(InputEvent::Kind::MoveTo, 40, 8));
-    post(*window, at(InputEvent::Kind::ButtonDown, 40, 8));
-    post(*window, at(InputEvent::Kind::ButtonUp, 40, 8));
+    post(window, at(InputEvent::Kind::MoveTo, 40, 8));
+    post(window, at(InputEvent::Kind::ButtonDown, 40, 8));
+    post(window, at(InputEvent::Kind::ButtonUp, 40, 8));
   }
   EXPECT_TRUE(
       test_support::eventually([&] { return XGetSelectionOwner(display_, XA_PRIMARY) != None; }));

@@ -34,18 +34,20 @@ void restore(const char* name, const std::optional<std::string>& value) {
 
 }  // namespace
 
-bool XvfbServer::installed() {
+bool on_path(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
   while (!rest.empty()) {
     const auto colon = rest.find(':');
     const std::string dir(rest.substr(0, colon));
-    if (!dir.empty() && access((dir + "/Xvfb").c_str(), X_OK) == 0) return true;
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
   return false;
 }
+
+bool XvfbServer::installed() { return on_path("Xvfb"); }
 
 std::unique_ptr<XvfbServer> XvfbServer::start(const std::string& geometry,
                                               const std::vector<std::string>& extra) {

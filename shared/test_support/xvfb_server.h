@@ -11,6 +11,9 @@
 
 namespace test_support {
 
+/// Whether an executable named `program` is on the PATH.
+bool on_path(const std::string& program);
+
 class XvfbServer {
  public:
   /// Whether an Xvfb executable is on the PATH.

@@ -1,11 +1,13 @@
 // A click on the panel of a real X11 window reaches that window at the matching pixel, and a
-// key typed during the lock follows it, through the XTest backend.
+// key typed during the lock follows it, through the XTest backend; a default xterm, which
+// ignores sent events, gets them too.
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,9 @@
 
 #include "engine/input/keyboard.h"
 #include "platform/linux/xtest_injector.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/temp_folder.h"
+#include "shared/test_support/xterm.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/tests/window_input_test_app.h"
 
@@ -124,6 +129,57 @@ TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel)
   ASSERT_EQ(XLookupString(&shifted->xkey, text, sizeof text, &sym, nullptr), 1);
   EXPECT_EQ(text[0], 'B');
   EXPECT_TRUE(t.lock().active);
+}
+
+TEST(WindowInputOnX11, a_default_xterm_behind_a_locked_panel_gets_the_typing) {
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!test_support::Xterm::installed()) GTEST_SKIP() << "no xterm";
+  auto server = test_support::XvfbServer::start();
+  ASSERT_TRUE(server);
+  test_support::DisplayEnvironment on_server(*server);
+  test_support::TempFolder folder;
+  auto xterm = test_support::Xterm::start("panel-xterm", folder.path());
+  ASSERT_TRUE(xterm);
+  const unsigned long window = xterm->window();
+  ASSERT_NE(window, 0u);
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  XWindowAttributes size{};
+  ASSERT_NE(XGetWindowAttributes(x, window, &size), 0);
+
+  auto xtest = platform::x11::make_input_injector();
+  ASSERT_TRUE(xtest) << xtest.error().text;
+  WindowInputApp t;
+  platform::set_input_injector(*xtest);
+  const auto panel = t.spawn_panel(WindowInputApp::captured_window(
+      window, static_cast<std::uint32_t>(size.width), static_cast<std::uint32_t>(size.height)));
+  t.click(panel, {400, 300});
+  ASSERT_TRUE(t.lock().active);
+  // Typed on the renderer's keyboard; again until the shell, which may not read yet, runs it.
+  using engine::input::KeyCode;
+  const auto press = [&](KeyCode key) {
+    for (const auto state :
+         {engine::input::ButtonState::Pressed, engine::input::ButtonState::Released}) {
+      t.world().write_message(engine::input::KeyboardInput{key, state, false, t.window});
+      t.app.update();
+    }
+  };
+  const auto type = [&](std::string_view letters) {
+    for (const char c : letters) {
+      press(c == ' ' ? KeyCode(KeyCode::Space)
+                     : KeyCode(static_cast<KeyCode::Code>(KeyCode::KeyA + (c - 'a'))));
+    }
+    press(KeyCode::Enter);
+  };
+  EXPECT_TRUE(test_support::eventually(
+      [&] {
+        type("touch typed");
+        return test_support::eventually([&] { return std::filesystem::exists(folder / "typed"); },
+                                        std::chrono::milliseconds(500));
+      },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(t.lock().active);
+  XCloseDisplay(x);
 }
 
 }  // namespace
