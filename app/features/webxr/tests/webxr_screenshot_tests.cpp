@@ -1,0 +1,71 @@
+// The WebXR screen drawn offscreen and saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QUdpSocket>
+
+#include <bit>
+
+#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/features/glasses/testing/screen_window.h"
+#include "app/features/webxr/webxr_host_controller.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace app::features::webxr {
+namespace {
+
+using features::testing::ScreenWindow;
+
+constexpr char kPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 1000
+    height: 700
+    visible: true
+    StackView {
+        anchors.fill: parent
+        initialItem: WebXRView { controller: webxr }
+    }
+}
+)";
+
+TEST(WebXRScreen, an_entered_session_shows_the_active_dot_and_the_received_pose) {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.localPort();
+  probe.close();
+  auto renderer = std::make_shared<glasses::testing::FakeGlassesRenderer>();
+  WebXRHostController webxr(renderer, services::native::ArDevice{}, port);
+  ScreenWindow screen;
+  screen.context().setContextProperty("webxr", &webxr);
+  ASSERT_TRUE(screen.load(kPage));
+
+  webxr.enterVr();
+  auto* banner = screen.find("connectingBanner");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return banner->isVisible(); }));
+  EXPECT_TRUE(screen.save("webxr_waiting"));
+
+  renderer->setConnected(true);
+  QByteArray datagram(48, '\0');
+  const double values[6] = {0, 0, 0, -30.0, 12.5, 2.0};
+  for (int i = 0; i < 6; ++i) {
+    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+    for (int b = 0; b < 8; ++b) datagram[8 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+  }
+  QUdpSocket sender;
+  sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+  auto* dot = screen.find("glassesActiveDot");
+  ASSERT_NE(dot, nullptr);
+  ASSERT_TRUE(ScreenWindow::until(
+      [&] { return dot->isVisible() && webxr.lastPose().value("yaw").toDouble() == 30.0; }));
+  EXPECT_TRUE(screen.save("webxr_tracking"));
+}
+
+}  // namespace
+}  // namespace app::features::webxr
