@@ -97,6 +97,17 @@ TEST_F(HotkeyTest, keys_heard_while_the_input_is_held_are_handled_once_it_is_fre
   EXPECT_EQ(t.fired, Fired{HotKeyAction::BackToRiRidid});
 }
 
+TEST_F(HotkeyTest, after_dropped_events_the_held_keys_start_again_from_none) {
+  start();
+  hear({down("LWIN")});
+  // Its release may have been among the dropped events.
+  t.world().resource_mut<HotkeysManager>().overflowed->store(true);
+  hear({down("AD03")});
+  EXPECT_TRUE(t.fired.empty());
+  hear({up("AD03"), down("LWIN"), down("AD03")});
+  EXPECT_EQ(t.fired, Fired{HotKeyAction::BackToRiRidid});
+}
+
 // A sender into a channel of `capacity` events.
 struct TestSender {
   explicit TestSender(std::size_t capacity = kHotkeyChannelCapacity) {
