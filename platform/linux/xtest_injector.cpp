@@ -122,6 +122,14 @@ class XTestInjector final : public InputInjector {
     }
     const bool sent = event.kind == InputEvent::Kind::Wheel ? post_wheel(d, target, event)
                                                             : post_one(d, target, event);
+    if (event.kind == InputEvent::Kind::KeyDown || event.kind == InputEvent::Kind::KeyUp) {
+      const KeyCode code = XKeysymToKeycode(d, event.keysym);
+      if (event.kind == InputEvent::Kind::KeyDown && sent) {
+        sent_keys_.insert(code);
+      } else {
+        sent_keys_.erase(code);
+      }
+    }
     if (session_->take_error() != 0 || !sent) return tl::unexpected(failed("post refused"));
     return {};
   }
@@ -227,8 +235,11 @@ class XTestInjector final : public InputInjector {
     if (code == 0) return std::nullopt;
     const bool press = event.kind == InputEvent::Kind::KeyDown;
     const bool modifier = is_modifier_keysym(event.keysym);
-    // A typed key went up when it went down; a held one goes up wherever the focus is now.
-    if (!press && !modifier) return true;
+    // A typed key went up when it went down (unless it went down as a sent event); a held one
+    // goes up wherever the focus is now.
+    if (!press && !modifier) {
+      return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
+    }
     if (!press && held_keys_.erase(code) > 0) {
       const bool ok = XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
       return session_->take_error() == 0 && ok;
@@ -249,8 +260,12 @@ class XTestInjector final : public InputInjector {
       held_keys_.insert(code);
       held_for_ = target;
     }
+    sent_keys_.erase(code);
+    const bool typed = session_->take_error() == 0 && ok;
+    // The window that had the focus may have gone meanwhile: the key went in all the same.
     XSetInputFocus(d, focus, revert, CurrentTime);
-    return session_->take_error() == 0 && ok;
+    (void)session_->take_error();
+    return typed;
   }
 
   // Whether a grab of another program holds the pointer (or keyboard): a grab of our own made
@@ -470,6 +485,8 @@ class XTestInjector final : public InputInjector {
   // What XTest holds down for the window `held_for_`.
   std::set<unsigned int> held_buttons_;
   std::set<KeyCode> held_keys_;
+  // Keys whose press went as a sent event: their release goes the same way.
+  std::set<KeyCode> sent_keys_;
   ::Window held_for_ = 0;
 };
 
