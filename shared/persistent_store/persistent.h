@@ -121,7 +121,26 @@ class Persistent {
   Result persist() {
     if (!value_) fatal(fmt::format("tried to save unloaded {}", name_));
     FolderLock lock(storage_.path, true);
-    return save_value();
+    return save_value(*value_);
+  }
+
+  /// Marks the value in memory as changed but not saved; `save_changes` writes it. Many changes
+  /// then cost one save.
+  void mark_changed() { unsaved_ = Unsaved{}; }
+  /// The same for a file that is to hold `file_value` instead: memory may keep filled-in
+  /// defaults that the file must not get.
+  void mark_changed(T file_value) { unsaved_ = Unsaved{std::move(file_value)}; }
+  /// True while a change waits for its save: marked, or a save that failed for a reason that
+  /// may pass (a full disk, no descriptor left).
+  bool has_unsaved_change() const { return unsaved_.has_value(); }
+
+  /// Writes the change that waits, if any; a failure keeps it waiting for a later try.
+  Result save_changes() {
+    if (!unsaved_) return {};
+    if (!value_) fatal(fmt::format("tried to save unloaded {}", name_));
+    FolderLock lock(storage_.path, true);
+    const Unsaved waiting = *unsaved_;
+    return save_value(waiting.file_value ? *waiting.file_value : *value_);
   }
 
   /// Reads the file again; a failure keeps the value.
@@ -138,7 +157,7 @@ class Persistent {
     (void)reload_unlocked();
     if (!value_) fatal(fmt::format("tried to update unloaded {}", name_));
     modify(*value_);
-    return save_value();
+    return save_value(*value_);
   }
 
   /// Writes the default to the file and, when loaded, into memory.
@@ -147,6 +166,7 @@ class Persistent {
     FolderLock lock(storage_.path, true);
     if (auto written = write_default(); !written) return written;
     if (!value_) return {};
+    unsaved_.reset();
     return revert_to_default_in_memory();
   }
 
@@ -186,13 +206,24 @@ class Persistent {
     return error;
   }
 
-  Result save_value() {
-    if (auto refused = refusal()) return tl::unexpected(std::move(*refused));
-    auto written = storage_.write(name_, format_, *value_);
+  // A value that cannot be written (not a number, say) never will be: only a failure of the
+  // file system keeps the change waiting.
+  Result save_value(const T& value) {
+    if (auto refused = refusal()) {
+      unsaved_.reset();
+      return tl::unexpected(std::move(*refused));
+    }
+    auto written = storage_.write(name_, format_, value);
     if (!written) {
       log_failure(written.error(), "failed to save new {} to {}");
+      if (written.error().kind != StoreError::Kind::Filesystem) {
+        unsaved_.reset();
+      } else if (!unsaved_) {
+        unsaved_ = Unsaved{};
+      }
       return written;
     }
+    unsaved_.reset();
     persistent_detail::log()->info("saved new {} to {}", name_, storage_.text());
     return {};
   }
@@ -214,6 +245,7 @@ class Persistent {
     auto value = storage_.template read<T>(name_, format_);
     if (value) {
       value_ = std::move(*value);
+      unsaved_.reset();
       log->info("reloaded {} from {}", name_, storage_.text());
       return {};
     }
@@ -238,6 +270,11 @@ class Persistent {
   std::optional<T> value_;
   std::optional<T> default_;
   std::optional<std::string> unsaved_reason_;
+  // A change not in the file yet, and what the file is to hold when that is not the value.
+  struct Unsaved {
+    std::optional<T> file_value;
+  };
+  std::optional<Unsaved> unsaved_;
 };
 
 }  // namespace persistent_store

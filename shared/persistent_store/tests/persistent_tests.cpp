@@ -283,6 +283,45 @@ TEST_F(PersistentTest, save_into_a_removed_folder_fails_with_a_filesystem_error)
   EXPECT_FALSE(fs::exists(file()));
 }
 
+TEST_F(PersistentTest, marked_changes_cost_one_save_and_a_failed_save_waits_for_the_next_try) {
+  auto p = open();
+  for (const char* label : {"one", "two", "three"}) {
+    p.get_mut().label = label;
+    p.mark_changed();
+  }
+  ASSERT_TRUE(p.save_changes());
+  ASSERT_TRUE(p.save_changes());  // nothing waits any more
+  EXPECT_EQ(
+      log_.count("persistent_store::persistent", "info|saved new prefs to " + file().string()), 1u);
+  EXPECT_EQ(json::from_json<Settings>(read_file(file()))->label, "three");
+
+  // The folder is gone: the change is neither saved nor lost.
+  fs::remove_all(dir_);
+  ASSERT_FALSE(p.update([](Settings& s) {
+    s.label = "four";
+    s.speed = 2.0f;
+  }));
+  EXPECT_TRUE(p.has_unsaved_change());
+  ASSERT_FALSE(p.save_changes());
+  fs::create_directories(file().parent_path());
+  ASSERT_TRUE(p.save_changes());
+  EXPECT_FALSE(p.has_unsaved_change());
+  EXPECT_EQ(*json::from_json<Settings>(read_file(file())), (Settings{"four", 2.0f, false}));
+
+  // The file can be given another value than memory holds.
+  p.get_mut().flag = true;
+  p.mark_changed(Settings{"on disk", 5.0f, false});
+  ASSERT_TRUE(p.save_changes());
+  EXPECT_EQ(json::from_json<Settings>(read_file(file()))->label, "on disk");
+  EXPECT_TRUE(p.get().flag);
+
+  // A value that cannot be written is not tried again.
+  p.get_mut().speed = std::nanf("");
+  p.mark_changed();
+  ASSERT_FALSE(p.save_changes());
+  EXPECT_FALSE(p.has_unsaved_change());
+}
+
 TEST_F(PersistentTest, reload_and_update_applies_the_change_to_the_file_content) {
   auto p = open();
   write_file(file(), R"({"label":"from the other program","speed":1})");

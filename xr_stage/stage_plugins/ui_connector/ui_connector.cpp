@@ -47,9 +47,10 @@ void write_stream(World& world) {
   }
 }
 
-// Update: the received `ServerMessage`s become engine messages.
+// Update: the received `ServerMessage`s become engine messages, a bounded number a frame so
+// that a flood from the UI never holds up a frame for long.
 void listen_stream(World& world) {
-  for (auto& message : world.resource_mut<LocalSocket>().link->take_incoming()) {
+  for (auto& message : world.resource_mut<LocalSocket>().link->take_incoming(kMessagesPerFrame)) {
     world.write_message(std::move(message));
   }
 }
@@ -59,6 +60,7 @@ void listen_stream(World& world) {
 void UiConnectorPlugin::build(engine::app::App& app) {
   app.init_resource<LocalSocket>();
   app.init_resource<ConnectionTimer>();
+  app.init_resource<SettingsSaves>();
   app.add_message<ClientMessage>();
   app.add_message<ServerMessage>();
   app.add_message<engine::app::AppExit>();
@@ -75,7 +77,8 @@ void UiConnectorPlugin::build(engine::app::App& app) {
                       .run_if(socket_is_disconnected),
                   engine::app::system(listen_stream).named("listen_stream"),
                   engine::app::system(write_stream).named("write_stream"),
-                  engine::app::system(handle_events).named("handle_events"));
+                  engine::app::system(handle_events).named("handle_events"),
+                  engine::app::system(save_changed_settings).named("save_changed_settings"));
 }
 
 }  // namespace xr_stage::stage_plugins::ui_connector

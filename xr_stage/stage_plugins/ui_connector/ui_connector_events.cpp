@@ -102,9 +102,10 @@ struct Dispatch {
     }
     auto* state = glass_state(world);
     if (!state || !m.update.glass_state) return;
-    // The file keeps what the UI sent; only the copy in memory gets the default axis pairs. A
-    // failed save is logged by the store and leaves the value in memory.
-    (void)state->update([&](GlassStatePersistent& s) { s = *m.update.glass_state; });
+    // The file keeps what the UI sent; only the copy in memory gets the default axis pairs. It
+    // is written once this frame's messages are handled.
+    state->get_mut() = *m.update.glass_state;
+    state->mark_changed(*m.update.glass_state);
     state->get_mut().ensure_default_axis_pairs();
   }
   void operator()(const sm::SyncGlassesSettings&) const {
@@ -119,13 +120,15 @@ struct Dispatch {
     auto* settings = world.get_resource_mut<Settings>();
     if (settings && settings->is_loaded() &&
         settings->get().camera_fov_angle != kDefaultCameraFov) {
-      (void)settings->update([](data::AppSettings& s) { s.camera_fov_angle = kDefaultCameraFov; });
+      settings->get_mut().camera_fov_angle = kDefaultCameraFov;
+      settings->mark_changed();
     }
     auto* state = glass_state(world);
     if (!state) return;
     GlassStatePersistent reset = state->get();
     reset.reset_keeping_name();
-    (void)state->update([&](GlassStatePersistent& s) { s = reset; });
+    state->get_mut() = reset;
+    state->mark_changed();
     ar_driver_utils::GlassesSettingsUpdate update;
     update.camera_fov = kDefaultCameraFov;
     update.glass_state = std::move(reset);
@@ -153,6 +156,22 @@ void handle_events(World& world) {
   for (const auto& message : messages) {
     std::visit(Dispatch{world}, static_cast<const ServerMessage::variant&>(message));
   }
+}
+
+void save_changed_settings(World& world) {
+  auto* glasses = glass_state(world);
+  auto* settings = world.get_resource_mut<Settings>();
+  const bool waiting = (glasses && glasses->has_unsaved_change()) ||
+                       (settings && settings->is_loaded() && settings->has_unsaved_change());
+  if (!waiting) return;
+  auto& saves = world.resource_mut<SettingsSaves>();
+  const auto now = std::chrono::steady_clock::now();
+  if (saves.failed_at && now - *saves.failed_at < saves.retry_after) return;
+  // A failed save keeps its change waiting; it is tried again later, not dropped.
+  bool failed = false;
+  if (glasses) failed |= !glasses->save_changes();
+  if (settings && settings->is_loaded()) failed |= !settings->save_changes();
+  saves.failed_at = failed ? std::optional(now) : std::nullopt;
 }
 
 }  // namespace xr_stage::stage_plugins::ui_connector

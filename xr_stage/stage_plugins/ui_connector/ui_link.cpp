@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <variant>
 
 #include "platform/local_socket.h"
+#include "shared/common_kox/repeat_limiter.h"
 #include "xr_stage/stage_plugins/ui_connector/log.h"
 
 namespace xr_stage::stage_plugins::ui_connector {
@@ -29,6 +32,10 @@ struct UiLink::Shared {
   std::optional<std::string> unfinished;
   std::atomic<bool> has_unfinished{false};
   common_kox::Sender<ipc_messages::ServerMessage> incoming;
+  /// A read error: the engine gets Exit after everything received before it.
+  std::atomic<bool> read_failed{false};
+  /// Repeats of "queue full" are said at most once a second, with their count.
+  common_kox::RepeatLimiter queue_full_reports;
 };
 
 namespace {
@@ -79,11 +86,18 @@ class Connection {
     char buffer[4096];
     while (!stop.stop_requested()) {
       if (in_flight_.empty()) take_next_line();
-      pollfd p{fd_, static_cast<short>(POLLIN | (in_flight_.empty() ? 0 : POLLOUT)), 0};
+      const bool writing = !in_flight_.empty();
+      // Nothing more is read while the engine is behind: the UI's writes then wait. With nothing
+      // to write either, the wait for room is the pause.
+      hand_over(writing ? std::chrono::milliseconds(0) : std::chrono::milliseconds(kPollMs));
+      const bool reading = received_.empty();
+      if (!reading && !writing) continue;
+      const short events = static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0));
+      pollfd p{fd_, events, 0};
       const int ready = ::poll(&p, 1, kPollMs);
       if (ready < 0 && errno != EINTR) return;
       if (ready <= 0) continue;
-      if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      if (reading && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n > 0) {
           split_lines(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -95,7 +109,7 @@ class Connection {
           return;
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
           log()->error("Failed to read from socket: {}", error_text(errno));
-          (void)shared_->incoming.try_send(ipc_messages::server_message::Exit{});
+          shared_->read_failed = true;
           return;
         }
       }
@@ -104,6 +118,18 @@ class Connection {
   }
 
  private:
+  // Moves received messages on while the engine's queue has room, waiting at most `wait` for it.
+  void hand_over(std::chrono::milliseconds wait) {
+    while (!received_.empty()) {
+      auto sent = shared_->incoming.send(std::move(received_.front()), wait);
+      if (!sent) {
+        received_.front() = std::move(sent.error().value);
+        return;
+      }
+      received_.pop_front();
+    }
+  }
+
   void take_next_line() {
     if (shared_->unfinished) {
       in_flight_ = *std::exchange(shared_->unfinished, std::nullopt);
@@ -160,7 +186,7 @@ class Connection {
       return;
     }
     log()->debug("Got message: {}", variant_name(*message));
-    (void)shared_->incoming.try_send(std::move(*message));
+    received_.push_back(std::move(*message));
   }
 
   platform::LocalSocket socket_;
@@ -170,6 +196,8 @@ class Connection {
   std::size_t written_ = 0;
   std::string line_;
   bool discarding_ = false;
+  // Parsed from the last read and not yet taken by the engine's queue: at most one read's worth.
+  std::deque<ServerMessage> received_;
 };
 
 // Connects and checks that the server runs as this user; nothing when it cannot be used.
@@ -215,7 +243,8 @@ UiLink::UiLink(SocketPathSource path_source, UiLinkLimits limits)
       common_kox::make_channel<std::string>(std::max<std::size_t>(limits.max_pending, 1));
   outgoing_ = std::move(to_ui);
   shared_->pending = std::move(pending);
-  auto [from_ui, incoming] = common_kox::make_channel<ipc_messages::ServerMessage>(0);
+  auto [from_ui, incoming] = common_kox::make_channel<ipc_messages::ServerMessage>(
+      std::max<std::size_t>(limits.max_incoming, 1));
   shared_->incoming = std::move(from_ui);
   incoming_ = std::move(incoming);
 }
@@ -241,14 +270,23 @@ void UiLink::send(const ipc_messages::ClientMessage& message) {
     if (shared_->pending.try_receive()) ++dropped;
     sent = outgoing_.try_send(std::move(sent.error().value));
   }
-  if (dropped > 0) {
-    log()->warn("UI link queue full: dropped {} oldest message(s)", dropped);
+  if (dropped == 0) return;
+  if (const auto count = shared_->queue_full_reports.note(dropped)) {
+    log()->warn("UI link queue full: dropped {} oldest message(s)", *count);
   }
 }
 
-std::vector<ipc_messages::ServerMessage> UiLink::take_incoming() {
+std::vector<ipc_messages::ServerMessage> UiLink::take_incoming(std::size_t max) {
   std::vector<ipc_messages::ServerMessage> out;
-  while (auto message = incoming_.try_receive()) out.push_back(std::move(*message));
+  while (out.size() < max) {
+    auto message = incoming_.try_receive();
+    if (!message) break;
+    out.push_back(std::move(*message));
+  }
+  // Exit only once everything before the read error is taken.
+  if (out.size() < max && shared_->read_failed.exchange(false)) {
+    out.push_back(ipc_messages::server_message::Exit{});
+  }
   return out;
 }
 

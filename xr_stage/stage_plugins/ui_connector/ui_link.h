@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,9 @@ using SocketPathSource =
 struct UiLinkLimits {
   std::size_t max_pending = 1024;        // queued outgoing lines (at least 1)
   std::size_t max_line_bytes = 1 << 20;  // an incoming line longer than this is dropped
+  // Received messages the engine has not taken yet (at least 1). While they are this many the
+  // link reads nothing more, so a UI that sends faster than the engine handles waits.
+  std::size_t max_incoming = 1024;
 };
 
 class UiLink {
@@ -42,8 +46,10 @@ class UiLink {
   /// Queues a message for the UI. A message that cannot be written as JSON is dropped with a log
   /// line. When the queue is full the oldest lines go first.
   void send(const ipc_messages::ClientMessage& message);
-  /// The messages received since the last call, oldest first.
-  std::vector<ipc_messages::ServerMessage> take_incoming();
+  /// The messages received since the last call, oldest first; at most `max` of them, the rest
+  /// wait for the next call.
+  std::vector<ipc_messages::ServerMessage> take_incoming(
+      std::size_t max = std::numeric_limits<std::size_t>::max());
   /// Starts one connection attempt unless a connection thread is already running.
   void start_attempt();
   /// True while a connection thread is connecting or serving; false once it has ended.

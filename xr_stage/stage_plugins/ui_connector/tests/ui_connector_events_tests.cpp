@@ -17,6 +17,7 @@
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/log_capture.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
@@ -143,6 +144,40 @@ TEST_F(UiConnectorEvents, an_update_stores_the_glasses_state_as_sent) {
   EXPECT_EQ(in_use.yaw_sensitivity, 3.0f);
   EXPECT_TRUE(fov_triggers_.empty());
   EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(UiConnectorEvents, many_updates_in_one_frame_cost_one_save_of_the_last) {
+  connect_glasses(GlassStatePersistent::default_for(kGlasses));
+  test_support::LogCapture logs;
+  std::vector<ServerMessage> flood;
+  for (int i = 1; i <= 50; ++i) {
+    GlassesSettingsUpdate update;
+    update.glass_state = tuned();
+    update.glass_state->yaw_sensitivity = static_cast<float>(i);
+    flood.emplace_back(sm::UpdateGlassesSettings{update});
+  }
+  handle(std::move(flood));
+  std::size_t saves = 0;
+  for (const auto& line : logs.of("persistent_store::persistent"))
+    saves += line.starts_with("info|saved new");
+  EXPECT_EQ(saves, 1u);
+  EXPECT_EQ(glasses_on_disk().yaw_sensitivity, 50.0f);
+}
+
+TEST_F(UiConnectorEvents, a_save_that_fails_is_written_once_the_folder_is_back) {
+  connect_glasses(GlassStatePersistent::default_for(kGlasses));
+  world().resource_mut<SettingsSaves>().retry_after = std::chrono::seconds(0);
+  fs::remove_all(dir_);  // no descriptor left, a folder gone: the save fails
+  GlassesSettingsUpdate update;
+  update.glass_state = tuned();
+  handle({sm::UpdateGlassesSettings{update}, sm::ResetGlassesSettings{}});
+  EXPECT_TRUE(world().resource<GlassState>().has_unsaved_change());
+
+  fs::create_directories(dir_);
+  handle({});
+  EXPECT_FALSE(world().resource<GlassState>().has_unsaved_change());
+  EXPECT_EQ(glasses_on_disk(), GlassStatePersistent::default_for(kGlasses));
+  EXPECT_EQ(fov_on_disk(), 25.0f);
 }
 
 TEST_F(UiConnectorEvents, an_update_applies_only_a_usable_field_of_view) {

@@ -98,12 +98,49 @@ TEST_F(UiLinkTest, a_full_queue_drops_the_oldest_and_says_how_many) {
   link.send(ClientMessage(cm::Pong{}));
   link.send(ClientMessage(cm::BringAppToCurrentDisplay{}));
   EXPECT_EQ(link.pending_count(), 2u);
-  EXPECT_EQ(logs.count(kLog, "warning|UI link queue full: dropped 1 oldest message(s)"), 2u);
+  // The second drop comes within a second of the first: it waits to be said with the next.
+  EXPECT_EQ(logs.count(kLog, "warning|UI link queue full: dropped 1 oldest message(s)"), 1u);
 
   server.listen();
   link.start_attempt();
   ASSERT_TRUE(server.accept());
   EXPECT_THAT(server.read_lines(2), ElementsAre("\"Pong\"\n", "\"BringAppToCurrentDisplay\"\n"));
+}
+
+TEST_F(UiLinkTest, a_ui_that_sends_faster_than_the_engine_takes_waits_and_loses_nothing) {
+  server.listen();
+  auto link = make_link({.max_incoming = 8});
+  link.start_attempt();
+  ASSERT_TRUE(server.accept());
+  // The UI writes until its socket takes no more. Unread, the link's queue fills, the link
+  // stops reading and the socket's buffers fill; a link that read everything would take it all.
+  constexpr std::size_t kFlood = 24 << 20;
+  const std::string lines = [] {
+    std::string s;
+    for (int i = 0; i < 512; ++i) s += "\"Ping\"\n";
+    return s;
+  }();
+  std::size_t written = 0;
+  auto last_progress = std::chrono::steady_clock::now();
+  while (written < kFlood && std::chrono::steady_clock::now() - last_progress < 300ms) {
+    const auto n = server.try_write(lines);
+    if (n > 0) {
+      written += n;
+      last_progress = std::chrono::steady_clock::now();
+    }
+  }
+  EXPECT_LT(written, kFlood);
+  // Once the engine takes them, every message arrives, in bounded batches.
+  const std::size_t sent = written / 7;
+  std::size_t got = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (got < sent && std::chrono::steady_clock::now() < deadline) {
+    const auto batch = link.take_incoming(100);
+    ASSERT_LE(batch.size(), 100u);
+    got += batch.size();
+    if (batch.empty()) std::this_thread::yield();
+  }
+  EXPECT_EQ(got, sent);
 }
 
 TEST_F(UiLinkTest, a_message_that_cannot_be_written_is_dropped_with_a_log_line) {

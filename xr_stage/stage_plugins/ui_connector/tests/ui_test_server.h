@@ -42,6 +42,11 @@ class UiTestServer {
   void write(const std::string& bytes) {
     ::send(client_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
+  /// Writes what the socket takes now, without waiting; the bytes taken.
+  std::size_t try_write(const std::string& bytes) {
+    const ssize_t n = ::send(client_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
   /// The next `count` lines (with their line feeds), or fewer when the time runs out.
   std::vector<std::string> read_lines(std::size_t count,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
