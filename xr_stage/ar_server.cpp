@@ -13,6 +13,7 @@
 #include "engine/default_plugins/default_plugins.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
 #include "platform/browser_engine.h"
+#include "platform/process_limits.h"
 #include "platform/signals.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
@@ -69,12 +70,12 @@ class ServerLogSink final : public spdlog::sinks::base_sink<std::mutex> {
     }
     if (level == spdlog::level::off || msg.level < level) return;
     static constexpr const char* names[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "ERROR", ""};
-    const std::string line = fmt::format("{} [{}] {}\n", names[msg.level], name,
-                                         std::string_view(msg.payload.data(), msg.payload.size()));
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    common_kox::write_console(
+        fmt::format("{} [{}] {}\n", names[msg.level], name,
+                    std::string_view(msg.payload.data(), msg.payload.size())));
   }
-  void flush_() override { std::fflush(stdout); }
+  // The console writes on its own; a log call never waits for standard output.
+  void flush_() override {}
 
  private:
   spdlog::level::level_enum default_level_;
@@ -248,6 +249,12 @@ int run_main(int argc, char** argv) {
   // Taken before either mode builds its app, so that an interrupt during start-up still ends
   // the run through the orderly exit of its first frame.
   (void)platform::install_stop_signal_handler(stage_plugins::raise_exit_signal);
+  // A reader of standard output that goes away must not end the renderer; and idle peers on
+  // the network port must not leave it without a descriptor for a settings save.
+  (void)platform::ignore_broken_pipe();
+  if (auto limit = platform::raise_descriptor_limit(); !limit) {
+    log()->warn("{}", limit.error().text);
+  }
 
   std::optional<ArDeviceType> device;
   if (args.ar_device_type) device = device_from_option(*args.ar_device_type);

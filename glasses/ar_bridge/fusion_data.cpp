@@ -1,4 +1,5 @@
 #include "glasses/ar_bridge/fusion_data.h"
+#include "shared/common_kox/console.h"
 
 #include <chrono>
 #include <cmath>
@@ -232,8 +233,7 @@ void FusionData::update_calibration_progress() {
 }
 
 void FusionData::complete_calibration(std::uint64_t elapsed) {
-  std::fputs(fmt::format("Calibration auto-completing after {}ms\n", elapsed).c_str(), stdout);
-  std::fflush(stdout);
+  common_kox::print_line(fmt::format("Calibration auto-completing after {}ms", elapsed));
   if (calibration_.loaded()) {
     CalibrationData data = calibration_.get();
     if (auto m = mean(gyro_samples_)) data.gyro_bias = *m;

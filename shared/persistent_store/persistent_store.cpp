@@ -17,6 +17,7 @@ void stop_at_start_up(const StoreError& error) {
   log->critical("{}", message);
   log->flush();
   std::fflush(stdout);
+  (void)common_kox::flush_console();  // _Exit skips the flush at exit
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   // Not exit(): other threads may be running, and static destructors must not race them.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "shared/common_kox/console.h"
+
 namespace xr_stage::ar_server_plugins {
 namespace {
 
@@ -24,9 +26,24 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
+// Standard output goes through the console, so that a reader that stops reading never holds
+// up the listener; another stream (a test's) is written directly.
+void say(std::FILE* out, std::string_view text) {
+  if (out == stdout) {
+    common_kox::write_console(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
+}
+
 // False when the prompt cannot be shown: with standard output gone the listener ends.
 bool prompt(std::FILE* out) {
-  std::fputs("> ", out);
+  say(out, "> ");
+  if (out == stdout) {
+    if (!common_kox::console_gone()) return true;
+    std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(EPIPE));
+    return false;
+  }
   if (std::fflush(out) == 0) return true;
   std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(errno));
   return false;
@@ -39,16 +56,16 @@ std::optional<CliCommand> parse_cli_line(std::string_view line, std::FILE* outpu
   if (word == "rp") return CliCommand::ResetPose;
   if (word == "c") return CliCommand::Calibrate;
   if (word == "help") {
-    std::fputs("Available commands: r, rp, c, help\n", output);
+    say(output, "Available commands: r, rp, c, help\n");
   } else {
-    std::fprintf(output, "Unknown command: %.*s\n", static_cast<int>(word.size()), word.data());
+    say(output, "Unknown command: " + std::string(word) + "\n");
   }
   return std::nullopt;
 }
 
 void act_on(const std::string& line, bool overlong, std::FILE* out, CliCommandQueue& queue) {
   if (overlong) {
-    std::fputs("Unknown command: (line too long)\n", out);
+    say(out, "Unknown command: (line too long)\n");
   } else if (auto command = parse_cli_line(line, out)) {
     std::lock_guard lock(queue.mutex);
     queue.commands.push_back(*command);
@@ -56,8 +73,8 @@ void act_on(const std::string& line, bool overlong, std::FILE* out, CliCommandQu
 }
 
 void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommandQueue> queue) {
-  std::fputs("Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n",
-             streams.output);
+  say(streams.output,
+      "Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n");
   if (!prompt(streams.output)) return;
   std::string line;
   bool overlong = false;

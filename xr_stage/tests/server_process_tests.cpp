@@ -327,6 +327,29 @@ TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) 
   stop(*p);
 }
 
+TEST_F(ServerProcessTest, a_reader_of_standard_output_that_goes_away_does_not_end_the_server) {
+  namespace asio = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  const std::uint16_t port = free_loopback_port(SOCK_STREAM);
+  auto p = start({"web-socket", "--port", std::to_string(port)});
+  ASSERT_TRUE(
+      p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
+      << p->out();
+  p->close_output();
+  // The client's arrival is logged: a line for a reader that is gone.
+  asio::io_context io;
+  websocket::stream<asio::ip::tcp::socket> ws(io);
+  ws.next_layer().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  ws.handshake("127.0.0.1", "/");
+  for (int i = 0; i < 50; ++i) {
+    boost::beast::flat_buffer buffer;
+    ws.read(buffer);
+    ASSERT_EQ(buffer.size(), 32u);
+  }
+  EXPECT_EQ(p->wait(100ms), std::nullopt);
+  stop(*p);
+}
+
 TEST_F(ServerProcessTest, mouse_turns_head_motion_into_pointer_motion) {
   auto xvfb = test_support::XvfbServer::start("1920x1080x24");
   if (!xvfb) GTEST_SKIP() << "Xvfb is not available";

@@ -14,7 +14,6 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "shared/common_kox/console.h"
@@ -113,6 +112,17 @@ class FilterSink final : public spdlog::sinks::base_sink<std::mutex> {
  private:
   LevelFilter filter_;
   std::vector<spdlog::sink_ptr> outputs_;
+};
+
+// Standard output through the console, which never lets a log call wait for its reader.
+class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    common_kox::write_console(std::string_view(line.data(), line.size()));
+  }
+  void flush_() override {}
 };
 
 std::optional<std::string> absolute_env(const char* name) {
@@ -223,7 +233,7 @@ void init_logging(std::string_view app_name, std::string_view filter_text, Level
         kRotateBytes, kRotatedFiles);
     file->set_formatter(line_format());
     file->set_level(Level::trace);
-    auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    auto console = std::make_shared<ConsoleSink>();
     console->set_formatter(line_format());
     console->set_level(console_level);
     outputs = {file, console};
