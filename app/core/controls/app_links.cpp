@@ -6,17 +6,30 @@
 #ifndef ORVELXR_WEB_SITE
 #define ORVELXR_WEB_SITE ""
 #endif
+#ifndef ORVELXR_LEGAL_NOTICE
+#define ORVELXR_LEGAL_NOTICE "\u00A9 OrvelXR. All rights reserved."
+#endif
 #ifndef ORVELXR_DONATION_PAGE
 #define ORVELXR_DONATION_PAGE ""
 #endif
 
 namespace app::core::controls {
 
-QString AppLinks::docs() {
+namespace {
+
+QString docs_page(const char* path) {
   QString site = QStringLiteral(ORVELXR_DOCS_SITE);
   while (site.endsWith(QLatin1Char('/'))) site.chop(1);
-  return site + QStringLiteral("/docs/getting-started/");
+  return site + QLatin1String(path);
 }
+
+}  // namespace
+
+QString AppLinks::docs() { return docs_page("/docs/getting-started/"); }
+
+QString AppLinks::features() { return docs_page("/docs/category/features-1"); }
+
+QString AppLinks::legalNotice() { return QString::fromUtf8(ORVELXR_LEGAL_NOTICE); }
 
 QString AppLinks::contact() { return QStringLiteral(ORVELXR_WEB_SITE); }
 

@@ -14,6 +14,8 @@ class AppLinks : public QObject {
   Q_PROPERTY(QString docs READ docs CONSTANT)
   Q_PROPERTY(QString contact READ contact CONSTANT)
   Q_PROPERTY(QString support READ support CONSTANT)
+  Q_PROPERTY(QString features READ features CONSTANT)
+  Q_PROPERTY(QString legalNotice READ legalNotice CONSTANT)
 
  public:
   using QObject::QObject;
@@ -24,6 +26,10 @@ class AppLinks : public QObject {
   static QString contact();
   /// The maker's donation page.
   static QString support();
+  /// The features page of the documentation site.
+  static QString features();
+  /// The one-line legal notice of the licence page.
+  static QString legalNotice();
 };
 
 }  // namespace app::core::controls

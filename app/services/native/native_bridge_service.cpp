@@ -207,6 +207,11 @@ QCoro::Task<NativeResult<std::vector<UsbDevice>>> NativeBridgeService::listUsbDe
   co_return co_await api_.glasses_service_list_usb_devices(glassesService_);
 }
 
+QCoro::Task<NativeResult<std::string>> NativeBridgeService::usbDevicesToJson(
+    std::vector<UsbDevice> devices) {
+  co_return co_await api_.glasses_service_usb_devices_to_json(devices);
+}
+
 // ---- monitors ----
 
 QCoro::Task<NativeResult<std::vector<RenderingWindow>>> NativeBridgeService::getRenderingWindows() {

@@ -90,6 +90,8 @@ class NativeBridgeService : public QObject {
   /// Starts `path` elevated in its own folder; any failure is "Failed to install drivers".
   QCoro::Task<NativeResult<void>> runCommandAsAdmin(QString path);
   QCoro::Task<NativeResult<std::vector<UsbDevice>>> listUsbDevices();
+  /// The devices as native_core writes them for a report: a JSON array of objects.
+  QCoro::Task<NativeResult<std::string>> usbDevicesToJson(std::vector<UsbDevice> devices);
 
   /// Who removes the virtual display behind a monitor (set by VirtualDisplayService::init).
   void setVirtualDisplayService(VirtualDisplayService* service) {

@@ -1,0 +1,103 @@
+#include "app/features/hotkeys/manage_hotkey_controller.h"
+
+#include <array>
+
+#include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
+#include "app/core/locator.h"
+#include "app/features/hotkeys/hotkey_recorder.h"
+#include "app/features/settings/page_opener.h"
+#include "app/services/hotkey_service.h"
+#include "app/services/storage_service.h"
+
+namespace app::features::hotkeys {
+namespace {
+
+using services::HotKeyAction;
+using services::kHotKeyActions;
+
+QString text(const char* key) { return core::l10n::S::instance().text(QString::fromLatin1(key)); }
+
+std::optional<HotKeyAction> actionAt(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= kHotKeyActions.size()) return std::nullopt;
+  return kHotKeyActions[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+HotkeyActionTexts hotkeyActionTexts(HotKeyAction action) {
+  static constexpr std::array<HotkeyActionTexts, 6> texts{{
+      {"hotkeyBackToRiRidid", "hotkeyBackToRiRididDesc"},
+      {"hotkeyBringOrvelXrTitle", "hotkeyBringOrvelXrDesc"},
+      {"hotkeyManageAppsTitle", "hotkeyManageAppsDesc"},
+      {"hotkeyMoveAllAppsTitle", "hotkeyMoveAllAppsDesc"},
+      {"arRecenter", "hotkeyRecenterDesc"},
+      {"hotkeyTogglePause3Dof", "hotkeyTogglePause3DofDesc"},
+  }};
+  for (std::size_t i = 0; i < kHotKeyActions.size(); ++i) {
+    if (kHotKeyActions[i] == action) return texts[i];
+  }
+  return texts[0];
+}
+
+ManageHotkeyController::ManageHotkeyController(QObject* parent)
+    : ManageHotkeyController(core::Locator::instance().get<services::HotkeyService>(), parent) {}
+
+ManageHotkeyController::ManageHotkeyController(services::HotkeyService& hotkeys, QObject* parent)
+    : QObject(parent), hotkeys_(hotkeys) {}
+
+QVariantList ManageHotkeyController::cards() const {
+  QVariantList list;
+  for (std::size_t i = 0; i < kHotKeyActions.size(); ++i) {
+    const auto action = kHotKeyActions[i];
+    const auto texts = hotkeyActionTexts(action);
+    const auto binding = hotkeys_.getHotkey(action);
+    list.append(QVariantMap{{QStringLiteral("action"), static_cast<int>(i)},
+                            {QStringLiteral("title"), text(texts.nameKey)},
+                            {QStringLiteral("subtitle"), text(texts.descriptionKey)},
+                            {QStringLiteral("caps"), binding ? keyCaps(*binding) : QStringList()}});
+  }
+  return list;
+}
+
+QVariant ManageHotkeyController::bindingOf(int index) const {
+  const auto action = actionAt(index);
+  const auto binding = action ? hotkeys_.getHotkey(*action) : std::nullopt;
+  return binding ? QVariant::fromValue(*binding) : QVariant();
+}
+
+QString ManageHotkeyController::titleOf(int index) const {
+  const auto action = actionAt(index);
+  return action ? text(hotkeyActionTexts(*action).nameKey) : QString();
+}
+
+void ManageHotkeyController::dialogOpened() { hotkeys_.unregisterHotkeys(); }
+
+void ManageHotkeyController::dialogClosed(int index, const QString& word, const QVariant& binding) {
+  const auto action = actionAt(index);
+  if (action && (word == QLatin1String("remove") ||
+                 (word == QLatin1String("set") && binding.canConvert<KeyBinding>()))) {
+    const std::optional<KeyBinding> chosen =
+        word == QLatin1String("set") ? std::optional<KeyBinding>(binding.value<KeyBinding>())
+                                     : std::nullopt;
+    if (auto set = hotkeys_.setHotKey(*action, chosen); !set) {
+      core::dialogs::UI::presentError(QStringLiteral("Exception: ") + set.error().text);
+    }
+  }
+  // The dialog switched every hot key off; they come back whatever it ended with.
+  hotkeys_.registerHotkeys();
+  Q_EMIT changed();
+}
+
+bool HotkeyOnboarding::takeFirstShow() {
+  auto* storage = core::Locator::instance().find<services::StorageService>();
+  if (storage == nullptr || storage->hasSeenHotkeyOnboarding()) return false;
+  storage->setHasSeenHotkeyOnboarding(true);
+  return true;
+}
+
+void HotkeyOnboarding::openManageHotkeys() {
+  (void)settings::openPage(QStringLiteral("features/hotkeys/ManageHotkey.qml"));
+}
+
+}  // namespace app::features::hotkeys

@@ -1,0 +1,320 @@
+#include "app/features/settings/settings_controller.h"
+
+#include <QDesktopServices>
+#include <QMetaMethod>
+#include <QUrl>
+
+#include "app/core/controls/app_links.h"
+#include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/app_locales.h"
+#include "app/core/l10n/s.h"
+#include "app/core/locator.h"
+#include "app/core/logging/logger_service.h"
+#include "app/features/settings/page_opener.h"
+#include "app/features/settings/storage_reset.h"
+#include "app/services/neighbour_services.h"
+#include "app/services/riridid_service.h"
+#include "app/services/storage_service.h"
+#include "shared/common_kox/storage_manager.h"
+
+namespace app::features::settings {
+namespace {
+
+using core::dialogs::DialogRoute;
+using core::dialogs::UI;
+using core::logging::logDebug;
+
+AccountLinks& accountLinks() {
+  static AccountLinks links;
+  return links;
+}
+
+QString text(const char* key) { return core::l10n::S::instance().text(QString::fromLatin1(key)); }
+
+void logMissing(const char* what) {
+  core::logging::logInfo(QStringLiteral("%1 is not part of this build").arg(QLatin1String(what)));
+}
+
+}  // namespace
+
+void setAccountLinks(AccountLinks links) { accountLinks() = std::move(links); }
+
+SettingsLinks defaultSettingsLinks() {
+  SettingsLinks links;
+  links.account = accountLinks();
+  auto& locator = core::Locator::instance();
+  links.rendererConnected = [] {
+    auto* renderer = core::Locator::instance().find<services::RiRididService>();
+    return renderer != nullptr && renderer->isConnected();
+  };
+  if (auto* renderer = locator.find<services::RiRididService>()) {
+    links.changeSources.emplace_back(renderer, QByteArray("isConnectedChanged()"));
+  }
+  links.webAppsSupported = [] { return services::CefService::isSupported(); };
+  links.webApps = [] {
+    WebAppsState state;
+    if (auto* storage = core::Locator::instance().find<services::StorageService>()) {
+      state.webAppsEnabled = storage->webAppsEnabled();
+    }
+    if (auto* cef = core::Locator::instance().find<services::CefService>()) {
+      state.installed = cef->isInstalled();
+    }
+    return state;
+  };
+  links.storageFolder = []() -> tl::expected<QString, QString> {
+    auto folder = common_kox::storage_manager::base_storage_directory();
+    if (!folder) return tl::unexpected(QString::fromStdString(folder.error().message));
+    return QString::fromStdString(*folder);
+  };
+  links.openFolder = [](const QString& folder) -> tl::expected<void, QString> {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+      return tl::unexpected(QStringLiteral("no file browser could open ") + folder);
+    }
+    return {};
+  };
+  links.openUrl = [](const QString& url) { (void)QDesktopServices::openUrl(QUrl(url)); };
+  links.openLogs = [] { core::logging::openLogDirectory(); };
+  return links;
+}
+
+SettingsController::SettingsController(QObject* parent)
+    : SettingsController(core::Locator::instance().get<services::StorageService>(),
+                         defaultSettingsLinks(), parent) {}
+
+SettingsController::SettingsController(services::StorageService& storage, SettingsLinks links,
+                                       QObject* parent)
+    : QObject(parent), storage_(storage), links_(std::move(links)) {
+  connect(&storage_, &services::StorageService::webAppsEnabledChanged, this,
+          &SettingsController::changed);
+  connect(&storage_, &services::StorageService::appLocaleChanged, this,
+          &SettingsController::changed);
+  watch(links_.changeSources);
+  watch(links_.account.changeSources);
+}
+
+void SettingsController::watch(
+    const std::vector<std::pair<QPointer<QObject>, QByteArray>>& sources) {
+  const QMetaMethod refresh = metaObject()->method(metaObject()->indexOfSignal("changed()"));
+  for (const auto& [source, signal] : sources) {
+    if (source.isNull()) continue;
+    const int index = source->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal));
+    if (index < 0) {
+      core::logging::logError(QStringLiteral("No signal %1 to follow").arg(signal));
+      continue;
+    }
+    connect(source, source->metaObject()->method(index), this, refresh);
+  }
+}
+
+std::optional<AccountUser> SettingsController::user() const {
+  return links_.account.currentUser ? links_.account.currentUser() : std::nullopt;
+}
+
+QString SettingsController::avatarLetter() const {
+  const auto u = user();
+  return u ? profileTile(*u).avatarLetter : QString();
+}
+
+QString SettingsController::profileTitle() const {
+  const auto u = user();
+  return u ? profileTile(*u).title : QString();
+}
+
+QString SettingsController::profileSubtitle() const {
+  const auto u = user();
+  return u ? profileTile(*u).subtitle.value_or(QString()) : QString();
+}
+
+QString SettingsController::languageLabel() const {
+  return core::l10n::language_label(storage_.appLocale(), core::l10n::S::instance().current());
+}
+
+bool SettingsController::rendererConnected() const {
+  return links_.rendererConnected && links_.rendererConnected();
+}
+
+bool SettingsController::webAppsSupported() const {
+  return links_.webAppsSupported && links_.webAppsSupported();
+}
+
+WebAppsStatus SettingsController::status() const {
+  WebAppsState state = links_.webApps ? links_.webApps() : WebAppsState{};
+  state.webAppsEnabled = storage_.webAppsEnabled();
+  return webAppsStatus(state);
+}
+
+QString SettingsController::webAppsStatusText() const { return status().text; }
+
+QString SettingsController::webAppsStatusStyle() const {
+  switch (status().style) {
+    case StatusStyle::grey:
+      return QStringLiteral("grey");
+    case StatusStyle::accent:
+      return QStringLiteral("accent");
+    case StatusStyle::normal:
+      break;
+  }
+  return QStringLiteral("normal");
+}
+
+bool SettingsController::use6dof() const { return storage_.use6dof(); }
+void SettingsController::setUse6dof(bool on) {
+  storage_.setUse6dof(on);
+  Q_EMIT changed();
+}
+bool SettingsController::usePassthroughMode() const { return storage_.usePassthroughMode(); }
+void SettingsController::enablePassthroughMode(bool on) {
+  storage_.setUsePassthroughMode(on);
+  Q_EMIT changed();
+}
+bool SettingsController::useRemoteDevice() const { return storage_.shouldUseRemoteDevice(); }
+void SettingsController::setUseRemoteDevice(bool on) {
+  storage_.setShouldUseRemoteDevice(on);
+  Q_EMIT changed();
+}
+bool SettingsController::useOpenXrDevice() const { return storage_.shouldUseOpenXrDevice(); }
+void SettingsController::setUseOpenXrDevice(bool on) {
+  storage_.setShouldUseOpenXrDevice(on);
+  Q_EMIT changed();
+}
+
+void SettingsController::open(const QString& page, bool rebuild, const QVariantMap& properties) {
+  [](QPointer<SettingsController> self, QString page, bool rebuild,
+     QVariantMap properties) -> QCoro::Task<void> {
+    co_await openPage(page, properties);
+    if (rebuild && self) self->refresh();
+  }(this, page, rebuild, properties);
+}
+
+void SettingsController::signIn() {
+  if (links_.account.showSignIn) {
+    links_.account.showSignIn();
+  } else {
+    logMissing("Sign-in");
+  }
+}
+
+void SettingsController::confirmSignOut() {
+  const AccountUser who = user().value_or(AccountUser{});
+  QPointer<SettingsController> self(this);
+  UI::kDialog({.title = QStringLiteral("Sign Out"),
+               .message = signOutMessage(who),
+               .confirmAction =
+                   [self](DialogRoute& route) {
+                     route.close(true);
+                     if (self) (void)self->signOutAndClose();
+                   },
+               .cancelLabel = text("actionCancel"),
+               .confirmLabel = QStringLiteral("Sign Out"),
+               .cancelAction = [](DialogRoute& route) { route.close(false); }});
+}
+
+QCoro::Task<void> SettingsController::signOutAndClose() {
+  QPointer<SettingsController> self(this);
+  if (links_.account.signOut) co_await links_.account.signOut();
+  if (self) Q_EMIT self->closeRequested();
+}
+
+void SettingsController::openLanguage() {
+  open(QStringLiteral("core/l10n/LanguageSelectionView.qml"), true);
+}
+void SettingsController::openHotkeys() {
+  open(QStringLiteral("features/hotkeys/ManageHotkey.qml"), false);
+}
+void SettingsController::openGlassesSettings() {
+  open(QStringLiteral("features/glasses/GlassesSettings.qml"), false);
+}
+void SettingsController::openLogs() {
+  if (links_.openLogs) links_.openLogs();
+}
+void SettingsController::openInstructions() {
+  if (links_.openUrl) links_.openUrl(core::controls::AppLinks::docs());
+}
+void SettingsController::openFeatures() {
+  if (links_.openUrl) links_.openUrl(core::controls::AppLinks::features());
+}
+void SettingsController::openContact() {
+  if (links_.openUrl) links_.openUrl(core::controls::AppLinks::contact());
+}
+void SettingsController::openSupport() {
+  if (links_.openUrl) links_.openUrl(core::controls::AppLinks::support());
+}
+void SettingsController::checkForUpdates() {
+  if (links_.account.checkForUpdates) {
+    links_.account.checkForUpdates();
+  } else {
+    logMissing("The update check");
+  }
+}
+
+void UpdateCheck::checkForUpdates() {
+  if (const auto& check = accountLinks().checkForUpdates) {
+    check();
+  } else {
+    logMissing("The update check");
+  }
+}
+void SettingsController::openLicense() {
+  open(QStringLiteral("features/settings/LicensePage.qml"), false);
+}
+void SettingsController::openGpuSettings() {
+  open(QStringLiteral("features/settings/RiRididGpuSettingsView.qml"), true);
+}
+void SettingsController::openWebApps() {
+  open(QStringLiteral("features/web_engine/CefManagementView.qml"), true);
+}
+void SettingsController::openUsbDevices() {
+  open(QStringLiteral("features/settings/DetectUsbView.qml"), false);
+}
+void SettingsController::openHandGestures() {
+  open(QStringLiteral("features/settings/HandGestureSettingsView.qml"), true);
+}
+
+void SettingsController::confirmReset() {
+  QPointer<SettingsController> self(this);
+  UI::kDialog(
+      {.title = text("settingsResetRiRidid"),
+       .message = text("settingsResetRiRididConfirm"),
+       .confirmAction =
+           [self](DialogRoute& route) {
+             route.close();
+             if (self) self->resetRiRididSettings();
+           },
+       .extraActions = {core::dialogs::adaptiveAction(text("actionManage"),
+                                                      [self](DialogRoute& route) {
+                                                        route.close();
+                                                        if (self)
+                                                          self->openRiRididStorageDirectory();
+                                                      })},
+       .cancelLabel = text("actionCancel"),
+       .confirmLabel = text("actionReset")});
+}
+
+void SettingsController::resetRiRididSettings() {
+  const auto folder =
+      links_.storageFolder ? links_.storageFolder() : tl::expected<QString, QString>(QString());
+  if (!folder) {
+    core::logging::logError(QStringLiteral("Cannot reset RiRidid settings: ") + folder.error());
+    return;
+  }
+  if (auto reset = settings::resetRiRididSettings(*folder, logDebug); !reset) {
+    core::logging::logError(reset.error().text);
+  }
+}
+
+void SettingsController::openRiRididStorageDirectory() {
+  const auto folder =
+      links_.storageFolder ? links_.storageFolder() : tl::expected<QString, QString>(QString());
+  tl::expected<void, QString> opened = tl::unexpected(folder ? QString() : folder.error());
+  if (folder) {
+    logDebug(QStringLiteral("Storage Directory: ") + *folder);
+    opened = links_.openFolder ? links_.openFolder(*folder)
+                               : tl::expected<void, QString>(tl::unexpected(QString()));
+  }
+  if (!opened) {
+    UI::presentError(core::l10n::S::instance().format(QStringLiteral("settingsOpenStorageError"),
+                                                      QStringList{opened.error()}));
+  }
+}
+
+}  // namespace app::features::settings
