@@ -71,6 +71,7 @@ AppWindow {
   }
 
   QQuickWindow* window() const { return window_; }
+  QQmlApplicationEngine& engine() { return engine_; }
 
   /// Replaces the stack with `page` and waits until it is the drawn, current page.
   QQuickItem* show(const QString& page, const QVariantMap& properties = {}) {
@@ -85,20 +86,47 @@ AppWindow {
     return shown;
   }
 
+  /// Waits until the window has drawn two more frames (animations of a change have begun and
+  /// pending layouts are done); false when it drew none.
+  bool drawFrames(int frames = 2) const {
+    int swapped = 0;
+    const auto connection =
+        QObject::connect(window_, &QQuickWindow::frameSwapped, [&swapped] { ++swapped; });
+    const bool drawn = settle([&] {
+      window_->update();
+      return swapped >= frames;
+    });
+    QObject::disconnect(connection);
+    return drawn;
+  }
+
   /// Saves what the window shows as `name` in the screenshots folder.
   QImage save(const QString& name) const {
-    QCoreApplication::processEvents();
+    drawFrames(4);
     const QImage image = window_->grabWindow();
     image.save(screenshotFolder() + QLatin1Char('/') + name);
     return image;
   }
 
-  template <class T = QQuickItem>
-  T* find(const char* objectName) const {
-    return window_->findChild<T*>(QString::fromLatin1(objectName));
+  /// The first item of that name in the drawn tree, popups included.
+  QQuickItem* find(const char* objectName) const {
+    const auto all = findAll(objectName);
+    return all.isEmpty() ? nullptr : all.front();
+  }
+  /// Every item of that name (the delegates of views have no object parent to search).
+  QList<QQuickItem*> findAll(const char* objectName) const {
+    QList<QQuickItem*> found;
+    collect(window_->contentItem(), QString::fromLatin1(objectName), found);
+    return found;
   }
 
  private:
+  static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (item == nullptr) return;
+    if (item->objectName() == name) found.append(item);
+    for (QQuickItem* child : item->childItems()) collect(child, name, found);
+  }
+
   QQmlApplicationEngine engine_;
   QQuickWindow* window_ = nullptr;
 };

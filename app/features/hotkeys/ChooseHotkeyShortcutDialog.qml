@@ -26,12 +26,18 @@ Dialog {
     }
 
     modal: true
+    // Drawn flat: the raised background is a shader effect the software renderer leaves out.
+    background: Rectangle {
+        radius: 14
+        color: "#2A2540"
+        border.color: AppColors.violet30050
+        border.width: 1
+    }
     focus: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(480, parent ? parent.width - 40 : 480)
     // Escape is a key to record like any other; only a click outside dismisses.
     closePolicy: Popup.CloseOnPressOutside
-    title: dialog.actionTitle
 
     onAboutToShow: {
         answered = false
@@ -41,6 +47,16 @@ Dialog {
     onClosed: finish("", undefined)
 
     HotkeyRecorder { id: recorder }
+
+    header: Label {
+        text: dialog.actionTitle
+        textFormat: Text.PlainText
+        padding: 24
+        bottomPadding: 0
+        font.pixelSize: 20
+        font.weight: Font.DemiBold
+        elide: Label.ElideRight
+    }
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -82,6 +98,7 @@ Dialog {
 
     footer: DialogButtonBox {
         alignment: Qt.AlignRight
+        background: Item {}
         Button {
             objectName: "okButton"
             text: S.current.actionOk

@@ -17,6 +17,13 @@ Dialog {
     }
 
     modal: true
+    // Drawn flat: the raised background is a shader effect the software renderer leaves out.
+    background: Rectangle {
+        radius: 14
+        color: "#2A2540"
+        border.color: AppColors.violet30050
+        border.width: 1
+    }
     anchors.centerIn: Overlay.overlay
     width: Math.min(520, parent ? parent.width - 40 : 520)
     padding: 24
@@ -102,7 +109,7 @@ Dialog {
             }
         }
         Feature {
-            glyph: "\u{1F5D7}"
+            glyph: "\u25A3"
             accent: "#A78BFA"
             title: S.current.hotkeyOnboardingFeatureManageApps
             description: S.current.hotkeyOnboardingFeatureManageAppsDesc
@@ -120,7 +127,7 @@ Dialog {
             description: S.current.hotkeyOnboardingFeatureRecenterDesc
         }
         Feature {
-            glyph: "\u29C9"
+            glyph: "\u21F2"
             accent: "#FBBF24"
             title: S.current.hotkeyOnboardingFeatureMoveAll
             description: S.current.hotkeyOnboardingFeatureMoveAllDesc

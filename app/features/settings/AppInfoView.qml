@@ -56,7 +56,8 @@ AppContainer {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: page.buttonWidth
             text: S.current.actionContinue
-            highlighted: true
+            Material.background: "white"
+            Material.foreground: AppColors.seed
             onClicked: AppRouter.go("features/home/HomeView.qml", {}, true)
         }
         Item { Layout.preferredHeight: 40 }

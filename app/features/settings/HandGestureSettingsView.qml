@@ -18,8 +18,8 @@ SettingsPage {
             objectName: "handTrackingTile"
             glyph: "\u270B"
             title: S.current.settingsEnableHandTracking
-            checked: controller.handTracking
-            onToggled: value => controller.handTracking = value
+            on: controller.handTracking
+            onSwitched: value => controller.handTracking = value
         }
     }
     Label {
@@ -47,13 +47,19 @@ SettingsPage {
             delegate: RowLayout {
                 required property var modelData
                 Layout.fillWidth: true
-                Layout.margins: 12
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
                 spacing: 14
                 Label {
                     text: modelData.glyph
-                    font.pixelSize: 22
+                    font.pixelSize: 20
                     Layout.preferredWidth: 28
+                    Layout.preferredHeight: 28
+                    Layout.alignment: Qt.AlignVCenter
                     horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                 }
                 ColumnLayout {
                     spacing: 2

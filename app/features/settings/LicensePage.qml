@@ -19,7 +19,7 @@ SettingsPage {
     LicenseList { id: licenses }
 
     ColumnLayout {
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 6
         Label {
             Layout.alignment: Qt.AlignHCenter

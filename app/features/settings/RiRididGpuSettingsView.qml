@@ -86,8 +86,8 @@ SettingsPage {
             glyph: "\u23F2"
             title: S.current.settingsLowPowerGpuTitle
             subtitle: S.current.settingsLowPowerGpuDesc
-            checked: controller.lowPowerGpu
-            onToggled: value => controller.lowPowerGpu = value
+            on: controller.lowPowerGpu
+            onSwitched: value => controller.lowPowerGpu = value
         }
     }
 }

@@ -176,7 +176,7 @@ SettingsPage {
         }
         NavigationTile {
             objectName: "usbTile"
-            glyph: "\u2B8C"
+            glyph: "\u21C4"
             title: S.current.settingsDetectUsb
             onClicked: controller.openUsbDevices()
         }
@@ -184,15 +184,15 @@ SettingsPage {
             objectName: "use6dofTile"
             glyph: "\u2725"
             title: S.current.settingsUse6dof
-            checked: controller.use6dof
-            onToggled: value => controller.use6dof = value
+            on: controller.use6dof
+            onSwitched: value => controller.use6dof = value
         }
         SwitchTile {
             objectName: "passthroughTile"
             glyph: "\u{1F4F7}"
             title: S.current.settingsUsePassthrough
-            checked: controller.usePassthroughMode
-            onToggled: value => controller.usePassthroughMode = value
+            on: controller.usePassthroughMode
+            onSwitched: value => controller.usePassthroughMode = value
         }
         NavigationTile {
             objectName: "handGesturesTile"
@@ -204,16 +204,16 @@ SettingsPage {
             objectName: "remoteDeviceTile"
             glyph: "\u{1F4E1}"
             title: S.current.settingsUseRemoteDevice
-            checked: controller.useRemoteDevice
-            onToggled: value => controller.useRemoteDevice = value
+            on: controller.useRemoteDevice
+            onSwitched: value => controller.useRemoteDevice = value
         }
         SwitchTile {
             objectName: "openXrTile"
             visible: controller.supportsOpenXRDevice
             glyph: "\u25CE"
             title: S.current.settingsUseOpenXr
-            checked: controller.useOpenXrDevice
-            onToggled: value => controller.useOpenXrDevice = value
+            on: controller.useOpenXrDevice
+            onSwitched: value => controller.useOpenXrDevice = value
         }
         NavigationTile {
             objectName: "resetTile"

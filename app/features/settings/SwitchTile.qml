@@ -1,23 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import OrvelXr
 
-// A tile showing one stored switch; a toggle reports the new value through `toggled`.
+// A tile showing one stored switch; a toggle reports the new value through `switched`.
 ItemDelegate {
     id: tile
 
     property string title: ""
     property string subtitle: ""
     property string glyph: ""
-    property bool checked: false
+    property bool on: false
 
-    signal toggled(bool value)
+    signal switched(bool value)
 
     Layout.fillWidth: true
     implicitHeight: Math.max(56, row.implicitHeight + 16)
-    onClicked: tile.toggled(!tile.checked)
+    onClicked: tile.switched(!tile.on)
 
     contentItem: RowLayout {
         id: row
@@ -50,13 +51,22 @@ ItemDelegate {
             }
         }
         Switch {
+            id: control
             objectName: "tileSwitch"
-            checked: tile.checked
+            // A flat handle: the raised one is a shader effect that the software renderer
+            // leaves out.
+            indicator: SwitchIndicator {
+                x: control.leftPadding + (control.availableWidth - width) / 2
+                y: control.topPadding + (control.availableHeight - height) / 2
+                control: control
+                Material.elevation: 0
+            }
+            checked: tile.on
             // The stored value decides; the switch follows it once the controller has stored.
             onToggled: {
                 const wanted = checked
-                checked = Qt.binding(() => tile.checked)
-                tile.toggled(wanted)
+                checked = Qt.binding(() => tile.on)
+                tile.switched(wanted)
             }
         }
     }

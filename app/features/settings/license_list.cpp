@@ -9,9 +9,8 @@ namespace app::features::settings {
 QVariantList LicenseList::entries() const {
   QVariantList list;
   for (const auto& entry : core::LicenseRegistry::shared().entries()) {
-    list.append(
-        QVariantMap{{QStringLiteral("packages"), entry.packages.join(QStringLiteral(", "))},
-                    {QStringLiteral("text"), entry.paragraphs.join(QStringLiteral("\n\n"))}});
+    list.append(QVariantMap{{QStringLiteral("packages"), entry.packages.join(QStringLiteral(", "))},
+                            {QStringLiteral("text"), entry.paragraphs.join(QLatin1Char('\n'))}});
   }
   return list;
 }

@@ -1,0 +1,223 @@
+// The settings pages drawn offscreen in the app's window over a private store and the fake
+// native core; each is saved under the build's screenshots folder for a person to look at.
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QKeyEvent>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
+#include "app/core/licenses.h"
+#include "app/core/locator.h"
+#include "app/core/preferences.h"
+#include "app/features/settings/settings_controller.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "app/services/storage_service.h"
+#include "app/testing/screen_test_support.h"
+#include "shared/test_support/temp_folder.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace app::features::settings {
+namespace {
+
+using app::testing::ScreenWindow;
+using app::testing::settle;
+using services::native::UsbDevice;
+
+// Whether the switch of a switch tile shows its value: its handle has come to rest at its end.
+bool switchShows(const ScreenWindow& screen, QQuickItem* tile, bool on) {
+  return settle([&] {
+    QQuickItem* control = nullptr;
+    for (QQuickItem* item : screen.findAll("tileSwitch")) {
+      for (QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+        if (up == tile) control = item;
+      }
+    }
+    if (control == nullptr) return false;
+    auto* indicator = control->property("indicator").value<QQuickItem*>();
+    auto* handle = indicator ? indicator->property("handle").value<QQuickItem*>() : nullptr;
+    if (handle == nullptr) return false;
+    const qreal end = on ? indicator->width() - handle->width() : 0;
+    return qAbs(handle->x() - end) < 0.5;
+  });
+}
+
+class SettingsScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { app::testing::useScreenTestRendering(); }
+
+  SettingsScreens() {
+    core::l10n::S::instance().preheat(QString("en"));
+    auto owned = std::make_unique<services::StorageService>(api);
+    EXPECT_TRUE(owned->init(store));
+    storage = &core::Locator::instance().add(std::move(owned), "StorageService");
+    api.answer_value<std::vector<UsbDevice>>(
+        "glasses_service_list_usb_devices",
+        std::vector<UsbDevice>{
+            {0x3318, 0x0424, "XREAL Air 2 Pro", "XREAL", "05A1B2C3D4", {{0, "HID"}, {3, ""}}},
+            {1133, 50475, "USB Receiver", "Logitech", "", {{0, "Keyboard"}, {1, "Mouse"}}},
+            {0x1D6B, 0x0002, "", "", "", {}}});
+    core::Locator::instance().add(
+        std::make_unique<services::native::NativeBridgeService>(api, *storage),
+        "NativeBridgeService");
+  }
+  ~SettingsScreens() override {
+    auto& ui = core::dialogs::Presenters::shared();
+    for (QObject* route : ui.dialogs()) qobject_cast<core::dialogs::DialogRoute*>(route)->close();
+    while (ui.messages()->showing()) ui.messages()->dismiss();
+    setAccountLinks({});
+    core::Locator::instance().clear();
+  }
+
+  test_support::TempFolder folder;
+  std::shared_ptr<core::Preferences> store =
+      std::make_shared<core::Preferences>(folder / "ui_preferences.json");
+  services::native::testing::FakeNativeCoreApi api;
+  services::StorageService* storage = nullptr;
+};
+
+TEST_F(SettingsScreens, the_settings_page_without_a_user_offers_sign_in_and_stores_a_switch) {
+  ScreenWindow screen(1000, 1400);
+  ASSERT_NE(screen.window(), nullptr);
+  QQuickItem* page = screen.show("features/settings/SettingsView.qml");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(screen.find("signInTile")->isVisible());
+  EXPECT_FALSE(screen.find("profileTile")->isVisible());
+  EXPECT_FALSE(screen.find("glassesSettingsTile")->isVisible()) << "no renderer is connected";
+  EXPECT_FALSE(screen.find("webAppsTile")->isVisible()) << "no web-engine runtime for Linux";
+  EXPECT_TRUE(screen.find("openXrTile")->isVisible());
+  EXPECT_EQ(screen.find("languageTile")->property("value").toString(), "System");
+  screen.save("settings_view.png");
+
+  // A tap on the tile stores the switch and the switch redraws from the store.
+  auto* sixDof = screen.find("use6dofTile");
+  ASSERT_TRUE(sixDof->property("on").toBool());
+  QMetaObject::invokeMethod(sixDof, "clicked");
+  EXPECT_EQ(storage->preferences().get_bool("use6dof"), false);
+  EXPECT_TRUE(settle([&] { return !sixDof->property("on").toBool(); }));
+  EXPECT_TRUE(switchShows(screen, sixDof, false));
+}
+
+TEST_F(SettingsScreens, the_settings_page_of_a_signed_in_user_shows_the_profile_and_sign_out) {
+  setAccountLinks(AccountLinks{.currentUser = [] {
+    return AccountUser{QString("ada lovelace"), QString("ada@example.org")};
+  }});
+  ScreenWindow screen(1000, 720);
+  ASSERT_NE(screen.show("features/settings/SettingsView.qml"), nullptr);
+  EXPECT_FALSE(screen.find("signInTile")->isVisible());
+  EXPECT_TRUE(screen.find("signOutTile")->isVisible());
+  EXPECT_EQ(screen.find("avatarLetter")->property("text").toString(), "A");
+  EXPECT_EQ(screen.find("profileSubtitle")->property("text").toString(), "ada@example.org");
+  QMetaObject::invokeMethod(screen.find("resetTile"), "clicked");
+  ASSERT_TRUE(settle([&] { return core::dialogs::Presenters::shared().dialogs().size() == 1; }));
+  screen.drawFrames(6);
+  screen.save("settings_view_signed_in_with_reset_dialog.png");
+}
+
+TEST_F(SettingsScreens, the_gpu_page_dims_the_compiler_group_for_vulkan_and_stores_choices) {
+  ScreenWindow screen(1000, 820);
+  ASSERT_NE(screen.show("features/settings/RiRididGpuSettingsView.qml"), nullptr);
+  auto* group = screen.find("compilerGroup");
+  EXPECT_TRUE(screen.find("backend_auto")->property("selected").toBool());
+  EXPECT_TRUE(screen.find("compiler_fxc")->property("selected").toBool());
+  EXPECT_DOUBLE_EQ(group->opacity(), 1.0);
+
+  QMetaObject::invokeMethod(screen.find("backend_vulkan"), "clicked");
+  EXPECT_EQ(storage->preferences().get_text("gpuBackendPreference"), QString("vulkan"));
+  ASSERT_TRUE(settle([&] { return group->opacity() < 0.6; }));
+  EXPECT_DOUBLE_EQ(group->opacity(), 0.55);
+  // Still selectable while dimmed.
+  QMetaObject::invokeMethod(screen.find("compiler_dxc"), "clicked");
+  EXPECT_EQ(storage->preferences().get_text("dx12CompilerPreference"), QString("dxc"));
+  QMetaObject::invokeMethod(screen.find("lowPowerTile"), "clicked");
+  EXPECT_EQ(storage->preferences().get_bool("useLowPowerGpu"), true);
+  settle([&] { return screen.find("compiler_dxc")->property("selected").toBool(); });
+  EXPECT_TRUE(switchShows(screen, screen.find("lowPowerTile"), true));
+  screen.save("gpu_settings_vulkan.png");
+
+  QMetaObject::invokeMethod(screen.find("backend_dx12"), "clicked");
+  EXPECT_TRUE(settle([&] { return group->opacity() == 1.0; }));
+}
+
+TEST_F(SettingsScreens, the_hand_gesture_page_shows_the_switch_off_and_the_four_gestures) {
+  ScreenWindow screen(1000, 820);
+  ASSERT_NE(screen.show("features/settings/HandGestureSettingsView.qml"), nullptr);
+  auto* tile = screen.find("handTrackingTile");
+  EXPECT_FALSE(tile->property("on").toBool());
+  QMetaObject::invokeMethod(tile, "clicked");
+  EXPECT_EQ(storage->preferences().get_bool("useHandTracking"), true);
+  EXPECT_TRUE(settle([&] { return tile->property("on").toBool(); }));
+  EXPECT_TRUE(switchShows(screen, tile, true));
+  screen.save("hand_gesture_settings.png");
+}
+
+TEST_F(SettingsScreens, the_usb_page_lists_the_devices_and_opens_a_card) {
+  ScreenWindow screen(1000, 900);
+  ASSERT_NE(screen.show("features/settings/DetectUsbView.qml"), nullptr);
+  ASSERT_TRUE(settle([&] {
+    auto* refresh = screen.find("refreshButton");
+    return refresh != nullptr && refresh->isEnabled();
+  }));
+  QList<QQuickItem*> titles;
+  settle([&] {
+    titles.clear();
+    titles = screen.findAll("usbTitle");
+    return titles.size() == 3;
+  });
+  ASSERT_EQ(titles.size(), 3);
+  QStringList shown;
+  for (auto* t : titles) shown << t->property("text").toString();
+  EXPECT_TRUE(shown.contains("Unknown device"));
+  auto buttons = screen.findAll("expandButton");
+  ASSERT_FALSE(buttons.isEmpty());
+  for (auto* b : buttons) {
+    if (b->parentItem()->parentItem()->parentItem()->property("device").toMap()["title"] ==
+        "XREAL Air 2 Pro") {
+      QMetaObject::invokeMethod(b, "clicked");
+    }
+  }
+  screen.drawFrames(6);
+  screen.save("usb_devices.png");
+}
+
+TEST_F(SettingsScreens, the_usb_page_without_devices_says_so) {
+  api.answer_value<std::vector<UsbDevice>>("glasses_service_list_usb_devices",
+                                           std::vector<UsbDevice>{});
+  ScreenWindow screen(1000, 600);
+  ASSERT_NE(screen.show("features/settings/DetectUsbView.qml"), nullptr);
+  ASSERT_TRUE(settle([&] { return screen.find("noUsbDevices")->isVisible(); }));
+  screen.save("usb_devices_empty.png");
+}
+
+TEST_F(SettingsScreens, the_app_information_page_as_the_first_page_offers_continue) {
+  struct Case {
+    int width;
+    double buttons;
+  };
+  for (const Case c : {Case{300, 260}, Case{1000, 400}}) {
+    ScreenWindow screen(c.width, 720);
+    QQuickItem* page = screen.show("features/settings/AppInfoView.qml");
+    ASSERT_NE(page, nullptr);
+    EXPECT_DOUBLE_EQ(page->property("buttonWidth").toDouble(), c.buttons);
+    auto* docs = screen.find("docsButton");
+    EXPECT_TRUE(settle([&] { return docs->width() == c.buttons; })) << docs->width();
+    EXPECT_TRUE(screen.find("continueButton")->isVisible());
+    if (c.width == 1000) screen.save("app_info.png");
+  }
+}
+
+TEST_F(SettingsScreens, the_licence_page_names_the_app_and_its_version) {
+  core::addLicenses();
+  ScreenWindow screen(1000, 720);
+  ASSERT_NE(screen.show("features/settings/LicensePage.qml"), nullptr);
+  EXPECT_TRUE(screen.find("licenseVersion")->property("text").toString().startsWith("v"));
+  screen.drawFrames(6);
+  screen.save("license_page.png");
+}
+
+}  // namespace
+}  // namespace app::features::settings
