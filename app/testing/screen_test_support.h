@@ -1,32 +1,22 @@
 #pragma once
-// What the screen tests of the app share: one window with the root navigator in the app's theme,
-// drawn by the software renderer, a page shown in it by its module path, and its screenshot saved
-// in the build's screenshots folder.
+// The app's window with the root navigator for screen tests: a page shown in it by its module
+// path as the router shows it, items found by name (popups included), frames waited for, and the
+// screenshot saved in the build's screenshots folder.
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 #include "app/core/router.h"
+#include "app/testing/quick_screens.h"
 #include "shared/test_support/eventually.h"
 
 namespace app::testing {
-
-/// The build's screenshots folder (created).
-inline QString screenshotFolder() {
-  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
-  QDir().mkpath(folder);
-  return folder;
-}
 
 /// Runs the event loop until `ready` holds (or the wait runs out).
 inline bool settle(const std::function<bool()>& ready) {
@@ -36,18 +26,10 @@ inline bool settle(const std::function<bool()>& ready) {
   });
 }
 
-/// Software rendering and the Material style hold for the whole process: call before any QML.
-inline void useScreenTestRendering() {
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  QQuickStyle::setStyle(QStringLiteral("Material"));
-}
-
-/// The app's window with the root navigator attached to the router.
 class ScreenWindow {
  public:
   explicit ScreenWindow(int width = 1000, int height = 720) {
-    engine_.addImportPath(QStringLiteral("qrc:/"));
-    engine_.loadData(QStringLiteral(R"(
+    const QByteArray qml = QStringLiteral(R"(
 import QtQuick
 import OrvelXr
 AppWindow {
@@ -62,12 +44,10 @@ AppWindow {
     }
 }
 )")
-                         .arg(width)
-                         .arg(height)
-                         .toUtf8());
-    if (!engine_.rootObjects().isEmpty()) {
-      window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().front());
-    }
+                               .arg(width)
+                               .arg(height)
+                               .toUtf8();
+    window_ = load_window(engine_, qml.constData());
   }
 
   QQuickWindow* window() const { return window_; }
@@ -79,15 +59,25 @@ AppWindow {
     core::AppRouter::shared().go(page, properties, false);
     QQuickItem* shown = nullptr;
     settle([&] {
-      auto* navigator = window_->findChild<QQuickItem*>(QStringLiteral("navigator"));
+      QQuickItem* navigator = find_item(window_, QStringLiteral("navigator"));
       shown = navigator ? navigator->property("currentItem").value<QQuickItem*>() : nullptr;
       return shown != nullptr && shown->width() > 0;
     });
     return shown;
   }
 
-  /// Waits until the window has drawn two more frames (animations of a change have begun and
-  /// pending layouts are done); false when it drew none.
+  /// The first item of that name in the drawn tree, popups included.
+  QQuickItem* find(const char* objectName) const {
+    return find_item(window_, QString::fromLatin1(objectName));
+  }
+  /// Every item of that name (the delegates of views have no object parent to search).
+  QList<QQuickItem*> findAll(const char* objectName) const {
+    QList<QQuickItem*> found;
+    collect(window_->contentItem(), QString::fromLatin1(objectName), found);
+    return found;
+  }
+
+  /// Waits until the window has drawn `frames` more frames; false when it drew none.
   bool drawFrames(int frames = 2) const {
     int swapped = 0;
     const auto connection =
@@ -104,20 +94,8 @@ AppWindow {
   QImage save(const QString& name) const {
     drawFrames(4);
     const QImage image = window_->grabWindow();
-    image.save(screenshotFolder() + QLatin1Char('/') + name);
+    image.save(screenshot_folder() + QLatin1Char('/') + name);
     return image;
-  }
-
-  /// The first item of that name in the drawn tree, popups included.
-  QQuickItem* find(const char* objectName) const {
-    const auto all = findAll(objectName);
-    return all.isEmpty() ? nullptr : all.front();
-  }
-  /// Every item of that name (the delegates of views have no object parent to search).
-  QList<QQuickItem*> findAll(const char* objectName) const {
-    QList<QQuickItem*> found;
-    collect(window_->contentItem(), QString::fromLatin1(objectName), found);
-    return found;
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/features/home/linked_pages.h"
+#include "app/features/hotkeys/manage_hotkey_controller.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
@@ -35,9 +36,7 @@ HomeLinks HomeLinks::from_locator() {
   links.check_for_updates = [] {
     LoggerService::shared().debug(QStringLiteral("No update check in this build"));
   };
-  links.show_hotkey_onboarding = [] {
-    core::AppRouter::shared().pushIfPresent(QString::fromLatin1(pages::kHotkeyOnboarding));
-  };
+  links.show_hotkey_onboarding = [] { (void)features::hotkeys::showHotkeyOnboarding(); };
   links.interfaces = current_interfaces;
   links.go = [](const QString& page, const QVariantMap& properties) {
     core::AppRouter::shared().go(page, properties, true);

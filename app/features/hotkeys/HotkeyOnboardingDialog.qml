@@ -4,17 +4,11 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import OrvelXr
 
-// The one-time hot-key introduction: four features and the way to the management screen. The
-// home screen calls `showOnce()`; a click outside closes it.
+// The one-time hot-key introduction: four features and the way to the management screen; a click
+// outside closes it. The home screen opens it once, through showHotkeyOnboarding.
 Dialog {
     id: dialog
     objectName: "HotkeyOnboardingDialog"
-
-    /// Shows the dialog unless it was shown before; the flag is stored first.
-    function showOnce() {
-        if (onboarding.takeFirstShow())
-            dialog.open()
-    }
 
     modal: true
     // Drawn flat: the raised background is a shader effect the software renderer leaves out.

@@ -1,14 +1,20 @@
 #include "app/features/hotkeys/manage_hotkey_controller.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include <array>
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
+#include "app/core/logging/logger_service.h"
+#include "app/core/router.h"
 #include "app/features/hotkeys/hotkey_recorder.h"
 #include "app/features/settings/page_opener.h"
 #include "app/services/hotkey_service.h"
-#include "app/services/storage_service.h"
 
 namespace app::features::hotkeys {
 namespace {
@@ -89,10 +95,26 @@ void ManageHotkeyController::dialogClosed(int index, const QString& word, const 
   Q_EMIT changed();
 }
 
-bool HotkeyOnboarding::takeFirstShow() {
-  auto* storage = core::Locator::instance().find<services::StorageService>();
-  if (storage == nullptr || storage->hasSeenHotkeyOnboarding()) return false;
-  storage->setHasSeenHotkeyOnboarding(true);
+bool showHotkeyOnboarding() {
+  QQuickItem* navigator = core::AppRouter::shared().navigator();
+  QQmlEngine* engine = navigator ? qmlEngine(navigator) : nullptr;
+  if (engine == nullptr || navigator->window() == nullptr) {
+    core::logging::logError(QStringLiteral("No window to show the hot-key introduction in"));
+    return false;
+  }
+  QQmlComponent component(
+      engine, QUrl(QStringLiteral("qrc:/OrvelXr/features/hotkeys/HotkeyOnboardingDialog.qml")));
+  QObject* dialog = component.createWithInitialProperties(
+      {{QStringLiteral("parent"), QVariant::fromValue(navigator->window()->contentItem())}});
+  if (dialog == nullptr) {
+    core::logging::logError(QStringLiteral("The hot-key introduction could not be made: ") +
+                            component.errorString());
+    return false;
+  }
+  // It lives until it has closed, however that happens.
+  dialog->setParent(navigator->window());
+  QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
+  QMetaObject::invokeMethod(dialog, "open");
   return true;
 }
 

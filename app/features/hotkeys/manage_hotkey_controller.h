@@ -62,11 +62,12 @@ class HotkeyOnboarding : public QObject {
 
  public:
   using QObject::QObject;
-  /// True the first time only: the flag is stored before the caller shows the dialog, so it
-  /// never shows again however it is closed.
-  Q_INVOKABLE bool takeFirstShow();
   /// Pushes the management screen.
   Q_INVOKABLE void openManageHotkeys();
 };
+
+/// Opens the hot-key introduction over the window of the root navigator; false when there is
+/// none. The caller stores the one-time flag first.
+bool showHotkeyOnboarding();
 
 }  // namespace app::features::hotkeys

@@ -15,18 +15,12 @@ AppContainer {
     readonly property real buttonWidth: Math.min(width - 40, 400)
     readonly property bool isRoot: StackView.view === null || StackView.index === 0
 
-    UpdateCheck { id: updateCheck }
-
     bottomAction: Component {
         Row {
             spacing: 10
             SupportUsButton {}
             ContactUsButton {}
-            LinkButton {
-                objectName: "checkUpdateButton"
-                text: S.current.settingsCheckUpdate
-                onClicked: updateCheck.checkForUpdates()
-            }
+            CheckUpdateButton {}
         }
     }
 
@@ -56,8 +50,13 @@ AppContainer {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: page.buttonWidth
             text: S.current.actionContinue
-            Material.background: "white"
             Material.foreground: AppColors.seed
+            // Flat and filled: a raised button's background is a shader effect.
+            background: Rectangle {
+                implicitHeight: 40
+                radius: 20
+                color: parent.down ? AppColors.violet100 : "white"
+            }
             onClicked: AppRouter.go("features/home/HomeView.qml", {}, true)
         }
         Item { Layout.preferredHeight: 40 }

@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 #include <QUrl>
 
+#include "app/core/capabilities.h"
 #include "app/core/controls/app_links.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/app_locales.h"
@@ -12,9 +13,11 @@
 #include "app/core/logging/logger_service.h"
 #include "app/features/settings/page_opener.h"
 #include "app/features/settings/storage_reset.h"
+#include "app/services/auth/auth_service.h"
 #include "app/services/neighbour_services.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
+#include "app/services/update/in_app_update_service.h"
 #include "shared/common_kox/storage_manager.h"
 
 namespace app::features::settings {
@@ -39,9 +42,38 @@ void logMissing(const char* what) {
 
 void setAccountLinks(AccountLinks links) { accountLinks() = std::move(links); }
 
+// The sign-in and update services of the locator, for what the account links leave empty.
+AccountLinks locatedAccountLinks(AccountLinks links) {
+  auto& locator = core::Locator::instance();
+  if (auto* auth = locator.find<services::auth::AuthService>()) {
+    QPointer<services::auth::AuthService> service(auth);
+    if (!links.currentUser) {
+      links.currentUser = [service]() -> std::optional<AccountUser> {
+        if (service.isNull() || !service->currentUser()) return std::nullopt;
+        return AccountUser{service->currentUser()->displayName, service->currentUser()->email};
+      };
+      links.changeSources.emplace_back(auth, QByteArray("currentUserChanged()"));
+    }
+    if (!links.signOut) {
+      links.signOut = [service]() -> QCoro::Task<void> {
+        if (service) co_await service->signOutWithLoadingIndicator();
+      };
+    }
+  }
+  if (!links.checkForUpdates) {
+    if (auto* update = locator.find<services::update::InAppUpdateService>()) {
+      QPointer<services::update::InAppUpdateService> service(update);
+      links.checkForUpdates = [service] {
+        if (service) (void)service->checkForUpdates(false);
+      };
+    }
+  }
+  return links;
+}
+
 SettingsLinks defaultSettingsLinks() {
   SettingsLinks links;
-  links.account = accountLinks();
+  links.account = locatedAccountLinks(accountLinks());
   auto& locator = core::Locator::instance();
   links.rendererConnected = [] {
     auto* renderer = core::Locator::instance().find<services::RiRididService>();
@@ -157,6 +189,10 @@ QString SettingsController::webAppsStatusStyle() const {
   return QStringLiteral("normal");
 }
 
+bool SettingsController::supportsOpenXRDevice() {
+  return core::Capabilities::supportsOpenXRDevice();
+}
+
 bool SettingsController::use6dof() const { return storage_.use6dof(); }
 void SettingsController::setUse6dof(bool on) {
   storage_.setUse6dof(on);
@@ -222,7 +258,7 @@ void SettingsController::openHotkeys() {
   open(QStringLiteral("features/hotkeys/ManageHotkey.qml"), false);
 }
 void SettingsController::openGlassesSettings() {
-  open(QStringLiteral("features/glasses/GlassesSettings.qml"), false);
+  open(QStringLiteral("features/glasses/GlassesSettingsView.qml"), false);
 }
 void SettingsController::openLogs() {
   if (links_.openLogs) links_.openLogs();
@@ -247,13 +283,6 @@ void SettingsController::checkForUpdates() {
   }
 }
 
-void UpdateCheck::checkForUpdates() {
-  if (const auto& check = accountLinks().checkForUpdates) {
-    check();
-  } else {
-    logMissing("The update check");
-  }
-}
 void SettingsController::openLicense() {
   open(QStringLiteral("features/settings/LicensePage.qml"), false);
 }

@@ -50,9 +50,10 @@ struct SettingsLinks {
   std::vector<std::pair<QPointer<QObject>, QByteArray>> changeSources;
 };
 
-/// The app's links; the account part is what `setAccountLinks` was given last.
+/// The app's links. The account part is what `setAccountLinks` was given, its empty members
+/// filled from the sign-in and update services of the locator.
 SettingsLinks defaultSettingsLinks();
-/// Set once at start by whoever owns sign-in and updates.
+/// Set at start by whoever owns the sign-in sheet (and, to replace them, sign-in and updates).
 void setAccountLinks(AccountLinks links);
 
 class SettingsController : public QObject {
@@ -90,7 +91,7 @@ class SettingsController : public QObject {
   bool webAppsSupported() const;
   QString webAppsStatusText() const;
   QString webAppsStatusStyle() const;
-  static bool supportsOpenXRDevice() { return true; }
+  static bool supportsOpenXRDevice();
   bool use6dof() const;
   void setUse6dof(bool on);
   bool usePassthroughMode() const;
@@ -144,17 +145,6 @@ class SettingsController : public QObject {
 
   services::StorageService& storage_;
   SettingsLinks links_;
-};
-
-/// The update check of the buttons outside the settings list.
-class UpdateCheck : public QObject {
-  Q_OBJECT
-  QML_ELEMENT
-
- public:
-  using QObject::QObject;
-  /// The update service's check with its own interface; logged when the build has none.
-  Q_INVOKABLE void checkForUpdates();
 };
 
 }  // namespace app::features::settings

@@ -4,7 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QKeyEvent>
-#include <QQmlComponent>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/preferences.h"
+#include "app/features/hotkeys/manage_hotkey_controller.h"
 #include "app/services/hotkey_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
@@ -36,8 +37,6 @@ std::uint32_t usage(std::string_view name) { return platform::physical_key_from_
 
 class HotkeyScreens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { app::testing::useScreenTestRendering(); }
-
   HotkeyScreens() {
     core::l10n::S::instance().preheat(QString("en"));
     auto owned = std::make_unique<services::StorageService>(api);
@@ -141,30 +140,22 @@ TEST_F(HotkeyScreens, a_taken_combination_shows_the_conflict_and_keeps_the_old_b
   screen.save("manage_hotkeys_conflict.png");
 }
 
-TEST_F(HotkeyScreens, the_introduction_shows_once_and_leads_to_the_management_screen) {
+TEST_F(HotkeyScreens, the_introduction_opens_over_the_page_and_leads_to_the_management_screen) {
   ScreenWindow screen(1000, 760);
   QQuickItem* page = screen.show("features/settings/AppInfoView.qml");
   ASSERT_NE(page, nullptr);
-  QQmlComponent component(&screen.engine());
-  component.setData("import OrvelXr\nHotkeyOnboardingDialog {}\n", QUrl());
-  std::unique_ptr<QObject> dialog(component.create());
-  ASSERT_NE(dialog, nullptr) << component.errorString().toStdString();
-  dialog->setProperty("parent", QVariant::fromValue(screen.window()->contentItem()));
-  QMetaObject::invokeMethod(dialog.get(), "showOnce");
+  ASSERT_TRUE(showHotkeyOnboarding());
+  QPointer<QObject> dialog =
+      screen.window()->findChild<QObject*>(QStringLiteral("HotkeyOnboardingDialog"));
+  ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(settle([&] { return dialog->property("opened").toBool(); }));
-  EXPECT_TRUE(storage->hasSeenHotkeyOnboarding());
   screen.save("hotkey_onboarding.png");
 
   QMetaObject::invokeMethod(screen.find("configureButton"), "clicked");
   ASSERT_TRUE(settle([&] {
-    auto* navigator = screen.find("navigator");
-    auto* current = navigator->property("currentItem").value<QQuickItem*>();
-    return current != nullptr && current->objectName() == "ManageHotkey" &&
-           !dialog->property("visible").toBool();
+    auto* current = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+    return current != nullptr && current->objectName() == "ManageHotkey" && dialog.isNull();
   }));
-  QMetaObject::invokeMethod(dialog.get(), "showOnce");
-  screen.drawFrames();
-  EXPECT_FALSE(dialog->property("visible").toBool()) << "never shown twice";
 }
 
 }  // namespace

@@ -135,19 +135,5 @@ TEST_F(ManageHotkeyTest, a_combination_another_action_holds_is_refused_with_the_
   EXPECT_EQ(facility->registrations().size(), 2u) << "registered again all the same";
 }
 
-TEST_F(ManageHotkeyTest, the_onboarding_shows_once_with_its_flag_stored_first) {
-  auto& locator = core::Locator::instance();
-  HotkeyOnboarding onboarding;
-  EXPECT_FALSE(onboarding.takeFirstShow()) << "no storage service: nothing to show";
-  auto owned = std::make_unique<services::StorageService>(api);
-  ASSERT_TRUE(owned->init(store));
-  auto& located = locator.add<services::StorageService>(std::move(owned), "StorageService");
-  EXPECT_TRUE(onboarding.takeFirstShow());
-  EXPECT_TRUE(located.hasSeenHotkeyOnboarding());
-  EXPECT_EQ(store->get_bool("hasSeenHotkeyOnboarding"), true);
-  EXPECT_FALSE(onboarding.takeFirstShow());
-  locator.clear();
-}
-
 }  // namespace
 }  // namespace app::features::hotkeys

@@ -48,8 +48,6 @@ bool switchShows(const ScreenWindow& screen, QQuickItem* tile, bool on) {
 
 class SettingsScreens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { app::testing::useScreenTestRendering(); }
-
   SettingsScreens() {
     core::l10n::S::instance().preheat(QString("en"));
     auto owned = std::make_unique<services::StorageService>(api);
