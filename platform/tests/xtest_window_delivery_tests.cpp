@@ -13,6 +13,7 @@
 #include "platform/linux/xtest_injector.h"
 #include "platform/tests/x11_display_test.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xterm.h"
 
@@ -60,6 +61,28 @@ class XTestWindowDelivery : public testing::X11DisplayTest {
     }
   }
 
+  // The window as it shows now, saved in the build's screenshots folder (beside the tests one).
+  void save_screenshot(::Window w, const std::string& name) {
+    XWindowAttributes a{};
+    ASSERT_NE(XGetWindowAttributes(display_, w, &a), 0);
+    XImage* image = XGetImage(display_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                     static_cast<std::uint8_t>(p), 255});
+      }
+    }
+    XDestroyImage(image);
+    const auto folder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+    EXPECT_TRUE(test_support::save_png(folder / name, static_cast<std::uint32_t>(a.width),
+                                       static_cast<std::uint32_t>(a.height), rgba));
+  }
+
   std::shared_ptr<InputInjector> injector;
 };
 
@@ -90,6 +113,7 @@ TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
   post(window, key(InputEvent::Kind::KeyDown, XK_Return));
   post(window, key(InputEvent::Kind::KeyUp, XK_Return));
   EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Ab"); }));
+  save_screenshot(window, "xterm_typed_into.png");
 
   // A double click on the text selects a word: xterm then owns the primary selection.
   ASSERT_EQ(XGetSelectionOwner(display_, XA_PRIMARY), None);

@@ -25,6 +25,7 @@
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
+#include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/data/app_state.h"
@@ -313,6 +314,14 @@ class GpuCaptureRenderTest : public ::testing::Test {
     }
     return false;
   }
+  // What the camera sees, saved in the build's screenshots folder (beside the tests folder).
+  void save_screenshot(const std::string& name) {
+    const auto img = engine::render::read_image(app, target);
+    ASSERT_TRUE(img);
+    const auto folder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+    EXPECT_TRUE(test_support::save_png(folder / name, img->width, img->height, img->data));
+  }
   std::size_t material_modifications() {
     std::size_t n = 0;
     if (const auto* events =
@@ -451,10 +460,12 @@ TEST_F(GpuCaptureRenderTest,
   request.target = ::platform::CaptureSource{::platform::CaptureSource::Kind::Window, red, false};
   open_panel(0.0f, request);
   ASSERT_TRUE(shows({0, 0, 0}, kRed));
+  save_screenshot("capture_window_live.png");
   XDestroyWindow(desktop.x, red);
   XSync(desktop.x, False);
   // Not the last frame, frozen as if live: the panel's own image again.
   EXPECT_TRUE(shows({0, 0, 0}, kGreen));
+  save_screenshot("capture_window_closed.png");
   const auto* stream = app.world().resource<GpuCaptureRegistry>().entries().front().stream.get();
   EXPECT_FALSE(stream->worker_running());
   EXPECT_EQ(logs.count("xr_stage::gpu_capture::platform",
