@@ -116,6 +116,34 @@ TEST_F(SettingsScreens, the_settings_page_of_a_signed_in_user_shows_the_profile_
   screen.save("settings_view_signed_in_with_reset_dialog.png");
 }
 
+TEST_F(SettingsScreens, a_sub_page_opened_from_a_tile_returns_to_the_rebuilt_settings_page) {
+  ScreenWindow screen(1000, 720);
+  QQuickItem* settings = screen.show("features/settings/SettingsView.qml");
+  ASSERT_NE(settings, nullptr);
+  const auto current = [&] {
+    return screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+  };
+  QMetaObject::invokeMethod(screen.find("languageTile"), "clicked");
+  ASSERT_TRUE(settle([&] { return current() && current()->objectName() != "SettingsView"; }));
+  storage->setAppLocale(QString("fr"));
+  core::l10n::S::instance().preheat(QString("fr"));
+  QQuickItem* back = nullptr;
+  for (QQuickItem* item : screen.findAll("backButton")) {
+    for (QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+      if (up == current()) back = item;
+    }
+  }
+  ASSERT_NE(back, nullptr);
+  QMetaObject::invokeMethod(back, "clicked");
+  ASSERT_TRUE(settle([&] { return current() == settings; }));
+  EXPECT_TRUE(settle([&] {
+    return screen.find("languageTile")->property("value").toString() ==
+           QString::fromUtf8("Français");
+  }));
+  EXPECT_EQ(core::AppRouter::shared().depth(), 1);
+  core::l10n::S::instance().preheat(QString("en"));
+}
+
 TEST_F(SettingsScreens, the_gpu_page_dims_the_compiler_group_for_vulkan_and_stores_choices) {
   ScreenWindow screen(1000, 820);
   ASSERT_NE(screen.show("features/settings/RiRididGpuSettingsView.qml"), nullptr);
