@@ -3,18 +3,11 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
-#include "app/core/l10n/s.h"
 #include "app/features/sign_in/sign_in_form.h"
-#include "shared/test_support/eventually.h"
+#include "app/testing/offscreen_window.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
@@ -78,35 +71,13 @@ AppWindow {
 }
 )";
 
-QString screenshot_folder() {
-  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
-  QDir().mkpath(folder);
-  return folder;
-}
-
-void settle(std::chrono::milliseconds time = std::chrono::milliseconds(500)) {
-  (void)test_support::eventually(
-      [] {
-        QCoreApplication::processEvents();
-        return false;
-      },
-      time);
-}
+using app::testing::screenshot_folder;
+using app::testing::settle;
 
 TEST(SignInSheetScreenshot, the_sheet_is_saved_in_each_mode_with_its_banners) {
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  QQuickStyle::setStyle(QStringLiteral("Material"));
-  core::l10n::S::instance().preheat(QStringLiteral("en"));
   QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.loadData(kWindow);
-  ASSERT_FALSE(engine.rootObjects().isEmpty());
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+  QQuickWindow* window = app::testing::load_offscreen_window(engine, kWindow);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(test_support::eventually([&] {
-    QCoreApplication::processEvents();
-    return window->isExposed();
-  }));
   QObject* sheet = window->findChild<QObject*>(QStringLiteral("sheet"));
   ASSERT_NE(sheet, nullptr);
   QMetaObject::invokeMethod(sheet, "openSheet");

@@ -3,21 +3,17 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
-#include "app/core/l10n/s.h"
-#include "shared/test_support/eventually.h"
+#include "app/testing/offscreen_window.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
 namespace app::features::update {
 namespace {
+
+using app::testing::screenshot_folder;
+using app::testing::settle;
 
 constexpr char kPage[] = R"(
 import QtQuick
@@ -49,36 +45,10 @@ AppWindow {
 }
 )";
 
-QString screenshot_folder() {
-  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
-  QDir().mkpath(folder);
-  return folder;
-}
-
-// Lets the window draw what it was told, spinners included.
-void settle() {
-  (void)test_support::eventually(
-      [] {
-        QCoreApplication::processEvents();
-        return false;
-      },
-      std::chrono::milliseconds(400));
-}
-
 TEST(UpdateViewScreenshot, the_update_page_is_saved_while_available_and_while_downloading) {
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  QQuickStyle::setStyle(QStringLiteral("Material"));
-  core::l10n::S::instance().preheat(QStringLiteral("en"));
   QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.loadData(kPage);
-  ASSERT_FALSE(engine.rootObjects().isEmpty());
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+  QQuickWindow* window = app::testing::load_offscreen_window(engine, kPage);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(test_support::eventually([&] {
-    QCoreApplication::processEvents();
-    return window->isExposed();
-  }));
   settle();
   const QImage available = window->grabWindow();
   ASSERT_EQ(available.size(), QSize(1280, 720));
