@@ -31,10 +31,23 @@ QNetworkReply* start(QNetworkAccessManager& network, const HttpRequest& request)
   return network.sendCustomRequest(network_request(request), request.method, request.body);
 }
 
-// Reads the reply into `sink` until it finishes; the body is cut off past `max_bytes`.
-QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply, HttpRequest request,
-    QIODevice* sink, std::function<void(std::int64_t)> progress) {
+// Ends a reply: its handlers refer to the finished request's frame, so none may run after it.
+struct ReplyGuard {
+  QPointer<QNetworkReply> reply;
+  ~ReplyGuard() {
+    if (!reply) return;
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    reply->deleteLater();
+  }
+};
+
+// Reads the reply into `sink` until it finishes; the body is cut off past `max_bytes`. The reply
+// may go with its manager meanwhile, which fails the request.
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(QNetworkReply* started, HttpRequest request,
+                                                       QIODevice* sink,
+                                                       std::function<void(std::int64_t)> progress) {
+  ReplyGuard guard{started};
+  QNetworkReply* reply = started;
   HttpAnswer answer;
   std::int64_t received = 0;
   bool too_large = false;
@@ -57,16 +70,17 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(
     }
     if (progress) progress(received);
   };
-  QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
+  QObject::connect(reply, &QIODevice::readyRead, reply, take);
   // A declared length beyond the bound ends the transfer before its body is read.
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
     const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > request.max_bytes) {
       too_large = true;
       reply->abort();
     }
   });
-  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+  if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+  if (!guard.reply) co_return failure(HttpError::Kind::Network, QStringLiteral("Cancelled"));
   if (!too_large && !write_failed) take();
   if (too_large) {
     co_return failure(HttpError::Kind::TooLarge,
@@ -84,17 +98,8 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(
   if (error != QNetworkReply::NoError && answer.status == 0) {
     co_return failure(HttpError::Kind::Network, reply->errorString());
   }
-  if (answer.status == 0) {
-    co_return failure(HttpError::Kind::Network, QStringLiteral("No answer"));
-  }
+  if (answer.status == 0) co_return failure(HttpError::Kind::Network, QStringLiteral("No answer"));
   co_return answer;
-}
-
-// The reply's handlers refer to the finished request's frame: none may run after it.
-void delete_later(QNetworkReply* reply) {
-  if (reply == nullptr) return;
-  QObject::disconnect(reply, nullptr, nullptr, nullptr);
-  reply->deleteLater();
 }
 
 }  // namespace
@@ -116,9 +121,8 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> send(QNetworkAccessManager& net
     co_return failure(HttpError::Kind::Refused,
                       QStringLiteral("Not a secure address: ") + loggable_url(request.url));
   }
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(start(network, request),
-                                                                 delete_later);
-  co_return co_await drain(std::move(reply), std::move(request), nullptr, {});
+  QNetworkReply* reply = start(network, request);
+  co_return co_await drain(reply, std::move(request), nullptr, {});
 }
 
 QCoro::Task<tl::expected<HttpAnswer, HttpError>> send_to(
@@ -128,9 +132,8 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> send_to(
     co_return failure(HttpError::Kind::Refused,
                       QStringLiteral("Not a secure address: ") + loggable_url(request.url));
   }
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(start(network, request),
-                                                                 delete_later);
-  co_return co_await drain(std::move(reply), std::move(request), &sink, std::move(progress));
+  QNetworkReply* reply = start(network, request);
+  co_return co_await drain(reply, std::move(request), &sink, std::move(progress));
 }
 
 void fire_and_forget(QNetworkAccessManager& network, HttpRequest request) {

@@ -100,6 +100,26 @@ online::HttpRequest identity_request(const QString& base, const QString& method,
   return request;
 }
 
+online::HttpRequest token_request(const QString& base, const QString& key,
+                                  const QString& refresh_token, std::chrono::milliseconds timeout) {
+  QUrl url(base + QStringLiteral("token"));
+  url.setQuery(QUrlQuery{{QStringLiteral("key"), key}});
+  QUrlQuery form{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                 {QStringLiteral("refresh_token"), refresh_token}};
+  online::HttpRequest request;
+  request.url = url;
+  request.method = "POST";
+  request.body = form.toString(QUrl::FullyEncoded).toUtf8();
+  request.headers = {{QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")}};
+  request.max_bytes = kMaxAnswerBytes;
+  request.timeout = timeout;
+  return request;
+}
+
+QJsonObject renewed_sign_in(const QString& uid, const QString& refresh_token) {
+  return {{QStringLiteral("localId"), uid}, {QStringLiteral("refreshToken"), refresh_token}};
+}
+
 AuthError network_error(const QString& why) {
   return plain_error(AuthError::Kind::Network, QStringLiteral("network-request-failed: ") + why);
 }
@@ -141,6 +161,8 @@ AuthResult<void> FirebaseHandler::initialize(const ProjectOptionsMap& options) {
   options_ = std::move(*parsed);
   initialised_ = true;
   if (enabled()) user_ = session_.load();
+  // The remembered account is signed in at once; its session is checked in the background.
+  if (user_) (void)refresh_remembered();
   return {};
 }
 
@@ -190,7 +212,9 @@ QCoro::Task<AuthResult<std::optional<FirebaseUser>>> FirebaseHandler::finish_sig
   }
   QJsonObject record;
   if (auto id_token = text_of(sign_in, "idToken")) {
+    const std::weak_ptr<int> life = life_;
     auto looked = co_await call(QStringLiteral("lookup"), lookup_body(*id_token));
+    if (life.expired()) co_return std::optional<FirebaseUser>{};
     if (looked) record = looked->body.value(QLatin1String("users")).toArray().at(0).toObject();
   }
   FirebaseUser user = user_of(sign_in, record);
@@ -229,6 +253,42 @@ QCoro::Task<AuthResult<void>> FirebaseHandler::sendPasswordResetEmail(QString em
     co_return tl::unexpected(custom_identity_error(*error.code, error.message));
   }
   co_return tl::unexpected(error);
+}
+
+QCoro::Task<void> FirebaseHandler::refreshSession() { co_await refresh_remembered(); }
+
+QCoro::Task<void> FirebaseHandler::refresh_remembered() {
+  if (!user_ || !user_->refreshToken || !enabled()) co_return;
+  const QString uid = user_->uid;
+  const std::weak_ptr<int> life = life_;
+  auto answer =
+      co_await online::send(*network_, token_request(settings_.secureTokenBase, options_.apiKey,
+                                                     *user_->refreshToken, settings_.timeout));
+  // Without an answer the service said nothing about the session: it stays.
+  if (life.expired() || !answer || !user_ || user_->uid != uid) co_return;
+  const QJsonObject body = QJsonDocument::fromJson(answer->body).object();
+  if (answer->status >= 400 && answer->status < 500) {
+    const QString refused =
+        body.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
+    if (refused.isEmpty()) co_return;
+    session_.clear();
+    set_user(std::nullopt);
+    co_return;
+  }
+  if (answer->status != 200) co_return;
+  const auto token = text_of(body, "refresh_token");
+  const auto id_token = text_of(body, "id_token");
+  if (!token || !id_token) co_return;
+  auto looked = co_await call(QStringLiteral("lookup"), lookup_body(*id_token));
+  if (life.expired() || !user_ || user_->uid != uid) co_return;
+  const QJsonObject sign_in = renewed_sign_in(uid, *token);
+  const QJsonObject record =
+      looked ? looked->body.value(QLatin1String("users")).toArray().at(0).toObject()
+             : QJsonObject{};
+  FirebaseUser renewed = record.isEmpty() ? *user_ : user_of(sign_in, record);
+  renewed.refreshToken = token;
+  session_.save(renewed);
+  if (renewed != *user_) set_user(renewed);
 }
 
 QCoro::Task<AuthResult<void>> FirebaseHandler::signOut() {

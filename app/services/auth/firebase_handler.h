@@ -41,12 +41,18 @@ class FirebaseHandler : public FirebaseInterface {
 
   bool enabled() const { return initialised_ && !options_.apiKey.isEmpty(); }
 
+  /// Renews the remembered session with the token service. A session the service no longer
+  /// accepts (expired, revoked, the account disabled or removed) is signed out; without an
+  /// answer the session stays as it is.
+  QCoro::Task<void> refreshSession();
+
  private:
   struct Answer;
   QCoro::Task<AuthResult<Answer>> call(QString method, QByteArray body);
   QCoro::Task<AuthResult<std::optional<FirebaseUser>>> finish_sign_in(AuthResult<Answer> answer);
   AuthResult<void> usable() const;
   void set_user(std::optional<FirebaseUser> user);
+  QCoro::Task<void> refresh_remembered();
 
   IdentitySettings settings_;
   AuthSessionFile session_;
@@ -55,6 +61,8 @@ class FirebaseHandler : public FirebaseInterface {
   bool initialised_ = false;
   std::optional<FirebaseUser> user_;
   std::vector<UserChanged> watchers_;
+  // Last, so that it goes first: requests that end while the handler goes see it gone.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace app::services::auth

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "app/services/auth/auth_service.h"
+#include "app/services/auth/auth_session_file.h"
 #include "app/services/auth/firebase_handler.h"
 #include "app/services/auth/google_loopback_sign_in.h"
 #include "app/services/tests/local_http_server.h"
@@ -74,6 +75,15 @@ HttpReply identity(const HttpExchange& request) {
                        {"idToken", "id-g"},
                        {"refreshToken", "refresh-g"}})};
   }
+  if (request.target.startsWith("/v1/token")) {
+    const QUrlQuery form(QString::fromUtf8(request.body));
+    const QString token = form.queryItemValue("refresh_token");
+    if (token == "refresh-ada") {
+      return {200, json({{"id_token", "id-2"}, {"refresh_token", "refresh-ada-2"}})};
+    }
+    if (token == "refresh-busy") return {503, "{}"};
+    return {400, refusal("TOKEN_EXPIRED")};
+  }
   return {404, "{}"};
 }
 
@@ -84,6 +94,7 @@ class AuthTest : public ::testing::Test {
   IdentitySettings settings() const {
     IdentitySettings s;
     s.identityBase = server.url("/v1/");
+    s.secureTokenBase = server.url("/v1/");
     s.sessionFile = temp / "orvel_xr" / "auth_session.json";
     s.timeout = 2s;
     return s;
@@ -116,17 +127,64 @@ TEST_F(AuthTest, a_password_sign_in_is_remembered_in_a_private_session_file) {
   EXPECT_EQ(testing::log_mentions("refresh-ada"), 0);
   EXPECT_EQ(testing::log_mentions("test-api-key"), 0);
 
-  // The next run starts signed in, without asking the service.
-  const auto asked = server.requests().size();
+  // The next run starts signed in at once; the session is renewed behind it.
   FirebaseHandler next(settings());
   ASSERT_TRUE(next.initialize(options()));
   ASSERT_TRUE(next.currentUser());
   EXPECT_EQ(next.currentUser()->email, "ada@example.com");
-  EXPECT_EQ(server.requests().size(), asked);
+  ASSERT_TRUE(events_until([&] {
+    return temp.read("orvel_xr/auth_session.json").find("refresh-ada-2") != std::string::npos;
+  }));
+  EXPECT_EQ(next.currentUser()->refreshToken, "refresh-ada-2");
 
   QCoro::waitFor(next.signOut());
   EXPECT_FALSE(next.currentUser());
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(AuthTest, a_remembered_session_the_service_refuses_is_signed_out_and_one_unanswered_stays) {
+  struct Case {
+    const char* token;
+    bool stays;
+  };
+  for (const auto& c : {Case{"refresh-revoked", false}, Case{"refresh-busy", true}}) {
+    FirebaseUser remembered{.uid = "uid-ada", .email = QStringLiteral("ada@example.com")};
+    remembered.refreshToken = QString::fromLatin1(c.token);
+    AuthSessionFile(settings().sessionFile).save(remembered);
+    const auto asked = server.requests().size();
+    FirebaseHandler handler(settings());
+    int changes = 0;
+    handler.userChanges([&](const std::optional<FirebaseUser>&) { ++changes; });
+    ASSERT_TRUE(handler.initialize(options()));
+    ASSERT_TRUE(handler.currentUser()) << c.token;
+    ASSERT_TRUE(events_until([&] { return server.requests().size() > asked; }));
+    if (c.stays) {
+      events_until([] { return false; }, 200ms);
+      EXPECT_TRUE(handler.currentUser()) << c.token;
+      EXPECT_EQ(changes, 0);
+    } else {
+      ASSERT_TRUE(events_until([&] { return !handler.currentUser(); })) << c.token;
+      EXPECT_EQ(changes, 1);
+      EXPECT_FALSE(std::filesystem::exists(settings().sessionFile));
+    }
+  }
+}
+
+TEST_F(AuthTest, a_handler_that_goes_while_its_session_is_renewed_leaves_nothing_running) {
+  LocalHttpServer silent([](const HttpExchange&) { return HttpReply{200, {}, "", true}; });
+  auto s = settings();
+  s.secureTokenBase = silent.url("/v1/");
+  FirebaseUser remembered{.uid = "uid-ada"};
+  remembered.refreshToken = QStringLiteral("refresh-ada");
+  AuthSessionFile(s.sessionFile).save(remembered);
+  {
+    FirebaseHandler handler(s);
+    ASSERT_TRUE(handler.initialize(options()));
+    ASSERT_TRUE(events_until([&] { return !silent.requests().empty(); }));
+  }
+  // The unanswered renewal ended with its handler; the event loop runs on without it.
+  events_until([] { return false; }, 100ms);
+  EXPECT_TRUE(std::filesystem::exists(s.sessionFile));
 }
 
 TEST_F(AuthTest, the_services_refusals_become_the_friendly_messages) {
