@@ -118,6 +118,9 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   co_await renderer.init();
   auto* link = new svc::native::RiRididRendererLink(renderer, &renderer);
   auto& bridge = add(std::make_unique<NativeBridgeService>(api, storage), "NativeBridgeService");
+  // Disconnecting leaves for a fresh home screen, without animation.
+  bridge.setNavigateHome(
+      [] { AppRouter::shared().go(QStringLiteral("features/home/HomeView.qml"), {}, false); });
   if (auto ready = co_await bridge.init(*link); !ready) {
     co_return failed("NativeBridgeService", QString::fromStdString(ready.error().display()));
   }

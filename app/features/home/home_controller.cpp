@@ -12,6 +12,7 @@
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
+#include "app/services/update/in_app_update_service.h"
 
 namespace app::features::home {
 namespace {
@@ -33,9 +34,9 @@ HomeLinks HomeLinks::from_locator() {
   HomeLinks links;
   links.bridge = locator.find<services::native::NativeBridgeService>();
   links.storage = locator.find<services::StorageService>();
-  links.check_for_updates = [] {
-    LoggerService::shared().debug(QStringLiteral("No update check in this build"));
-  };
+  if (auto* updates = locator.find<services::update::InAppUpdateService>()) {
+    links.check_for_updates = [updates] { updates->startCheck(true); };
+  }
   links.show_hotkey_onboarding = [] { (void)features::hotkeys::showHotkeyOnboarding(); };
   links.interfaces = current_interfaces;
   links.go = [](const QString& page, const QVariantMap& properties) {

@@ -1,0 +1,107 @@
+#include "app/features/dashboard/dashboard_controller.h"
+
+#include <QCoro/QCoroSignal>
+
+#include "app/core/capabilities.h"
+#include "app/core/locator.h"
+#include "app/core/logging/logger_service.h"
+#include "app/core/router.h"
+#include "app/features/home/linked_pages.h"
+#include "app/services/native/native_bridge_service.h"
+
+namespace app::features::dashboard {
+namespace {
+
+using vr_video_display::VrVideoDisplayDialog;
+
+}  // namespace
+
+DashboardLinks DashboardLinks::from_locator() {
+  DashboardLinks links;
+  links.bridge = core::Locator::instance().find<services::native::NativeBridgeService>();
+  links.supportsVrVideo = core::Capabilities::supportsVrVideo();
+  links.supportsWebXR = core::Capabilities::supportsWebXR();
+  links.push = [](const QString& page, const QVariantMap& properties) {
+    core::AppRouter::shared().pushIfPresent(page, properties);
+  };
+  links.vr_video = vr_video_display::VrVideoFlowLinks::from_locator();
+  return links;
+}
+
+DashboardController::DashboardController(QObject* parent)
+    : DashboardController(DashboardLinks::from_locator(), parent) {}
+
+DashboardController::DashboardController(DashboardLinks links, QObject* parent)
+    : QObject(parent), links_(std::move(links)) {}
+
+QVariant DashboardController::device() const {
+  return device_ ? QVariant::fromValue(*device_) : QVariant();
+}
+
+void DashboardController::setDevice(const QVariant& device) {
+  if (device.canConvert<ArDevice>()) {
+    device_ = device.value<ArDevice>();
+  } else {
+    device_.reset();
+  }
+  Q_EMIT deviceChanged();
+}
+
+QString DashboardController::title() const {
+  return device_title(device_ ? QString::fromStdString(device_->name) : QString());
+}
+
+DashboardEntries DashboardController::entries() const {
+  const DeviceKind kind = device_ ? device_kind(device_->device_type) : DeviceKind::Virtual;
+  return dashboard_entries(kind, links_.supportsVrVideo, links_.supportsWebXR);
+}
+
+void DashboardController::push(const char* page, QVariantMap properties) {
+  if (!links_.push || !device_) return;
+  if (!properties.contains(QStringLiteral("device"))) {
+    properties.insert(QStringLiteral("device"), QVariant::fromValue(*device_));
+  }
+  links_.push(QString::fromLatin1(page), properties);
+}
+
+void DashboardController::openQuickStart() {
+  push(pages::kArView, {{QStringLiteral("advancedSetup"), false}});
+}
+
+void DashboardController::openAdvancedSetup() {
+  push(pages::kArView, {{QStringLiteral("advancedSetup"), true}});
+}
+
+void DashboardController::openGameMode() { push(pages::kGamingMode); }
+
+void DashboardController::openGlassesSettings() { push(pages::kGlassesOsd); }
+
+void DashboardController::openWebXR() { push(pages::kWebXR); }
+
+void DashboardController::openEnvironment() {
+  if (links_.push) links_.push(QString::fromLatin1(pages::kManageEnvironment), {});
+}
+
+void DashboardController::openVrVideo() { (void)openVrVideoWithDisplayDialog(); }
+
+QCoro::Task<void> DashboardController::openVrVideoWithDisplayDialog() {
+  if (!device_) co_return;
+  auto alive = liveness_.token();
+  auto flow = links_.vr_video;
+  flow.show_dialog = [this, alive](VrVideoDisplayDialog& dialog) -> QCoro::Task<void> {
+    if (!*alive) co_return;
+    Q_EMIT vrVideoDialogRequested(&dialog);
+    if (dialog.isOpen()) co_await qCoro(&dialog, &VrVideoDisplayDialog::closed);
+  };
+  // Named, not temporaries: GCC 12 destroys a temporary passed by value to a coroutine twice.
+  const std::function<bool()> mounted = [alive] { return *alive; };
+  const ArDevice device = *device_;
+  co_await vr_video_display::openVrVideoWithDisplayDialog(flow, device, mounted);
+}
+
+void DashboardController::disconnect() {
+  if (links_.bridge == nullptr || !device_) return;
+  links_.bridge->disconnectDevice(*device_);
+}
+
+}  // namespace app::features::dashboard

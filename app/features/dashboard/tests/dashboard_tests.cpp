@@ -1,0 +1,195 @@
+// The dashboard: the entries each kind of device gets, the platform's capabilities, where each
+// entry leads and the disconnect; drawn for glasses, with the VR-video choice open, and the More
+// page.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/core/capabilities.h"
+#include "app/core/l10n/s.h"
+#include "app/core/locator.h"
+#include "app/features/dashboard/dashboard_cards.h"
+#include "app/features/dashboard/dashboard_controller.h"
+#include "app/features/home/linked_pages.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "app/services/native/testing/native_test_records.h"
+#include "app/services/storage_service.h"
+#include "app/services/tests/service_test_support.h"
+#include "app/testing/quick_screens.h"
+#include "shared/test_support/temp_folder.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace app::features::dashboard {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Capabilities;
+using services::native::testing::FakeNativeCoreApi;
+using services::testing::events_until;
+namespace adu = ar_driver_utils;
+namespace d = adu::ar_device;
+
+ArDevice device_of(adu::ArDeviceType type, std::string name = "XREAL Air 2 Pro") {
+  return {"id-1", std::move(name), "XREAL", 0x3318, 0x0432, type};
+}
+
+TEST(DashboardEntries, each_kind_of_device_gets_its_cards) {
+  struct Case {
+    DeviceKind kind;
+    bool vr;
+    bool webxr;
+    DashboardEntries expected;
+  };
+  // {gameMode, glassesSettings, vrVideo, webXR}
+  const std::vector<Case> cases{
+      {DeviceKind::Glasses, true, true, {true, true, true, true}},
+      {DeviceKind::Remote, true, true, {true, false, true, true}},
+      {DeviceKind::Virtual, true, true, {false, false, true, true}},
+      {DeviceKind::OpenXR, true, true, {false, false, true, false}},
+      // Without a web engine, or on a platform without VR video.
+      {DeviceKind::Glasses, true, false, {true, true, true, false}},
+      {DeviceKind::Glasses, false, false, {true, true, false, false}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dashboard_entries(c.kind, c.vr, c.webxr), c.expected) << static_cast<int>(c.kind);
+  }
+  EXPECT_EQ(device_kind(adu::ArDeviceType(d::Viture{})), DeviceKind::Glasses);
+  EXPECT_EQ(device_kind(adu::ArDeviceType(d::Remote{})), DeviceKind::Remote);
+  EXPECT_EQ(device_title(QString()), QStringLiteral("AR Glasses"));
+  EXPECT_EQ(device_title(QStringLiteral("Rokid Max")), QStringLiteral("Rokid Max"));
+}
+
+TEST(Capabilities, this_platform_offers_display_setup_and_moving_apps_but_no_picked_targets) {
+  EXPECT_FALSE(Capabilities::isWindowsArm());
+  EXPECT_TRUE(Capabilities::supportsVrVideo());
+  EXPECT_TRUE(Capabilities::needsMoreDashboard());
+  EXPECT_TRUE(Capabilities::supportsDisplaySetup());
+  EXPECT_TRUE(Capabilities::supportsMovingApps());
+  EXPECT_FALSE(Capabilities::supportsPickedTargets());
+  EXPECT_FALSE(Capabilities::supportsWebXRForDevice(adu::ArDeviceType(d::OpenXR{})));
+  EXPECT_EQ(Capabilities::supportsWebXRForDevice(adu::ArDeviceType(d::Xreal{})),
+            Capabilities::supportsWebXR());
+}
+
+class DashboardTest : public ::testing::Test {
+ protected:
+  DashboardTest() {
+    core::l10n::S::instance().preheat(QStringLiteral("en"));
+    EXPECT_TRUE(storage.init(std::make_shared<core::Preferences>(folder / "prefs.json")));
+    bridge.setNavigateHome([this] { ++home_visits; });
+  }
+  DashboardLinks links() {
+    DashboardLinks l;
+    l.bridge = &bridge;
+    l.supportsVrVideo = true;
+    l.supportsWebXR = true;
+    l.push = [this](const QString& page, const QVariantMap& properties) {
+      pushed.emplace_back(page, properties);
+    };
+    return l;
+  }
+
+  test_support::TempFolder folder;
+  FakeNativeCoreApi api;
+  services::StorageService storage{api};
+  services::native::NativeBridgeService bridge{api, storage};
+  std::vector<std::pair<QString, QVariantMap>> pushed;
+  int home_visits = 0;
+};
+
+TEST_F(DashboardTest, each_entry_pushes_its_screen_for_the_device) {
+  DashboardController dashboard(links());
+  const ArDevice glasses = device_of(adu::ArDeviceType(d::Xreal{}));
+  dashboard.setDevice(QVariant::fromValue(glasses));
+  EXPECT_TRUE(dashboard.gameMode());
+  EXPECT_TRUE(dashboard.glassesSettings());
+  dashboard.openQuickStart();
+  dashboard.openAdvancedSetup();
+  dashboard.openGameMode();
+  dashboard.openGlassesSettings();
+  dashboard.openWebXR();
+  dashboard.openEnvironment();
+  ASSERT_EQ(pushed.size(), 6u);
+  const std::vector<QString> expected{pages::kArView,     pages::kArView,
+                                      pages::kGamingMode, pages::kGlassesOsd,
+                                      pages::kWebXR,      pages::kManageEnvironment};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(pushed[i].first, expected[i]);
+  EXPECT_EQ(pushed[0].second.value("advancedSetup"), QVariant(false));
+  EXPECT_EQ(pushed[1].second.value("advancedSetup"), QVariant(true));
+  EXPECT_EQ(pushed[2].second.value("device").value<ArDevice>(), glasses);
+  EXPECT_FALSE(pushed[5].second.contains("device"));
+}
+
+TEST_F(DashboardTest, disconnecting_goes_home_and_then_clears_the_device) {
+  const ArDevice glasses = device_of(adu::ArDeviceType(d::Xreal{}));
+  bridge.setSelectedDevice(glasses);
+  DashboardController dashboard(links());
+  dashboard.setDevice(QVariant::fromValue(glasses));
+  dashboard.disconnect();
+  EXPECT_EQ(home_visits, 1);
+  EXPECT_TRUE(events_until([&] { return !bridge.selectedDevice().has_value(); }));
+}
+
+TEST_F(DashboardTest, the_screen_is_drawn_for_glasses_with_the_vr_video_choice_and_the_more_page) {
+  auto& locator = core::Locator::instance();
+  locator.clear();
+  auto& shown_storage = locator.add<services::StorageService>(
+      std::make_unique<services::StorageService>(api), QStringLiteral("StorageService"));
+  ASSERT_TRUE(shown_storage.init(std::make_shared<core::Preferences>(folder / "screen.json")));
+  shown_storage.setVrVideoPrefer3dLobby(true);
+  auto& shown_bridge = locator.add<services::native::NativeBridgeService>(
+      std::make_unique<services::native::NativeBridgeService>(api, shown_storage),
+      QStringLiteral("NativeBridgeService"));
+  shown_bridge.setRenderingWindows(
+      {services::native::testing::monitor(1, "DELL U2720Q", 3840, 2160),
+       services::native::testing::monitor(2, "XREAL One")});
+  QQmlApplicationEngine engine;
+  auto* window = app::testing::load_window(engine, R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+AppWindow {
+    width: 1280; height: 720; visible: true
+    function show(url, properties) { stack.push(url, properties) }
+    StackView { id: stack; anchors.fill: parent }
+}
+)");
+  ASSERT_NE(window, nullptr);
+  const ArDevice glasses = device_of(adu::ArDeviceType(d::Xreal{}));
+  const QVariantMap with_device{{"device", QVariant::fromValue(glasses)}};
+  QMetaObject::invokeMethod(
+      window, "show",
+      Q_ARG(QVariant, QStringLiteral("qrc:/OrvelXr/features/dashboard/Dashboard.qml")),
+      Q_ARG(QVariant, with_device));
+  ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "glassesSettingsTile"); }));
+  EXPECT_TRUE(app::testing::find_item(window, "gameModeCard")->isVisible());
+  events_until([] { return false; }, 300ms);
+  const QString folder_path = app::testing::screenshot_folder();
+  EXPECT_TRUE(window->grabWindow().save(folder_path + "/dashboard_glasses.png"));
+
+  auto* vr_card = app::testing::find_item(window, "vrVideoCard");
+  ASSERT_NE(vr_card, nullptr);
+  QMetaObject::invokeMethod(vr_card, "clicked");
+  ASSERT_TRUE(events_until([&] {
+    auto* list = app::testing::find_item(window, "displayList");
+    return list != nullptr && list->isVisible();
+  }));
+  events_until([] { return false; }, 300ms);
+  EXPECT_TRUE(window->grabWindow().save(folder_path + "/vr_video_display_dialog.png"));
+  QMetaObject::invokeMethod(app::testing::find_item(window, "vrVideoCancel"), "clicked");
+  QMetaObject::invokeMethod(
+      window, "show",
+      Q_ARG(QVariant, QStringLiteral("qrc:/OrvelXr/features/dashboard/MoreDashboard.qml")),
+      Q_ARG(QVariant, QVariantMap{}));
+  ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "gamepadServerCard"); }));
+  events_until([] { return false; }, 300ms);
+  EXPECT_TRUE(window->grabWindow().save(folder_path + "/more_dashboard.png"));
+  delete engine.rootObjects().front();
+  locator.clear();
+}
+
+}  // namespace
+}  // namespace app::features::dashboard
