@@ -20,6 +20,7 @@ SettingsPage {
 
     FileDialog {
         id: saveDialog
+        objectName: "saveDialog"
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON (*.json)"]
         currentFolder: {

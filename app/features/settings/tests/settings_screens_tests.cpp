@@ -210,6 +210,26 @@ TEST_F(SettingsScreens, the_usb_page_lists_the_devices_and_opens_a_card) {
   screen.save("usb_devices.png");
 }
 
+TEST_F(SettingsScreens, share_opens_the_save_dialog_on_the_report_in_the_downloads_folder) {
+  api.answer<std::string>("glasses_service_usb_devices_to_json",
+                          [] { return std::string(R"([{"vendor_id":13080,"product_id":1060}])"); });
+  ScreenWindow screen(1000, 720);
+  QQuickItem* page = screen.show("features/settings/DetectUsbView.qml");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settle([&] {
+    auto* refresh = screen.find("refreshButton");
+    return refresh != nullptr && refresh->isEnabled();
+  }));
+  QMetaObject::invokeMethod(screen.find("shareButton"), "clicked");
+  QObject* dialog = page->findChild<QObject*>("saveDialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(settle([&] { return dialog->property("visible").toBool(); }));
+  EXPECT_TRUE(
+      dialog->property("selectedFile").toUrl().toLocalFile().endsWith("/orvelxr_usb_devices.json"));
+  screen.save("usb_devices_save_dialog.png");
+  QMetaObject::invokeMethod(dialog, "reject");
+}
+
 TEST_F(SettingsScreens, the_usb_page_without_devices_says_so) {
   api.answer_value<std::vector<UsbDevice>>("glasses_service_list_usb_devices",
                                            std::vector<UsbDevice>{});
