@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -155,6 +158,143 @@ TEST(ServerWebSocketHandler, closing_the_server_ends_every_connection_and_frees_
     EXPECT_TRUE(ec);
   }
   EXPECT_EQ(open_fds(), before);  // the server kept none of its sockets
+}
+
+// A raw client: the upgrade request, then frames written by hand, masked as a client must.
+struct RawClient {
+  explicit RawClient(std::uint16_t port) : socket(io) {
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    asio::write(socket, asio::buffer(std::string(
+                            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n")));
+    asio::read_until(socket, asio::dynamic_buffer(pending), "\r\n\r\n");
+    EXPECT_TRUE(pending.starts_with("HTTP/1.1 101"));
+    pending.erase(0, pending.find("\r\n\r\n") + 4);
+  }
+  void send(std::uint8_t first, std::string_view payload, std::uint64_t claimed = UINT64_MAX) {
+    const std::uint64_t size = claimed == UINT64_MAX ? payload.size() : claimed;
+    std::string frame(1, static_cast<char>(first));
+    if (size < 126) {
+      frame.push_back(static_cast<char>(0x80 | size));
+    } else {
+      frame.push_back(static_cast<char>(0x80 | 127));
+      for (int s = 56; s >= 0; s -= 8) frame.push_back(static_cast<char>(size >> s));
+    }
+    frame.append("\x01\x02\x03\x04", 4);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+      frame.push_back(static_cast<char>(payload[i] ^ (i % 4 + 1)));
+    asio::write(socket, asio::buffer(frame));
+  }
+  // The next frame that is not a pose record: opcode and payload; none at the end of the
+  // stream or after two seconds.
+  std::optional<std::pair<int, std::string>> next_control() {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    for (;;) {
+      if (pending.size() >= 2) {
+        const std::size_t size = static_cast<std::uint8_t>(pending[1]) & 0x7F;
+        if (size < 126 && pending.size() >= 2 + size) {
+          const int opcode = pending[0] & 0x0F;
+          std::string payload = pending.substr(2, size);
+          pending.erase(0, 2 + size);
+          if (opcode != 0x2) return std::pair{opcode, payload};
+          continue;
+        }
+      }
+      pollfd p{socket.native_handle(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) {
+        return std::nullopt;
+      }
+      char chunk[4096];
+      beast::error_code ec;
+      const auto n = socket.read_some(asio::buffer(chunk), ec);
+      if (ec) return std::nullopt;
+      pending.append(chunk, n);
+    }
+  }
+  asio::io_context io;
+  tcp::socket socket;
+  std::string pending;
+};
+
+TEST(ServerWebSocketHandler, ping_gets_its_pong_close_its_close_and_data_is_discarded) {
+  auto server = start_server();
+  ASSERT_TRUE(server);
+  RawClient client(server->port());
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
+  server->offer(pose_record(UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, std::nullopt}));
+  client.send(0x81, "some text");
+  client.send(0x82, std::string(2000, 'b'));
+  client.send(0x89, "are you there");
+  EXPECT_EQ(client.next_control(), std::pair(0xA, std::string("are you there")));
+  client.send(0x88, "\x03\xe8");
+  EXPECT_EQ(client.next_control(), std::pair(0x8, std::string("\x03\xe8")));
+  EXPECT_EQ(client.next_control(), std::nullopt);  // then the connection ends
+  EXPECT_TRUE(test_support::eventually([&] { return server->client_count() == 0; }));
+}
+
+TEST(ServerWebSocketHandler, a_message_past_its_bound_closes_its_client_with_1009) {
+  auto server = start_server();
+  ASSERT_TRUE(server);
+  RawClient client(server->port());
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
+  client.send(0x82, "", 1ull << 62);  // claims 4 EiB; nothing of it is kept
+  EXPECT_EQ(client.next_control(), std::pair(0x8, std::string("\x03\xf1")));
+  EXPECT_TRUE(test_support::eventually([&] { return server->client_count() == 0; }));
+}
+
+TEST(ServerWebSocketHandler, idle_connections_past_the_bound_leave_room_for_a_good_client) {
+  test_support::LogCapture logs;
+  auto server = WebSocketPoseServer::start({"127.0.0.1", 0}, {.max_handshakes = 4});
+  ASSERT_TRUE(server);
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  for (int i = 0; i < 10; ++i) {
+    idle.emplace_back(io).connect(
+        tcp::endpoint(asio::ip::make_address("127.0.0.1"), (*server)->port()));
+  }
+  // The oldest give way; the newest wait for their requests.
+  pollfd p{idle.front().native_handle(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_TRUE(test_support::eventually([&] { return (*server)->handshake_count() == 4; }));
+  Client good((*server)->port());
+  EXPECT_TRUE(test_support::eventually([&] { return (*server)->client_count() == 1; }));
+}
+
+TEST(ServerWebSocketHandler, clients_past_the_bound_and_oversized_requests_are_refused) {
+  auto server = WebSocketPoseServer::start({"127.0.0.1", 0}, {.max_clients = 2});
+  ASSERT_TRUE(server);
+  const auto port = (*server)->port();
+  Client one(port), two(port);
+  ASSERT_TRUE(test_support::eventually([&] { return (*server)->client_count() == 2; }));
+  EXPECT_THROW(Client{port}, beast::system_error);
+
+  // A request larger than a handshake needs, in its header or as a body, is cut off.
+  for (const std::string& request :
+       {"GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(64 * 1024, 'p') + "\r\n\r\n",
+        std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1040000\r\n\r\n") +
+            std::string(64 * 1024, 'b')}) {
+    asio::io_context io;
+    tcp::socket plain(io);
+    plain.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    beast::error_code ec;
+    asio::write(plain, asio::buffer(request), ec);
+    char byte = 0;
+    plain.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_TRUE(ec) << request.substr(0, 20);
+  }
+  EXPECT_EQ((*server)->handshake_count(), 0u);
+}
+
+TEST(ServerWebSocketHandler, limits_fit_within_the_descriptors_the_process_may_open) {
+  const WebSocketLimits wanted;
+  EXPECT_EQ(wanted.within(1 << 20).max_clients, wanted.max_clients);
+  const auto fitted = wanted.within(1024);
+  EXPECT_LE(fitted.max_clients + fitted.max_handshakes, 1024u - 100u);
+  EXPECT_GE(fitted.max_clients, 1u);
+  EXPECT_GE(wanted.within(10).max_clients, 1u);
 }
 
 TEST(ServerWebSocketHandler, a_host_name_or_a_taken_port_fails_start_up) {
