@@ -19,6 +19,11 @@ SettingsPage {
         onCloseRequested: page.close()
     }
 
+    AuthSheet {
+        id: authSheet
+        onFinished: controller.refresh()
+    }
+
     SettingsSection {
         objectName: "accountSection"
         heading: "Account"
@@ -28,7 +33,7 @@ SettingsPage {
             visible: !controller.signedIn
             glyph: "\u263A"
             title: "Sign In / Register"
-            onClicked: controller.signIn()
+            onClicked: authSheet.openSheet()
         }
         ItemDelegate {
             objectName: "profileTile"

@@ -222,14 +222,6 @@ void SettingsController::open(const QString& page, bool rebuild, const QVariantM
   }(this, page, rebuild, properties);
 }
 
-void SettingsController::signIn() {
-  if (links_.account.showSignIn) {
-    links_.account.showSignIn();
-  } else {
-    logMissing("Sign-in");
-  }
-}
-
 void SettingsController::confirmSignOut() {
   const AccountUser who = user().value_or(AccountUser{});
   QPointer<SettingsController> self(this);

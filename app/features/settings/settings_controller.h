@@ -25,11 +25,10 @@ class StorageService;
 
 namespace app::features::settings {
 
-/// What the account section reaches of the sign-in and update services. Empty members mean the
-/// build has none: nobody is signed in and the taps are logged.
+/// What the account section reaches of the sign-in and update services (the sign-in sheet is the
+/// page's own). Empty members mean the build has none: nobody is signed in, taps are logged.
 struct AccountLinks {
   std::function<std::optional<AccountUser>()> currentUser;
-  std::function<void()> showSignIn;
   /// Signs out behind the progress indicator; its errors are shown by the sign-in service.
   std::function<QCoro::Task<void>()> signOut;
   std::function<void()> checkForUpdates;
@@ -53,7 +52,7 @@ struct SettingsLinks {
 /// The app's links. The account part is what `setAccountLinks` was given, its empty members
 /// filled from the sign-in and update services of the locator.
 SettingsLinks defaultSettingsLinks();
-/// Set at start by whoever owns the sign-in sheet (and, to replace them, sign-in and updates).
+/// Replaces what the locator's sign-in and update services give (tests, other builds).
 void setAccountLinks(AccountLinks links);
 
 class SettingsController : public QObject {
@@ -106,7 +105,6 @@ class SettingsController : public QObject {
   Q_INVOKABLE void refresh() { Q_EMIT changed(); }
 
   // ---- tiles ----
-  Q_INVOKABLE void signIn();
   Q_INVOKABLE void confirmSignOut();
   Q_INVOKABLE void openLanguage();
   Q_INVOKABLE void openHotkeys();

@@ -98,6 +98,12 @@ TEST_F(SettingsScreens, the_settings_page_without_a_user_offers_sign_in_and_stor
   EXPECT_EQ(storage->preferences().get_bool("use6dof"), false);
   EXPECT_TRUE(settle([&] { return !sixDof->property("on").toBool(); }));
   EXPECT_TRUE(switchShows(screen, sixDof, false));
+
+  QMetaObject::invokeMethod(screen.find("signInTile"), "clicked");
+  QObject* sheet = page->findChild<QObject*>("authSheet");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(settle([&] { return sheet->property("opened").toBool(); }));
+  screen.save("settings_view_sign_in_sheet.png");
 }
 
 TEST_F(SettingsScreens, the_settings_page_of_a_signed_in_user_shows_the_profile_and_sign_out) {
