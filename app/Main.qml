@@ -21,4 +21,6 @@ AppWindow {
         anchors.fill: parent
         Component.onCompleted: AppRouter.attach(navigator)
     }
+
+    AppMoverDialogHost {}
 }

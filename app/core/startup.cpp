@@ -9,6 +9,7 @@
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
+#include "app/features/app_mover/app_mover_manager.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/file_service.h"
@@ -28,6 +29,8 @@ namespace {
 
 using logging::LoggerService;
 namespace svc = app::services;
+using features::app_mover::AppMoverLinks;
+using features::app_mover::AppMoverManager;
 using svc::native::NativeBridgeService;
 using svc::native::VirtualDisplayService;
 
@@ -50,6 +53,21 @@ svc::DeepLinkServiceLinks deep_link_links() {
     router.goNamed(QStringLiteral("game-mode"), {{QStringLiteral("auto_start_service"), service}},
                    QVariant::fromValue(device));
     return true;
+  };
+  return links;
+}
+
+// The hot keys' app-mover actions find the app mover when they fire: it is registered later.
+svc::HotkeyServiceLinks hotkey_links() {
+  svc::HotkeyServiceLinks links;
+  links.bring_to_focused_display = [] {
+    if (auto* mover = AppMoverManager::to()) (void)mover->bringOrvelXrToFocusedDisplay();
+  };
+  links.show_app_mover_at_cursor = [] {
+    if (auto* mover = AppMoverManager::to()) (void)mover->showAppMoverAtCursor();
+  };
+  links.move_all_apps_to_focused_display = [] {
+    if (auto* mover = AppMoverManager::to()) (void)mover->moveAllAppsToFocusedDisplay();
   };
   return links;
 }
@@ -111,7 +129,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
       "TrayService")
       .init();
   add(std::make_unique<svc::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
-  add(std::make_unique<svc::HotkeyService>(svc::HotkeyServiceLinks{}), "HotkeyService").init();
+  add(std::make_unique<svc::HotkeyService>(hotkey_links()), "HotkeyService").init();
   add(std::make_unique<svc::PolyHavenService>(), "PolyHavenService");
   auto& renderer =
       add(std::make_unique<svc::RiRididService>(api, storage, files), "RiRididService");
@@ -124,7 +142,10 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   if (auto ready = co_await bridge.init(*link); !ready) {
     co_return failed("NativeBridgeService", QString::fromStdString(ready.error().display()));
   }
-  add(std::make_unique<svc::AppMoverManager>(), "AppMoverManager");
+  auto& mover =
+      add(std::make_unique<AppMoverManager>(AppMoverLinks::fromApp(api)), "AppMoverManager");
+  QObject::connect(&renderer, &svc::RiRididService::bringAppToCurrentDisplayRequested, &mover,
+                   [&mover] { (void)mover.showAppMoverAtCursor(); });
   auto& displays =
       add(std::make_unique<VirtualDisplayService>(api, *link), "VirtualDisplayService");
   if (auto ready = displays.init(bridge); !ready) {

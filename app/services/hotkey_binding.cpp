@@ -170,18 +170,20 @@ QString KeyBinding::displayText() const {
       parts << QString::fromLatin1(kModifierDisplay[static_cast<std::size_t>(m)].data());
     }
   }
-  QString key = QStringLiteral("0x%1").arg(usage, 8, 16, QLatin1Char('0'));
-  if (const auto physical = platform::physical_key_from_usage(usage)) {
-    std::string_view name = physical->name;
-    for (const std::string_view prefix : {"Key", "Digit"}) {
-      if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
-        name.remove_prefix(prefix.size());
-      }
-    }
-    key = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-  }
-  parts << key;
+  parts << keyLabel();
   return parts.join(QStringLiteral(" + "));
+}
+
+QString KeyBinding::keyLabel() const {
+  const auto physical = platform::physical_key_from_usage(usage);
+  if (!physical) return QStringLiteral("0x%1").arg(usage, 8, 16, QLatin1Char('0'));
+  std::string_view name = physical->name;
+  for (const std::string_view prefix : {"Key", "Digit"}) {
+    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
+      name.remove_prefix(prefix.size());
+    }
+  }
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 bool KeyBinding::sameCombination(const KeyBinding& other) const {

@@ -53,6 +53,8 @@ struct KeyBinding {
   static KeyBinding make(std::uint32_t usage, std::vector<HotkeyModifier> modifiers);
   /// "Control + Alt + K": the modifiers in list order, then the key.
   QString displayText() const;
+  /// The key alone as shown: "K", "5", "F4"; the usage in hex for a key without a name.
+  QString keyLabel() const;
   /// The same key with the same modifiers, whatever their order or repetition.
   bool sameCombination(const KeyBinding& other) const;
   platform::HotkeyCombination combination() const;

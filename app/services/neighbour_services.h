@@ -33,15 +33,4 @@ class PolyHavenService : public QObject {
   using QObject::QObject;
 };
 
-/// The app mover; its flag keeps a second app-mover dialog from opening.
-class AppMoverManager : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-  bool isShowingAppMover() const { return showing_; }
-
- private:
-  bool showing_ = false;
-};
-
 }  // namespace app::services

@@ -1,0 +1,73 @@
+// The app mover dialog drawn offscreen and saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "app/features/app_mover/app_mover_dialog_controller.h"
+#include "app/features/glasses/testing/screen_window.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace app::features::app_mover {
+namespace {
+
+using features::testing::ScreenWindow;
+
+constexpr char kPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 640
+    height: 560
+    visible: true
+    AppMoverDialog { anchors.centerIn: parent; controller: mover }
+}
+)";
+
+TEST(AppMoverScreen, the_dialog_lists_windows_and_apps_with_the_selection_and_the_target) {
+  services::native::testing::FakeNativeCoreApi api;
+  auto window = [](std::uint64_t hwnd, const char* title, const char* app) {
+    OpenWindowInfo w;
+    w.hwnd = hwnd;
+    w.title = title;
+    w.app_name = app;
+    return w;
+  };
+  api.answer_value("list_open_windows",
+                   std::vector<OpenWindowInfo>{window(1, "Inbox - Mail", "thunderbird"),
+                                               window(2, "orvelxr - Terminal", "xterm"),
+                                               window(3, "Design review - Chromium", "chromium")});
+  api.answer_value("list_installed_apps", std::vector<InstalledAppInfo>{
+                                              {"Calculator", "/usr/bin/gnome-calculator", {}, {}},
+                                              {"Blender", "/usr/bin/blender", {}, {}}});
+  AppMoverDialogRequest request;
+  request.display = Display{QString("HDMI-1"), 1920, 1080, QPointF(0, 0)};
+  request.displays = {Display{QString("\\\\.\\DISPLAY1"), 2560, 1440, QPointF(-2560, 0)},
+                      request.display};
+  AppMoverDialogController mover(request, api, nullptr);
+  QCoro::waitFor(mover.loadData());
+  mover.keyPressed(Qt::Key_Down);
+
+  ScreenWindow screen;
+  screen.context().setContextProperty("mover", &mover);
+  ASSERT_TRUE(screen.load(kPage));
+  auto* list = screen.find("appMoverList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return list->isVisible(); }));
+  auto* choice = screen.find("targetChoice");
+  ASSERT_NE(choice, nullptr);
+  EXPECT_TRUE(choice->isVisible()) << "two displays: a drop-down";
+  EXPECT_EQ(choice->property("currentIndex").toInt(), 1);
+  EXPECT_TRUE(screen.save("app_mover_dialog"));
+
+  mover.setQuery("nothing like this");
+  auto* empty = screen.find("appMoverEmpty");
+  ASSERT_TRUE(ScreenWindow::until([&] { return empty->isVisible(); }));
+  EXPECT_TRUE(screen.save("app_mover_dialog_no_match"));
+}
+
+}  // namespace
+}  // namespace app::features::app_mover
