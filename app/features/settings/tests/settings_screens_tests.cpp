@@ -29,14 +29,9 @@ using app::testing::settle;
 using services::native::UsbDevice;
 
 // Whether the switch of a switch tile shows its value: its handle has come to rest at its end.
-bool switchShows(const ScreenWindow& screen, QQuickItem* tile, bool on) {
+bool switchShows(QQuickItem* tile, bool on) {
   return settle([&] {
-    QQuickItem* control = nullptr;
-    for (QQuickItem* item : screen.findAll("tileSwitch")) {
-      for (QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
-        if (up == tile) control = item;
-      }
-    }
+    QQuickItem* control = app::testing::find_item(tile, "tileSwitch");
     if (control == nullptr) return false;
     auto* indicator = control->property("indicator").value<QQuickItem*>();
     auto* handle = indicator ? indicator->property("handle").value<QQuickItem*>() : nullptr;
@@ -97,7 +92,7 @@ TEST_F(SettingsScreens, the_settings_page_without_a_user_offers_sign_in_and_stor
   QMetaObject::invokeMethod(sixDof, "clicked");
   EXPECT_EQ(storage->preferences().get_bool("use6dof"), false);
   EXPECT_TRUE(settle([&] { return !sixDof->property("on").toBool(); }));
-  EXPECT_TRUE(switchShows(screen, sixDof, false));
+  EXPECT_TRUE(switchShows(sixDof, false));
 
   QMetaObject::invokeMethod(screen.find("signInTile"), "clicked");
   QObject* sheet = page->findChild<QObject*>("authSheet");
@@ -133,12 +128,7 @@ TEST_F(SettingsScreens, a_sub_page_opened_from_a_tile_returns_to_the_rebuilt_set
   ASSERT_TRUE(settle([&] { return current() && current()->objectName() != "SettingsView"; }));
   storage->setAppLocale(QString("fr"));
   core::l10n::S::instance().preheat(QString("fr"));
-  QQuickItem* back = nullptr;
-  for (QQuickItem* item : screen.findAll("backButton")) {
-    for (QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
-      if (up == current()) back = item;
-    }
-  }
+  QQuickItem* back = app::testing::find_item(current(), "backButton");
   ASSERT_NE(back, nullptr);
   QMetaObject::invokeMethod(back, "clicked");
   ASSERT_TRUE(settle([&] { return current() == settings; }));
@@ -168,7 +158,7 @@ TEST_F(SettingsScreens, the_gpu_page_dims_the_compiler_group_for_vulkan_and_stor
   QMetaObject::invokeMethod(screen.find("lowPowerTile"), "clicked");
   EXPECT_EQ(storage->preferences().get_bool("useLowPowerGpu"), true);
   settle([&] { return screen.find("compiler_dxc")->property("selected").toBool(); });
-  EXPECT_TRUE(switchShows(screen, screen.find("lowPowerTile"), true));
+  EXPECT_TRUE(switchShows(screen.find("lowPowerTile"), true));
   screen.save("gpu_settings_vulkan.png");
 
   QMetaObject::invokeMethod(screen.find("backend_dx12"), "clicked");
@@ -183,7 +173,7 @@ TEST_F(SettingsScreens, the_hand_gesture_page_shows_the_switch_off_and_the_four_
   QMetaObject::invokeMethod(tile, "clicked");
   EXPECT_EQ(storage->preferences().get_bool("useHandTracking"), true);
   EXPECT_TRUE(settle([&] { return tile->property("on").toBool(); }));
-  EXPECT_TRUE(switchShows(screen, tile, true));
+  EXPECT_TRUE(switchShows(tile, true));
   screen.save("hand_gesture_settings.png");
 }
 
@@ -260,6 +250,23 @@ TEST_F(SettingsScreens, the_app_information_page_as_the_first_page_offers_contin
     EXPECT_TRUE(screen.find("continueButton")->isVisible());
     if (c.width == 1000) screen.save("app_info.png");
   }
+}
+
+TEST_F(SettingsScreens, the_app_information_page_on_top_of_another_has_no_continue_button) {
+  ScreenWindow screen(1000, 720);
+  ASSERT_NE(screen.show("features/settings/SettingsView.qml"), nullptr);
+  (void)core::AppRouter::shared().push("features/settings/AppInfoView.qml");
+  QQuickItem* info = nullptr;
+  ASSERT_TRUE(settle([&] {
+    info = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+    return info != nullptr && info->objectName() == "AppInfoView" && info->width() > 0;
+  }));
+  QQuickItem* continueButton = app::testing::find_item(info, "continueButton");
+  QQuickItem* back = app::testing::find_item(info, "backButton");
+  ASSERT_NE(continueButton, nullptr);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(continueButton->isVisible());
+  EXPECT_TRUE(back->isVisible()) << "the frame's back button closes it";
 }
 
 TEST_F(SettingsScreens, the_licence_page_names_the_app_and_its_version) {
