@@ -162,11 +162,16 @@ TEST_F(OrvelxrProcessTest, a_second_launch_hands_its_link_to_the_first_and_ends_
 
 TEST_F(OrvelxrProcessTest,
        on_the_fake_platform_the_start_checks_pass_and_the_splash_leaves_for_home) {
+  // The first start leads to the app information page, every later one home.
+  const pid_t first = start({});
+  ASSERT_TRUE(started());
+  EXPECT_TRUE(logged("Leaving the splash for features/settings/AppInfoView.qml"));
+  kill_hard(first);
+  remove_app_log();
   start({});
   ASSERT_TRUE(started());
-  // A first start asks for the app information page; a build without it goes home.
-  EXPECT_TRUE(logged("Leaving the splash for features/"));
   EXPECT_TRUE(logged("Leaving the splash for features/home/HomeView.qml"));
+  EXPECT_EQ(app_log().find("AppInfoView"), std::string::npos);
 }
 
 TEST_F(OrvelxrProcessTest, a_termination_request_ends_the_program_through_its_close) {

@@ -9,6 +9,7 @@
 #include "app/core/router.h"
 #include "app/features/home/linked_pages.h"
 #include "app/features/hotkeys/manage_hotkey_controller.h"
+#include "app/services/analytics/analytics_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
@@ -38,6 +39,9 @@ HomeLinks HomeLinks::from_locator() {
     links.check_for_updates = [updates] { updates->startCheck(true); };
   }
   links.show_hotkey_onboarding = [] { (void)features::hotkeys::showHotkeyOnboarding(); };
+  if (auto* analytics = locator.find<services::analytics::AnalyticsService>()) {
+    links.log_ar_device = [analytics](const ArDevice& device) { analytics->logArDevice(device); };
+  }
   links.interfaces = current_interfaces;
   links.go = [](const QString& page, const QVariantMap& properties) {
     core::AppRouter::shared().go(page, properties, true);

@@ -94,6 +94,7 @@ void SplashController::start() { (void)checkPermissions(); }
 
 QCoro::Task<void> SplashController::checkPermissions() {
   QPointer<SplashController> self(this);
+  if (left_) co_return;
   if (links_.api == nullptr || links_.bridge == nullptr) {
     LoggerService::shared().error(QStringLiteral("Start checks: the native services are missing"));
     co_return;
@@ -133,7 +134,10 @@ void SplashController::refresh() {
 }
 
 void SplashController::goToHome() {
-  if (links_.storage == nullptr || !links_.go) return;
+  // The screen leaves once: a second run of the checks (the window's activation) must not skip
+  // the first-start page by leaving again.
+  if (left_ || links_.storage == nullptr || !links_.go) return;
+  left_ = true;
   auto& store = links_.storage->preferences();
   const auto first = store.get_bool(QString::fromLatin1(kFirstTimeKey));
   QString page = QString::fromLatin1(kHomePage);

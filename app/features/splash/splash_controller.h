@@ -108,6 +108,7 @@ class SplashController : public QObject {
 
   SplashLinks links_;
   StartCheckResults results_;
+  bool left_ = false;
 };
 
 }  // namespace app::features::splash

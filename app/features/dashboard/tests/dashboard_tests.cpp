@@ -18,6 +18,7 @@
 #include "app/services/storage_service.h"
 #include "app/services/tests/service_test_support.h"
 #include "app/testing/quick_screens.h"
+#include "app/testing/screen_services.h"
 #include "shared/test_support/temp_folder.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -134,16 +135,9 @@ TEST_F(DashboardTest, disconnecting_goes_home_and_then_clears_the_device) {
 }
 
 TEST_F(DashboardTest, the_screen_is_drawn_for_glasses_with_the_vr_video_choice_and_the_more_page) {
-  auto& locator = core::Locator::instance();
-  locator.clear();
-  auto& shown_storage = locator.add<services::StorageService>(
-      std::make_unique<services::StorageService>(api), QStringLiteral("StorageService"));
-  ASSERT_TRUE(shown_storage.init(std::make_shared<core::Preferences>(folder / "screen.json")));
-  shown_storage.setVrVideoPrefer3dLobby(true);
-  auto& shown_bridge = locator.add<services::native::NativeBridgeService>(
-      std::make_unique<services::native::NativeBridgeService>(api, shown_storage),
-      QStringLiteral("NativeBridgeService"));
-  shown_bridge.setRenderingWindows(
+  app::testing::RegisteredScreenServices services(api, folder / "screen.json");
+  services.storage.setVrVideoPrefer3dLobby(true);
+  services.bridge.setRenderingWindows(
       {services::native::testing::monitor(1, "DELL U2720Q", 3840, 2160),
        services::native::testing::monitor(2, "XREAL One")});
   QQmlApplicationEngine engine;
@@ -187,8 +181,6 @@ AppWindow {
   ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "gamepadServerCard"); }));
   events_until([] { return false; }, 300ms);
   EXPECT_TRUE(window->grabWindow().save(folder_path + "/more_dashboard.png"));
-  delete engine.rootObjects().front();
-  locator.clear();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/services/storage_service.h"
 #include "app/services/tests/service_test_support.h"
 #include "app/testing/quick_screens.h"
+#include "app/testing/screen_services.h"
 #include "shared/test_support/temp_folder.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -213,16 +214,9 @@ TEST_F(HomeTest, settings_changed_there_take_effect_when_they_close) {
 }
 
 TEST_F(HomeTest, the_screen_is_drawn_without_and_with_glasses_and_saved_as_screenshots) {
-  auto& locator = core::Locator::instance();
-  locator.clear();
-  auto& shown_storage = locator.add<services::StorageService>(
-      std::make_unique<services::StorageService>(api), QStringLiteral("StorageService"));
-  ASSERT_TRUE(shown_storage.init(std::make_shared<core::Preferences>(folder / "screen.json")));
-  shown_storage.setHasSeenHotkeyOnboarding(true);
-  shown_storage.setShouldUseOpenXrDevice(true);
-  auto& shown_bridge = locator.add<services::native::NativeBridgeService>(
-      std::make_unique<services::native::NativeBridgeService>(api, shown_storage),
-      QStringLiteral("NativeBridgeService"));
+  app::testing::RegisteredScreenServices services(api, folder / "screen.json");
+  services.storage.setHasSeenHotkeyOnboarding(true);
+  services.storage.setShouldUseOpenXrDevice(true);
   QQmlApplicationEngine engine;
   auto* window = app::testing::load_window(engine, R"(
 import QtQuick
@@ -242,13 +236,11 @@ AppWindow {
   api.answer_value<std::vector<ArDevice>>(
       "glasses_service_get_connected_devices",
       {kAir, device("viture-1", "Viture Luma Pro", adu::ArDeviceType(adu::ar_device::Viture{}))});
-  ASSERT_TRUE(QCoro::waitFor(shown_bridge.refreshArDevices()).has_value());
+  ASSERT_TRUE(QCoro::waitFor(services.bridge.refreshArDevices()).has_value());
   ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "device_viture-1"); }));
   events_until([] { return false; }, 300ms);
   EXPECT_TRUE(window->grabWindow().save(app::testing::screenshot_folder() +
                                         QStringLiteral("/home_device_list.png")));
-  delete engine.rootObjects().front();
-  locator.clear();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "app/services/storage_service.h"
 #include "app/services/tests/service_test_support.h"
 #include "app/testing/quick_screens.h"
+#include "app/testing/screen_services.h"
 #include "shared/test_support/temp_folder.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -268,6 +269,18 @@ TEST_F(SplashTest, with_every_check_passed_the_first_start_leaves_for_app_info_a
                 "has_accessibility_permission", "virtual_display_check_driver_installed"}));
 }
 
+TEST_F(SplashTest, two_runs_of_the_checks_leave_once_so_a_first_start_still_shows_app_info) {
+  auto controller = std::make_unique<SplashController>(links());
+  // The screen's creation and the window's activation both start the checks.
+  controller->start();
+  controller->start();
+  ASSERT_TRUE(events_until([&] { return !pages.empty(); }));
+  events_until([] { return false; }, 50ms);
+  EXPECT_EQ(pages, std::vector<QString>{QString::fromLatin1(kAppInfoPage)});
+  controller->goToHome();
+  EXPECT_EQ(pages.size(), 1u);
+}
+
 TEST_F(SplashTest, what_is_missing_is_listed_in_the_screens_order_and_nothing_navigates) {
   struct Case {
     const char* what;
@@ -400,17 +413,8 @@ TEST_F(SplashTest, usb_rules_with_pkexec_report_success_or_fall_back_to_the_manu
 TEST_F(SplashTest, the_screen_lists_the_missing_items_and_is_saved_as_a_screenshot) {
   Presenters::shared().setHost(nullptr);
   api.answer_value<bool>("has_accessibility_permission", false);
-  auto& locator = core::Locator::instance();
-  locator.clear();
   // The screen's own controller finds these; the system's rules folders hold no rules here.
-  locator.add<services::StorageService>(std::make_unique<services::StorageService>(api),
-                                        QStringLiteral("StorageService"));
-  ASSERT_TRUE(locator.get<services::StorageService>().init(
-      std::make_shared<core::Preferences>(folder / "screen_prefs.json")));
-  locator.add<services::native::NativeBridgeService>(
-      std::make_unique<services::native::NativeBridgeService>(
-          api, locator.get<services::StorageService>()),
-      QStringLiteral("NativeBridgeService"));
+  app::testing::RegisteredScreenServices services(api, folder / "screen_prefs.json");
   QQmlApplicationEngine engine;
   auto* window = app::testing::load_window(engine, R"(
 import QtQuick
@@ -432,9 +436,6 @@ AppWindow {
   EXPECT_TRUE(
       image.save(app::testing::screenshot_folder() + QStringLiteral("/splash_missing_items.png")));
   EXPECT_EQ(image.pixelColor(8, 8), QColor::fromRgba(0xFF6D28D9));
-  engine.rootObjects().front()->deleteLater();
-  events_until([] { return false; }, 50ms);
-  locator.clear();
 }
 
 }  // namespace
