@@ -3,6 +3,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,23 @@ TEST_F(SettingsScreens, the_settings_page_of_a_signed_in_user_shows_the_profile_
   ASSERT_TRUE(settle([&] { return core::dialogs::Presenters::shared().dialogs().size() == 1; }));
   screen.drawFrames(6);
   screen.save("settings_view_signed_in_with_reset_dialog.png");
+}
+
+TEST_F(SettingsScreens, the_settings_icon_of_a_title_bar_opens_the_settings_page) {
+  ScreenWindow screen(1000, 720);
+  QQuickItem* info = screen.show("features/settings/AppInfoView.qml");
+  ASSERT_NE(info, nullptr);
+  QQmlComponent component(&screen.engine());
+  component.setData("import OrvelXr\nSettingsButton {}\n", QUrl());
+  std::unique_ptr<QObject> button(component.create());
+  ASSERT_NE(button, nullptr) << component.errorString().toStdString();
+  qobject_cast<QQuickItem*>(button.get())->setParentItem(info);
+  QMetaObject::invokeMethod(button.get(), "clicked");
+  EXPECT_TRUE(settle([&] {
+    auto* current = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+    return current != nullptr && current->objectName() == "SettingsView";
+  }));
+  EXPECT_EQ(core::AppRouter::shared().depth(), 2);
 }
 
 TEST_F(SettingsScreens, a_sub_page_opened_from_a_tile_returns_to_the_rebuilt_settings_page) {
