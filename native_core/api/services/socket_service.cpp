@@ -1,5 +1,6 @@
 #include "native_core/api/services/socket_service.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -24,8 +25,10 @@
 
 #include "native_core/bridge/executor.h"
 #include "platform/local_socket.h"
+#include "platform/process_limits.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/repeat_limiter.h"
 #include "shared/common_kox/storage_manager.h"
 
 namespace native_core::api::services {
@@ -92,7 +95,9 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
         sink_(std::move(sink)),
         allowed_uid_(options.allowed_uid.value_or(::geteuid())),
         stall_limit_(options.write_stall_limit),
-        max_queued_bytes_(options.max_queued_bytes) {}
+        max_queued_bytes_(options.max_queued_bytes),
+        max_clients_(std::max<std::size_t>(options.max_clients, 1)),
+        idle_limit_(options.idle_limit) {}
 
   // On the caller's thread, before any task of the loop runs.
   tl::expected<void, std::string> open(const std::string& path) {
@@ -177,6 +182,10 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   // Queues the message's line for every renderer; none waits for another.
   void broadcast(const ServerMessage& message);
 
+  // At the bound, makes room by closing the connection quiet for longest, if it has been quiet
+  // long enough; false when there is no room.
+  bool make_room();
+
   void forget(const Connection* connection) {
     for (std::size_t i = 0; i < clients_.size(); ++i) {
       if (clients_[i].get() == connection) {
@@ -207,6 +216,10 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   uid_t allowed_uid_;
   std::chrono::milliseconds stall_limit_;
   std::size_t max_queued_bytes_;
+  std::size_t max_clients_;
+  std::chrono::milliseconds idle_limit_;
+  common_kox::RepeatLimiter accept_failures_;
+  common_kox::RepeatLimiter refusals_;
   std::string path_;
   std::optional<std::pair<dev_t, ino_t>> bound_;
   std::vector<std::shared_ptr<Connection>> clients_;
@@ -227,6 +240,8 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
         max_queued_bytes_(max_queued_bytes) {}
 
   void start() { read(); }
+  /// When the renderer last sent a byte (or connected).
+  std::chrono::steady_clock::time_point last_heard() const { return last_heard_; }
 
   void send(const std::shared_ptr<const std::string>& line) {
     if (closed_) return;
@@ -267,6 +282,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
 
   void on_read(const boost::system::error_code& error, std::size_t count) {
     if (closed_) return;
+    last_heard_ = std::chrono::steady_clock::now();
     if (error == asio::error::eof) {
       if (!line_.empty()) handle_line(std::exchange(line_, {}));
       log()->info("Connection closed by client.");
@@ -346,6 +362,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
   std::chrono::milliseconds stall_limit_;
   std::size_t max_queued_bytes_;
   std::chrono::steady_clock::time_point write_started_;
+  std::chrono::steady_clock::time_point last_heard_ = std::chrono::steady_clock::now();
   bool writing_ = false;
   bool closed_ = false;
 };
@@ -353,8 +370,12 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
 void SocketService::Loop::on_accept(const boost::system::error_code& error, Local::socket socket) {
   if (ended_ || error == asio::error::operation_aborted) return;
   if (error) {
-    sink_.add_error(
-        fmt::format("There was an error with an incoming connection: {}", error.message()));
+    // Out of descriptors, this repeats every pause: said at most once a second, with a count.
+    if (const auto times = accept_failures_.note()) {
+      sink_.add_error(fmt::format("There was an error with an incoming connection: {}{}",
+                                  error.message(),
+                                  *times > 1 ? fmt::format(" ({} times)", *times) : ""));
+    }
     if (error == asio::error::broken_pipe) {
       log()->error("Fatal socket error. Shutting down server loop.");
       teardown({});
@@ -377,12 +398,36 @@ void SocketService::Loop::on_accept(const boost::system::error_code& error, Loca
     accept();
     return;
   }
+  if (!make_room()) {
+    if (const auto times = refusals_.note()) {
+      log()->warn("Refused {} connection(s): {} renderers are connected and none is idle", *times,
+                  clients_.size());
+    }
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    accept();
+    return;
+  }
   auto connection = std::make_shared<Connection>(std::move(socket), weak_from_this(), sink_,
                                                  stall_limit_, max_queued_bytes_);
   sink_.add(ClientMessage{ipc_messages::client_message::Connected{}});
   clients_.push_back(connection);
   connection->start();
   accept();
+}
+
+bool SocketService::Loop::make_room() {
+  if (clients_.size() < max_clients_) return true;
+  auto quietest = std::min_element(
+      clients_.begin(), clients_.end(),
+      [](const auto& a, const auto& b) { return a->last_heard() < b->last_heard(); });
+  const auto quiet = std::chrono::steady_clock::now() - (*quietest)->last_heard();
+  if (quiet < idle_limit_) return false;
+  log()->info("Closing a connection idle for {} ms to make room for a new one",
+              std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count());
+  auto closing = *quietest;  // close() removes it from the list
+  closing->close();
+  return true;
 }
 
 void SocketService::Loop::broadcast(const ServerMessage& message) {
@@ -435,6 +480,8 @@ void SocketService::client_messages(EventSink<ClientMessage> sink) { sink_ = std
 
 tl::expected<void, std::string> SocketService::start_server() {
   if (!sink_.valid()) return tl::unexpected(std::string(kClientTxNotSet));
+  // Idle peers must not leave the process without a descriptor for its own files.
+  (void)platform::raise_descriptor_limit();
   end_loop(true);
   auto loop = std::make_shared<Loop>(executor_, sink_, options_);
   loop_ = loop;

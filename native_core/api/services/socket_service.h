@@ -29,6 +29,12 @@ inline constexpr std::size_t kMaxLineBytes = 1 << 20;  // a longer line ends its
 /// the byte bound.
 inline constexpr std::chrono::milliseconds kWriteStallLimit{10'000};
 inline constexpr std::size_t kMaxQueuedBytes = 64 << 20;
+/// Renderers connected at once. A newcomer past the bound takes the place of the connection
+/// that has sent nothing for longest, once that one has been quiet for `kIdleLimit`; otherwise
+/// it is refused. Quiet renderers are left alone while there is room: the link has no
+/// keep-alive, so a renderer may rightly stay silent for hours.
+inline constexpr std::size_t kMaxClients = 64;
+inline constexpr std::chrono::milliseconds kIdleLimit{30'000};
 
 inline constexpr std::string_view kClientTxNotSet = "Client tx is not set";
 inline constexpr std::string_view kSenderNotAvailable = "Sender is not available";
@@ -42,6 +48,8 @@ struct SocketServiceOptions {
   std::optional<uid_t> allowed_uid;        // default: our own effective user
   std::chrono::milliseconds write_stall_limit = socket_service::kWriteStallLimit;
   std::size_t max_queued_bytes = socket_service::kMaxQueuedBytes;
+  std::size_t max_clients = socket_service::kMaxClients;
+  std::chrono::milliseconds idle_limit = socket_service::kIdleLimit;
 };
 
 class SocketService {

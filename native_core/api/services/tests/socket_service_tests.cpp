@@ -101,16 +101,16 @@ class SocketServiceTest : public ::testing::Test {
  protected:
   std::string path() const { return (folder_.path() / "orvelxr.sock").string(); }
 
-  std::unique_ptr<SocketService> make_service(std::optional<uid_t> allowed = std::nullopt) {
-    SocketService::Options options;
+  std::unique_ptr<SocketService> make_service(std::optional<uid_t> allowed = std::nullopt,
+                                              SocketService::Options options = {}) {
     options.socket_path = path();
     options.allowed_uid = allowed;
     options.write_stall_limit = std::chrono::milliseconds(300);
     return std::make_unique<SocketService>(runtime_.executor(), options);
   }
 
-  std::unique_ptr<SocketService> started_service() {
-    auto service = make_service();
+  std::unique_ptr<SocketService> started_service(SocketService::Options options = {}) {
+    auto service = make_service(std::nullopt, options);
     service->client_messages(ui_.sink());
     EXPECT_TRUE(service->start_server());
     return service;
@@ -272,6 +272,30 @@ TEST_F(SocketServiceTest, a_renderer_that_stops_reading_does_not_hold_up_the_oth
   EXPECT_EQ(reader->read_line(), R"("Ping")");
   EXPECT_TRUE(eventually([&] { return ui_.count(kDisconnected) == 1; }));
   EXPECT_TRUE(stalled->sees_end());
+}
+
+TEST_F(SocketServiceTest, past_the_bound_a_newcomer_takes_the_place_of_an_idle_connection_only) {
+  SocketService::Options options;
+  options.max_clients = 2;
+  options.idle_limit = std::chrono::milliseconds(300);
+  auto service = started_service(options);
+  auto idle = connect_renderer();
+  auto talking = connect_renderer();
+  // Both were heard from just now: no room.
+  Renderer refused(path());
+  EXPECT_TRUE(refused.sees_end());
+  EXPECT_EQ(ui_.count(kConnected), 2u);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  talking->write("\"Pong\"\n");
+  ASSERT_TRUE(eventually([&] { return ui_.count(ClientMessage{cm::Pong{}}) == 1; }));
+  // The one quiet past the limit gives way; the one that spoke stays.
+  auto newcomer = connect_renderer();
+  EXPECT_TRUE(idle->sees_end());
+  EXPECT_TRUE(eventually([&] { return ui_.count(kDisconnected) == 1; }));
+  ASSERT_TRUE(service->send_event(ServerMessage{sm::Ping{}}));
+  EXPECT_EQ(talking->read_line(), R"("Ping")");
+  EXPECT_EQ(newcomer->read_line(), R"("Ping")");
 }
 
 TEST_F(SocketServiceTest, a_second_start_disconnects_the_first_loops_renderers) {
