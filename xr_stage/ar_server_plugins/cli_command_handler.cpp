@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "shared/common_kox/console.h"
+#include "shared/common_kox/json/utf8.h"
 
 namespace xr_stage::ar_server_plugins {
 namespace {
@@ -17,6 +22,9 @@ using engine::ecs::World;
 
 // A line longer than this is no command; the rest of it is skipped.
 constexpr std::size_t kMaxLine = 1024;
+// Commands typed ahead of the engine; more are dropped and said, not queued for hours.
+constexpr std::size_t kMaxQueued = 64;
+constexpr auto kDroppedReportPeriod = std::chrono::seconds(1);
 constexpr int kPollMs = 100;
 
 std::string_view trim(std::string_view s) {
@@ -49,6 +57,36 @@ bool prompt(std::FILE* out) {
   return false;
 }
 
+// A typed text as it can be shown on a terminal: control characters (C0, DEL, C1) and bytes
+// that are no UTF-8 are shown escaped, so a line cannot smuggle terminal escapes into the echo.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += fmt::format("\\x{:02x}", byte);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const std::size_t length = common_kox::json::utf8_sequence_length(text, i);
+    if (length == 0) {
+      out += fmt::format("\\x{:02x}", byte);
+      ++i;
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
 // What one typed line means; nothing for "help" and unknown lines, which only print.
 std::optional<CliCommand> parse_cli_line(std::string_view line, std::FILE* output) {
   const auto word = trim(line);
@@ -58,7 +96,7 @@ std::optional<CliCommand> parse_cli_line(std::string_view line, std::FILE* outpu
   if (word == "help") {
     say(output, "Available commands: r, rp, c, help\n");
   } else {
-    say(output, "Unknown command: " + std::string(word) + "\n");
+    say(output, "Unknown command: " + shown(word) + "\n");
   }
   return std::nullopt;
 }
@@ -68,8 +106,26 @@ void act_on(const std::string& line, bool overlong, std::FILE* out, CliCommandQu
     say(out, "Unknown command: (line too long)\n");
   } else if (auto command = parse_cli_line(line, out)) {
     std::lock_guard lock(queue.mutex);
-    queue.commands.push_back(*command);
+    if (queue.commands.size() < kMaxQueued) {
+      queue.commands.push_back(*command);
+    } else {
+      ++queue.dropped;
+      queue.last_dropped = std::string(trim(line));
+    }
   }
+}
+
+// Says what was dropped since it was last said: at most once a second unless `now_or_never`.
+void say_dropped(CliCommandQueue& queue, std::FILE* out, bool now_or_never) {
+  std::lock_guard lock(queue.mutex);
+  if (queue.dropped == 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!now_or_never && queue.dropped_said && now - *queue.dropped_said < kDroppedReportPeriod) {
+    return;
+  }
+  queue.dropped_said = now;
+  say(out, fmt::format("Dropped {} typed command(s), the last \"{}\": {} were already waiting\n",
+                       std::exchange(queue.dropped, 0), queue.last_dropped, kMaxQueued));
 }
 
 void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommandQueue> queue) {
@@ -87,7 +143,10 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
       std::fprintf(stderr, "Failed to read line: %s\n", std::strerror(errno));
       return;
     }
-    if (ready == 0) continue;
+    if (ready == 0) {
+      say_dropped(*queue, streams.output, false);
+      continue;
+    }
     const ssize_t n = ::read(streams.input_fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) {
@@ -97,6 +156,7 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
     if (n == 0) {
       // End of input: nobody can type any more, but a last line without its line end counts.
       if (!line.empty() || overlong) act_on(line, overlong, streams.output, *queue);
+      say_dropped(*queue, streams.output, true);
       return;
     }
     for (std::string_view rest(buffer, static_cast<std::size_t>(n)); !rest.empty();) {
@@ -109,6 +169,7 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
       if (feed == std::string_view::npos) break;
       rest.remove_prefix(feed + 1);
       act_on(line, overlong, streams.output, *queue);
+      say_dropped(*queue, streams.output, false);
       line.clear();
       overlong = false;
       if (!prompt(streams.output)) return;

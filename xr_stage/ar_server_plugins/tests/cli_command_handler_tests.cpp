@@ -62,6 +62,74 @@ TEST(CliCommandHandler, typed_words_become_one_command_a_frame_and_the_rest_prin
   std::fclose(output);
 }
 
+TEST(CliCommandHandler, the_echo_of_a_line_shows_control_bytes_escaped) {
+  struct Case {
+    std::string typed;
+    std::string echoed;
+  };
+  const Case cases[] = {
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {"a\tb\x7f", "a\\x09b\\x7f"},
+      {"\xc2\x9b"
+       "31m",
+       "\\u{9b}31m"},  // the one-character CSI
+      {"\x9b"
+       "31m\xff",
+       "\\x9b31m\\xff"},                                         // no UTF-8 at all
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // text stays as it is
+  };
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::FILE* output = std::tmpfile();
+    {
+      engine::app::App app;
+      app.insert_resource(CliStreams{fds[0], output});
+      app.add_plugins(CliCommandHandlerPlugin{});
+      app.update();
+      const std::string line = c.typed + "\n";
+      ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      ::close(fds[1]);
+      std::this_thread::sleep_for(50ms);
+    }
+    ::close(fds[0]);
+    EXPECT_THAT(contents(output), ::testing::HasSubstr("Unknown command: " + c.echoed + "\n"))
+        << c.echoed;
+    std::fclose(output);
+  }
+}
+
+TEST(CliCommandHandler, commands_typed_far_ahead_are_dropped_and_said) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::FILE* output = std::tmpfile();
+  std::size_t seen = 0;
+  {
+    engine::app::App app;
+    app.insert_resource(CliStreams{fds[0], output});
+    app.add_plugins(CliCommandHandlerPlugin{});
+    app.add_systems(engine::app::PostUpdate,
+                    [&](engine::ecs::World& w) { seen += w.read_messages<CliCommand>().size(); });
+    app.update();
+    std::string typed;
+    for (int i = 0; i < 200; ++i) typed += "r\n";
+    ASSERT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ::close(fds[1]);
+    std::this_thread::sleep_for(100ms);  // the listener has read everything
+    for (int frame = 0; frame < 300; ++frame) app.update();
+  }
+  ::close(fds[0]);
+  EXPECT_EQ(seen, 64u);
+  // The first at once; the rest, held back within the second, at the end of input.
+  const auto printed = contents(output);
+  EXPECT_THAT(printed,
+              ::testing::HasSubstr(
+                  "Dropped 1 typed command(s), the last \"r\": 64 were already waiting\n"));
+  EXPECT_THAT(printed, ::testing::HasSubstr("Dropped 135 typed command(s), the last \"r\": 64 "
+                                            "were already waiting\n"));
+  std::fclose(output);
+}
+
 TEST(CliCommandHandler, end_of_input_ends_the_listener_quietly) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
