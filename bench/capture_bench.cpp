@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/thread_cpu.h"
 #include "platform/fake/synthetic_capture.h"
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
@@ -28,20 +29,7 @@ using platform::CaptureSource;
 
 // CPU time of a process so far, in microseconds (user + system).
 double process_cpu_us(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto end_of_name = text.rfind(')');
-  if (end_of_name == std::string::npos) return 0;
-  std::istringstream fields(text.substr(end_of_name + 2));
-  std::string field;
-  double utime = 0;
-  double stime = 0;
-  // utime and stime are fields 14 and 15; the state (field 3) comes first here.
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) stime = std::stod(field);
-  }
-  return (utime + stime) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return bench_support::cpu_seconds("/proc/" + std::to_string(pid) + "/stat") * 1e6;
 }
 
 /// One Xvfb for the whole program, with a full-screen window of changing content.

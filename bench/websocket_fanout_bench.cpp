@@ -15,16 +15,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/thread_cpu.h"
 #include "shared/ar_driver_utils/events.h"
 #include "xr_stage/ar_server_plugins/server_websocket_handler.h"
 
@@ -52,18 +51,7 @@ std::set<int> thread_ids() {
 
 // User and system time of one thread, in seconds.
 double thread_cpu_seconds(int tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) stime = std::stoll(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return bench_support::cpu_seconds("/proc/self/task/" + std::to_string(tid) + "/stat");
 }
 
 // A raw WebSocket client: the upgrade request, then every byte after the response is counted.

@@ -144,6 +144,16 @@ class ServerProcessTest : public ::testing::Test {
     EXPECT_TRUE(p->started());
     return p;
   }
+  // The "web-socket" mode on `port`, once it listens; none when it does not.
+  std::unique_ptr<ChildProcess> start_web_socket(std::uint16_t port) {
+    auto p = start({"web-socket", "--port", std::to_string(port)});
+    if (p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port),
+                           10s)) {
+      return p;
+    }
+    ADD_FAILURE() << p->out();
+    return nullptr;
+  }
   // SIGTERM ends every server mode in order, with status 0.
   static void stop(ChildProcess& p) {
     p.signal(SIGTERM);
@@ -286,10 +296,8 @@ TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) 
   namespace asio = boost::asio;
   namespace websocket = boost::beast::websocket;
   const std::uint16_t port = free_loopback_port(SOCK_STREAM);
-  auto p = start({"web-socket", "--port", std::to_string(port)});
-  ASSERT_TRUE(
-      p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
-      << p->out();
+  auto p = start_web_socket(port);
+  ASSERT_TRUE(p);
 
   asio::io_context io;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
@@ -331,10 +339,8 @@ TEST_F(ServerProcessTest, a_reader_of_standard_output_that_goes_away_does_not_en
   namespace asio = boost::asio;
   namespace websocket = boost::beast::websocket;
   const std::uint16_t port = free_loopback_port(SOCK_STREAM);
-  auto p = start({"web-socket", "--port", std::to_string(port)});
-  ASSERT_TRUE(
-      p->wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
-      << p->out();
+  auto p = start_web_socket(port);
+  ASSERT_TRUE(p);
   p->close_output();
   // The client's arrival is logged: a line for a reader that is gone.
   asio::io_context io;
