@@ -134,6 +134,12 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   auto& renderer =
       add(std::make_unique<svc::RiRididService>(api, storage, files), "RiRididService");
   co_await renderer.init();
+  // Every start is counted before the renderer runs, so a start that fails is counted too.
+  renderer.onFeatureStarted = [](const QString& feature, const svc::native::ArDevice& device) {
+    auto* analytics = Locator::instance().find<svc::analytics::AnalyticsService>();
+    const auto known = svc::analytics::feature_named(feature);
+    if (analytics != nullptr && known) analytics->logAppFeature(*known, device);
+  };
   auto* link = new svc::native::RiRididRendererLink(renderer, &renderer);
   auto& bridge = add(std::make_unique<NativeBridgeService>(api, storage), "NativeBridgeService");
   // Disconnecting leaves for a fresh home screen, without animation.

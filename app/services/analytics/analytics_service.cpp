@@ -35,6 +35,16 @@ QString feature_name(AppFeatures feature) {
   return {};
 }
 
+std::optional<AppFeatures> feature_named(const QString& name) {
+  for (const auto feature :
+       {AppFeatures::riRididBasic, AppFeatures::riRididAdvanced, AppFeatures::glassesOsd,
+        AppFeatures::steamVR, AppFeatures::opentrack, AppFeatures::webXrServer,
+        AppFeatures::mouseControl, AppFeatures::webXRBrowser, AppFeatures::vrVideo}) {
+    if (feature_name(feature) == name) return feature;
+  }
+  return std::nullopt;
+}
+
 QString feature_text(AppFeatures feature) {
   return QStringLiteral("AppFeatures.") + feature_name(feature);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 
 #include "app/services/analytics/orvel_analytics_handler.h"
 #include "native_core/api/models/ar_device.h"
@@ -34,6 +35,8 @@ enum class AppFeatures {
 QString feature_name(AppFeatures feature);
 /// "AppFeatures." + the member's name.
 QString feature_text(AppFeatures feature);
+/// The member of that name, or none.
+std::optional<AppFeatures> feature_named(const QString& name);
 
 class AnalyticsService : public QObject {
   Q_OBJECT

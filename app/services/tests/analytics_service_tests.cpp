@@ -137,6 +137,25 @@ TEST(Analytics, a_brand_is_reported_once_per_run_and_once_per_installation) {
   EXPECT_EQ(nlohmann::json::parse(upload.body.toStdString()).size(), 3u);
 }
 
+TEST(Analytics, a_started_feature_is_sent_by_its_name_with_the_brand) {
+  AnalyticsFixture f;
+  auto handler = f.handler(f.settings());
+  handler->init({});
+  AnalyticsService service(*handler, nullptr);
+  for (const char* name : {"riRididBasic", "steamVR", "webXRBrowser", "vrVideo"}) {
+    const auto feature = feature_named(name);
+    ASSERT_TRUE(feature) << name;
+    EXPECT_EQ(feature_text(*feature), QStringLiteral("AppFeatures.") + name);
+    service.logAppFeature(*feature, ArDevice{"1", "One", "VITURE", 1, 2, {}});
+  }
+  EXPECT_FALSE(feature_named("unknownFeature"));
+  ASSERT_TRUE(events_until([&] { return f.bodies().size() == 5; }));
+  const auto params = f.bodies()[2]["events"][0]["params"];
+  EXPECT_EQ(f.bodies()[2]["events"][0]["name"], "features");
+  EXPECT_EQ(params["feature"], "steamVR");
+  EXPECT_EQ(params["brand"], "VITURE");
+}
+
 TEST(Analytics, a_product_key_of_another_form_disables_only_that_collector) {
   struct Case {
     const char* key;
