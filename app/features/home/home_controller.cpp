@@ -38,6 +38,11 @@ HomeLinks HomeLinks::from_locator() {
   if (auto* updates = locator.find<services::update::InAppUpdateService>()) {
     links.check_for_updates = [updates] { updates->startCheck(true); };
   }
+  links.log_ar_device = [](const ArDevice& device) {
+    if (auto* analytics = core::Locator::instance().find<services::analytics::AnalyticsService>()) {
+      analytics->logArDevice(device);
+    }
+  };
   links.show_hotkey_onboarding = [] { (void)features::hotkeys::showHotkeyOnboarding(); };
   if (auto* analytics = locator.find<services::analytics::AnalyticsService>()) {
     links.log_ar_device = [analytics](const ArDevice& device) { analytics->logArDevice(device); };
