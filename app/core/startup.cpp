@@ -10,6 +10,7 @@
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
 #include "app/features/app_mover/app_mover_manager.h"
+#include "app/features/webxr/web_view_environment.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/file_service.h"
@@ -113,6 +114,8 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
 
   auto& files = add(std::make_unique<svc::FileService>(), "FileService");
   files.init();
+  // The WebXR browser's shared web-view folder, where this build has a web view.
+  (void)features::webxr::initializeWebViewEnvironment(svc::UserFolders::of_this_user().application);
   add(std::make_unique<svc::CefService>(), "CefService").init();
   auto& links = add(std::make_unique<svc::DeepLinkService>(deep_link_links()), "DeepLinkService");
   links.init();

@@ -1,0 +1,36 @@
+#include "app/features/webxr/web_view_environment.h"
+
+#include <system_error>
+
+#include "app/core/logging/logger_service.h"
+
+namespace app::features::webxr {
+namespace {
+
+std::optional<QString>& environment() {
+  static std::optional<QString> made;
+  return made;
+}
+
+}  // namespace
+
+std::optional<QString> initializeWebViewEnvironment(const std::filesystem::path& applicationSupport,
+                                                    bool supported) {
+  if (!supported) return std::nullopt;
+  if (environment()) return environment();
+  const auto folder = applicationSupport / "webview2";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    core::logging::logError(
+        QStringLiteral("Failed to prepare the web view folder %1: %2")
+            .arg(QString::fromStdString(folder.string()), QString::fromStdString(error.message())));
+    return std::nullopt;
+  }
+  environment() = QString::fromStdString(folder.string());
+  return environment();
+}
+
+std::optional<QString> webViewEnvironment() { return environment(); }
+
+}  // namespace app::features::webxr
