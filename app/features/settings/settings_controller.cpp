@@ -239,7 +239,8 @@ void SettingsController::confirmSignOut() {
 
 QCoro::Task<void> SettingsController::signOutAndClose() {
   QPointer<SettingsController> self(this);
-  if (links_.account.signOut) co_await links_.account.signOut();
+  // Kept in this frame: the page, and its links, may go while signing out.
+  if (const auto signOut = links_.account.signOut) co_await signOut();
   if (self) Q_EMIT self->closeRequested();
 }
 

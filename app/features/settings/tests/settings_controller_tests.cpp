@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
@@ -190,6 +191,23 @@ TEST_F(SettingsControllerTest, sign_out_runs_only_on_yes_and_then_closes_the_pag
   }));
   EXPECT_EQ(signOuts, 1);
   EXPECT_TRUE(Presenters::shared().dialogs().isEmpty());
+}
+
+TEST_F(SettingsControllerTest, a_page_closed_while_signing_out_is_left_alone) {
+  bool finished = false;
+  links.account.currentUser = [] { return AccountUser{std::nullopt, QString("gil@example.org")}; };
+  links.account.signOut = [&finished]() -> QCoro::Task<void> {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    finished = true;
+  };
+  auto controller = std::make_unique<SettingsController>(storage, links);
+  controller->confirmSignOut();
+  topDialog()->trigger(1);
+  controller.reset();
+  EXPECT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return finished;
+  }));
 }
 
 TEST_F(SettingsControllerTest, the_reset_dialog_resets_or_shows_the_storage_folder) {
