@@ -6,8 +6,10 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/core/locator.h"
+#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
+#include "app/features/app_mover/app_mover_manager.h"
 #include "app/features/home/linked_pages.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
@@ -118,13 +120,19 @@ VrVideoFlowLinks VrVideoFlowLinks::from_locator() {
     }
   };
   links.bring_to_display = [](const DisplayRecord& display) {
-    auto& manager = core::WindowManager::shared();
-    const QSize window = manager.size();
-    const QPoint at = display.visible_position.value_or(QPoint(0, 0));
-    manager.set_position({at.x() + std::max(0, display.size.width() - window.width()) / 2,
-                          at.y() + std::max(0, display.size.height() - window.height()) / 2});
-    manager.show();
-    manager.focus();
+    auto* mover = app_mover::AppMoverManager::to();
+    if (mover == nullptr) {
+      core::logging::LoggerService::shared().error(
+          QStringLiteral("No app mover to bring OrvelXR to the display"));
+      return;
+    }
+    // A named value: GCC 12 destroys a temporary passed by value to a coroutine twice.
+    std::optional<app_mover::Display> target = app_mover::Display{
+        display.name.isEmpty() ? std::nullopt : std::optional<QString>(display.name),
+        static_cast<double>(display.size.width()), static_cast<double>(display.size.height()),
+        display.visible_position ? std::optional<QPointF>(*display.visible_position)
+                                 : std::nullopt};
+    (void)mover->bringOrvelXrToFocusedDisplay(target);
   };
   links.push_lobby = [](const ArDevice& device, bool is3d) {
     core::AppRouter::shared().pushIfPresent(
