@@ -44,9 +44,6 @@ HomeLinks HomeLinks::from_locator() {
     }
   };
   links.show_hotkey_onboarding = [] { (void)features::hotkeys::showHotkeyOnboarding(); };
-  if (auto* analytics = locator.find<services::analytics::AnalyticsService>()) {
-    links.log_ar_device = [analytics](const ArDevice& device) { analytics->logArDevice(device); };
-  }
   links.interfaces = current_interfaces;
   links.go = [](const QString& page, const QVariantMap& properties) {
     core::AppRouter::shared().go(page, properties, true);
