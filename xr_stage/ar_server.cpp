@@ -10,6 +10,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/app/frame_wake.h"
 #include "engine/default_plugins/default_plugins.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
 #include "platform/browser_engine.h"
@@ -41,9 +42,10 @@ using ar_driver_utils::ImuFilterType;
 namespace sp = stage_plugins;
 namespace asp = ar_server_plugins;
 
-// The server mode starts frames no closer than this: the poses it forwards arrive at about the
-// IMU's rate, and an unpaced loop would keep one core busy for nothing.
-constexpr std::chrono::milliseconds kServerFramePacing{1};
+// Between frames the server mode sleeps until the bridge queues an event, so a pose goes out as
+// soon as it arrives; it sleeps no longer than this, for what comes without a wake-up (commands,
+// timers). An unpaced loop would keep one core busy for nothing.
+constexpr std::chrono::milliseconds kServerLongestIdle{1};
 
 const auto& log() { return module_logger<"xr_stage::ar_server">(); }
 
@@ -186,10 +188,13 @@ void install_server_logger() {
 
 void assemble_server_app(engine::app::App& app, const data::RiRididArgs& args,
                          ar_bridge::ArBridge bridge) {
+  const engine::app::FrameWake wake;
+  bridge.events().on_arrival(wake.notifier());
   app.insert_resource(std::move(bridge));
   app.insert_resource(args);
+  app.insert_resource(wake);
   app.add_plugins(engine::default_plugins::MinimalPlugins{}.set(
-                      engine::app::ScheduleRunnerPlugin::run_loop(kServerFramePacing)),
+                      engine::app::ScheduleRunnerPlugin::run_loop_woken(kServerLongestIdle)),
                   sp::ResourceRegisterPlugin{}, sp::ui_connector::UiConnectorPlugin{},
                   asp::ServerGlassesManager{}, sp::ShutdownPlugin{});
   std::visit(

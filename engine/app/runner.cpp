@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "engine/app/frame_wake.h"
+
 namespace engine::app {
 
 void ScheduleRunnerPlugin::build(App& app) {
@@ -9,6 +11,19 @@ void ScheduleRunnerPlugin::build(App& app) {
     app.set_runner([](App& a) {
       a.update();
       return a.should_exit().value_or(AppExit::success());
+    });
+    return;
+  }
+  if (woken) {
+    if (!app.world().has_resource<FrameWake>()) app.insert_resource(FrameWake{});
+    app.set_runner([longest = wait](App& a) {
+      const FrameWake wake = a.world().resource<FrameWake>();
+      for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        a.update();
+        if (auto exit = a.should_exit()) return *exit;
+        (void)wake.wait_until(start + longest);
+      }
     });
     return;
   }

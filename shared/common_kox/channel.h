@@ -2,12 +2,15 @@
 // A channel between threads: many senders, one receiver, bounded or unbounded. A send waits while
 // a bounded channel is full (for at most a given time), a try_send never waits; receiving tries,
 // or waits with a time-out. Each end learns when the other side is gone, and a value that could
-// not be sent comes back to its sender. Values move through it; nothing else is shared.
+// not be sent comes back to its sender. Values move through it; nothing else is shared. The
+// receiver may ask to be told of each value as it arrives, so that a loop that waits on more
+// than this channel can sleep until there is something to take.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -56,6 +59,7 @@ struct State {
   std::size_t capacity;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_alive = true;
+  std::shared_ptr<const std::function<void()>> on_arrival;  // called after each value is queued
 };
 
 }  // namespace channel_detail
@@ -133,8 +137,10 @@ class Sender {
   tl::expected<void, SendError<T>> push(std::unique_lock<std::mutex>& lock, T value) const {
     if (!state_->receiver_alive) return refuse(SendFailure::Disconnected, std::move(value));
     state_->items.push_back(std::move(value));
+    const auto on_arrival = state_->on_arrival;
     lock.unlock();
     state_->not_empty.notify_one();
+    if (on_arrival) (*on_arrival)();
     return {};
   }
 
@@ -190,6 +196,16 @@ class Receiver {
     if (!state_) return 0;
     std::lock_guard lock(state_->mutex);
     return state_->items.size();
+  }
+
+  /// Calls `callback` on the sending thread after each value is queued, outside the channel's
+  /// lock; an empty callback stops the calls. Values already queued call nothing.
+  void on_arrival(std::function<void()> callback) const {
+    if (!state_) return;
+    auto shared =
+        callback ? std::make_shared<const std::function<void()>>(std::move(callback)) : nullptr;
+    std::lock_guard lock(state_->mutex);
+    state_->on_arrival = std::move(shared);
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/app/frame_wake.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/ar_server_plugins/server_mouse_handler.h"
@@ -75,6 +76,28 @@ TEST_F(ServerTest, each_subcommand_puts_its_handler_sixth) {
     EXPECT_EQ(app.world().resource<data::RiRididArgs>(), args);
     EXPECT_TRUE(app.world().has_resource<ar_bridge::ArBridge>());
   }
+}
+
+// A pose must not wait for the loop's idle limit: each event the bridge queues wakes the loop.
+TEST_F(ServerTest, an_event_queued_by_the_bridge_wakes_the_frame_loop) {
+  using namespace std::chrono_literals;
+  namespace ev = ar_driver_utils::fusion_event;
+  auto bridge = ar_bridge::ArBridge::with_thread(
+      [](common_kox::Sender<ar_driver_utils::FusionEvent> events,
+         common_kox::Receiver<ar_driver_utils::FusionCommand> commands) {
+        // The first command says the loop is assembled; Shutdown comes last.
+        auto first = commands.receive_for(10s);
+        if (first && first->is<ar_driver_utils::fusion_command::Shutdown>()) return;
+        (void)events.send(ev::UpdateImu{{0, 0, 0, 1}, std::nullopt}, 1s);
+        (void)commands.receive_for(10s);
+      });
+  engine::app::App app;
+  assemble_server_app(app, args_of({"udp"}), std::move(bridge));
+  const auto wake = app.world().resource<engine::app::FrameWake>();
+  EXPECT_FALSE(wake.wait_until(std::chrono::steady_clock::now()));
+  app.world().resource_mut<ar_bridge::ArBridge>().send_command(
+      ar_driver_utils::fusion_command::Recenter{});
+  EXPECT_TRUE(wake.wait_until(std::chrono::steady_clock::now() + 10s));
 }
 
 TEST_F(ServerTest, no_glasses_ends_before_any_bridge_or_app) {

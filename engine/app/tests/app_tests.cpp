@@ -1,9 +1,13 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/app/app.h"
+#include "engine/app/frame_wake.h"
 #include "engine/app/runner.h"
 #include "shared/test_support/log_capture.h"
 
@@ -309,6 +313,62 @@ TEST(AppExitRequests, runners_loop_or_run_once) {
     EXPECT_EQ(app.run(), k.result);
     EXPECT_EQ(frames, k.frames);
   }
+}
+
+// An idle limit far beyond what the frames below need: reaching it means a wake-up was missed.
+constexpr auto kLongIdle = std::chrono::seconds(10);
+
+TEST(AppExitRequests, woken_loop_runs_a_frame_per_notify) {
+  using namespace std::chrono_literals;
+  App app;
+  app.add_plugins(ScheduleRunnerPlugin::run_loop_woken(kLongIdle));
+  ASSERT_TRUE(app.world().has_resource<FrameWake>());
+  const FrameWake wake = app.world().resource<FrameWake>();
+  std::atomic<int> frames = 0;
+  app.add_systems(Update, [&](World& w) {
+    if (++frames == 4) w.write_message(AppExit::success());
+  });
+  std::jthread notifier([&, notify = wake.notifier()](std::stop_token stop) {
+    for (int seen = 0; seen < 4 && !stop.stop_requested();) {
+      // The next notify only once the frame it woke has run, so no two of them merge.
+      if (frames.load() > seen) {
+        ++seen;
+        notify();
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.run(), AppExit::success());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLongIdle);
+  EXPECT_EQ(frames.load(), 4);
+}
+
+TEST(AppExitRequests, woken_loop_notified_during_a_frame_runs_the_next_one_at_once) {
+  App app;
+  app.add_plugins(ScheduleRunnerPlugin::run_loop_woken(kLongIdle));
+  int frames = 0;
+  app.add_systems(Update, [&](World& w) {
+    // Work that arrives while a frame runs is not slept over.
+    if (++frames < 3) w.resource<FrameWake>().notify();
+    if (frames == 3) w.write_message(AppExit::success());
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.run(), AppExit::success());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLongIdle);
+  EXPECT_EQ(frames, 3);
+}
+
+TEST(AppExitRequests, woken_loop_without_a_notify_sleeps_out_its_idle_limit) {
+  App app;
+  app.add_plugins(ScheduleRunnerPlugin::run_loop_woken(std::chrono::milliseconds(50)));
+  int frames = 0;
+  app.add_systems(Update, [&](World& w) {
+    if (++frames == 3) w.write_message(AppExit::success());
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.run(), AppExit::success());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST(AppExitRequests, asked_during_startup_ends_after_the_first_frame) {

@@ -123,5 +123,23 @@ TEST(Channel, a_value_sent_from_another_thread_ends_the_wait) {
   EXPECT_EQ(rx.receive_for(std::chrono::steady_clock::duration::max()), 10);
 }
 
+TEST(Channel, the_arrival_callback_runs_once_per_queued_value_and_not_for_refused_ones) {
+  auto [tx, rx] = make_channel<int>(2);
+  ASSERT_TRUE(tx.try_send(1));  // queued before the callback: tells no one
+  int arrivals = 0;
+  rx.on_arrival([&] { ++arrivals; });
+  EXPECT_TRUE(tx.try_send(2));
+  EXPECT_FALSE(tx.try_send(3));  // full
+  EXPECT_EQ(tx.send(4, 1ms).error().reason, SendFailure::TimedOut);
+  EXPECT_EQ(arrivals, 1);
+  EXPECT_EQ(rx.try_receive(), 1);
+  EXPECT_TRUE(tx.send(5, 1s));
+  EXPECT_EQ(arrivals, 2);
+  rx.on_arrival({});
+  EXPECT_EQ(rx.try_receive(), 2);
+  EXPECT_TRUE(tx.try_send(6));
+  EXPECT_EQ(arrivals, 2);
+}
+
 }  // namespace
 }  // namespace common_kox
