@@ -94,6 +94,26 @@ Popup {
             model: popup.dialog ? popup.dialog.items : []
             currentIndex: popup.dialog ? popup.dialog.currentIndex : -1
             onActivated: (index) => popup.dialog.choose(index)
+            // Monitor names come from the displays themselves: shown as plain text.
+            contentItem: Label {
+                leftPadding: 12
+                verticalAlignment: Text.AlignVCenter
+                text: parent.displayText
+                textFormat: Text.PlainText
+                color: "white"
+                elide: Text.ElideRight
+            }
+            delegate: ItemDelegate {
+                required property string modelData
+                required property int index
+                width: ListView.view ? ListView.view.width : implicitWidth
+                highlighted: ListView.view ? ListView.view.currentIndex === index : false
+                contentItem: Label {
+                    text: parent.modelData
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+            }
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
