@@ -327,6 +327,8 @@ TEST_F(SplashTest, a_failing_native_check_keeps_the_progress_and_later_results) 
   EXPECT_EQ(controller->results().accessibility, true);
   EXPECT_FALSE(controller->results().udev_rules.has_value());
   EXPECT_TRUE(pages.empty());
+  // Closing the app on the splash keeps the next start a first start.
+  EXPECT_FALSE(storage.preferences().contains(QStringLiteral("isFirstTime")));
 }
 
 TEST_F(SplashTest, results_that_arrive_after_the_screen_closed_are_dropped) {
