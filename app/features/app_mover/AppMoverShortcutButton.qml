@@ -34,9 +34,13 @@ Button {
         modal: true
         closePolicy: Popup.CloseOnPressOutside
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
-        onOpened: recorder.forceActiveFocus()
-        onClosed: button.shortcut.finishChoice(result)
+        onOpened: {
+            recorder.given = button.shortcut.openedWith
+            recorderArea.forceActiveFocus()
+        }
+        onClosed: button.shortcut.finishChoice(result, result === "set" ? recorder.pending : undefined)
         function finish(action) { result = action; close() }
+        HotkeyRecorder { id: recorder }
         background: Rectangle { radius: 14; color: "#2A1B4D"; border.color: Qt.rgba(1, 1, 1, 0.2) }
 
         ColumnLayout {
@@ -55,7 +59,7 @@ Button {
                 text: "Press the keys you want to use to open this menu on any active display (e.g. Alt + B or Ctrl + Shift + M):"
             }
             Rectangle {
-                id: recorder
+                id: recorderArea
                 objectName: "hotKeyRecorder"
                 Layout.fillWidth: true
                 implicitHeight: 56
@@ -64,12 +68,12 @@ Button {
                 border.color: activeFocus ? AppColors.violet300 : Qt.rgba(1, 1, 1, 0.25)
                 focus: true
                 Keys.onPressed: function(event) {
-                    button.shortcut.record(event.key, event.modifiers)
-                    event.accepted = true
+                    event.accepted = recorder.keyPressed(event.nativeScanCode, event.key, event.modifiers)
                 }
+                Keys.onReleased: function(event) { recorder.keyReleased(event.nativeScanCode, event.key) }
                 Label {
                     anchors.centerIn: parent
-                    text: button.shortcut.hasRecorded ? button.shortcut.recordedText : "\u2026"
+                    text: recorder.hasPending ? recorder.caps.join(" + ") : "\u2026"
                     textFormat: Text.PlainText
                     font.pixelSize: 18
                     font.bold: true
@@ -92,7 +96,7 @@ Button {
                     onClicked: choice.finish("")
                 }
                 PrimaryButton {
-                    enabled: button.shortcut.hasRecorded
+                    enabled: recorder.hasPending
                     text: "Save Shortcut"
                     onClicked: choice.finish("set")
                 }

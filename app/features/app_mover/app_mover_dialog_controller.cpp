@@ -241,13 +241,7 @@ QCoro::Task<void> AppMoverDialogController::moveToTargetDisplay(OpenWindowInfo w
     co_await succeed();
     co_return;
   }
-  const QString text = QStringLiteral("Failed to move window: ") + error_text(moved.error());
-  logError(text);
-  core::dialogs::UI::presentError(text);
-  if (!open_) co_return;
-  processing_ = false;
-  processing_key_.reset();
-  Q_EMIT changed();
+  failed(QStringLiteral("Failed to move window: ") + error_text(moved.error()));
 }
 
 QCoro::Task<void> AppMoverDialogController::launchAndMoveApp(InstalledAppInfo app) {
@@ -264,10 +258,14 @@ QCoro::Task<void> AppMoverDialogController::launchAndMoveApp(InstalledAppInfo ap
     co_await succeed();
     co_return;
   }
-  const QString text = QStringLiteral("Failed to launch app: ") + error_text(launched.error());
+  failed(QStringLiteral("Failed to launch app: ") + error_text(launched.error()));
+}
+
+void AppMoverDialogController::failed(const QString& text) {
   logError(text);
   core::dialogs::UI::presentError(text);
-  if (!open_) co_return;
+  // The dialog stays, and the row can be used again.
+  if (!open_) return;
   processing_ = false;
   processing_key_.reset();
   Q_EMIT changed();

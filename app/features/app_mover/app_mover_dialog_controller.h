@@ -108,6 +108,8 @@ class AppMoverDialogController : public QObject {
 
  private:
   void finish(bool result);
+  /// A single move or launch failed with `text`.
+  void failed(const QString& text);
   QCoro::Task<void> succeed();
   DisplayRect target() const { return nativeRect(selected_display_); }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
+#include "app/features/hotkeys/hotkey_recorder.h"
 #include "app/services/hotkey_service.h"
 
 namespace app::features::app_mover {
@@ -41,23 +42,6 @@ QString formatHotKey(const KeyBinding& binding) {
   return parts.join(QStringLiteral(" + "));
 }
 
-std::optional<KeyBinding> recordedHotKey(int qtKey, Qt::KeyboardModifiers modifiers) {
-  const auto usage = services::usageOfLogicalKey(qtKey);
-  if (!usage) return std::nullopt;
-  std::vector<HotkeyModifier> held;
-  // A modifier pressed alone is the key; the others held stay modifiers.
-  if (modifiers.testFlag(Qt::ControlModifier) && qtKey != Qt::Key_Control)
-    held.push_back(HotkeyModifier::control);
-  if (modifiers.testFlag(Qt::ShiftModifier) && qtKey != Qt::Key_Shift)
-    held.push_back(HotkeyModifier::shift);
-  if (modifiers.testFlag(Qt::AltModifier) && qtKey != Qt::Key_Alt)
-    held.push_back(HotkeyModifier::alt);
-  if (modifiers.testFlag(Qt::MetaModifier) && qtKey != Qt::Key_Meta && qtKey != Qt::Key_Super_L &&
-      qtKey != Qt::Key_Super_R)
-    held.push_back(HotkeyModifier::meta);
-  return KeyBinding::make(*usage, std::move(held));
-}
-
 AppMoverShortcutController::AppMoverShortcutController(QObject* parent)
     : AppMoverShortcutController(
           [] { return core::Locator::instance().find<services::HotkeyService>(); }, parent) {}
@@ -88,31 +72,31 @@ QString AppMoverShortcutController::tooltip() const {
                        "Click to set a global shortcut to open this dialog on any active display");
 }
 
+QVariant AppMoverShortcutController::openedWith() const {
+  return opened_with_ ? QVariant::fromValue(*opened_with_) : QVariant();
+}
+
 void AppMoverShortcutController::beginChoice() {
   opened_with_ = binding();
-  recorded_ = opened_with_;
   if (auto* service = hotkeys()) service->unregisterHotkeys();
   Q_EMIT changed();
 }
 
-void AppMoverShortcutController::record(int qtKey, int modifiers) {
-  if (auto recorded = recordedHotKey(qtKey, Qt::KeyboardModifiers(modifiers)))
-    recordBinding(std::move(*recorded));
+void AppMoverShortcutController::finishChoice(const QString& action, const QVariant& recorded) {
+  finishChoice(action, recorded.canConvert<KeyBinding>()
+                           ? std::optional<KeyBinding>(recorded.value<KeyBinding>())
+                           : std::nullopt);
 }
 
-void AppMoverShortcutController::recordBinding(KeyBinding binding) {
-  recorded_ = std::move(binding);
-  Q_EMIT changed();
-}
-
-void AppMoverShortcutController::finishChoice(const QString& action) {
+void AppMoverShortcutController::finishChoice(const QString& action,
+                                              const std::optional<KeyBinding>& recorded) {
   auto* service = hotkeys();
   if (service != nullptr) {
     tl::expected<void, services::HotkeyError> applied;
     if (action == QLatin1String("remove")) {
       applied = service->setHotKey(HotKeyAction::ManageApps, std::nullopt);
-    } else if (action == QLatin1String("set") && recorded_) {
-      applied = service->setHotKey(HotKeyAction::ManageApps, recorded_);
+    } else if (action == QLatin1String("set") && recorded) {
+      applied = service->setHotKey(HotKeyAction::ManageApps, recorded);
     }
     if (!applied)
       core::dialogs::UI::presentError(QStringLiteral("Exception: ") + applied.error().text);
@@ -120,7 +104,6 @@ void AppMoverShortcutController::finishChoice(const QString& action) {
     service->registerHotkeys();
   }
   opened_with_.reset();
-  recorded_.reset();
   Q_EMIT changed();
 }
 

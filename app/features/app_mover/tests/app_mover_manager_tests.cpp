@@ -303,13 +303,6 @@ TEST(AppMoverShortcut, a_combination_is_shown_with_its_modifiers_in_order) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(formatHotKey(services::KeyBinding::make(usage(c.key), c.modifiers)), c.text);
-  const auto recorded = recordedHotKey(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(recorded);
-  EXPECT_EQ(formatHotKey(*recorded), "Ctrl + Shift + M");
-  const auto modifier_alone =
-      recordedHotKey(Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier);
-  ASSERT_TRUE(modifier_alone);
-  EXPECT_EQ(modifier_alone->modifiers, std::vector<M>{M::control});
 }
 
 TEST(AppMoverShortcut, a_taken_combination_is_refused_and_the_old_binding_stays) {
@@ -338,8 +331,7 @@ TEST(AppMoverShortcut, a_taken_combination_is_refused_and_the_old_binding_stays)
   EXPECT_EQ(shortcut.buttonText(), "Alt + M");
   shortcut.beginChoice();
   EXPECT_TRUE(shortcut.canRemove());
-  shortcut.record(Qt::Key_R, Qt::ControlModifier);
-  shortcut.finishChoice("set");
+  shortcut.finishChoice("set", services::KeyBinding::make(usage("KeyR"), {M::control}));
   EXPECT_TRUE(core::dialogs::Presenters::shared().messages()->isCurrentMessageDisplayed(
       core::dialogs::MessageKind::Error, "Exception: Hotkey already assigned"));
   EXPECT_EQ(hotkeys.getHotkey(HotKeyAction::ManageApps), mine);
@@ -350,7 +342,9 @@ TEST(AppMoverShortcut, a_taken_combination_is_refused_and_the_old_binding_stays)
   EXPECT_EQ(shortcut.buttonText(), "Set Shortcut");
   shortcut.beginChoice();
   EXPECT_FALSE(shortcut.canRemove());
-  EXPECT_FALSE(shortcut.hasRecorded()) << "Save stays off until a key is pressed";
+  EXPECT_FALSE(shortcut.openedWith().isValid()) << "the recorder starts empty";
+  shortcut.finishChoice("set", std::nullopt);  // Save without a combination changes nothing
+  EXPECT_FALSE(hotkeys.getHotkey(HotKeyAction::ManageApps));
   while (core::dialogs::Presenters::shared().messages()->showing())
     core::dialogs::Presenters::shared().messages()->dismiss();
   core::dialogs::Presenters::shared().setHost(nullptr);

@@ -69,5 +69,34 @@ TEST(AppMoverScreen, the_dialog_lists_windows_and_apps_with_the_selection_and_th
   EXPECT_TRUE(screen.save("app_mover_dialog_no_match"));
 }
 
+constexpr char kShortcutPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 640
+    height: 400
+    visible: true
+    AppMoverShortcutButton { objectName: "shortcut"; x: 20; y: 20 }
+}
+)";
+
+TEST(AppMoverScreen, the_shortcut_choice_opens_with_its_recorder) {
+  ScreenWindow screen;
+  ASSERT_TRUE(screen.load(kShortcutPage));
+  auto* button = screen.find("shortcut");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->property("text").toString().endsWith("Set Shortcut"));
+  QMetaObject::invokeMethod(button, "clicked");
+  QQuickItem* recorder = nullptr;
+  ASSERT_TRUE(ScreenWindow::until([&] {
+    recorder = screen.find("hotKeyRecorder");
+    return recorder != nullptr && recorder->isVisible() && recorder->height() > 0;
+  }));
+  ASSERT_TRUE(ScreenWindow::until([&] { return recorder->hasActiveFocus(); }));
+  EXPECT_TRUE(screen.save("app_mover_shortcut_choice"));
+}
+
 }  // namespace
 }  // namespace app::features::app_mover
