@@ -26,6 +26,20 @@ void set_driver_shutdown_flag() { g_shutting_down.store(true, std::memory_order_
 void reset_driver_shutdown_flag() { g_shutting_down.store(false, std::memory_order_relaxed); }
 bool drivers_shutting_down() { return g_shutting_down.load(std::memory_order_relaxed); }
 
+hidapi_wrapper::HidResult<std::size_t> read_in_slices(hidapi_wrapper::HidDeviceHandle& device,
+                                                      std::span<std::uint8_t> buffer,
+                                                      std::int32_t timeout_ms) {
+  if (timeout_ms <= 0) return device.read_timeout(buffer, timeout_ms).wait();
+  constexpr auto slice = static_cast<std::int32_t>(kReadSlice.count());
+  for (std::int32_t left = timeout_ms;;) {
+    const std::int32_t now = std::min(left, slice);
+    auto got = device.read_timeout(buffer, now).wait();
+    if (!got || *got > 0) return got;
+    left -= now;
+    if (left <= 0 || drivers_shutting_down()) return std::size_t{0};
+  }
+}
+
 std::string debug_text(const RayneoCandidate& candidate) {
   return fmt::format("RayneoCandidate {{ info: {}, model: {} }}",
                      hidapi_wrapper::debug_text(candidate.info), variant_name(candidate.model));

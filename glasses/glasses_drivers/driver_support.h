@@ -1,8 +1,10 @@
 #pragma once
-// Small routines several drivers share: the process-wide shutdown flag, the choice of RayNeo and
-// Rokid interfaces among the enumerated ones, and the RayNeo device-information report.
+// Small routines several drivers share: the process-wide shutdown flag and reads that heed it, the
+// choice of RayNeo and Rokid interfaces among the enumerated ones, and the RayNeo
+// device-information report.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "glasses/glasses_drivers/hid_api_error.h"
+#include "glasses/glasses_drivers/hidapi_wrapper.h"
 #include "glasses/glasses_drivers/model_catalogue.h"
 
 namespace glasses_drivers {
@@ -21,6 +24,17 @@ namespace glasses_drivers {
 void set_driver_shutdown_flag();
 void reset_driver_shutdown_flag();
 bool drivers_shutting_down();
+
+/// The longest a read on the bridge thread blocks at a time, so that a shutdown is seen well
+/// within the bridge's 50 ms wait for its thread.
+inline constexpr std::chrono::milliseconds kReadSlice{10};
+
+/// `read_timeout` of `device` with its time-out cut into reads of at most `kReadSlice`: the first
+/// report or error, or 0 bytes once `timeout_ms` has passed without one or the shutdown flag is
+/// set. A time-out of 0 or below is one read as given.
+hidapi_wrapper::HidResult<std::size_t> read_in_slices(hidapi_wrapper::HidDeviceHandle& device,
+                                                      std::span<std::uint8_t> buffer,
+                                                      std::int32_t timeout_ms);
 
 /// An enumerated interface that can be RayNeo glasses, with the model it stands for until the
 /// glasses report theirs.

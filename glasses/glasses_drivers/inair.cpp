@@ -101,7 +101,7 @@ DriverResult<GlassesEvent> InAirDriver::next_event() {
   for (int i = 0; i < kMaxReports; ++i) {
     if (drivers_shutting_down()) break;
     buffer.fill(0);
-    auto got = device_->read_timeout(buffer, kReadTimeoutMs).wait();
+    auto got = read_in_slices(*device_, buffer, kReadTimeoutMs);
     if (!got) return tl::unexpected(DriverError::hid(got.error()));
     if (*got == 0) break;
     auto report = report_of(std::span(buffer).first(*got));

@@ -299,7 +299,7 @@ DriverResult<GlassesEvent> NrealLightDriver::next_event() {
   std::array<std::uint8_t, kOv580Report> buffer{};
   for (int i = 0; i < kMaxReads && !drivers_shutting_down(); ++i) {
     buffer.fill(0);
-    auto got = ov580_->read_timeout(buffer, kTimeoutMs).wait();
+    auto got = read_in_slices(*ov580_, buffer, kTimeoutMs);
     if (!got) return fail<GlassesEvent>(DriverError::hid(got.error()));
     if (*got == 0) break;
     if (buffer[0] != 0x01) continue;

@@ -1,10 +1,12 @@
 #include "glasses/glasses_drivers/opentrack_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/model_catalogue.h"
 #include "shared/ar_driver_utils/opentrack_pose.h"
 #include "shared/common_kox/console.h"
@@ -25,14 +27,17 @@ HidFuture<DriverResult<GlassesEvent>> OpenTrackUdpSource::read_event() {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + read_timeout_;
   std::array<std::uint8_t, kBufferSize> buffer{};
-  while (true) {
+  while (!drivers_shutting_down()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
     if (left.count() < 0) break;
     buffer.fill(0);
-    auto received = socket_.receive(buffer, left);
+    auto received = socket_.receive(buffer, std::min(left, kReadSlice));
     if (!received) return ready_error<GlassesEvent>(DriverError::io(received.error()));
-    if (!*received) break;
+    if (!*received) {
+      if (left <= kReadSlice) break;
+      continue;
+    }
     const std::size_t n = **received;
     if (n < kPacketSize) {
       const std::string text =

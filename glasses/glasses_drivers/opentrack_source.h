@@ -3,9 +3,10 @@
 // centimetres, yaw, pitch, roll in degrees), standing in for glasses of the kind Remote.
 //
 // Each read waits at most `read_timeout` and then yields `PacketTimeout`, so the bridge keeps
-// taking commands (Shutdown included) while nothing arrives. A datagram shorter than 48 bytes is
-// dropped with a log line instead of ending the connection: any sender that can reach the port
-// could otherwise end tracking with one packet.
+// taking commands (Shutdown included) while nothing arrives; it waits in short slices and gives
+// up at once when the drivers' shutdown flag is set, so a shutdown never waits for the time-out. A
+// datagram shorter than 48 bytes is dropped with a log line instead of ending the connection: any
+// sender that can reach the port could otherwise end tracking with one packet.
 
 #include <chrono>
 #include <memory>

@@ -111,7 +111,7 @@ DriverResult<GlassesEvent> RayNeoDriver::next_event() {
   std::array<std::uint8_t, kReportSize> buffer{};
   for (int i = 0; i < kMaxQuietReports && !drivers_shutting_down(); ++i) {
     buffer.fill(0);
-    auto got = handle_->read_timeout(buffer, kReadTimeoutMs).wait();
+    auto got = read_in_slices(*handle_, buffer, kReadTimeoutMs);
     if (!got) return tl::unexpected(DriverError::hid(got.error()));
     if (*got == 0) break;
     if (*got < kReportSize) continue;

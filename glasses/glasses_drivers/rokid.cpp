@@ -53,7 +53,7 @@ DriverResult<GlassesEvent> RokidDriver::next_event() {
     }
     if (i == kMaxQuietReports || drivers_shutting_down()) break;
     buffer.fill(0);
-    auto got = handle_->read_timeout(buffer, kReadTimeoutMs).wait();
+    auto got = read_in_slices(*handle_, buffer, kReadTimeoutMs);
     if (!got) return tl::unexpected(DriverError::hid(got.error()));
     if (*got == 0) break;
     handle_report(buffer);

@@ -176,6 +176,28 @@ TEST_F(BridgeTest, glasses_that_do_not_open_give_one_error_and_a_closed_channel)
   EXPECT_TRUE(logs.of(kLog).empty());  // the thread had ended: no time-out line
 }
 
+// The Remote source waits 250 ms for a datagram; an ordinary exit must not wait that out.
+TEST_F(BridgeTest, an_ordinary_exit_on_the_remote_source_ends_the_thread_within_the_wait) {
+  ar_driver_utils::ArDeviceType remote = ar_driver_utils::ar_device::Remote{"127.0.0.1:0"};
+  ::testing::internal::CaptureStdout();
+  auto bridge = ArBridge::start(std::nullopt, remote, storage.path().string(),
+                                ar_driver_utils::imu_filter::Plain{});
+  events_until(bridge, ev::Calibrated{false});
+  for (int i = 0; i < 5; ++i) {
+    // Somewhere inside a read: each stop must still be seen within the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * i));
+    ASSERT_TRUE(bridge.has_thread());
+    bridge.shutdown();
+    EXPECT_FALSE(bridge.has_thread()) << i;
+    bridge = ArBridge::start(std::nullopt, remote, storage.path().string(),
+                             ar_driver_utils::imu_filter::Plain{});
+    events_until(bridge, ev::Calibrated{false});
+  }
+  bridge.shutdown();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(logs.of(kLog).empty());
+}
+
 TEST_F(BridgeTest, shutdown_gives_up_after_fifty_milliseconds_on_a_slow_read) {
   // The read outlasts the wait by far, so a loaded machine cannot blur the two.
   script->silence = 2000ms;

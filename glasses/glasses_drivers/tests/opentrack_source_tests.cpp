@@ -5,11 +5,13 @@
 
 #include <bit>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
 #include "glasses/glasses_drivers/opentrack_source.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
@@ -118,6 +120,23 @@ TEST_F(OpenTrackSource, silence_ends_the_read_with_packet_timeout) {
   EXPECT_TRUE(event.error().is<driver_error::PacketTimeout>());
   send(Bytes(8, 0));  // only bad datagrams: still a time-out, not an error
   EXPECT_TRUE(read().error().is<driver_error::PacketTimeout>());
+}
+
+TEST(OpenTrackShutdown, a_waiting_read_gives_up_once_the_drivers_shut_down) {
+  ::testing::internal::CaptureStdout();
+  // A time-out no test waits for: only the shutdown flag can end this read in time.
+  auto source = bind_opentrack_source("127.0.0.1:0", std::chrono::seconds(30));
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(source);
+  reset_driver_shutdown_flag();
+  auto read = std::async(std::launch::async, [&] { return (*source)->read_event().wait(); });
+  EXPECT_EQ(read.wait_for(milliseconds(30)), std::future_status::timeout);
+  set_driver_shutdown_flag();
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  reset_driver_shutdown_flag();
+  const auto event = read.get();
+  ASSERT_FALSE(event);
+  EXPECT_TRUE(event.error().is<driver_error::PacketTimeout>());
 }
 
 TEST_F(OpenTrackSource, no_serial_no_model_no_settings) {

@@ -157,7 +157,7 @@ HidFuture<DriverResult<GlassesEvent>> VitureCustomDriver::read_event() {
 
 DriverResult<GlassesEvent> VitureCustomDriver::next_gen1() {
   std::array<std::uint8_t, kPacketSize> buffer{};
-  auto got = imu_->read_timeout(buffer, kReadTimeoutMs).wait();
+  auto got = read_in_slices(*imu_, buffer, kReadTimeoutMs);
   if (!got) return tl::unexpected(DriverError::hid(got.error()));
   if (*got == 0) {
     common_kox::print_line("IMU data length invalid: 0");
@@ -176,7 +176,7 @@ DriverResult<GlassesEvent> VitureCustomDriver::next_gen2() {
   std::array<std::uint8_t, kPacketSize> buffer{};
   for (int attempt = 0; attempt < kGen2Reads; ++attempt) {
     buffer.fill(0);
-    auto got = device_->read_timeout(buffer, kReadTimeoutMs).wait();
+    auto got = read_in_slices(*device_, buffer, kReadTimeoutMs);
     if (!got) return tl::unexpected(DriverError::hid(got.error()));
     auto packet = parse_gen2_packet(std::span(buffer).first(*got));
     if (!packet) return tl::unexpected(packet_timeout());

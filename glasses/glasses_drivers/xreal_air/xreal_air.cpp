@@ -333,7 +333,7 @@ DriverResult<GlassesEvent> XrealAirDriver::next_event() {
   for (int i = 0; i < kMaxReads; ++i) {
     if (drivers_shutting_down()) return fail(driver_error::PacketTimeout{});
     std::fill(buffer_.begin(), buffer_.end(), 0);
-    auto got = imu_->read_timeout(buffer_, kImuTimeoutMs).wait();
+    auto got = read_in_slices(*imu_, buffer_, kImuTimeoutMs);
     if (!got) return fail(DriverError::hid(got.error()));
     const std::size_t n = *got;
     if (n == 0) return fail(driver_error::PacketTimeout{});
