@@ -27,6 +27,7 @@
 #include "app/core/router.h"
 #include "app/core/startup.h"
 #include "app/core/window_manager.h"
+#include "app/features/ar_space/demo_pilot.h"
 #include "orvelxr/single_instance.h"
 #include "platform/pointer_button_grab.h"
 
@@ -94,6 +95,7 @@ QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
   frame->start();
   app::core::AppRouter::shared().start();
   app::core::logging::LoggerService::shared().info(QStringLiteral("Start-up done"));
+  if (app::features::ar_space::demo_requested()) co_await app::features::ar_space::run_demo_pilot();
 }
 
 }  // namespace

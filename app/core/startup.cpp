@@ -161,6 +161,12 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
     co_return failed("VirtualDisplayService", QString::fromStdString(ready.error().display()));
   }
   svc::native::connect_renderer_requests(renderer, displays);
+  // The screens' ways home and to the page that adds a virtual display.
+  bridge.setNavigateHome([] { AppRouter::shared().goNamed(QStringLiteral("home")); });
+  displays.setAddVirtualDisplayFlow([] {
+    (void)AppRouter::shared().push(
+        QStringLiteral("features/virtual_displays/AddVirtualDisplays.qml"));
+  });
 
   // A renderer left by an earlier run goes; the start does not wait for it.
   (void)renderer.stopRiRididProcessIfRunning();

@@ -367,6 +367,11 @@ NativeBridgeService::getDisplayIndexForGlasses(ArDevice device) {
   co_return std::nullopt;
 }
 
+QCoro::Task<NativeResult<bool>> NativeBridgeService::hasNativeUltrawideAnd3Dof(ArDevice device) {
+  co_return co_await api_.glasses_service_has_native_ultrawide_and_3dof(device.product_id,
+                                                                        device.vendor_id);
+}
+
 void NativeBridgeService::disconnectDevice(const ArDevice& device) {
   logging::logInfo("Disconnecting Device " + q(device.name));
   if (navigateHome_) navigateHome_();

@@ -92,6 +92,8 @@ class NativeBridgeService : public QObject {
   QCoro::Task<NativeResult<std::vector<UsbDevice>>> listUsbDevices();
   /// The devices as native_core writes them for a report: a JSON array of objects.
   QCoro::Task<NativeResult<std::string>> usbDevicesToJson(std::vector<UsbDevice> devices);
+  /// Whether the glasses track 3DoF themselves in their ultrawide mode.
+  QCoro::Task<NativeResult<bool>> hasNativeUltrawideAnd3Dof(ArDevice device);
 
   /// Who removes the virtual display behind a monitor (set by VirtualDisplayService::init).
   void setVirtualDisplayService(VirtualDisplayService* service) {

@@ -1,0 +1,145 @@
+#include "app/features/ar_space/ar_space_buttons_controller.h"
+
+#include "app/core/dialogs/presenters.h"
+#include "app/features/ar_space/screen_links.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/virtual_display_service.h"
+#include "app/services/riridid_service.h"
+
+namespace app::features::ar_space {
+namespace {
+
+namespace server = ipc_messages::server_message;
+using core::dialogs::UI;
+
+void send(ipc_messages::ServerMessage message) {
+  if (auto* r = riridid()) (void)r->sendMessageToRiRidid(std::move(message));
+}
+
+bool renderer_connected() {
+  auto* r = riridid();
+  return r != nullptr && r->isConnected();
+}
+
+}  // namespace
+
+ArSpaceButtonsController::ArSpaceButtonsController(QObject* parent) : QObject(parent) {
+  timer_.setInterval(kRepeat);
+  connect(&timer_, &QTimer::timeout, this, &ArSpaceButtonsController::sendInput);
+  if (auto* r = riridid()) {
+    connect(r, &services::RiRididService::isConnectedChanged, this,
+            &ArSpaceButtonsController::onConnectionChanged);
+  }
+  if (auto* b = bridge()) {
+    connect(b, &services::native::NativeBridgeService::isVirtualDisplaySupportedChanged, this,
+            &ArSpaceButtonsController::changed);
+  }
+  onConnectionChanged();
+}
+
+ArSpaceButtonsController::~ArSpaceButtonsController() {
+  // A camera still moving stops with the card.
+  stopInput(true);
+}
+
+void ArSpaceButtonsController::setTypes(const QStringList& types) {
+  types_ = types;
+  Q_EMIT changed();
+}
+
+bool ArSpaceButtonsController::connected() const { return renderer_connected(); }
+
+bool ArSpaceButtonsController::showAddDesktop() const {
+  auto* b = bridge();
+  return types_.contains(QStringLiteral("addDesktop")) && b != nullptr &&
+         b->isVirtualDisplaySupported();
+}
+
+void ArSpaceButtonsController::onConnectionChanged() {
+  if (!renderer_connected()) stopInput(true);
+  Q_EMIT changed();
+}
+
+void ArSpaceButtonsController::pressMove(int button) { setHeld(button, true); }
+void ArSpaceButtonsController::releaseMove(int button) { setHeld(button, false); }
+
+void ArSpaceButtonsController::setHeld(int button, bool held) {
+  if (button < 0 || button >= static_cast<int>(held_.size())) return;
+  held_[static_cast<std::size_t>(button)] = held;
+  recomputeAndSend();
+}
+
+void ArSpaceButtonsController::recomputeAndSend() {
+  const auto on = [&](MoveButton b) { return held_[b] ? 1.0f : 0.0f; };
+  vector_ = {on(Left) - on(Right), on(Middle) - on(Top), on(Upper) - on(Lower)};
+  if (vector_ == std::array<float, 3>{}) {
+    stopInput();
+    return;
+  }
+  if (!timer_.isActive()) {
+    timer_.start();
+    Q_EMIT movingChanged();
+  }
+  sendInput();
+}
+
+void ArSpaceButtonsController::sendInput() {
+  last_sent_ = vector_;
+  if (!renderer_connected()) return;
+  send(server::CameraMoveInput{vector_[0], vector_[1], vector_[2]});
+}
+
+void ArSpaceButtonsController::stopInput(bool forceZero) {
+  const bool was_moving = timer_.isActive();
+  timer_.stop();
+  held_ = {};
+  vector_ = {};
+  if (last_sent_ != std::array<float, 3>{} || forceZero) sendInput();
+  if (was_moving) Q_EMIT movingChanged();
+}
+
+void ArSpaceButtonsController::addMonitor() {
+  if (auto* d = virtual_displays()) d->startAddVirtualDisplayFlow();
+}
+
+void ArSpaceButtonsController::recenter() {
+  send(server::HotKeyAction{common_kox::data::HotKeyAction::Recenter});
+}
+
+void ArSpaceButtonsController::syncDisplays() { send(server::SyncDisplayPositions{}); }
+
+void ArSpaceButtonsController::zoomOut() { send(server::ZoomOutCamera{}); }
+
+void ArSpaceButtonsController::enterRiRidid() {
+  if (renderer_connected()) {
+    send(server::MoveMouseToRiRidid{});
+  } else {
+    UI::presentError(tr_text("arNotConnected"));
+  }
+}
+
+void ArSpaceButtonsController::startCalibration() {
+  UI::kDialog({.title = tr_text("arCalibrateTitle"),
+               .message = tr_text("arCalibrateFlatSurface"),
+               .confirmAction =
+                   [](core::dialogs::DialogRoute& route) {
+                     route.close();
+                     send(server::StartCalibration{});
+                   },
+               .cancelLabel = tr_text("actionCancel"),
+               .confirmLabel = tr_text("actionContinue")});
+}
+
+void ArSpaceButtonsController::sendKeyboardInput(const QString& key, bool pressed) {
+  if (!renderer_connected()) return;
+  send(server::KeyboardInput{key.toStdString(), pressed});
+}
+
+void ArSpaceButtonsController::openPage(const QString& page) { (void)push_page(page); }
+
+void ArSpaceButtonsController::manageApps() {
+  // The app mover's screens belong to their own feature; without them this is logged.
+  (void)push_page(QStringLiteral("features/app_mover/AppMoverDialog.qml"));
+}
+
+}  // namespace app::features::ar_space

@@ -1,0 +1,123 @@
+#include "app/features/ar_space/demo_pilot.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+#include <QCoro/QCoroTimer>
+
+#include "app/core/dialogs/presenters.h"
+#include "app/core/router.h"
+#include "app/features/ar_space/screen_links.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/riridid_service.h"
+
+namespace app::features::ar_space {
+namespace {
+
+using namespace std::chrono_literals;
+
+void say(const QString& text) { log_info(QStringLiteral("Demo: ") + text); }
+
+/// Polls `ready` on the event loop every 100 ms for up to `limit`.
+QCoro::Task<bool> until(std::function<bool()> ready, std::chrono::milliseconds limit) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!ready()) {
+    if (clock.elapsed() > limit.count()) co_return false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(100ms);
+    co_await timer;
+  }
+  co_return true;
+}
+
+QQuickItem* find_item(const char* name) {
+  auto* navigator = core::AppRouter::shared().navigator();
+  if (navigator == nullptr) return nullptr;
+  auto* top = navigator->property("currentItem").value<QQuickItem*>();
+  if (top == nullptr) return nullptr;
+  if (top->objectName() == QLatin1String(name)) return top;
+  return top->findChild<QQuickItem*>(QString::fromLatin1(name));
+}
+
+/// Presses the action labelled `label` of the newest dialog, as a click on it would.
+bool press_dialog_action(const QString& label) {
+  const auto dialogs = core::dialogs::Presenters::shared().dialogs();
+  if (dialogs.isEmpty()) return false;
+  auto* route = qobject_cast<core::dialogs::DialogRoute*>(dialogs.back());
+  const int index = route != nullptr ? route->actionLabels().indexOf(label) : -1;
+  if (index < 0) return false;
+  route->trigger(index);
+  return true;
+}
+
+}  // namespace
+
+bool demo_requested() { return qEnvironmentVariable("ORVELXR_DEMO") == QLatin1String("1"); }
+
+QCoro::Task<void> run_demo_pilot() {
+  auto* b = bridge();
+  auto* r = riridid();
+  if (b == nullptr || r == nullptr) co_return;
+  say(QStringLiteral("started"));
+
+  // The home screen comes after the splash; a build whose splash stays is moved on.
+  if (!co_await until([] { return find_item("HomeView") != nullptr; }, 8s)) {
+    say(QStringLiteral("the splash did not move on; going home"));
+    core::AppRouter::shared().goNamed(QStringLiteral("home"));
+  }
+
+  auto glasses = co_await b->loadVirtualGlasses();
+  if (!glasses) {
+    say(QStringLiteral("no virtual glasses: ") + QString::fromStdString(glasses.error().display()));
+    co_return;
+  }
+  b->setSelectedDevice(*glasses);
+  say(QStringLiteral("connected ") + QString::fromStdString(glasses->name));
+  core::AppRouter::shared().go(QStringLiteral("features/ar_space/ArView.qml"),
+                               {{QStringLiteral("device"), QVariant::fromValue(*glasses)},
+                                {QStringLiteral("advanced"), true}});
+
+  // The glasses' display: the monitor right of the desktop.
+  if (!co_await until([b] { return b->renderingWindows().size() >= 2; }, 10s)) {
+    say(QStringLiteral("fewer than two monitors; the AR space needs one for the glasses"));
+    co_return;
+  }
+  std::optional<common_kox::data::RenderingWindow> glasses_monitor;
+  for (const auto& w : b->renderingWindows()) {
+    if (!glasses_monitor || w.x > glasses_monitor->x) glasses_monitor = w;
+  }
+  if (!co_await until([] { return find_item("DisplaySelectionCard") != nullptr; }, 5s)) {
+    say(QStringLiteral("the display selection is not shown"));
+    co_return;
+  }
+  QMetaObject::invokeMethod(find_item("DisplaySelectionCard"), "selected",
+                            Q_ARG(QVariant, QVariant::fromValue<qulonglong>(glasses_monitor->id)));
+  say(QStringLiteral("glasses display ") + QString::fromStdString(glasses_monitor->friendly_name));
+
+  if (!co_await until([] { return find_item("connectRiRididButton") != nullptr; }, 5s)) {
+    say(QStringLiteral("the advanced setup is not shown"));
+    co_return;
+  }
+  // The user's Launch, then OK on the calibration hint.
+  auto* launch = find_item("connectRiRididButton");
+  if (auto* state = launch->property("connectState").value<QObject*>()) {
+    QMetaObject::invokeMethod(state, "onConnectTap");
+  }
+  (void)co_await until([] { return press_dialog_action(tr_text("actionOk")); }, 3s);
+  say(QStringLiteral("launched"));
+
+  if (!co_await until([r] { return r->isConnected(); }, 60s)) {
+    say(QStringLiteral("the renderer did not connect"));
+    co_return;
+  }
+  say(QStringLiteral("AR space running"));
+}
+
+}  // namespace app::features::ar_space

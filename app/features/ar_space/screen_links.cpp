@@ -1,0 +1,68 @@
+#include "app/features/ar_space/screen_links.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include "app/core/l10n/s.h"
+#include "app/core/locator.h"
+#include "app/core/logging/logger_service.h"
+#include "app/core/router.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/virtual_display_service.h"
+#include "app/services/riridid_service.h"
+#include "app/services/storage_service.h"
+
+namespace app::features::ar_space {
+
+services::RiRididService* riridid() {
+  return core::Locator::instance().find<services::RiRididService>();
+}
+services::StorageService* storage() {
+  return core::Locator::instance().find<services::StorageService>();
+}
+services::native::NativeBridgeService* bridge() {
+  return core::Locator::instance().find<services::native::NativeBridgeService>();
+}
+services::native::VirtualDisplayService* virtual_displays() {
+  return core::Locator::instance().find<services::native::VirtualDisplayService>();
+}
+
+services::native::NativeCoreApi* native_api() {
+  auto* b = bridge();
+  return b != nullptr ? &b->api() : nullptr;
+}
+
+QString tr_text(const char* key) {
+  return core::l10n::S::instance().text(QString::fromLatin1(key));
+}
+
+QString tr_format(const char* key, const QStringList& arguments) {
+  return core::l10n::S::instance().format(QString::fromLatin1(key), arguments);
+}
+
+QCoro::Task<QVariant> push_page(QString page, QVariantMap properties) {
+  if (!QFile::exists(QStringLiteral(":/OrvelXr/") + page)) {
+    core::logging::LoggerService::shared().error(
+        QStringLiteral("The page %1 is not part of this build").arg(page));
+    co_return QVariant();
+  }
+  co_return co_await core::AppRouter::shared().push(page, properties);
+}
+
+std::optional<common_kox::data::RenderingWindow> find_monitor(
+    const std::vector<common_kox::data::RenderingWindow>& list, std::uint32_t id) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.id == id; });
+  if (it == list.end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<services::native::ArDevice> device_of(const QVariant& value) {
+  if (!value.canConvert<services::native::ArDevice>()) return std::nullopt;
+  return value.value<services::native::ArDevice>();
+}
+
+void log_info(const QString& text) { core::logging::LoggerService::shared().info(text); }
+void log_debug(const QString& text) { core::logging::LoggerService::shared().debug(text); }
+
+}  // namespace app::features::ar_space

@@ -1,0 +1,47 @@
+#include "app/features/display_setup/remove_all_controller.h"
+
+#include <QPointer>
+
+#include "app/features/ar_space/screen_links.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/virtual_display_service.h"
+
+namespace app::features::display_setup {
+namespace {
+
+QCoro::Task<void> read_count(QPointer<RemoveAllController> button, std::function<void(int)> show) {
+  auto* displays = ar_space::virtual_displays();
+  if (displays == nullptr) co_return;
+  auto ids = co_await displays->getVirtualDisplayIds();
+  if (button && ids) show(static_cast<int>(ids->size()));
+}
+
+}  // namespace
+
+RemoveAllController::RemoveAllController(QObject* parent) : QObject(parent) {
+  if (auto* b = ar_space::bridge()) {
+    connect(b, &services::native::NativeBridgeService::renderingWindowsChanged, this,
+            &RemoveAllController::updateVirtualDisplayCount);
+  }
+  updateVirtualDisplayCount();
+}
+
+QString RemoveAllController::label() const {
+  if (count_ < 1) return ar_space::tr_text("arRemoveAll");
+  return ar_space::tr_format("arRemoveAllCount", {QString::number(count_)});
+}
+
+void RemoveAllController::updateVirtualDisplayCount() {
+  QPointer<RemoveAllController> self(this);
+  (void)read_count(self, [self](int count) {
+    if (!self || self->count_ == count) return;
+    self->count_ = count;
+    Q_EMIT self->countChanged();
+  });
+}
+
+void RemoveAllController::removeAll() {
+  if (auto* d = ar_space::virtual_displays()) (void)d->removeAll();
+}
+
+}  // namespace app::features::display_setup
