@@ -11,7 +11,7 @@ Item {
     objectName: "ArView"
 
     property var device
-    property bool advanced: false
+    property bool advancedSetup: false
 
     ArViewController {
         id: view
@@ -90,7 +90,7 @@ Item {
                 Layout.fillWidth: true
                 active: view.showSetup
                 visible: active
-                sourceComponent: page.advanced ? advancedSetup : basicSetup
+                sourceComponent: page.advancedSetup ? advancedSetup : basicSetup
             }
 
             DisplaySelectionCard {

@@ -41,7 +41,7 @@ RectangleCard {
         RiRididButton {
             glyph: "\u25D0"
             label: S.current.environmentImmersive
-            onClicked: buttons.openPage("features/environment/ManageEnvironment.qml")
+            onClicked: buttons.openPage("features/environments/ManageEnvironment.qml")
         }
         RiRididButton {
             glyph: "\u2328"
@@ -63,7 +63,7 @@ RectangleCard {
         Flow {
             Layout.fillWidth: true
             spacing: 8
-            RiRididButton { objectName: "recenterButton"; glyph: "\u2316"; label: S.current.arRecenter; onClicked: buttons.recenter() }
+            RiRididButton { objectName: "recenterButton"; glyph: "\u21BA"; label: S.current.arRecenter; onClicked: buttons.recenter() }
             RiRididButton { glyph: "\u21C4"; label: S.current.arSyncDisplays; onClicked: buttons.syncDisplays() }
             RiRididButton { glyph: "\u2296"; label: S.current.arZoomOut; onClicked: buttons.zoomOut() }
             RiRididButton { glyph: "\u279C"; label: S.current.arEnterRiRidid; onClicked: buttons.enterRiRidid() }
@@ -73,7 +73,7 @@ RectangleCard {
                 visible: !card.hideGlassesSettings
                 glyph: "\u2699"
                 label: S.current.dashboardGlassesSettings
-                onClicked: buttons.openPage("features/glasses/GlassesSettings.qml")
+                onClicked: buttons.openPage("features/glasses/GlassesSettingsView.qml")
             }
         }
 

@@ -80,9 +80,10 @@ QCoro::Task<void> run_demo_pilot() {
   }
   b->setSelectedDevice(*glasses);
   say(QStringLiteral("connected ") + QString::fromStdString(glasses->name));
-  core::AppRouter::shared().go(QStringLiteral("features/ar_space/ArView.qml"),
-                               {{QStringLiteral("device"), QVariant::fromValue(*glasses)},
-                                {QStringLiteral("advanced"), true}});
+  // As the dashboard's Advanced Setup card opens it.
+  (void)push_page(QStringLiteral("features/ar_space/ArView.qml"),
+                  {{QStringLiteral("device"), QVariant::fromValue(*glasses)},
+                   {QStringLiteral("advancedSetup"), true}});
 
   // The glasses' display: the monitor right of the desktop.
   if (!co_await until([b] { return b->renderingWindows().size() >= 2; }, 10s)) {
@@ -93,11 +94,11 @@ QCoro::Task<void> run_demo_pilot() {
   for (const auto& w : b->renderingWindows()) {
     if (!glasses_monitor || w.x > glasses_monitor->x) glasses_monitor = w;
   }
-  if (!co_await until([] { return find_item("DisplaySelectionCard") != nullptr; }, 5s)) {
+  if (!co_await until([] { return find_item("displaySelection") != nullptr; }, 5s)) {
     say(QStringLiteral("the display selection is not shown"));
     co_return;
   }
-  QMetaObject::invokeMethod(find_item("DisplaySelectionCard"), "selected",
+  QMetaObject::invokeMethod(find_item("displaySelection"), "selected",
                             Q_ARG(QVariant, QVariant::fromValue<qulonglong>(glasses_monitor->id)));
   say(QStringLiteral("glasses display ") + QString::fromStdString(glasses_monitor->friendly_name));
 

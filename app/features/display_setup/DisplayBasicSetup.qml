@@ -163,15 +163,21 @@ ColumnLayout {
         value: basic.gap
         onMoved: function (value) { basic.setGap(value) }
     }
+    // The embedded tuning panel hands over its state after its first frame; Reset needs it.
+    property var glassesPanelState: null
     Loader {
         id: glassesPanel
         Layout.fillWidth: true
-        active: basic.connected
+        active: basic.connected && PageFiles.exists("features/glasses/GlassesSettingsView.qml")
         visible: active && status === Loader.Ready
-        // The tuning panel is its own feature; without it the view goes on without the panel.
-        source: active && PageFiles.exists("features/glasses/GlassesSettings.qml")
-                ? "qrc:/OrvelXr/features/glasses/GlassesSettings.qml" : ""
-        onLoaded: if (item.embedded !== undefined) item.embedded = true
+        Component.onCompleted: setSource("qrc:/OrvelXr/features/glasses/GlassesSettingsView.qml",
+                                         {"embedded": true, "header": false})
+        onActiveChanged: if (!active) setup.glassesPanelState = null
+        Connections {
+            target: glassesPanel.item
+            ignoreUnknownSignals: true
+            function onStateReady(state) { setup.glassesPanelState = state }
+        }
     }
     Rectangle { Layout.fillWidth: true; height: 1; visible: basic.connected; color: Qt.rgba(1, 1, 1, 0.2) }
     RowLayout {
@@ -182,9 +188,10 @@ ColumnLayout {
             onClicked: basic.disconnectRiRidid()
         }
         Button {
-            visible: glassesPanel.status === Loader.Ready && glassesPanel.item.resetDefaults !== undefined
+            objectName: "basicResetButton"
+            visible: setup.glassesPanelState !== null
             text: S.current.actionReset
-            onClicked: glassesPanel.item.resetDefaults()
+            onClicked: setup.glassesPanelState.resetDefaults()
         }
     }
 }

@@ -57,6 +57,8 @@ RectangleCard {
                 spacing: 12
                 Label {
                     Layout.preferredWidth: 32
+                    Layout.maximumWidth: 32
+                    horizontalAlignment: Text.AlignHCenter
                     text: modelData.isPrimary ? "\uD83D\uDDA5" : "\u25AD"
                     font.pixelSize: 22
                 }

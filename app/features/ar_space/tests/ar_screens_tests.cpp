@@ -24,7 +24,7 @@ TEST(ArScreen, without_a_display_it_offers_the_selection_and_a_choice_shows_the_
   ASSERT_NE(screen.window, nullptr);
   auto* page = screen.show(QStringLiteral("features/ar_space/ArView.qml"),
                            {{QStringLiteral("device"), QVariant::fromValue(glasses)},
-                            {QStringLiteral("advanced"), true}});
+                            {QStringLiteral("advancedSetup"), true}});
   ASSERT_NE(page, nullptr);
   auto* selection = screen.find("displaySelection");
   ASSERT_NE(selection, nullptr);
