@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 void say(const QString& text) { log_info(QStringLiteral("Demo: ") + text); }
+void give_up(const QString& why) { say(QStringLiteral("gave up: ") + why); }
 
 /// Polls `ready` on the event loop every 100 ms for up to `limit`.
 QCoro::Task<bool> until(std::function<bool()> ready, std::chrono::milliseconds limit) {
@@ -75,7 +76,8 @@ QCoro::Task<void> run_demo_pilot() {
 
   auto glasses = co_await b->loadVirtualGlasses();
   if (!glasses) {
-    say(QStringLiteral("no virtual glasses: ") + QString::fromStdString(glasses.error().display()));
+    give_up(QStringLiteral("no virtual glasses: ") +
+            QString::fromStdString(glasses.error().display()));
     co_return;
   }
   b->setSelectedDevice(*glasses);
@@ -87,7 +89,7 @@ QCoro::Task<void> run_demo_pilot() {
 
   // The glasses' display: the monitor right of the desktop.
   if (!co_await until([b] { return b->renderingWindows().size() >= 2; }, 10s)) {
-    say(QStringLiteral("fewer than two monitors; the AR space needs one for the glasses"));
+    give_up(QStringLiteral("fewer than two monitors; the AR space needs one for the glasses"));
     co_return;
   }
   std::optional<common_kox::data::RenderingWindow> glasses_monitor;
@@ -95,7 +97,7 @@ QCoro::Task<void> run_demo_pilot() {
     if (!glasses_monitor || w.x > glasses_monitor->x) glasses_monitor = w;
   }
   if (!co_await until([] { return find_item("displaySelection") != nullptr; }, 5s)) {
-    say(QStringLiteral("the display selection is not shown"));
+    give_up(QStringLiteral("the display selection is not shown"));
     co_return;
   }
   QMetaObject::invokeMethod(find_item("displaySelection"), "selected",
@@ -103,7 +105,7 @@ QCoro::Task<void> run_demo_pilot() {
   say(QStringLiteral("glasses display ") + QString::fromStdString(glasses_monitor->friendly_name));
 
   if (!co_await until([] { return find_item("connectRiRididButton") != nullptr; }, 5s)) {
-    say(QStringLiteral("the advanced setup is not shown"));
+    give_up(QStringLiteral("the advanced setup is not shown"));
     co_return;
   }
   // The user's Launch, then OK on the calibration hint.
@@ -115,7 +117,7 @@ QCoro::Task<void> run_demo_pilot() {
   say(QStringLiteral("launched"));
 
   if (!co_await until([r] { return r->isConnected(); }, 60s)) {
-    say(QStringLiteral("the renderer did not connect"));
+    give_up(QStringLiteral("the renderer did not connect"));
     co_return;
   }
   say(QStringLiteral("AR space running"));

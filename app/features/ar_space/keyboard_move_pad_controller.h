@@ -39,7 +39,8 @@ class KeyboardMovePadController : public QObject {
   void key(const QString& name, bool pressed);
   void captureEnded();
 
- protected:
+ public:
+  /// The application-wide key handler while capturing: true takes the event from the UI.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

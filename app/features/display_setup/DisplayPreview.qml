@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import OrvelXr
 
 // The drawing of one layout: monitors in front of the user (light) and neighbours (dark)
 // peeking in from the edges; the ultrawide layout is one panel whose edges bow inwards.
@@ -39,11 +40,7 @@ Item {
         ShapePath {
             strokeColor: Qt.rgba(1, 1, 1, 0.28)
             strokeWidth: 1
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0; x2: 0; y2: curve.height
-                GradientStop { position: 0; color: "#EDE4FF" }
-                GradientStop { position: 1; color: "#B79CFF" }
-            }
+            fillColor: "#D9C9FF"
             startX: curve.p[0]; startY: curve.p[1]
             PathQuad { controlX: curve.p[2]; controlY: curve.p[3]; x: curve.p[4]; y: curve.p[5] }
             PathQuad { controlX: curve.p[6]; controlY: curve.p[7]; x: curve.p[8]; y: curve.p[9] }
@@ -66,7 +63,11 @@ Item {
             readonly property int frontColumn: preview.columns === 3 ? 1 : 0
             readonly property real cellW: preview.columns === 1 ? preview.width * 0.8 : preview.width * 0.62
             readonly property real cellH: preview.rows === 1 ? preview.height * 0.8 : preview.height * 0.42
-            front: column === frontColumn && (preview.rows === 3 ? row === frontRow : true)
+            // A column of one: its middle (or top) one; three rows of two: the middle row; else
+            // the middle (or left) column of every row.
+            front: preview.columns === 1 ? row === frontRow
+                   : preview.rows === 3 && preview.columns === 2 ? row === 1
+                   : column === frontColumn
             tilt: preview.columns === 3 && column !== frontColumn ? (column < frontColumn ? -0.9 : 0.9) * 0.4 : 0
             width: cellW
             height: cellH

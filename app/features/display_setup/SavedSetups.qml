@@ -9,6 +9,8 @@ Item {
     id: page
     objectName: "SavedSetups"
 
+    readonly property alias controller: saved
+
     SavedSetupsController { id: saved }
 
     AppContainer {

@@ -36,9 +36,10 @@ QCoro::Task<void> copy(RenderingWindow window) {
     auto added = co_await displays->addVirtualDisplay(
         services::native::to_virtual_display_config(window, name.toStdString()));
     if (!added) {
-      const QString error = QString::fromStdString(added.error().display());
-      log_info(QStringLiteral("Error copying monitor: ") + error);
-      core::dialogs::UI::presentError(tr_format("arCopyMonitorError", {error}));
+      log_info(QStringLiteral("Error copying monitor: ") +
+               QString::fromStdString(added.error().display()));
+      core::dialogs::UI::presentError(
+          tr_format("arCopyMonitorError", {QString::fromStdString(added.error().text)}));
     }
   }
   if (progress) progress->close();

@@ -65,8 +65,8 @@ RectangleCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { text: modelData.friendlyName; textFormat: Text.PlainText; font.bold: true }
-                    Label { text: modelData.subtitle; textFormat: Text.PlainText; opacity: 0.75 }
+                    Label { Layout.fillWidth: true; text: modelData.friendlyName; textFormat: Text.PlainText; font.bold: true }
+                    Label { Layout.fillWidth: true; text: modelData.subtitle; textFormat: Text.PlainText; opacity: 0.75 }
                 }
                 Rectangle {
                     visible: modelData.isPrimary

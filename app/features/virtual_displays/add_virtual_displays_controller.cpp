@@ -99,7 +99,7 @@ QCoro::Task<void> AddVirtualDisplaysController::add(services::native::VirtualDis
   if (progress) progress->close();
   if (!result) {
     core::dialogs::UI::presentError(tr_format(
-        "virtualDisplayAddFailed", QStringList{QString::fromStdString(result.error().display())}));
+        "virtualDisplayAddFailed", QStringList{QString::fromStdString(result.error().text)}));
     co_return;
   }
   if (self) Q_EMIT self->added();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <vector>
@@ -45,6 +46,7 @@ class ScreenWorld {
   explicit ScreenWorld(std::vector<RenderingWindow> monitors = {}) : monitors(std::move(monitors)) {
     services::testing::app_log();
     core::l10n::S::instance().preheat(QStringLiteral("en"));
+    core::dialogs::Presenters::shared().setHost(&host);
     api.answer_value<bool>("virtual_display_is_supported", true);
     api.answer<std::vector<RenderingWindow>>("common_monitor_handler_get_rendering_windows",
                                              [this] { return this->monitors; });
@@ -82,21 +84,49 @@ class ScreenWorld {
     (void)displays->init(*bridge);
     QCoro::waitFor(bridge->refreshAvailableMonitors());
   }
-  ~ScreenWorld() { core::Locator::instance().clear(); }
+  ~ScreenWorld() {
+    // The scripted answers and the services' short waits still under way end first: they
+    // refer to this world.
+    drain(std::chrono::milliseconds(100));
+    auto& ui = core::dialogs::Presenters::shared();
+    for (QObject* route : ui.dialogs()) qobject_cast<core::dialogs::DialogRoute*>(route)->close();
+    while (ui.messages()->showing()) ui.messages()->dismiss();
+    ui.setHost(nullptr);
+    core::Locator::instance().clear();
+    drain(std::chrono::milliseconds(20));
+  }
 
-  /// The renderer's link comes up (or goes down), as native_core reports it.
+  static void drain(std::chrono::milliseconds time) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < time.count()) QCoreApplication::processEvents();
+  }
+
+  /// The text of the message shown now ("" for none).
+  QString message() const { return core::dialogs::Presenters::shared().messages()->currentText(); }
+
+  /// The renderer's link comes up (or goes down), as native_core reports it. A renderer runs
+  /// only with glasses selected, so some are selected first.
   void connect_renderer() {
+    if (!bridge->selectedDevice()) bridge->setSelectedDevice(virtual_glasses());
     api.client_messages.push(
         ipc_messages::ClientMessage(ipc_messages::client_message::Connected{}));
-    (void)services::testing::events_until([&] { return renderer->isConnected(); });
+    EXPECT_TRUE(services::testing::events_until([&] { return renderer->isConnected(); }));
+    // What the service asks by itself of a new renderer is not the screens'.
+    run_events();
+    baseline = all_sent().size();
   }
   void disconnect_renderer() {
     api.client_messages.push(
         ipc_messages::ClientMessage(ipc_messages::client_message::Disconnected{}));
     (void)services::testing::events_until([&] { return !renderer->isConnected(); });
   }
-  /// Every message handed to the link server so far.
+  /// The messages handed to the link server since the renderer last connected.
   std::vector<ipc_messages::ServerMessage> sent() const {
+    auto all = all_sent();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(baseline, all.size())), all.end()};
+  }
+  std::vector<ipc_messages::ServerMessage> all_sent() const {
     std::vector<ipc_messages::ServerMessage> out;
     for (auto& [handle, message] :
          api.args_of<services::native::SocketServiceHandle, ipc_messages::ServerMessage>(
@@ -110,9 +140,11 @@ class ScreenWorld {
   }
 
   test_support::TempFolder folder;
+  QObject host;
   FakeNativeCoreApi api;
   std::vector<RenderingWindow> monitors;
   std::vector<std::uint32_t> virtual_ids;
+  std::size_t baseline = 0;
   services::FileService* files = nullptr;
   services::StorageService* storage = nullptr;
   services::RiRididService* renderer = nullptr;
