@@ -467,6 +467,55 @@ TEST_F(ServerProcessTest, the_ui_link_carries_glasses_events_and_requests) {
   ::close(receiver);
 }
 
+TEST_F(ServerProcessTest, a_flood_of_settings_from_the_ui_never_stops_the_poses) {
+  testing::UiTestServer server;
+  server.listen();
+  env_["XDG_RUNTIME_DIR"] = fs::path(server.path()).parent_path().string();
+  std::uint16_t port = 0;
+  const int receiver = bound_loopback_socket(SOCK_DGRAM, port);
+  auto p = start({"--connect-ui", "udp", "--port", std::to_string(port)});
+  ASSERT_TRUE(server.accept(10s)) << p->out();
+  ASSERT_TRUE(opentrack_until_yaw(receiver, -30.0, 10s));
+  // The glasses state as the renderer reports it becomes the update the UI floods it with.
+  server.write("\"SyncGlassesSettings\"\n");
+  std::string update;
+  for (int i = 0; i < 50 && update.empty(); ++i) {
+    for (auto& line : server.read_lines(1, 100ms)) {
+      if (line.starts_with("{\"GlassesSettingsChanged\":")) {
+        update = "{\"UpdateGlassesSettings\":" + line.substr(26);
+      }
+    }
+  }
+  ASSERT_FALSE(update.empty());
+  std::string flood;
+  for (int i = 0; i < 200; ++i) flood += update;
+
+  // Three seconds of as many updates as the renderer takes: the poses keep coming, second by
+  // second.
+  std::size_t written = 0;
+  for (int second = 0; second < 3; ++second) {
+    std::size_t poses = 0;
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < end) {
+      written += server.try_write(flood.substr(written % flood.size()));
+      char datagram[64];
+      while (::recv(receiver, datagram, sizeof datagram, MSG_DONTWAIT) > 0) ++poses;
+      (void)server.read_lines(1, 1ms);  // the renderer's own lines, not looked at
+    }
+    EXPECT_GT(poses, 50u) << "second " << second;
+  }
+  EXPECT_GT(written / update.size(), 1000u);
+  // Whatever is still queued, a Ping is answered in bounded time.
+  server.write("\n\"Ping\"\n");
+  bool pong = false;
+  for (int i = 0; i < 100 && !pong; ++i) {
+    for (auto& line : server.read_lines(1, 100ms)) pong = pong || line == "\"Pong\"\n";
+  }
+  EXPECT_TRUE(pong);
+  stop(*p);
+  ::close(receiver);
+}
+
 // The virtual device stands for glasses in the AR space only: the server mode still asks for
 // glasses on USB and, finding none, ends at once with a failure.
 TEST_F(ServerProcessTest, with_the_virtual_device_the_server_modes_need_glasses) {
