@@ -15,6 +15,8 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // The search field inside takes the keys, and hands the arrows, Enter and Escape on.
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnPressOutside
         visible: host.dialog !== null

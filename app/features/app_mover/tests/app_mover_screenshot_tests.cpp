@@ -3,7 +3,9 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/core/locator.h"
 #include "app/features/app_mover/app_mover_dialog_controller.h"
+#include "app/features/app_mover/app_mover_manager.h"
 #include "app/features/glasses/testing/screen_window.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 
@@ -96,6 +98,67 @@ TEST(AppMoverScreen, the_shortcut_choice_opens_with_its_recorder) {
   }));
   ASSERT_TRUE(ScreenWindow::until([&] { return recorder->hasActiveFocus(); }));
   EXPECT_TRUE(screen.save("app_mover_shortcut_choice"));
+}
+
+constexpr char kHostPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 800
+    height: 600
+    visible: true
+    AppMoverDialogHost {}
+}
+)";
+
+class StillScreens : public ScreenInfo {
+ public:
+  QPointF cursorPosition() override { return {100, 100}; }
+  std::vector<Display> displays() override {
+    return {Display{QString("HDMI-1"), 1920, 1080, QPointF(0, 0)}};
+  }
+};
+
+class StillWindow : public MainWindow {
+ public:
+  QSize size() override { return {800, 600}; }
+  QPoint position() override { return {}; }
+  void setSize(QSize) override {}
+  void setPosition(QPoint) override {}
+  void show() override {}
+  void focus() override {}
+};
+
+TEST(AppMoverScreen, the_window_shows_the_app_movers_dialog_while_it_is_open) {
+  services::native::testing::FakeNativeCoreApi api;
+  AppMoverLinks links;
+  links.screens = std::make_shared<StillScreens>();
+  links.window = std::make_shared<StillWindow>();
+  links.api = &api;
+  auto& mover = core::Locator::instance().add(std::make_unique<AppMoverManager>(links),
+                                              QStringLiteral("AppMoverManager"));
+  {
+    ScreenWindow screen;
+    ASSERT_TRUE(screen.load(kHostPage));
+    auto shown = mover.showAppMoverAtCursor();
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(ScreenWindow::until([&] {
+      dialog = screen.find("AppMoverDialog");
+      return dialog != nullptr && dialog->isVisible() && mover.dialog() != nullptr;
+    }));
+    // The popup fades in: drawn once it is fully there.
+    ASSERT_TRUE(ScreenWindow::until([&] {
+      return dialog->parentItem() != nullptr && dialog->parentItem()->opacity() == 1.0 &&
+             dialog->parentItem()->scale() == 1.0;
+    }));
+    EXPECT_TRUE(screen.save("app_mover_dialog_over_window"));
+    mover.dialog()->keyPressed(Qt::Key_Escape);
+    QCoro::waitFor(std::move(shown));
+    EXPECT_TRUE(ScreenWindow::until([&] { return !dialog->isVisible(); }));
+  }
+  core::Locator::instance().clear();
 }
 
 }  // namespace
