@@ -58,8 +58,9 @@ Item {
                 font.bold: true
             }
             Button {
-                text: S.current.actionReset
+                text: "\u21BA  " + S.current.actionReset
                 flat: true
+                font.capitalization: Font.MixedCase
                 onClicked: content.controller.resetDefaults()
             }
         }

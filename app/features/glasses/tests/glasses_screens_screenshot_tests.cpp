@@ -61,6 +61,40 @@ TEST(GlassesScreens, the_tuning_page_shows_the_reported_tuning_and_a_selected_pa
   EXPECT_TRUE(screen.save("glasses_tuning_offline"));
 }
 
+constexpr char kEmbeddedTuning[] = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: 700
+    height: 720
+    visible: true
+    GlassesSettingsView {
+        x: 20; y: 20; width: 660
+        embedded: true; header: true; pauseCard: false; fovCard: false
+        controller: tuning
+    }
+}
+)";
+
+TEST(GlassesScreens, the_embedded_tuning_of_game_mode_has_the_header_and_no_pause_or_fov) {
+  auto renderer = std::make_shared<FakeGlassesRenderer>();
+  renderer->connected = true;
+  renderer->settings =
+      ar_driver_utils::GlassesSettingsUpdate{40.0f, ar_driver_utils::data::GlassStatePersistent{}};
+  GlassesSettingsController tuning(renderer);
+  ScreenWindow screen;
+  screen.context().setContextProperty("tuning", &tuning);
+  ASSERT_TRUE(screen.load(kEmbeddedTuning));
+  auto* cards = screen.find("tuningCards");
+  ASSERT_NE(cards, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return cards->isVisible(); }));
+  EXPECT_EQ(screen.find("pauseSwitch")->isVisible(), false);
+  EXPECT_EQ(screen.find("fovSlider")->isVisible(), false);
+  EXPECT_TRUE(screen.save("glasses_tuning_embedded"));
+}
+
 constexpr char kImuPage[] = R"(
 import QtQuick
 import QtQuick.Controls
