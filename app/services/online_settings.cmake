@@ -31,5 +31,4 @@ set_property(SOURCE services/analytics/analytics_settings.cpp APPEND PROPERTY CO
   ORVELXR_APTABASE_APP_KEY="${ORVELXR_APTABASE_APP_KEY}")
 
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-find_package(LibArchive REQUIRED)
-target_link_libraries(app PUBLIC OpenSSL::Crypto LibArchive::LibArchive)
+target_link_libraries(app PUBLIC OpenSSL::Crypto confined_archive)

@@ -3,8 +3,6 @@
 
 #include <QFile>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -17,6 +15,7 @@
 #include "app/services/update/in_app_update_service.h"
 #include "app/services/update/package_install.h"
 #include "app/services/update/package_signature.h"
+#include "shared/test_support/archive_file.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services::update {
@@ -436,45 +435,28 @@ TEST(InAppUpdate, an_update_before_the_first_screen_sets_the_status_but_shows_no
 
 // ---- installing ----
 
-struct Entry {
-  std::string name;
-  std::string content;
-  int type = AE_IFREG;
-  std::string link;
-};
+using test_support::ArchiveEntry;
+using Type = ArchiveEntry::Type;
 
-void write_tar(const std::filesystem::path& path, const std::vector<Entry>& entries) {
-  std::unique_ptr<archive, int (*)(archive*)> writer(archive_write_new(), archive_write_free);
-  archive_write_set_format_pax_restricted(writer.get());
-  archive_write_add_filter_gzip(writer.get());
-  archive_write_open_filename(writer.get(), path.c_str());
-  for (const auto& e : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.name.c_str());
-    archive_entry_set_filetype(entry, static_cast<unsigned>(e.type));
-    archive_entry_set_perm(entry, 0755);
-    if (!e.link.empty()) archive_entry_set_symlink(entry, e.link.c_str());
-    archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
-    archive_write_header(writer.get(), entry);
-    archive_write_data(writer.get(), e.content.data(), e.content.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer.get());
+void write_tar(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries) {
+  ASSERT_TRUE(test_support::write_archive(path, entries));
 }
 
 TEST(PackageInstall, entries_that_reach_outside_the_folder_fail_the_whole_unpack) {
   test_support::TempFolder temp;
   struct Case {
     const char* name;
-    std::vector<Entry> entries;
+    std::vector<ArchiveEntry> entries;
     bool ok;
   };
   const Case cases[] = {
-      {"plain files", {{"bin/", "", AE_IFDIR}, {"bin/orvelxr", "program"}, {"README", "x"}}, true},
+      {"plain files",
+       {{"bin/", "", Type::Folder}, {"bin/orvelxr", "program"}, {"README", "x"}},
+       true},
       {"parent step", {{"../escaped", "x"}}, false},
       {"hidden parent step", {{"bin/../../escaped", "x"}}, false},
       {"absolute", {{"/tmp/escaped", "x"}}, false},
-      {"symbolic link", {{"lib", "", AE_IFLNK, "/etc"}}, false},
+      {"symbolic link", {{"lib", "", Type::SymbolicLink, "/etc"}}, false},
       {"empty", {}, false},
   };
   int n = 0;

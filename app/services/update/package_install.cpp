@@ -2,14 +2,13 @@
 
 #include <QCoreApplication>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
+
+#include "shared/confined_archive/confined_archive.h"
 
 namespace app::services::update {
 namespace {
@@ -17,47 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 tl::unexpected<QString> failed(const QString& text) { return tl::unexpected(text); }
-
-// A relative name of plain parts only: no root, no "..", nothing empty but a trailing "/".
-std::optional<fs::path> confined_name(const char* raw) {
-  if (raw == nullptr || *raw == '\0') return std::nullopt;
-  const fs::path name(raw);
-  if (name.is_absolute() || name.has_root_name()) return std::nullopt;
-  fs::path clean;
-  for (const auto& part : name) {
-    const std::string text = part.string();
-    if (text.empty() || text == ".") continue;
-    if (text == "..") return std::nullopt;
-    clean /= part;
-  }
-  if (clean.empty()) return std::nullopt;
-  return clean;
-}
-
-bool write_file(archive* reader, const fs::path& path, mode_t mode, std::int64_t& budget) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        (mode & 0755) | 0600);
-  if (fd < 0) return false;
-  const void* block = nullptr;
-  size_t size = 0;
-  la_int64_t offset = 0;
-  bool ok = true;
-  for (;;) {
-    const int r = archive_read_data_block(reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) {
-      ok = false;
-      break;
-    }
-    budget -= static_cast<std::int64_t>(size);
-    if (budget < 0 || ::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
-      ok = false;
-      break;
-    }
-  }
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
 
 }  // namespace
 
@@ -79,50 +37,27 @@ bool user_owned(const fs::path& folder) {
 
 tl::expected<void, QString> unpack_confined(const fs::path& archive_path, const fs::path& target,
                                             const PackageLimits& limits) {
-  std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
-  archive_read_support_format_tar(reader.get());
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_filter_xz(reader.get());
-  archive_read_support_filter_none(reader.get());
-  if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    return failed(QStringLiteral("The update package is not an archive"));
-  }
-  std::int64_t entries = 0;
-  std::int64_t budget = limits.maxBytes;
-  for (;;) {
-    archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(reader.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) return failed(QStringLiteral("The update package is damaged"));
-    if (++entries > limits.maxEntries) {
-      return failed(QStringLiteral("The update package has too many entries"));
-    }
-    const auto name = confined_name(archive_entry_pathname(entry));
-    if (!name) {
+  using Kind = confined_archive::ArchiveError::Kind;
+  auto done = confined_archive::unpack(
+      archive_path, target, {.maxEntries = limits.maxEntries, .maxBytes = limits.maxBytes});
+  if (done) return {};
+  switch (done.error().kind) {
+    case Kind::NotAnArchive:
+      return failed(QStringLiteral("The update package is not an archive"));
+    case Kind::Damaged:
+      return failed(QStringLiteral("The update package is damaged"));
+    case Kind::Outside:
       return failed(QStringLiteral("The update package names a place outside its folder"));
-    }
-    const fs::path path = target / *name;
-    const auto type = archive_entry_filetype(entry);
-    const mode_t mode = archive_entry_perm(entry);
-    std::error_code error;
-    if (type == AE_IFDIR) {
-      fs::create_directories(path, error);
-      if (error) return failed(QStringLiteral("The update cannot be unpacked"));
-      continue;
-    }
-    if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+    case Kind::NotAFile:
       return failed(QStringLiteral("The update package holds something other than files"));
-    }
-    fs::create_directories(path.parent_path(), error);
-    // A folder on the way must be one this unpack made, never a link planted by an entry.
-    if (error || fs::is_symlink(path.parent_path()) ||
-        !write_file(reader.get(), path, mode, budget)) {
-      return failed(budget < 0 ? QStringLiteral("The update package is larger than allowed")
-                               : QStringLiteral("The update cannot be unpacked"));
-    }
+    case Kind::TooLarge:
+      return failed(QStringLiteral("The update package is larger than allowed"));
+    case Kind::Empty:
+      return failed(QStringLiteral("The update package is empty"));
+    case Kind::Filesystem:
+      break;
   }
-  if (entries == 0) return failed(QStringLiteral("The update package is empty"));
-  return {};
+  return failed(QStringLiteral("The update cannot be unpacked"));
 }
 
 tl::expected<void, QString> install_package(const fs::path& archive_path, const fs::path& install,

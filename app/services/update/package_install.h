@@ -1,8 +1,8 @@
 #pragma once
 // Installing a checked update package: a tar archive (gzip, xz or none) of the program folder.
-// Its entries are unpacked, confined to a fresh staging folder beside the program folder, and the
-// staging folder then takes the program folder's place by rename; the old one is removed. Only
-// a folder the user owns is ever replaced.
+// The confined extractor unpacks it into a fresh staging folder beside the program folder, and
+// the staging folder then takes the program folder's place by rename; the old one is removed.
+// Only a folder the user owns is ever replaced.
 
 #include <QString>
 
@@ -25,8 +25,7 @@ std::filesystem::path running_install_folder();
 /// Whether `folder` and the folder holding it belong to this user and may be written.
 bool user_owned(const std::filesystem::path& folder);
 
-/// Unpacks `archive` into `target`, which must be empty. Absolute names, "..", links, devices
-/// and anything past the limits fail the whole unpack.
+/// Unpacks `archive` into `target`, which must be empty, through the confined extractor.
 tl::expected<void, QString> unpack_confined(const std::filesystem::path& archive,
                                             const std::filesystem::path& target,
                                             const PackageLimits& limits = {});
