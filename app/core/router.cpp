@@ -50,8 +50,15 @@ AppRouter& AppRouter::shared() {
 AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) { return &shared(); }
 
 void AppRouter::attach(QQuickItem* navigator) {
+  if (navigator_) disconnect(navigator_, nullptr, this, nullptr);
   navigator_ = navigator;
+  if (navigator_) connect(navigator_, SIGNAL(pageLeft(int)), this, SLOT(page_left(int)));
   Q_EMIT depthChanged();
+}
+
+void AppRouter::page_left(int serial) {
+  Q_EMIT depthChanged();
+  if (std::erase(waiting_, serial) > 0) Q_EMIT popped(serial, QVariant());
 }
 
 int AppRouter::depth() const { return navigator_ ? navigator_->property("depth").toInt() : 0; }

@@ -79,6 +79,8 @@ class AppRouter : public QObject {
   // One router per process: QML reaches it through create.
   AppRouter() = default;
   int push_page(const QString& page, const QVariantMap& properties, bool animated);
+  // A page that left through the stack view itself completes its push with none.
+  Q_SLOT void page_left(int serial);
   QPointer<QQuickItem> navigator_;
   int serial_ = 0;
   // Pushes still waiting for their result; a page removed by `go` completes with none.

@@ -2,26 +2,36 @@ import QtQuick
 import QtQuick.Controls
 
 // The root navigator: the stack operations the router calls, each page remembering the serial
-// its push was given so that its result reaches the one who pushed it.
+// its push was given so that its result reaches the one who pushed it. A page that leaves through
+// the stack itself (a back button calling StackView.pop) is reported too, so that its push
+// completes.
 StackView {
     id: stack
 
     property var serials: []
+
+    signal pageLeft(int serial)
+
+    onDepthChanged: {
+        while (serials.length > stack.depth)
+            stack.pageLeft(serials.pop())
+    }
 
     function pushPage(url, properties, animated, serial) {
         stack.push(url, properties, animated ? StackView.PushTransition : StackView.Immediate)
         serials.push(serial)
     }
     function replaceAll(url, properties, animated) {
-        stack.clear(StackView.Immediate)
         serials = []
+        stack.clear(StackView.Immediate)
         stack.push(url, properties, animated ? StackView.ReplaceTransition : StackView.Immediate)
         serials.push(0)
     }
     function popPage() {
         if (stack.depth <= 1)
             return 0
+        const serial = serials.pop()
         stack.pop()
-        return serials.pop()
+        return serial
     }
 }
