@@ -50,7 +50,7 @@
 #include "xr_stage/stage_plugins/setup/setup.h"
 #include "xr_stage/stage_plugins/shutdown.h"
 #include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
-#include "xr_stage/stage_plugins/web_window_manager/browser_panel.h"
+#include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 #include "xr_stage/windows_apps/windows_apps.h"
 
@@ -332,7 +332,7 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
                   windows_apps::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
 
   if (args.web_engine_path) {
-    sp::web_window_manager::BrowserPanelPlugin browser;
+    sp::browser_panel::BrowserPanelPlugin browser;
     browser.runtime_folder = *args.web_engine_path;
     browser.helper_path = browser_helper_path(args, env);
     app.add_plugins(sp::app_launcher::AppLauncherPlugin{},

@@ -27,7 +27,7 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_device.h"
 #include "xr_stage/stage_plugins/setup/setup.h"
-#include "xr_stage/stage_plugins/web_window_manager/browser_panel.h"
+#include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 
 namespace xr_stage::ar_space {
 namespace {
