@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
 
 #include "native_core/bridge/executor.h"
 #include "native_core/bridge/post.h"
@@ -57,10 +56,10 @@ std::unique_ptr<Job> prepare(const Function& function, CallBuffer& buffer, std::
 // Takes the call's locks one after another without holding a worker while one is busy: each
 // grant continues from the thread that released the lock, and the body then goes to the pool.
 // So calls queued behind a long exclusive call on one object never starve the pool.
-void lock_then_run(boost::asio::io_context& pool, std::shared_ptr<Job> job, std::int64_t port,
+void lock_then_run(WorkerPool& pool, std::shared_ptr<Job> job, std::int64_t port,
                    std::vector<LockEntry> order, std::size_t next) {
   if (next == order.size()) {
-    boost::asio::post(pool, [job = std::move(job), port, order = std::move(order)]() mutable {
+    pool.post([job = std::move(job), port, order = std::move(order)]() mutable {
       wire::OwnedBuffer reply = job->run_holding(std::move(order));
       job.reset();
       post_result_to_ui(std::move(reply), port);

@@ -13,10 +13,10 @@ namespace {
 unsigned logical_processors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // The threads run until the process ends; they are never joined.
-void start_threads(boost::asio::io_context& context, unsigned count, bool runtime) {
+void start_runtime_threads(boost::asio::io_context& context, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    std::thread([&context, runtime] {
-      if (runtime) mark_runtime_thread();
+    std::thread([&context] {
+      mark_runtime_thread();
       auto work = boost::asio::make_work_guard(context);
       context.run();
     }).detach();
@@ -26,10 +26,8 @@ void start_threads(boost::asio::io_context& context, unsigned count, bool runtim
 }  // namespace
 
 BridgeExecutor::BridgeExecutor()
-    : pool_(static_cast<int>(logical_processors())),
-      runtime_(static_cast<int>(logical_processors())) {
-  start_threads(pool_, logical_processors(), false);
-  start_threads(runtime_, logical_processors(), true);
+    : pool_(logical_processors()), runtime_(static_cast<int>(logical_processors())) {
+  start_runtime_threads(runtime_, logical_processors());
 }
 
 BridgeExecutor& BridgeExecutor::instance() {

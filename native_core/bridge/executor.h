@@ -5,6 +5,8 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "native_core/bridge/worker_pool.h"
+
 namespace native_core::bridge {
 
 class BridgeExecutor {
@@ -12,13 +14,13 @@ class BridgeExecutor {
   /// The process's executor; made by the first caller, the others wait for it.
   static BridgeExecutor& instance();
 
-  boost::asio::io_context& pool() { return pool_; }
+  WorkerPool& pool() { return pool_; }
   boost::asio::io_context& runtime() { return runtime_; }
 
  private:
   BridgeExecutor();
 
-  boost::asio::io_context pool_;
+  WorkerPool pool_;
   boost::asio::io_context runtime_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -11,16 +12,22 @@
 
 #include <fmt/format.h>
 
+#include "shared/common_kox/spin_wait.h"
+
 namespace native_core::client {
 
 struct ReceivePort::State {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<Message> messages;
-  Handler handler;  // set once, before the port is open
+  std::atomic<std::size_t> count{0};  // of `messages`, for a look without the lock
+  Handler handler;                    // set once, before the port is open
 };
 
 namespace {
+
+// How long a waiting receive watches for the reply before it sleeps.
+constexpr std::chrono::microseconds kReplyWatch{100};
 
 // The open ports by number; the post function delivers only to these.
 struct Ports {
@@ -105,12 +112,17 @@ ReceivePort::~ReceivePort() {
 }
 
 std::optional<Message> ReceivePort::receive(std::chrono::milliseconds timeout) {
+  // Most replies come within microseconds: watching for one a while first spares this thread
+  // the sleep and the wake-up.
+  (void)common_kox::spin_until([&] { return state_->count.load() > 0; },
+                               std::min<std::chrono::nanoseconds>(kReplyWatch, timeout));
   std::unique_lock lock(state_->mutex);
   if (!state_->ready.wait_for(lock, timeout, [&] { return !state_->messages.empty(); })) {
     return std::nullopt;
   }
   Message message = std::move(state_->messages.front());
   state_->messages.pop_front();
+  state_->count.fetch_sub(1);
   return message;
 }
 
@@ -135,6 +147,7 @@ bool post_to_port(std::int64_t port, const BridgePostedMessage* message) {
   {
     std::lock_guard lock(state->mutex);
     state->messages.push_back(std::move(taken));
+    state->count.fetch_add(1);
   }
   state->ready.notify_all();
   return true;
