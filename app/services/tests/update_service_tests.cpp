@@ -476,19 +476,41 @@ TEST(PackageInstall, the_new_folder_takes_the_old_ones_place_and_a_bad_package_k
   test_support::TempFolder temp;
   const auto install = temp / "OrvelXR";
   temp.write("OrvelXR/bin/orvelxr", "old program");
-  write_tar(temp / "good.tar.gz", {{"bin/orvelxr", "new program"}});
-  ASSERT_TRUE(user_owned(install));
+  temp.write("OrvelXR/.orvelxr-install", "");
+  write_tar(temp / "good.tar.gz", {{".orvelxr-install", ""}, {"bin/orvelxr", "new program"}});
+  ASSERT_TRUE(own_install(install));
   auto done = install_package(temp / "good.tar.gz", install);
   ASSERT_TRUE(done) << done.error().toStdString();
   EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program");
 
-  write_tar(temp / "bad.tar.gz", {{"bin/orvelxr", "evil"}, {"../../x", "y"}});
-  EXPECT_FALSE(install_package(temp / "bad.tar.gz", install));
-  EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program");
-  // Only the program folder and the two packages are left.
+  struct Case {
+    const char* name;
+    std::vector<ArchiveEntry> entries;
+  };
+  const Case bad[] = {
+      {"an entry outside", {{".orvelxr-install", ""}, {"bin/orvelxr", "evil"}, {"../../x", "y"}}},
+      {"no install mark", {{"bin/orvelxr", "other program"}}},
+  };
+  for (const auto& c : bad) {
+    write_tar(temp / "bad.tar.gz", c.entries);
+    EXPECT_FALSE(install_package(temp / "bad.tar.gz", install)) << c.name;
+    EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program") << c.name;
+  }
+  // Only the program folder and the packages are left.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(temp.path())) ++entries;
   EXPECT_EQ(entries, 3);
+}
+
+TEST(PackageInstall, a_folder_that_is_not_the_programs_own_install_is_never_replaced) {
+  test_support::TempFolder temp;
+  // A program started from a folder of the user's with other files in it.
+  temp.write("bin/orvelxr", "program");
+  temp.write("bin/notes.txt", "the user's own file");
+  write_tar(temp / "good.tar.gz", {{".orvelxr-install", ""}, {"orvelxr", "new program"}});
+  EXPECT_FALSE(own_install(temp / "bin"));
+  EXPECT_FALSE(install_package(temp / "good.tar.gz", temp / "bin"));
+  EXPECT_EQ(temp.read("bin/notes.txt"), "the user's own file");
 }
 
 }  // namespace

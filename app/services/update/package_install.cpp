@@ -35,6 +35,12 @@ bool user_owned(const fs::path& folder) {
          ::access(folder.parent_path().c_str(), W_OK) == 0;
 }
 
+bool own_install(const fs::path& folder) {
+  struct stat mark {};
+  return user_owned(folder) && ::lstat((folder / kInstallMark).c_str(), &mark) == 0 &&
+         S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid();
+}
+
 tl::expected<void, QString> unpack_confined(const fs::path& archive_path, const fs::path& target,
                                             const PackageLimits& limits) {
   using Kind = confined_archive::ArchiveError::Kind;
@@ -62,8 +68,8 @@ tl::expected<void, QString> unpack_confined(const fs::path& archive_path, const 
 
 tl::expected<void, QString> install_package(const fs::path& archive_path, const fs::path& install,
                                             const PackageLimits& limits) {
-  if (!user_owned(install)) {
-    return failed(QStringLiteral("The program folder is not the user's own"));
+  if (!own_install(install)) {
+    return failed(QStringLiteral("The program folder is not the user's own install"));
   }
   const fs::path parent = install.parent_path();
   std::string staging_pattern =
@@ -76,6 +82,11 @@ tl::expected<void, QString> install_package(const fs::path& archive_path, const 
   if (auto unpacked = unpack_confined(archive_path, staging, limits); !unpacked) {
     fs::remove_all(staging, ignored);
     return unpacked;
+  }
+  struct stat mark {};
+  if (::lstat((staging / kInstallMark).c_str(), &mark) != 0 || !S_ISREG(mark.st_mode)) {
+    fs::remove_all(staging, ignored);
+    return failed(QStringLiteral("The update package is not a program folder"));
   }
   ::chmod(staging.c_str(), 0755);
   const fs::path old = parent / ("." + install.filename().string() + ".old");

@@ -38,7 +38,7 @@ FeedUpdaterSettings built_updater_settings() {
   settings.currentVersion = core::logging::built_package_info().version;
   settings.publicKey = built_public_key().value_or(QByteArray());
   const auto install = running_install_folder();
-  settings.userInstall = user_owned(install);
+  settings.userInstall = own_install(install);
   settings.install = [install](const std::filesystem::path& package, const ReleaseItem&) {
     return install_package(package, install);
   };
