@@ -1,6 +1,7 @@
 #include "platform/fake/fake_monitors.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -63,6 +64,30 @@ class FakeMonitorFacility::Session final : public DisplayConfigurator {
     owner_->staged_[this].clear();
   }
 
+  Result<void> set_mode(const std::string& device, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t refresh_rate) override {
+    std::lock_guard lock(owner_->mutex_);
+    auto& o = *owner_;
+    auto monitor = std::find_if(o.monitors_.begin(), o.monitors_.end(),
+                                [&](const MonitorInfo& m) { return m.device_name == device; });
+    if (monitor == o.monitors_.end()) {
+      return fail(ErrorKind::NotFound, fmt::format("no display {}", device));
+    }
+    const auto& modes = o.modes_[monitor->id];
+    auto mode = std::find_if(modes.begin(), modes.end(), [&](const DisplayMode& m) {
+      return m.width == width && m.height == height &&
+             std::lround(m.refresh_rate) == std::int64_t{refresh_rate};
+    });
+    if (mode == modes.end()) {
+      return fail(ErrorKind::Refused,
+                  fmt::format("{} has no mode {}x{}@{}", device, width, height, refresh_rate));
+    }
+    monitor->rect.width = width;
+    monitor->rect.height = height;
+    monitor->refresh_rate = static_cast<float>(mode->refresh_rate);
+    return {};
+  }
+
  private:
   std::shared_ptr<FakeMonitorFacility> owner_;
 };
@@ -105,6 +130,28 @@ void FakeMonitorFacility::reject_stage(const std::string& device, int code) {
 void FakeMonitorFacility::fail_apply(int code) {
   std::lock_guard lock(mutex_);
   apply_failure_ = code;
+}
+
+void FakeMonitorFacility::set_edid(std::uint64_t id, std::vector<std::uint8_t> edid) {
+  std::lock_guard lock(mutex_);
+  edids_[id] = std::move(edid);
+}
+
+void FakeMonitorFacility::set_modes(std::uint64_t id, std::vector<DisplayMode> modes) {
+  std::lock_guard lock(mutex_);
+  modes_[id] = std::move(modes);
+}
+
+Result<std::vector<std::uint8_t>> FakeMonitorFacility::edid(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  if (listing_failure_) return fail(ErrorKind::Failed, *listing_failure_);
+  auto it = edids_.find(id);
+  const bool attached = std::any_of(monitors_.begin(), monitors_.end(),
+                                    [&](const MonitorInfo& m) { return m.id == id; });
+  if (it == edids_.end() || !attached) {
+    return fail(ErrorKind::NotFound, fmt::format("display {} has no EDID", id));
+  }
+  return it->second;
 }
 
 std::vector<FakeMonitorFacility::Positions> FakeMonitorFacility::applied() const {

@@ -2,6 +2,7 @@
 // A deterministic monitor facility: a test scripts the displays and the failures, and observes
 // what was staged and applied.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ class FakeMonitorFacility final : public MonitorFacility,
   void reject_stage(const std::string& device, int code);
   /// Makes the final apply fail with `code`.
   void fail_apply(int code);
+  /// The display's EDID; without one the display has none.
+  void set_edid(std::uint64_t id, std::vector<std::uint8_t> edid);
+  /// The modes `set_mode` may switch the display to; without them it refuses every mode.
+  void set_modes(std::uint64_t id, std::vector<DisplayMode> modes);
 
   // Observation.
   /// The positions of each successful apply, in order.
@@ -52,6 +57,7 @@ class FakeMonitorFacility final : public MonitorFacility,
   Result<std::vector<MonitorInfo>> monitors() override;
   Result<std::optional<MonitorInfo>> monitor_at(std::int32_t x, std::int32_t y) override;
   std::unique_ptr<DisplayConfigurator> display_configurator() override;
+  Result<std::vector<std::uint8_t>> edid(std::uint64_t id) override;
 
  private:
   class Session;
@@ -67,6 +73,8 @@ class FakeMonitorFacility final : public MonitorFacility,
   std::optional<int> apply_failure_;
   std::vector<Positions> applied_;
   std::map<const Session*, Positions> staged_;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> edids_;
+  std::map<std::uint64_t, std::vector<DisplayMode>> modes_;
   int apply_attempts_ = 0;
 };
 

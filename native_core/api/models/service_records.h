@@ -87,7 +87,8 @@ struct VirtualDisplayConfig {
   bool operator==(const VirtualDisplayConfig&) const = default;
 };
 
-/// A virtual monitor that was added, and the system display it was identified as.
+/// A virtual monitor that was added. The first value is the id of its system display (the id
+/// of the display in the monitor list, which callers wait for); the second is always 0.
 struct VirtualDisplayResult {
   std::uint32_t monitor_id = 0;
   std::uint32_t display_id = 0;

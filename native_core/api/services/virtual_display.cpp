@@ -56,6 +56,8 @@ std::shared_ptr<VirtualDisplayManager> VirtualDisplayManager::instance() {
 }
 
 VirtualDisplayDriver* VirtualDisplayManager::connected_driver() {
+  // A driver that restarted is reached anew, and its state read again.
+  if (driver_ && driver_->broken()) driver_.reset();
   if (driver_) {
     common_kox::print_line("Driver already installed");
     return driver_.get();

@@ -38,13 +38,17 @@ class VirtualDisplayDriver {
   virtual Removal remove(std::uint32_t display_id) = 0;
   /// The driver's displays that the desktop currently shows, oldest first.
   virtual std::vector<std::uint32_t> ids() = 0;
+  /// True once the driver can no longer be reached: the manager then drops it and connects anew
+  /// at the next request.
+  virtual bool broken() { return false; }
 };
 
 /// A driver, or the text of why none could be reached.
 using DriverConnection = tl::expected<std::unique_ptr<VirtualDisplayDriver>, std::string>;
 using DriverConnector = std::function<DriverConnection()>;
 
-/// Reaches this platform's driver; fails while the platform has none.
+/// Reaches the driver's socket, or in a fake process the driver inside it; fails with the
+/// description of why it cannot.
 DriverConnection connect_platform_virtual_display_driver();
 
 namespace virtual_display_request {

@@ -40,6 +40,14 @@ struct MonitorInfo {
   bool operator==(const MonitorInfo&) const = default;
 };
 
+/// One mode a display offers.
+struct DisplayMode {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  double refresh_rate = 0.0;  // hertz
+  bool operator==(const DisplayMode&) const = default;
+};
+
 /// A display device attached to the desktop, as the configurator lists it.
 struct DisplayDevice {
   std::uint32_t index = 0;  // position among all the system's devices, attached or not
@@ -74,6 +82,14 @@ class DisplayConfigurator {
   virtual Result<void> apply_staged() = 0;
   /// Drops everything staged.
   virtual void discard_staged() = 0;
+  /// Switches the device at once (not kept across sessions of the desktop) to its mode of that
+  /// size whose refresh rate rounds to `refresh_rate`; Refused when it has no such mode or the
+  /// system refuses it, and the display then stays as it was.
+  virtual Result<void> set_mode(const std::string& device, std::uint32_t width,
+                                std::uint32_t height, std::uint32_t refresh_rate) {
+    (void)device, (void)width, (void)height, (void)refresh_rate;
+    return fail(ErrorKind::NotSupported, "display modes cannot be set here");
+  }
 };
 
 /// The monitor-information facility. Nothing is cached: every call asks the system anew.
@@ -86,6 +102,12 @@ class MonitorFacility {
   virtual Result<std::optional<MonitorInfo>> monitor_at(std::int32_t x, std::int32_t y) = 0;
   /// A new configurator session.
   virtual std::unique_ptr<DisplayConfigurator> display_configurator() = 0;
+  /// The display's EDID base block as the monitor reports it (normally 128 bytes, possibly
+  /// fewer); NotFound when the display has none.
+  virtual Result<std::vector<std::uint8_t>> edid(std::uint64_t id) {
+    (void)id;
+    return fail(ErrorKind::NotSupported, "displays have no EDID here");
+  }
 };
 
 /// The process's facility: the fake when use_fake_backends(), else XRandR on $DISPLAY.
