@@ -1,6 +1,7 @@
 #include "platform/linux/xrandr_monitors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -325,7 +326,62 @@ class Applier {
     return {};
   }
 
+  /// Switches the output to its mode of that size whose refresh rate rounds to `rate`, growing
+  /// the screen first when the display then reaches beyond it.
+  Result<void> set_mode(const std::string& name, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t rate) {
+    auto out = std::find_if(s_.outputs.begin(), s_.outputs.end(),
+                            [&](const ActiveOutput& o) { return o.name == name; });
+    if (out == s_.outputs.end()) {
+      return tl::unexpected(change_error(ErrorKind::NotFound, display_change_code::kFailed,
+                                         fmt::format("display {} is not attached", name)));
+    }
+    const RRMode mode = find_mode(out->id, width, height, rate);
+    if (mode == None) {
+      return tl::unexpected(change_error(
+          ErrorKind::Refused, display_change_code::kBadMode,
+          fmt::format("display {} has no mode {}x{} at {} Hz", name, width, height, rate)));
+    }
+    ActiveCrtc crtc = s_.crtcs.at(out->crtc);
+    const bool turned = crtc.rotation & (RR_Rotate_90 | RR_Rotate_270);
+    const std::uint32_t shown_w = turned ? height : width;
+    const std::uint32_t shown_h = turned ? width : height;
+    const auto reach_w = static_cast<std::uint32_t>(std::max(0, crtc.x)) + shown_w;
+    const auto reach_h = static_cast<std::uint32_t>(std::max(0, crtc.y)) + shown_h;
+    if (reach_w > s_.limits.max_width || reach_h > s_.limits.max_height) {
+      return tl::unexpected(change_error(ErrorKind::Refused, display_change_code::kBadMode,
+                                         "the screen cannot grow to hold that mode"));
+    }
+    if (!resize(std::max<int>(width_, static_cast<int>(reach_w)),
+                std::max<int>(height_, static_cast<int>(reach_h)))) {
+      return fail("the X server refused to resize the screen");
+    }
+    crtc.mode = mode;
+    if (!set_crtc(crtc, crtc.x, crtc.y)) {
+      (void)resize(s_.width, s_.height);
+      return tl::unexpected(change_error(ErrorKind::Refused, display_change_code::kBadMode,
+                                         fmt::format("the X server refused the mode of {}", name)));
+    }
+    return {};
+  }
+
  private:
+  RRMode find_mode(RROutput output, std::uint32_t width, std::uint32_t height, std::uint32_t rate) {
+    XRROutputInfo* info = XRRGetOutputInfo(display_, s_.resources.get(), output);
+    if (info == nullptr) return None;
+    RRMode found = None;
+    const XRRScreenResources& res = *s_.resources;
+    for (int i = 0; i < info->nmode && found == None; ++i) {
+      for (int m = 0; m < res.nmode; ++m) {
+        const XRRModeInfo& mode = res.modes[m];
+        if (mode.id != info->modes[i] || mode.width != width || mode.height != height) continue;
+        if (std::lround(s_.refresh_rates[mode.id]) == std::int64_t{rate}) found = mode.id;
+      }
+    }
+    XRRFreeOutputInfo(info);
+    return found;
+  }
+
   bool resize(int w, int h) {
     if (w == width_ && h == height_) return true;
     XRRSetScreenSize(display_, root_, w, h, physical_size(w, s_.width, s_.mm_width),
@@ -425,6 +481,28 @@ class XrandrConfigurator final : public DisplayConfigurator {
 
   void discard_staged() override { staged_.clear(); }
 
+  Result<void> set_mode(const std::string& device, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t refresh_rate) override {
+    auto session = XSession::open(display_name_);
+    if (!session) {
+      return tl::unexpected(
+          change_error(ErrorKind::Refused, display_change_code::kFailed, session.error().text));
+    }
+    Display* display = (*session)->display();
+    XGrabServer(display);
+    auto result = [&]() -> Result<void> {
+      auto snapshot = read_snapshot(display);
+      if (!snapshot) {
+        return tl::unexpected(
+            change_error(ErrorKind::Refused, display_change_code::kFailed, snapshot.error().text));
+      }
+      return Applier(display, (*session)->trap(), *snapshot)
+          .set_mode(device, width, height, refresh_rate);
+    }();
+    XUngrabServer(display);
+    return result;
+  }
+
  private:
   std::string display_name_;
   std::map<std::string, std::pair<std::int32_t, std::int32_t>> staged_;
@@ -453,6 +531,28 @@ class XrandrFacility final : public MonitorFacility {
 
   std::unique_ptr<DisplayConfigurator> display_configurator() override {
     return std::make_unique<XrandrConfigurator>(display_name_);
+  }
+
+  Result<std::vector<std::uint8_t>> edid(std::uint64_t id) override {
+    auto session = XSession::open(display_name_);
+    if (!session) return tl::unexpected(session.error());
+    Display* display = (*session)->display();
+    const Atom atom = XInternAtom(display, RR_PROPERTY_RANDR_EDID, True);
+    unsigned char* data = nullptr;
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long items = 0, bytes_after = 0;
+    // 32 longs of 4 bytes: the base block.
+    const bool read = atom != None &&
+                      XRRGetOutputProperty(display, static_cast<RROutput>(id), atom, 0, 32, False,
+                                           False, AnyPropertyType, &actual_type, &actual_format,
+                                           &items, &bytes_after, &data) == Success &&
+                      (*session)->trap().take() == 0;
+    std::vector<std::uint8_t> bytes;
+    if (read && data != nullptr && actual_format == 8) bytes.assign(data, data + items);
+    if (data != nullptr) XFree(data);
+    if (bytes.empty()) return fail(ErrorKind::NotFound, fmt::format("display {} has no EDID", id));
+    return bytes;
   }
 
  private:

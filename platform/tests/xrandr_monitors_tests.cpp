@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace platform::xrandr {
 namespace {
@@ -107,6 +108,42 @@ TEST_F(XrandrMonitors, an_arrangement_beyond_the_screen_limit_changes_nothing) {
   EXPECT_EQ((*monitors)[0].rect, (DesktopRect{0, 0, 1920, 1080}));
   // The failed apply cleared the stage: applying again changes nothing and succeeds.
   EXPECT_TRUE(configurator->apply_staged());
+}
+
+TEST_F(XrandrMonitors, the_edid_is_read_from_the_output_property) {
+  auto monitors = facility_->monitors();
+  ASSERT_TRUE(monitors && !monitors->empty());
+  const std::uint64_t id = (*monitors)[0].id;
+  auto none = facility_->edid(id);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().kind, ErrorKind::NotFound);
+  EXPECT_FALSE(facility_->edid(0x7fff'ffff).has_value()) << "no such output";
+
+  // Any client may write an output's EDID, as our virtual display driver does.
+  std::vector<std::uint8_t> written(256);
+  for (std::size_t i = 0; i < written.size(); ++i) written[i] = static_cast<std::uint8_t>(i);
+  Display* display = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(display, nullptr);
+  XRRChangeOutputProperty(display, static_cast<RROutput>(id),
+                          XInternAtom(display, RR_PROPERTY_RANDR_EDID, False), XA_INTEGER, 8,
+                          PropModeReplace, written.data(), static_cast<int>(written.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  auto edid = facility_->edid(id);
+  ASSERT_TRUE(edid.has_value()) << edid.error().text;
+  EXPECT_EQ(*edid, std::vector<std::uint8_t>(written.begin(), written.begin() + 128))
+      << "the base block only";
+}
+
+TEST_F(XrandrMonitors, a_mode_the_display_does_not_offer_is_refused_and_changes_nothing) {
+  auto before = facility_->monitors();
+  ASSERT_TRUE(before && !before->empty());
+  auto configurator = facility_->display_configurator();
+  auto refused = configurator->set_mode((*before)[0].device_name, 1234, 567, 60);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, ErrorKind::Refused);
+  EXPECT_EQ(configurator->set_mode("nothing", 1920, 1080, 60).error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(*facility_->monitors(), *before);
 }
 
 TEST(XrandrWithoutServer, reports_that_the_display_cannot_be_opened) {
