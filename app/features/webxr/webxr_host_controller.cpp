@@ -212,27 +212,29 @@ void WebXRHostController::handlePlayModeEvent(const QVariantMap& event) {
   }
 }
 
-void WebXRHostController::enterVr() {
+void WebXRHostController::enterVr() { (void)enter_vr(); }
+
+QCoro::Task<void> WebXRHostController::enter_vr() {
   QPointer<WebXRHostController> self(this);
-  [](QPointer<WebXRHostController> self) -> QCoro::Task<void> {
-    if (!self) co_return;
-    auto started = co_await self->startGlassesServer([self](const WebxrHeadPose& pose) {
-      if (!self) return;
-      self->last_pose_ = {{QStringLiteral("yaw"), pose.yaw},
-                          {QStringLiteral("pitch"), pose.pitch},
-                          {QStringLiteral("roll"), pose.roll},
-                          {QStringLiteral("x"), pose.x},
-                          {QStringLiteral("y"), pose.y},
-                          {QStringLiteral("z"), pose.z},
-                          {QStringLiteral("hasPosition"), pose.hasPosition}};
-      Q_EMIT self->lastPoseChanged();
-    });
-    // The browser reports a failed start itself.
-    if (!started)
-      core::dialogs::UI::presentError(localized("webxrErrorGlassesTrackingStart",
-                                                "Failed to start glasses tracking: {error}",
-                                                {started.error()}));
-  }(self);
+  // Named before the await: GCC 12 destroys a temporary argument of an awaited call twice.
+  PoseCallback on_pose = [self](const WebxrHeadPose& pose) {
+    if (!self) return;
+    self->last_pose_ = {{QStringLiteral("yaw"), pose.yaw},
+                        {QStringLiteral("pitch"), pose.pitch},
+                        {QStringLiteral("roll"), pose.roll},
+                        {QStringLiteral("x"), pose.x},
+                        {QStringLiteral("y"), pose.y},
+                        {QStringLiteral("z"), pose.z},
+                        {QStringLiteral("hasPosition"), pose.hasPosition}};
+    Q_EMIT self->lastPoseChanged();
+  };
+  auto started = co_await startGlassesServer(std::move(on_pose));
+  if (!self) co_return;
+  // The browser reports a failed start itself.
+  if (!started)
+    core::dialogs::UI::presentError(localized("webxrErrorGlassesTrackingStart",
+                                              "Failed to start glasses tracking: {error}",
+                                              {started.error()}));
 }
 
 void WebXRHostController::exitVr() { (void)stopGlassesServer(); }

@@ -93,6 +93,7 @@ class WebXRHostController : public QObject, public QQmlParserStatus {
 
  private:
   void init();
+  QCoro::Task<void> enter_vr();
   void onFusionEvent(const ar_driver_utils::FusionEvent& event);
   void onRendererChanged();
   void onPose(const WebxrHeadPose& pose);
