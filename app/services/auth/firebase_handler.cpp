@@ -255,8 +255,6 @@ QCoro::Task<AuthResult<void>> FirebaseHandler::sendPasswordResetEmail(QString em
   co_return tl::unexpected(error);
 }
 
-QCoro::Task<void> FirebaseHandler::refreshSession() { co_await refresh_remembered(); }
-
 QCoro::Task<void> FirebaseHandler::refresh_remembered() {
   if (!user_ || !user_->refreshToken || !enabled()) co_return;
   const QString uid = user_->uid;

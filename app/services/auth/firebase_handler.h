@@ -41,17 +41,15 @@ class FirebaseHandler : public FirebaseInterface {
 
   bool enabled() const { return initialised_ && !options_.apiKey.isEmpty(); }
 
-  /// Renews the remembered session with the token service. A session the service no longer
-  /// accepts (expired, revoked, the account disabled or removed) is signed out; without an
-  /// answer the session stays as it is.
-  QCoro::Task<void> refreshSession();
-
  private:
   struct Answer;
   QCoro::Task<AuthResult<Answer>> call(QString method, QByteArray body);
   QCoro::Task<AuthResult<std::optional<FirebaseUser>>> finish_sign_in(AuthResult<Answer> answer);
   AuthResult<void> usable() const;
   void set_user(std::optional<FirebaseUser> user);
+  /// Renews the remembered session with the token service. A session the service no longer
+  /// accepts (expired, revoked, the account disabled or removed) is signed out; without an
+  /// answer the session stays as it is.
   QCoro::Task<void> refresh_remembered();
 
   IdentitySettings settings_;
