@@ -297,7 +297,9 @@ struct ScriptedFirebase : FirebaseInterface {
   QCoro::Task<AuthResult<void>> sendPasswordResetEmail(QString) override {
     co_return AuthResult<void>{};
   }
+  bool sign_out_fails = false;
   QCoro::Task<AuthResult<void>> signOut() override {
+    if (sign_out_fails) co_return tl::unexpected(plain_error(AuthError::Kind::Network, "offline"));
     change(std::nullopt);
     co_return AuthResult<void>{};
   }
@@ -318,7 +320,16 @@ struct ServiceFixture {
   ScriptedFirebase firebase;
   std::shared_ptr<ScriptedGoogle> google = std::make_shared<ScriptedGoogle>();
   int foreground = 0;
-  AuthService service{google, "client", {[this] { ++foreground; }, [] { return [] {}; }, {}}};
+  int progress_open = 0;
+  std::vector<QString> error_dialogs;
+  AuthService service{google,
+                      "client",
+                      {[this] { ++foreground; },
+                       [this]() -> std::function<void()> {
+                         ++progress_open;
+                         return [this] { --progress_open; };
+                       },
+                       [this](const AuthError& e) { error_dialogs.push_back(e.text); }}};
   std::vector<QString> heard;  // uids, "-" for none
   void listen() {
     service.addUserUpdateListener([this](const std::optional<FirebaseUser>& user) {
@@ -375,6 +386,23 @@ TEST(AuthServiceTest, google_sign_in_needs_a_token_and_brings_the_window_back_ei
   EXPECT_EQ(f.firebase.google_access, "google-access");
   EXPECT_EQ(f.foreground, 2);
   EXPECT_TRUE(f.service.signedIn());
+}
+
+TEST(AuthServiceTest, signing_out_behind_the_progress_dialog_shows_a_failure_and_always_closes_it) {
+  ServiceFixture f;
+  QCoro::waitFor(f.service.init(f.firebase));
+  ASSERT_TRUE(QCoro::waitFor(f.service.signInWithEmailAndPassword("ada", "pw")));
+  f.firebase.sign_out_fails = true;
+  QCoro::waitFor(f.service.signOutWithLoadingIndicator());
+  EXPECT_EQ(f.progress_open, 0);
+  EXPECT_EQ(f.error_dialogs, std::vector<QString>({"offline"}));
+  EXPECT_TRUE(f.service.signedIn());
+
+  f.firebase.sign_out_fails = false;
+  QCoro::waitFor(f.service.signOutWithLoadingIndicator());
+  EXPECT_EQ(f.progress_open, 0);
+  EXPECT_EQ(f.error_dialogs.size(), 1u);
+  EXPECT_FALSE(f.service.signedIn());
 }
 
 // ---- the Google loopback flow ----

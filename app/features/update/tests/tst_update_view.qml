@@ -19,6 +19,11 @@ Item {
     }
 
     Component {
+        id: buttonComponent
+        CheckUpdateButton { service: fakeUpdates }
+    }
+
+    Component {
         id: viewComponent
         UpdateView { width: root.width; height: root.height; service: fakeUpdates }
     }
@@ -73,6 +78,15 @@ Item {
             compare(findChild(view, "updateButton").visible, data.button)
             compare(findChild(view, "updateProgress").visible, !data.button)
             compare(findChild(view, "updateStatus").visible, data.has)
+        }
+
+        function test_the_check_button_starts_a_foreground_check_without_waiting() {
+            const button = createTemporaryObject(buttonComponent, root)
+            compare(button.text, "Check Update")
+            fakeUpdates.lastInBackground = true
+            mouseClick(button)
+            compare(fakeUpdates.checks, 1)
+            compare(fakeUpdates.lastInBackground, false)
         }
 
         function test_update_starts_a_check_in_the_foreground() {
