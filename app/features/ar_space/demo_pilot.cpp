@@ -47,7 +47,8 @@ QQuickItem* find_item(const char* name) {
   return top->findChild<QQuickItem*>(QString::fromLatin1(name));
 }
 
-/// Presses the action labelled `label` of the newest dialog, as a click on it would.
+}  // namespace
+
 bool press_dialog_action(const QString& label) {
   const auto dialogs = core::dialogs::Presenters::shared().dialogs();
   if (dialogs.isEmpty()) return false;
@@ -57,8 +58,6 @@ bool press_dialog_action(const QString& label) {
   route->trigger(index);
   return true;
 }
-
-}  // namespace
 
 bool demo_requested() { return qEnvironmentVariable("ORVELXR_DEMO") == QLatin1String("1"); }
 
@@ -72,6 +71,18 @@ QCoro::Task<void> run_demo_pilot() {
   if (!co_await until([] { return find_item("HomeView") != nullptr; }, 8s)) {
     say(QStringLiteral("the splash did not move on; going home"));
     core::AppRouter::shared().goNamed(QStringLiteral("home"));
+  }
+
+  // Home's one-time introduction of the hot keys, if it comes, is put off as a user would.
+  const auto introduction = [] {
+    auto* navigator = core::AppRouter::shared().navigator();
+    auto* dialog = navigator != nullptr
+                       ? navigator->findChild<QObject*>(QStringLiteral("HotkeyOnboardingDialog"))
+                       : nullptr;
+    return dialog != nullptr && dialog->property("visible").toBool() ? dialog : nullptr;
+  };
+  if (co_await until([&] { return introduction() != nullptr; }, 2s)) {
+    QMetaObject::invokeMethod(introduction(), "close");
   }
 
   auto glasses = co_await b->loadVirtualGlasses();
@@ -119,6 +130,14 @@ QCoro::Task<void> run_demo_pilot() {
   if (!co_await until([r] { return r->isConnected(); }, 60s)) {
     give_up(QStringLiteral("the renderer did not connect"));
     co_return;
+  }
+  // The launch button's one-time hint goes with the user's next press.
+  if (auto* button = find_item("connectRiRididButton")) {
+    if (auto* state = button->property("connectState").value<QObject*>()) {
+      if (auto* tip = state->property("tooltip").value<QObject*>()) {
+        if (tip->property("shown").toBool()) QMetaObject::invokeMethod(tip, "hideTooltip");
+      }
+    }
   }
   say(QStringLiteral("AR space running"));
 }

@@ -4,9 +4,15 @@
 // display, and launch the AR space with the first monitor on a panel. Each step is logged
 // ("Demo: …") so that a script can follow it.
 
+#include <QString>
+
 #include <QCoro/QCoroTask>
 
 namespace app::features::ar_space {
+
+/// Presses the action labelled `label` of the newest dialog, as a click on it would; false when
+/// no dialog has it.
+bool press_dialog_action(const QString& label);
 
 /// Whether the environment asks for the demonstration run.
 bool demo_requested();

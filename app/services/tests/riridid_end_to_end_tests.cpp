@@ -34,16 +34,8 @@ TEST(RendererEndToEnd, the_link_connects_carries_both_ways_and_stop_ends_the_ren
   if (!fs::exists(library) || !fs::exists(renderer))
     GTEST_SKIP() << "native_core or xr_stage not built";
 
-  test_support::TempFolder home;
-  fs::create_directories(home / "run");
-  ::chmod((home / "run").c_str(), 0700);
-  test_support::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
-  test_support::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
-  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", (home / "run").string());
-  test_support::ScopedEnv platform("ORVELXR_PLATFORM", std::string("fake"));
   // The program folder the app ships in: the renderer in "binaries".
-  fs::create_directories(home / "P/binaries");
-  fs::create_symlink(renderer, home / "P/binaries/xr_stage");
+  testing::RendererHome home(renderer);
 
   core::l10n::S::instance().preheat(QStringLiteral("en"));
   testing::app_log();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -14,6 +15,7 @@
 
 #include "app/core/logging/logger_service.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services::testing {
@@ -63,6 +65,29 @@ inline bool process_running(std::int64_t pid) {
   const auto close = text.rfind(')');
   return close != std::string::npos && text.compare(close, 3, ") Z") != 0;
 }
+
+/// A private home for a run of the real renderer on the fake platform: the XDG folders in a
+/// temporary folder (the runtime one 0700), and the program folder "P" the app ships in, with
+/// `renderer` in its "binaries".
+class RendererHome {
+ public:
+  explicit RendererHome(const std::filesystem::path& renderer)
+      : config_("XDG_CONFIG_HOME", (folder / "config").string()),
+        data_("XDG_DATA_HOME", (folder / "data").string()),
+        runtime_("XDG_RUNTIME_DIR", (folder / "run").string()),
+        platform_("ORVELXR_PLATFORM", std::string("fake")) {
+    std::filesystem::create_directories(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(folder / "P/binaries");
+    std::filesystem::create_symlink(renderer, folder / "P/binaries/xr_stage");
+  }
+  std::filesystem::path operator/(const char* part) const { return folder / part; }
+
+  test_support::TempFolder folder;
+
+ private:
+  test_support::ScopedEnv config_, data_, runtime_, platform_;
+};
 
 /// Runs the event loop until `condition` holds or `limit` has passed.
 inline bool events_until(const std::function<bool()>& condition,

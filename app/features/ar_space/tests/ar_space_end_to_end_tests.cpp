@@ -1,0 +1,148 @@
+// The AR space from its screens to the real renderer: the AR screen's launch starts xr_stage
+// with the virtual glasses on the fake desktop (real libnative_core.so, ORVELXR_PLATFORM=fake),
+// an edit of the glasses tuning reaches the renderer over the link and its report comes back,
+// and leaving the screen ends the renderer with its process group.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
+#include "app/core/locator.h"
+#include "app/features/ar_space/ar_view_controller.h"
+#include "app/features/ar_space/connect_button_controller.h"
+#include "app/features/ar_space/demo_pilot.h"
+#include "app/features/display_setup/advanced_setup_controller.h"
+#include "app/features/glasses/glasses_settings_controller.h"
+#include "app/services/native/native_bridge_service.h"
+#include "app/services/native/native_core_lib.h"
+#include "app/services/native/renderer_requests.h"
+#include "app/services/native/virtual_display_service.h"
+#include "app/services/riridid_service.h"
+#include "app/services/tests/service_test_support.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace app::features::ar_space {
+namespace {
+
+namespace fs = std::filesystem;
+using services::testing::events_until;
+
+fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_and_leaving_ends_it) {
+  const fs::path library = build_folder() / "lib" / "libnative_core.so";
+  const fs::path renderer = build_folder() / "bin" / "xr_stage";
+  if (!fs::exists(library) || !fs::exists(renderer)) {
+    GTEST_SKIP() << "native_core or xr_stage not built";
+  }
+
+  services::testing::RendererHome home(renderer);
+
+  core::l10n::S::instance().preheat(QStringLiteral("en"));
+  services::testing::app_log();
+  QObject host;
+  core::dialogs::Presenters::shared().setHost(&host);
+  services::native::NativeCoreLib lib;
+  auto loaded = QCoro::waitFor(lib.init_at(library));
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
+
+  // The services as start-up registers them, over the real library.
+  auto& locator = core::Locator::instance();
+  locator.clear();
+  auto& files = locator.add(
+      std::make_unique<services::FileService>(
+          services::UserFolders{home / "cache", home / "docs", home / "data/orvel_xr", home / "P"},
+          [](const QString&) { return true; }, [](const QString&) {}),
+      QStringLiteral("FileService"));
+  files.init();
+  auto& storage = locator.add(std::make_unique<services::StorageService>(lib.api()),
+                              QStringLiteral("StorageService"));
+  ASSERT_TRUE(storage.init(std::make_shared<core::Preferences>(home / "ui_preferences.json")));
+  auto& riridid = locator.add(
+      std::make_unique<services::RiRididService>(
+          lib.api(), storage, files,
+          services::RendererDelays{std::chrono::milliseconds(10), std::chrono::milliseconds(100),
+                                   std::chrono::seconds(20)}),
+      QStringLiteral("RiRididService"));
+  QCoro::waitFor(riridid.init());
+  auto* link = new services::native::RiRididRendererLink(riridid, &riridid);
+  auto& bridge =
+      locator.add(std::make_unique<services::native::NativeBridgeService>(lib.api(), storage),
+                  QStringLiteral("NativeBridgeService"));
+  ASSERT_TRUE(QCoro::waitFor(bridge.init(*link)).has_value());
+  auto& displays =
+      locator.add(std::make_unique<services::native::VirtualDisplayService>(lib.api(), *link),
+                  QStringLiteral("VirtualDisplayService"));
+  ASSERT_TRUE(displays.init(bridge).has_value());
+  services::native::connect_renderer_requests(riridid, displays);
+  ASSERT_TRUE(
+      events_until([] { return services::testing::log_mentions("ArSocket: Server started") > 0; }));
+
+  // Home: the virtual glasses; the fake desktop's two monitors.
+  auto glasses = QCoro::waitFor(bridge.loadVirtualGlasses());
+  ASSERT_TRUE(glasses.has_value()) << glasses.error().display();
+  bridge.setSelectedDevice(*glasses);
+  QCoro::waitFor(bridge.refreshAvailableMonitors());
+  ASSERT_EQ(bridge.renderingWindows().size(), 2u);
+  const auto desktop = bridge.renderingWindows()[0];
+  const auto glasses_monitor = bridge.renderingWindows()[1];
+
+  std::int64_t pid = 0;
+  {
+    // The AR screen with the advanced setup: the glasses' display, then Launch.
+    ArViewController view;
+    view.setDevice(QVariant::fromValue(*glasses));
+    view.componentComplete();
+    view.setSelectedDisplay(glasses_monitor.id);
+    ASSERT_TRUE(view.showSetup());
+    display_setup::AdvancedSetupController setup;
+    setup.setDevice(QVariant::fromValue(*glasses));
+    ConnectButtonController launch;
+    QObject::connect(&launch, &ConnectButtonController::launchRequested, &setup,
+                     &display_setup::AdvancedSetupController::connectRiRidid);
+    launch.onConnectTap();
+    ASSERT_TRUE(press_dialog_action(QStringLiteral("OK")));
+    ASSERT_TRUE(events_until([&] { return riridid.isConnected(); }, std::chrono::seconds(30)))
+        << services::testing::app_log();
+    pid = riridid.processId();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(launch.connected());
+    EXPECT_FALSE(view.showLaunchTarget());
+    // The renderer was started on the glasses' display with the desktop on a panel.
+    EXPECT_GE(services::testing::log_mentions("\"friendly_name\":\"" + desktop.friendly_name), 1);
+
+    // The tuning screen: a new field of view reaches the renderer, which reports it back.
+    glasses::GlassesSettingsController tuning;
+    tuning.componentComplete();  // as the screen does once it is built
+    QCoro::waitFor(riridid.syncGlassesSettingsFromRiRidid());
+    ASSERT_TRUE(events_until([&] { return riridid.glassesSettings().has_value(); },
+                             std::chrono::seconds(10)));
+    const float before = riridid.glassesSettings()->camera_fov.value_or(0.0f);
+    const double wanted = before == 40.0f ? 35.0 : 40.0;
+    tuning.setFov(wanted);
+    ASSERT_TRUE(events_until(
+        [&] {
+          (void)riridid.syncGlassesSettingsFromRiRidid();
+          return riridid.glassesSettings()->camera_fov == static_cast<float>(wanted);
+        },
+        std::chrono::seconds(10)))
+        << "the renderer reports " << riridid.glassesSettings()->camera_fov.value_or(-1.0f);
+    EXPECT_DOUBLE_EQ(tuning.fov(), wanted);
+  }
+  // Leaving the AR screen stopped the renderer and its process group.
+  EXPECT_TRUE(events_until([&] { return ::kill(static_cast<pid_t>(-pid), 0) != 0; },
+                           std::chrono::seconds(10)));
+  EXPECT_FALSE(riridid.isConnected());
+  EXPECT_FALSE(storage.rendererProcessId());
+
+  core::dialogs::Presenters::shared().setHost(nullptr);
+  locator.clear();
+}
+
+}  // namespace
+}  // namespace app::features::ar_space
