@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <thread>
@@ -51,16 +52,64 @@ bool XvfbServer::installed() { return on_path("Xvfb"); }
 
 std::unique_ptr<XvfbServer> XvfbServer::start(const std::string& geometry,
                                               const std::vector<std::string>& extra) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-  // The write end must survive exec: Xvfb writes its display number there.
-  fcntl(fds[1], F_SETFD, 0);
-  const std::string fd_text = std::to_string(fds[1]);
   // Without -noreset the server resets whenever its last client leaves, which drops the root
   // window's properties and refuses connections meanwhile.
-  std::vector<std::string> args{"Xvfb",   "-displayfd", fd_text, "-screen", "0",
-                                geometry, "-nolisten",  "tcp",   "-noreset"};
+  std::vector<std::string> args{"Xvfb", "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"};
   args.insert(args.end(), extra.begin(), extra.end());
+  return spawn(std::move(args));
+}
+
+bool XvfbServer::dummy_xorg_installed() {
+  return on_path("Xorg") && std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so");
+}
+
+std::unique_ptr<XvfbServer> XvfbServer::start_dummy_xorg(const std::string& folder) {
+  const std::filesystem::path dir(folder);
+  std::error_code error;
+  std::filesystem::create_directories(dir / "xorg.conf.d", error);
+  // No input devices: the server must not touch the machine's own.
+  const char* config = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 1000.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1920x1080"
+  EndSubSection
+EndSection
+)";
+  {
+    std::FILE* file = std::fopen((dir / "xorg.conf").c_str(), "w");
+    if (file == nullptr) return nullptr;
+    std::fputs(config, file);
+    std::fclose(file);
+  }
+  return spawn({"Xorg", "-config", (dir / "xorg.conf").string(), "-configdir",
+                (dir / "xorg.conf.d").string(), "-logfile", (dir / "Xorg.log").string(), "-noreset",
+                "-nolisten", "tcp", "-novtswitch", "-sharevts"});
+}
+
+std::unique_ptr<XvfbServer> XvfbServer::spawn(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+  // The write end must survive exec: the server writes its display number there.
+  fcntl(fds[1], F_SETFD, 0);
+  args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -69,7 +118,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const std::string& geometry,
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (spawned != 0) {

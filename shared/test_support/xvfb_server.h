@@ -1,6 +1,6 @@
 #pragma once
-// An Xvfb server of the test's own, on a display number the server picks itself (-displayfd),
-// stopped by its process id when the object goes.
+// An X server of the test's own (Xvfb, or Xorg with the dummy driver), on a display number the
+// server picks itself (-displayfd), stopped by its process id when the object goes.
 
 #include <sys/types.h>
 
@@ -24,6 +24,13 @@ class XvfbServer {
   static std::unique_ptr<XvfbServer> start(const std::string& geometry = "1920x1080x24",
                                            const std::vector<std::string>& extra = {});
 
+  /// Whether Xorg and its dummy video driver are installed.
+  static bool dummy_xorg_installed();
+  /// Starts Xorg with the dummy video driver instead, which offers 16 RandR outputs (one
+  /// connected at 1920x1080, the others spare); its configuration and log are written to
+  /// `folder`. Null when it does not accept connections within 10 s.
+  static std::unique_ptr<XvfbServer> start_dummy_xorg(const std::string& folder);
+
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
   ~XvfbServer();
@@ -35,6 +42,8 @@ class XvfbServer {
 
  private:
   explicit XvfbServer(pid_t pid) : pid_(pid) {}
+  // Runs `args` (the server's own -displayfd added) and waits for its display number.
+  static std::unique_ptr<XvfbServer> spawn(std::vector<std::string> args);
   pid_t pid_ = 0;
   std::string display_;
 };

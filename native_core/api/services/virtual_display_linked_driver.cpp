@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "native_core/virtual_display/display_identification.h"
-#include "native_core/virtual_display/fake_driver_server.h"
+#include "native_core/virtual_display/driver_server.h"
 #include "platform/platform.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/storage_manager.h"

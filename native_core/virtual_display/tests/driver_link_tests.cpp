@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native_core/virtual_display/fake_driver_server.h"
+#include "native_core/virtual_display/driver_server.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -20,7 +20,7 @@ const DriverMonitor kEarlier{4, "Left over", true, {{1280, 720, {60}}}};
 
 class DriverLinks : public ::testing::Test {
  protected:
-  tl::expected<DriverLink, std::string> link_with(FakeDriverScript script) {
+  tl::expected<DriverLink, std::string> link_with(DriverScript script) {
     server.set_script(script);
     auto socket = server.connect_pair();
     if (!socket) return tl::unexpected(socket.error().text);
@@ -36,7 +36,7 @@ TEST_F(DriverLinks, the_state_reply_becomes_the_list_however_it_arrives) {
   server.set_monitors({kEarlier});
   struct Case {
     const char* what;
-    FakeDriverScript script;
+    DriverScript script;
   };
   const Case cases[] = {
       {"at once", {}},
@@ -54,7 +54,7 @@ TEST_F(DriverLinks, the_state_reply_becomes_the_list_however_it_arrives) {
 
 TEST_F(DriverLinks, a_driver_that_does_not_answer_fails_the_link_with_its_reason) {
   struct Case {
-    FakeDriverScript script;
+    DriverScript script;
     std::string error;
   };
   const Case cases[] = {

@@ -1,4 +1,4 @@
-#include "native_core/virtual_display/fake_driver_server.h"
+#include "native_core/virtual_display/driver_server.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -19,18 +20,17 @@ constexpr auto kTick = std::chrono::milliseconds(10);
 
 }  // namespace
 
-FakeDriverServer::FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility,
-                                   FakeDriverScript script)
-    : facility_(std::move(facility)), script_(script) {
+DriverServer::DriverServer(ShowMonitors show, DriverScript script)
+    : show_(std::move(show)), script_(script) {
   thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 
-FakeDriverServer::~FakeDriverServer() {
+DriverServer::~DriverServer() {
   thread_.request_stop();
   thread_.join();
 }
 
-platform::Result<void> FakeDriverServer::listen(const std::string& path) {
+platform::Result<void> DriverServer::listen(const std::string& path) {
   auto listener = platform::LocalListener::open(path, 8);
   if (!listener) return tl::unexpected(listener.error());
   std::lock_guard lock(mutex_);
@@ -38,7 +38,7 @@ platform::Result<void> FakeDriverServer::listen(const std::string& path) {
   return {};
 }
 
-platform::Result<platform::LocalSocket> FakeDriverServer::connect_pair() {
+platform::Result<platform::LocalSocket> DriverServer::connect_pair() {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     return platform::fail(platform::ErrorKind::Failed, std::strerror(errno), errno);
@@ -51,33 +51,33 @@ platform::Result<platform::LocalSocket> FakeDriverServer::connect_pair() {
   return client;
 }
 
-void FakeDriverServer::set_script(FakeDriverScript script) {
+void DriverServer::set_script(DriverScript script) {
   std::lock_guard lock(mutex_);
   script_ = script;
 }
 
-void FakeDriverServer::set_monitors(std::vector<DriverMonitor> monitors) {
+void DriverServer::set_monitors(std::vector<DriverMonitor> monitors) {
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
-  show_locked(monitors_);
+  show_(monitors_);
 }
 
-std::vector<DriverMonitor> FakeDriverServer::monitors() const {
+std::vector<DriverMonitor> DriverServer::monitors() const {
   std::lock_guard lock(mutex_);
   return monitors_;
 }
 
-std::vector<std::string> FakeDriverServer::received() const {
+std::vector<std::string> DriverServer::received() const {
   std::lock_guard lock(mutex_);
   return received_;
 }
 
-void FakeDriverServer::drop_connections() {
+void DriverServer::drop_connections() {
   std::lock_guard lock(mutex_);
   connections_.clear();
 }
 
-void FakeDriverServer::serve(std::stop_token stop) {
+void DriverServer::serve(std::stop_token stop) {
   while (!stop.stop_requested()) {
     {
       std::lock_guard lock(mutex_);
@@ -95,7 +95,7 @@ void FakeDriverServer::serve(std::stop_token stop) {
         }
         auto monitors = std::move(it->monitors);
         it = pending_.erase(it);
-        show_locked(monitors);
+        show_(monitors);
         for (auto& connection : connections_) queue_locked(*connection, encode_changed(monitors));
       }
     }
@@ -103,7 +103,7 @@ void FakeDriverServer::serve(std::stop_token stop) {
   }
 }
 
-void FakeDriverServer::accept_locked() {
+void DriverServer::accept_locked() {
   if (!listener_) return;
   auto accepted = listener_->accept(std::chrono::milliseconds(0));
   if (!accepted) return;
@@ -113,7 +113,7 @@ void FakeDriverServer::accept_locked() {
   connections_.push_back(std::move(connection));
 }
 
-void FakeDriverServer::read_locked(Connection& connection) {
+void DriverServer::read_locked(Connection& connection) {
   for (;;) {
     char buffer[4096];
     const ssize_t n = ::recv(connection.socket.fd(), buffer, sizeof buffer, MSG_DONTWAIT);
@@ -131,7 +131,7 @@ void FakeDriverServer::read_locked(Connection& connection) {
   }
 }
 
-void FakeDriverServer::handle_locked(Connection& connection, const std::string& text) {
+void DriverServer::handle_locked(Connection& connection, const std::string& text) {
   received_.push_back(text);
   if (script_.close_at_once) {
     connection.socket = platform::LocalSocket();
@@ -146,12 +146,19 @@ void FakeDriverServer::handle_locked(Connection& connection, const std::string& 
     queue_locked(connection, std::move(reply), script_.answer_after);
     return;
   }
-  monitors_ = std::get<NotifyMessage>(*message).monitors;
+  // A list that breaks the rules of adding is refused whole.
+  auto& listed = std::get<NotifyMessage>(*message).monitors;
+  std::vector<DriverMonitor> valid;
+  for (auto& monitor : listed) {
+    if (check_new_monitor(valid, monitor)) return;
+    valid.push_back(std::move(monitor));
+  }
+  monitors_ = std::move(valid);
   pending_.push_back({Clock::now() + script_.appear_after, monitors_});
 }
 
-void FakeDriverServer::queue_locked(Connection& connection, std::string framed,
-                                    std::chrono::milliseconds after) {
+void DriverServer::queue_locked(Connection& connection, std::string framed,
+                                std::chrono::milliseconds after) {
   const auto due = Clock::now() + after;
   const std::size_t piece = script_.write_piece == 0 ? framed.size() : script_.write_piece;
   for (std::size_t at = 0; at < framed.size(); at += piece) {
@@ -159,7 +166,7 @@ void FakeDriverServer::queue_locked(Connection& connection, std::string framed,
   }
 }
 
-void FakeDriverServer::flush_locked(Connection& connection) {
+void DriverServer::flush_locked(Connection& connection) {
   const auto now = Clock::now();
   // One piece per tick, so that split messages arrive in separate reads.
   if (connection.socket.fd() < 0 || connection.outgoing.empty()) return;
@@ -176,44 +183,62 @@ void FakeDriverServer::flush_locked(Connection& connection) {
   if (script_.write_piece == 0 && !connection.outgoing.empty()) flush_locked(connection);
 }
 
-void FakeDriverServer::show_locked(const std::vector<DriverMonitor>& monitors) {
-  auto listed = facility_->monitors();
-  if (!listed) return;
-  // Gone or disabled monitors leave the desktop.
-  for (auto it = displays_.begin(); it != displays_.end();) {
-    const bool wanted = std::any_of(monitors.begin(), monitors.end(), [&](const DriverMonitor& m) {
-      return m.id == it->first && m.enabled;
-    });
-    if (wanted) {
-      ++it;
-      continue;
+namespace {
+
+// What the fake desktop shows of the driver's monitors.
+struct FakeDesktop {
+  std::shared_ptr<platform::FakeMonitorFacility> facility;
+  std::map<std::uint32_t, std::uint64_t> displays;  // driver monitor id to display id
+  std::uint64_t next_display = FakeDriverServer::kFirstDisplay;
+
+  void show(const std::vector<DriverMonitor>& monitors) {
+    auto listed = facility->monitors();
+    if (!listed) return;
+    // Gone or disabled monitors leave the desktop.
+    for (auto it = displays.begin(); it != displays.end();) {
+      const bool wanted =
+          std::any_of(monitors.begin(), monitors.end(),
+                      [&](const DriverMonitor& m) { return m.id == it->first && m.enabled; });
+      if (wanted) {
+        ++it;
+        continue;
+      }
+      std::erase_if(*listed, [&](const platform::MonitorInfo& m) { return m.id == it->second; });
+      it = displays.erase(it);
     }
-    std::erase_if(*listed, [&](const platform::MonitorInfo& m) { return m.id == it->second; });
-    it = displays_.erase(it);
-  }
-  for (const auto& monitor : monitors) {
-    if (!monitor.enabled || displays_.count(monitor.id) != 0 || monitor.modes.empty()) continue;
-    std::int64_t right = 0;
-    for (const auto& m : *listed) right = std::max(right, std::int64_t{m.rect.x} + m.rect.width);
-    const DriverMode& first = monitor.modes.front();
-    platform::MonitorInfo display;
-    display.id = next_display_++;
-    display.device_name = fmt::format("VIRTUAL-{}", monitor.id);
-    display.friendly_name = monitor.name.value_or("");
-    display.rect = {static_cast<std::int32_t>(std::min<std::int64_t>(right, INT32_MAX)), 0,
-                    first.width, first.height};
-    display.refresh_rate =
-        first.refresh_rates.empty() ? 60.0f : static_cast<float>(first.refresh_rates.front());
-    std::vector<platform::DisplayMode> modes;
-    for (const auto& mode : monitor.modes) {
-      for (auto rate : mode.refresh_rates) modes.push_back({mode.width, mode.height, double(rate)});
+    for (const auto& monitor : monitors) {
+      if (!monitor.enabled || displays.count(monitor.id) != 0 || monitor.modes.empty()) continue;
+      std::int64_t right = 0;
+      for (const auto& m : *listed) right = std::max(right, std::int64_t{m.rect.x} + m.rect.width);
+      const DriverMode& first = monitor.modes.front();
+      platform::MonitorInfo display;
+      display.id = next_display++;
+      display.device_name = fmt::format("VIRTUAL-{}", monitor.id);
+      display.friendly_name = monitor.name.value_or("");
+      display.rect = {static_cast<std::int32_t>(std::min<std::int64_t>(right, INT32_MAX)), 0,
+                      first.width, first.height};
+      display.refresh_rate =
+          first.refresh_rates.empty() ? 60.0f : static_cast<float>(first.refresh_rates.front());
+      std::vector<platform::DisplayMode> modes;
+      for (const auto& mode : monitor.modes) {
+        for (auto rate : mode.refresh_rates)
+          modes.push_back({mode.width, mode.height, double(rate)});
+      }
+      facility->set_edid(display.id, make_virtual_monitor_edid(monitor.id, display.friendly_name));
+      facility->set_modes(display.id, std::move(modes));
+      displays[monitor.id] = display.id;
+      listed->push_back(std::move(display));
     }
-    facility_->set_edid(display.id, make_virtual_monitor_edid(monitor.id, display.friendly_name));
-    facility_->set_modes(display.id, std::move(modes));
-    displays_[monitor.id] = display.id;
-    listed->push_back(std::move(display));
+    facility->set_monitors(std::move(*listed));
   }
-  facility_->set_monitors(std::move(*listed));
-}
+};
+
+}  // namespace
+
+FakeDriverServer::FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility,
+                                   DriverScript script)
+    : DriverServer([desktop = std::make_shared<FakeDesktop>(FakeDesktop{std::move(facility)})](
+                       const std::vector<DriverMonitor>& monitors) { desktop->show(monitors); },
+                   script) {}
 
 }  // namespace native_core::virtual_display

@@ -1,11 +1,12 @@
 #pragma once
-// A virtual display driver inside this process, speaking the driver's bytes on a Unix socket:
-// the driver of a fake process and of the tests. Its monitors become displays of a fake monitor
-// facility, with our EDID and their modes, a scripted time after the list that asked for them.
+// The server end of the virtual display driver's socket: it keeps the driver's list of monitors,
+// answers the state request with it, and hands every valid full list to whatever shows the
+// monitors (spare X outputs in the driver program, a fake desktop in tests and fake processes),
+// a scripted time after it came; then every client gets a change event.
 
 #include <chrono>
 #include <cstddef>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +20,7 @@
 namespace native_core::virtual_display {
 
 /// How the fake driver behaves; changeable while it runs.
-struct FakeDriverScript {
+struct DriverScript {
   bool answer_state = true;                  // false: a driver that never answers
   std::chrono::milliseconds answer_after{};  // how late the state reply comes
   std::chrono::milliseconds appear_after{};  // from a list until its new displays show
@@ -28,23 +29,22 @@ struct FakeDriverScript {
   bool close_at_once = false;                // closes a connection at its first message
 };
 
-class FakeDriverServer {
- public:
-  /// The first display id the driver's monitors get; far above the fake facility's own ids.
-  static constexpr std::uint64_t kFirstDisplay = 0x2000;
+/// Shows the monitors of a list; called on the server's thread.
+using ShowMonitors = std::function<void(const std::vector<DriverMonitor>&)>;
 
-  explicit FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility,
-                            FakeDriverScript script = {});
-  ~FakeDriverServer();
-  FakeDriverServer(const FakeDriverServer&) = delete;
-  FakeDriverServer& operator=(const FakeDriverServer&) = delete;
+class DriverServer {
+ public:
+  explicit DriverServer(ShowMonitors show, DriverScript script = {});
+  virtual ~DriverServer();
+  DriverServer(const DriverServer&) = delete;
+  DriverServer& operator=(const DriverServer&) = delete;
 
   /// Serves at `path` (0600; a peer of another user is refused).
   platform::Result<void> listen(const std::string& path);
   /// The client end of a new connection that needs no file.
   platform::Result<platform::LocalSocket> connect_pair();
 
-  void set_script(FakeDriverScript script);
+  void set_script(DriverScript script);
   /// The monitors the driver has from an earlier run; shown at once.
   void set_monitors(std::vector<DriverMonitor> monitors);
   std::vector<DriverMonitor> monitors() const;
@@ -71,19 +71,27 @@ class FakeDriverServer {
   void queue_locked(Connection& connection, std::string framed,
                     std::chrono::milliseconds after = {});
   void flush_locked(Connection& connection);
-  void show_locked(const std::vector<DriverMonitor>& monitors);
 
-  std::shared_ptr<platform::FakeMonitorFacility> facility_;
+  ShowMonitors show_;
   mutable std::mutex mutex_;
-  FakeDriverScript script_;
+  DriverScript script_;
   std::vector<DriverMonitor> monitors_;
   std::vector<std::string> received_;
   std::optional<platform::LocalListener> listener_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::vector<Pending> pending_;
-  std::map<std::uint32_t, std::uint64_t> displays_;  // driver monitor id to display id
-  std::uint64_t next_display_ = kFirstDisplay;
   std::jthread thread_;
+};
+
+/// A driver inside this process whose monitors become displays of `facility`, with our EDID and
+/// their modes: the driver of a fake process and of the tests.
+class FakeDriverServer final : public DriverServer {
+ public:
+  /// The first display id the driver's monitors get; far above the fake facility's own ids.
+  static constexpr std::uint64_t kFirstDisplay = 0x2000;
+
+  explicit FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility,
+                            DriverScript script = {});
 };
 
 }  // namespace native_core::virtual_display

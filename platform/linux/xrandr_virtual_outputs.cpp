@@ -1,0 +1,214 @@
+#include "platform/linux/xrandr_virtual_outputs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include <fmt/format.h>
+#include <libxcvt/libxcvt.h>
+
+#include "platform/linux/x11_session.h"
+
+// Last: Xlib defines macros (None, Status, Bool) that other headers must not see.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform::xrandr {
+namespace {
+
+struct Connection {
+  Display* display = nullptr;
+  XRRScreenResources* resources = nullptr;
+  explicit Connection(const std::string& name) {
+    x11::install_error_trap();
+    display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (display != nullptr) resources = XRRGetScreenResources(display, DefaultRootWindow(display));
+  }
+  ~Connection() {
+    if (resources != nullptr) XRRFreeScreenResources(resources);
+    if (display != nullptr) {
+      XSync(display, False);
+      (void)x11::take_thread_error();
+      XCloseDisplay(display);
+    }
+  }
+  bool ok() const { return display != nullptr && resources != nullptr; }
+  // The first X error since the last call, 0 when none.
+  int error() {
+    XSync(display, False);
+    return x11::take_thread_error();
+  }
+};
+
+// The right edge of every lit CRTC and the bottom edge of the highest one.
+std::pair<int, int> extent(Connection& x) {
+  int right = 0, bottom = 0;
+  for (int c = 0; c < x.resources->ncrtc; ++c) {
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(x.display, x.resources, x.resources->crtcs[c]);
+    if (crtc == nullptr) continue;
+    if (crtc->mode != None) {
+      right = std::max(right, crtc->x + static_cast<int>(crtc->width));
+      bottom = std::max(bottom, crtc->y + static_cast<int>(crtc->height));
+    }
+    XRRFreeCrtcInfo(crtc);
+  }
+  return {right, bottom};
+}
+
+// A disconnected output without a CRTC that nobody uses, and a free CRTC it can drive.
+std::optional<std::pair<RROutput, RRCrtc>> spare_output(Connection& x,
+                                                        const std::set<std::uint64_t>& taken) {
+  for (int o = 0; o < x.resources->noutput; ++o) {
+    const RROutput output = x.resources->outputs[o];
+    if (taken.count(output) != 0) continue;
+    XRROutputInfo* info = XRRGetOutputInfo(x.display, x.resources, output);
+    if (info == nullptr) continue;
+    std::optional<std::pair<RROutput, RRCrtc>> found;
+    if (info->connection != RR_Connected && info->crtc == None) {
+      for (int c = 0; c < info->ncrtc && !found; ++c) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(x.display, x.resources, info->crtcs[c]);
+        if (crtc != nullptr && crtc->mode == None && crtc->noutput == 0) {
+          found = std::pair(output, info->crtcs[c]);
+        }
+        if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
+      }
+    }
+    XRRFreeOutputInfo(info);
+    if (found) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<RRMode> create_mode(Connection& x, std::uint32_t id, const VirtualOutputMode& m) {
+  libxcvt_mode_info* cvt =
+      libxcvt_gen_mode_info(static_cast<int>(m.width), static_cast<int>(m.height),
+                            static_cast<float>(m.refresh_rate), false, false);
+  if (cvt == nullptr) return std::nullopt;
+  // The name makes the mode this monitor's own, so that taking it off deletes only its modes.
+  std::string name = fmt::format("orvelxr-{}-{}x{}@{}", id, m.width, m.height, m.refresh_rate);
+  XRRModeInfo info{};
+  info.width = cvt->hdisplay;
+  info.height = cvt->vdisplay;
+  info.dotClock = static_cast<unsigned long>(cvt->dot_clock) * 1000;  // kHz to Hz
+  info.hSyncStart = cvt->hsync_start;
+  info.hSyncEnd = cvt->hsync_end;
+  info.hTotal = cvt->htotal;
+  info.vSyncStart = cvt->vsync_start;
+  info.vSyncEnd = cvt->vsync_end;
+  info.vTotal = cvt->vtotal;
+  info.modeFlags = static_cast<XRRModeFlags>(cvt->mode_flags);
+  info.name = name.data();
+  info.nameLength = static_cast<unsigned int>(name.size());
+  std::free(cvt);
+  const RRMode mode = XRRCreateMode(x.display, DefaultRootWindow(x.display), &info);
+  if (x.error() != 0 || mode == None) return std::nullopt;
+  return mode;
+}
+
+Atom edid_atom(Connection& x) { return XInternAtom(x.display, RR_PROPERTY_RANDR_EDID, False); }
+
+}  // namespace
+
+VirtualOutputs::VirtualOutputs(std::string display_name) : display_name_(std::move(display_name)) {}
+
+VirtualOutputs::~VirtualOutputs() { clear(); }
+
+std::map<std::uint32_t, std::uint64_t> VirtualOutputs::outputs() const {
+  std::map<std::uint32_t, std::uint64_t> out;
+  for (const auto& [id, shown] : shown_) out[id] = shown.output;
+  return out;
+}
+
+void VirtualOutputs::clear() { (void)show({}); }
+
+Result<void> VirtualOutputs::show(const std::vector<VirtualOutputSpec>& wanted) {
+  Connection x(display_name_);
+  if (!x.ok()) return fail(ErrorKind::Failed, "cannot open the X display with RandR");
+  (void)x.error();
+  XGrabServer(x.display);
+  std::vector<std::string> problems;
+
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    const bool kept = std::any_of(wanted.begin(), wanted.end(),
+                                  [&](const VirtualOutputSpec& w) { return w.id == it->first; });
+    if (kept) {
+      ++it;
+      continue;
+    }
+    const Shown& s = it->second;
+    XRRSetCrtcConfig(x.display, x.resources, s.crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr,
+                     0);
+    for (auto mode : s.modes) {
+      XRRDeleteOutputMode(x.display, s.output, mode);
+      XRRDestroyMode(x.display, mode);
+    }
+    XRRDeleteOutputProperty(x.display, s.output, edid_atom(x));
+    if (x.error() != 0)
+      problems.push_back(fmt::format("monitor {} was not fully taken off", it->first));
+    it = shown_.erase(it);
+  }
+
+  std::set<std::uint64_t> taken;
+  for (const auto& [id, s] : shown_) taken.insert(s.output);
+  for (const auto& spec : wanted) {
+    if (shown_.count(spec.id) != 0 || spec.modes.empty()) continue;
+    auto spare = spare_output(x, taken);
+    if (!spare) {
+      problems.push_back(fmt::format("no spare output for monitor {}", spec.id));
+      continue;
+    }
+    const auto [output, crtc] = *spare;
+    Shown s{output, crtc, {}};
+    for (const auto& m : spec.modes) {
+      auto mode = create_mode(x, spec.id, m);
+      if (!mode) continue;
+      XRRAddOutputMode(x.display, output, *mode);
+      if (x.error() == 0) s.modes.push_back(*mode);
+    }
+    if (!spec.edid.empty()) {
+      XRRChangeOutputProperty(x.display, output, edid_atom(x), XA_INTEGER, 8, PropModeReplace,
+                              spec.edid.data(), static_cast<int>(spec.edid.size()));
+    }
+    const auto [right, bottom] = extent(x);
+    const VirtualOutputMode& first = spec.modes.front();
+    int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+    XRRGetScreenSizeRange(x.display, DefaultRootWindow(x.display), &min_w, &min_h, &max_w, &max_h);
+    const int want_w = right + static_cast<int>(first.width);
+    const int want_h = std::max(bottom, static_cast<int>(first.height));
+    const int screen = DefaultScreen(x.display);
+    const int cur_w = DisplayWidth(x.display, screen), cur_h = DisplayHeight(x.display, screen);
+    bool lit = !s.modes.empty() && want_w <= max_w && want_h <= max_h;
+    if (lit && (want_w > cur_w || want_h > cur_h)) {
+      const int w = std::max(cur_w, want_w), h = std::max(cur_h, want_h);
+      XRRSetScreenSize(x.display, DefaultRootWindow(x.display), w, h,
+                       static_cast<int>(w * 25.4 / 96.0 + 0.5),
+                       static_cast<int>(h * 25.4 / 96.0 + 0.5));
+      lit = x.error() == 0;
+    }
+    if (lit) {
+      RROutput outputs[] = {output};
+      const Status status = XRRSetCrtcConfig(x.display, x.resources, crtc, CurrentTime, right, 0,
+                                             s.modes.front(), RR_Rotate_0, outputs, 1);
+      lit = x.error() == 0 && status == RRSetConfigSuccess;
+    }
+    // Kept even when it could not be lit, so that the next list takes its modes off again.
+    taken.insert(output);
+    shown_[spec.id] = std::move(s);
+    if (!lit) problems.push_back(fmt::format("monitor {} could not be lit", spec.id));
+    // The resources changed (new modes): later look-ups must see them.
+    XRRFreeScreenResources(x.resources);
+    x.resources = XRRGetScreenResources(x.display, DefaultRootWindow(x.display));
+    if (x.resources == nullptr) break;
+  }
+  XUngrabServer(x.display);
+  XSync(x.display, False);
+  if (!problems.empty()) {
+    std::string text = problems.front();
+    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
+    return fail(ErrorKind::Failed, std::move(text));
+  }
+  return {};
+}
+
+}  // namespace platform::xrandr

@@ -1,0 +1,57 @@
+#pragma once
+// Virtual monitors on spare RandR outputs of an X server (such as Xorg's dummy driver, which has
+// 16): each monitor takes a disconnected output without a CRTC, gets modes of its own made with
+// CVT timings, an EDID, and a free CRTC right of the rightmost display. A monitor that goes has
+// its CRTC switched off and its modes and EDID deleted.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform::xrandr {
+
+struct VirtualOutputMode {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t refresh_rate = 0;  // hertz
+};
+
+/// One monitor that should be shown.
+struct VirtualOutputSpec {
+  std::uint32_t id = 0;                  // the caller's key for the monitor
+  std::vector<VirtualOutputMode> modes;  // the first is the one it starts in
+  std::vector<std::uint8_t> edid;
+};
+
+class VirtualOutputs {
+ public:
+  /// Works on the X display `display_name` (empty: $DISPLAY).
+  explicit VirtualOutputs(std::string display_name);
+  ~VirtualOutputs();
+  VirtualOutputs(const VirtualOutputs&) = delete;
+  VirtualOutputs& operator=(const VirtualOutputs&) = delete;
+
+  /// Makes the shown monitors those of `wanted`: new ones are put on spare outputs, those no
+  /// longer wanted are taken off. A monitor that cannot be shown (no spare output, the server
+  /// refuses) is an error naming it; the others are still reconciled.
+  Result<void> show(const std::vector<VirtualOutputSpec>& wanted);
+  /// Takes every monitor of ours off.
+  void clear();
+  /// Monitor id to the RandR output it is shown on.
+  std::map<std::uint32_t, std::uint64_t> outputs() const;
+
+ private:
+  struct Shown {
+    std::uint64_t output = 0;
+    std::uint64_t crtc = 0;
+    std::vector<std::uint64_t> modes;
+  };
+  std::string display_name_;
+  std::map<std::uint32_t, Shown> shown_;
+};
+
+}  // namespace platform::xrandr
