@@ -171,7 +171,7 @@ ColumnLayout {
     }
 
     // 5. The banners.
-    Banner {
+    AuthBanner {
         objectName: "errorBanner"
         visible: body.errorMessage.length > 0
         Layout.fillWidth: true
@@ -179,7 +179,7 @@ ColumnLayout {
         glyph: "!"
         message: body.errorMessage
     }
-    Banner {
+    AuthBanner {
         objectName: "successBanner"
         visible: body.successMessage.length > 0
         Layout.fillWidth: true
@@ -196,7 +196,7 @@ ColumnLayout {
         spacing: 0
         Repeater {
             model: [{ label: "Sign In", signUp: false }, { label: "Create Account", signUp: true }]
-            delegate: SheetButton {
+            delegate: AuthSheetButton {
                 required property var modelData
                 objectName: modelData.signUp ? "createAccountTab" : "signInTab"
                 Layout.fillWidth: true
@@ -231,7 +231,7 @@ ColumnLayout {
     }
 
     // 8. Password-reset mode.
-    SheetButton {
+    AuthSheetButton {
         objectName: "sendResetButton"
         visible: body.isForgotPassword
         Layout.fillWidth: true
@@ -295,7 +295,7 @@ ColumnLayout {
         text: "Forgot Password?"
         onClicked: body.switchToForgotPassword()
     }
-    SheetButton {
+    AuthSheetButton {
         objectName: "mainButton"
         visible: !body.isForgotPassword
         Layout.fillWidth: true
@@ -312,7 +312,7 @@ ColumnLayout {
         Label { text: "OR"; textFormat: Text.PlainText; opacity: 0.7 }
         Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.violet30050 }
     }
-    SheetButton {
+    AuthSheetButton {
         objectName: "googleButton"
         visible: !body.isForgotPassword
         Layout.fillWidth: true
