@@ -111,6 +111,9 @@ class BrowserEngine {
 /// process is the main one; it makes no views.
 std::shared_ptr<BrowserEngine> browser_engine(const std::string& runtime_folder);
 
+/// The name of the logger the engine library writes to; the program makes it before loading.
+inline constexpr const char* kWebEngineLoggerName = "platform::web_engine";
+
 /// The file name of the engine library inside its folder.
 inline constexpr const char* kWebEngineLibraryName = "libxr_web_engine.so";
 

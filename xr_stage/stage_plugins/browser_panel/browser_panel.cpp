@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/visibility.h"
 #include "engine/time/time.h"
+#include "shared/common_kox/logging/logging.h"
 #include "xr_stage/data/webview_rounded_panel_material.h"
 #include "xr_stage/stage_plugins/browser_panel/log.h"
 #include "xr_stage/stage_plugins/browser_panel/web_keys.h"
@@ -317,6 +318,8 @@ void BrowserPanelPlugin::build(engine::app::App& app) {
   BrowserViews views;
   views.engine = engine;
   if (!views.engine) {
+    // The library writes to this logger, so it must exist with the program's sinks first.
+    common_kox::logging::logger(platform::kWebEngineLoggerName);
     auto loaded = platform::load_browser_engine(runtime_folder);
     if (loaded) {
       views.engine = std::move(*loaded);
