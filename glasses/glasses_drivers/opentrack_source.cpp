@@ -53,10 +53,14 @@ HidFuture<DriverResult<GlassesEvent>> OpenTrackUdpSource::read_event() {
       }
       continue;
     }
-    const auto values = ar_driver_utils::opentrack_values_from_bytes(std::span(buffer).first(n));
-    const auto pose = ar_driver_utils::pose_from_opentrack(*values);
-    GlassesEvent event =
-        glasses_event::Quat{pose[3], pose[4], pose[5], pose[6], Vec3{pose[0], pose[1], pose[2]}};
+    const auto pose = ar_driver_utils::opentrack_pose_from_packet(std::span(buffer).first(n));
+    if (!pose) {
+      // A NaN or an out-of-range angle would turn the fused orientation into NaN for good.
+      log()->debug("OpenTrack UDP packet with a value that is not finite; dropped");
+      continue;
+    }
+    GlassesEvent event = glasses_event::Quat{(*pose)[3], (*pose)[4], (*pose)[5], (*pose)[6],
+                                             Vec3{(*pose)[0], (*pose)[1], (*pose)[2]}};
     return ready(DriverResult<GlassesEvent>(std::move(event)));
   }
   return ready_error<GlassesEvent>(driver_error::PacketTimeout{});

@@ -297,7 +297,7 @@ class Applier {
     }
     for (const auto& [name, position] : staged) {
       auto out = std::find_if(s_.outputs.begin(), s_.outputs.end(),
-                              [&](const ActiveOutput& o) { return o.name == name; });
+                              [&name = name](const ActiveOutput& o) { return o.name == name; });
       if (out == s_.outputs.end()) {
         return tl::unexpected(change_error(ErrorKind::NotFound, display_change_code::kFailed,
                                            fmt::format("display {} is no longer attached", name)));

@@ -101,4 +101,15 @@ std::optional<OpenTrackValues> opentrack_values_from_bytes(std::span<const std::
   return values;
 }
 
+std::optional<std::array<float, 7>> opentrack_pose_from_packet(
+    std::span<const std::uint8_t> packet) {
+  const auto values = opentrack_values_from_bytes(packet);
+  if (!values) return std::nullopt;
+  const auto pose = pose_from_opentrack(*values);
+  for (float v : pose) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  return pose;
+}
+
 }  // namespace ar_driver_utils

@@ -30,4 +30,9 @@ std::array<float, 7> pose_from_opentrack(const OpenTrackValues& values);
 /// The six values in the first 48 bytes of a packet; none when the packet is shorter.
 std::optional<OpenTrackValues> opentrack_values_from_bytes(std::span<const std::uint8_t> packet);
 
+/// The pose of a received packet as `pose_from_opentrack` gives it; none when the packet is
+/// shorter than 48 bytes or a value is not finite or out of range, which would poison the pose.
+std::optional<std::array<float, 7>> opentrack_pose_from_packet(
+    std::span<const std::uint8_t> packet);
+
 }  // namespace ar_driver_utils

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,17 @@ TEST_F(OpenTrackSource, short_and_empty_datagrams_are_dropped_without_ending_the
                 "glasses_drivers::opentrack_source|debug|No data received from socket; dropped",
                 "glasses_drivers::opentrack_source|debug|OpenTrack UDP packet too short: 47 "
                 "bytes (expected 48); dropped"}));
+}
+
+TEST_F(OpenTrackSource, datagrams_with_values_that_are_not_finite_are_dropped) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  send(opentrack_packet({0.0, 0.0, 0.0, nan, 0.0, 0.0}));
+  send(opentrack_packet({0.0, 0.0, 0.0, 1e300, 0.0, 0.0}));
+  send(opentrack_packet({0.0, 0.0, 100.0, 0.0, 0.0, 0.0}));
+  auto event = read();
+  ASSERT_TRUE(event) << event.error().display();
+  EXPECT_EQ(*event,
+            GlassesEvent(glasses_event::Quat{1.0f, 0.0f, 0.0f, 0.0f, Vec3{-0.0f, -0.0f, 1.0f}}));
 }
 
 TEST_F(OpenTrackSource, silence_ends_the_read_with_packet_timeout) {

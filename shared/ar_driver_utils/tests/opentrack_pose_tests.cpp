@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -20,6 +21,15 @@ glm::quat about_z(float rad) { return {std::cos(rad / 2), 0, 0, std::sin(rad / 2
 
 OpenTrackValues values_of(const OpenTrackBytes& bytes) {
   return *opentrack_values_from_bytes(std::span<const std::uint8_t>(bytes));
+}
+
+std::vector<std::uint8_t> bytes_of(const OpenTrackValues& values) {
+  std::vector<std::uint8_t> bytes;
+  for (double v : values) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+  }
+  return bytes;
 }
 
 TEST(OpenTrackPoseFromQuat, writes_six_little_endian_doubles) {
@@ -122,6 +132,23 @@ TEST(OpenTrackValuesFromBytes, needs_forty_eight_bytes) {
   auto values = opentrack_values_from_bytes(packet);
   ASSERT_TRUE(values);
   EXPECT_EQ(*values, (OpenTrackValues{1.0, 0, 0, 0, 0, 0}));
+}
+
+TEST(OpenTrackPoseFromPacket, drops_packets_whose_pose_would_not_be_finite) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const OpenTrackValues dropped[] = {
+      {kNan, 0, 0, 0, 0, 0},  {0, 0, kInf, 0, 0, 0},  {0, 0, 0, kNan, 0, 0},
+      {0, 0, 0, 1e300, 0, 0}, {0, 0, 0, 0, -kInf, 0}, {1e300, 0, 0, 0, 0, 0},
+  };
+  for (const auto& values : dropped) {
+    const auto bytes = bytes_of(values);
+    EXPECT_FALSE(opentrack_pose_from_packet(bytes)) << values[0] << " " << values[3];
+  }
+  const auto kept = opentrack_pose_from_packet(bytes_of({-10, -20, 30, -30, 20, 10}));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, pose_from_opentrack({-10, -20, 30, -30, 20, 10}));
+  EXPECT_FALSE(opentrack_pose_from_packet(std::vector<std::uint8_t>(47, 0)));
 }
 
 }  // namespace
