@@ -2,7 +2,7 @@
 // source, and each is timed until the first changed record comes out of the udp sender or the
 // WebSocket server. Prints the median and the 90th percentile of each mode.
 //
-//   server_wake_latency [samples]
+//   server_wake_latency [samples] [xr_stage program, to compare another build]
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,6 +24,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 
+#include "shared/common_kox/channel.h"
 #include "shared/test_support/loopback_ports.h"
 #include "xr_stage/tests/child_process.h"
 
@@ -32,7 +33,11 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using Clock = std::chrono::steady_clock;
-using Record = std::vector<std::uint8_t>;
+// What came out, and when it was read off the socket.
+struct Record {
+  std::vector<std::uint8_t> bytes;
+  Clock::time_point arrived;
+};
 using xr_stage::testing::ChildProcess;
 
 constexpr auto kReplyLimit = std::chrono::milliseconds(500);
@@ -102,8 +107,8 @@ std::optional<Figures> measure(int sender, std::uint16_t source_port, const Read
     while (Clock::now() - sent < kReplyLimit) {
       auto r = read(kReplyLimit);
       if (!r) break;
-      if (*r == last) continue;
-      took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+      if (r->bytes == last.bytes) continue;
+      took = std::chrono::duration<double, std::milli>(r->arrived - sent).count();
       last = *r;
       break;
     }
@@ -131,20 +136,23 @@ std::vector<std::string> server_args(std::uint16_t source_port, const std::strin
           std::to_string(out_port)};
 }
 
+std::string program = ORVELXR_XR_STAGE;
+
 std::optional<Figures> run_udp(const xr_stage::testing::Sandbox& box, int sender, int samples) {
   std::uint16_t out_port = 0;
   const int receiver = test_support::bound_loopback_socket(SOCK_DGRAM, out_port);
   const std::uint16_t source_port = test_support::free_loopback_port(SOCK_DGRAM);
-  ChildProcess server(ORVELXR_XR_STAGE, server_args(source_port, "udp", out_port), box.env);
+  ChildProcess server(program, server_args(source_port, "udp", out_port), box.env);
   if (!server.started() ||
       !server.wait_for_output("Running ArServer: Udp", std::chrono::seconds(10)))
     return std::nullopt;
   const ReadRecord read = [&](std::chrono::milliseconds limit) -> std::optional<Record> {
     if (!readable(receiver, limit)) return std::nullopt;
-    Record r(256);
-    const ssize_t n = ::recv(receiver, r.data(), r.size(), 0);
+    Record r{std::vector<std::uint8_t>(256), {}};
+    const ssize_t n = ::recv(receiver, r.bytes.data(), r.bytes.size(), 0);
+    r.arrived = Clock::now();
     if (n <= 0) return std::nullopt;
-    r.resize(static_cast<std::size_t>(n));
+    r.bytes.resize(static_cast<std::size_t>(n));
     return r;
   };
   auto figures = measure(sender, source_port, read, samples);
@@ -170,23 +178,31 @@ std::optional<Figures> run_web_socket(const xr_stage::testing::Sandbox& box, int
   if (!ec) ws.handshake("127.0.0.1", "/", ec);
   if (ec) return std::nullopt;
   beast::get_lowest_layer(ws).set_option(asio::ip::tcp::no_delay(true));
-  const int fd = beast::get_lowest_layer(ws).native_handle();
-  beast::flat_buffer buffer;
+  // Frames are read as they come by a thread of their own: the stream buffers what one read
+  // of the socket brought beyond a frame, which a wait on the socket would not see.
+  auto [frames_in, frames] = common_kox::make_channel<Record>(0);
+  std::jthread reader([&ws, frames_in = std::move(frames_in)] {
+    beast::flat_buffer buffer;
+    for (;;) {
+      beast::error_code read_error;
+      ws.read(buffer, read_error);
+      if (read_error) return;
+      const auto* bytes = static_cast<const std::uint8_t*>(buffer.data().data());
+      (void)frames_in.send(Record{{bytes, bytes + buffer.size()}, Clock::now()});
+      buffer.clear();
+    }
+  });
   const ReadRecord read = [&](std::chrono::milliseconds limit) -> std::optional<Record> {
-    // A record is one small frame: once bytes are there, the whole frame is.
-    if (buffer.size() == 0 && !readable(fd, limit)) return std::nullopt;
-    buffer.clear();
-    ws.read(buffer, ec);
-    if (ec) return std::nullopt;
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer.data().data());
-    Record r(bytes, bytes + buffer.size());
-    buffer.clear();
-    return r;
+    auto r = frames.receive_for(limit);
+    if (!r) return std::nullopt;
+    return std::move(*r);
   };
   auto figures = measure(sender, source_port, read, samples);
   server.signal(SIGINT);
   (void)server.wait(std::chrono::seconds(5));
-  beast::get_lowest_layer(ws).close(ec);
+  // Ends the reader's read, whether or not the server has closed its end yet.
+  ::shutdown(beast::get_lowest_layer(ws).native_handle(), SHUT_RDWR);
+  reader.join();
   return figures;
 }
 
@@ -194,6 +210,7 @@ std::optional<Figures> run_web_socket(const xr_stage::testing::Sandbox& box, int
 
 int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+  if (argc > 2) program = argv[2];
   auto box = xr_stage::testing::make_sandbox("server_wake_latency");
   box.env["ORVELXR_LOG"] = "info";  // the start-up lines, nothing per pose
   const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
