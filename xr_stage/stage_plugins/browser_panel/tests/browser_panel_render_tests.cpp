@@ -1,0 +1,101 @@
+// A web panel with a real page, drawn on lavapipe: the engine library renders the page offscreen
+// and the panel shows it through its rounded material.
+
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_plugin.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/time/time.h"
+#include "engine/transform/transform.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/png_file.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr_stage/data/webview_rounded_panel_material.h"
+#include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
+
+namespace xr_stage::stage_plugins::browser_panel {
+namespace {
+
+using engine::assets::Assets;
+using engine::render::Image;
+using engine::transform::GlobalTransform;
+using engine::transform::Transform;
+using Rgba = std::array<std::uint8_t, 4>;
+
+TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material) {
+#ifndef WEB_ENGINE_FOLDER
+  GTEST_SKIP() << "the web engine library is not built";
+#else
+  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  test_support::TempFolder home;
+  test_support::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").string());
+
+  constexpr std::uint32_t kWide = 480;
+  constexpr std::uint32_t kHigh = 270;
+  engine::app::App app;
+  engine::render::GpuSettings settings;
+  settings.validation = true;
+  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
+                  engine::render::RenderPlugin{settings}, data::WebviewRoundedMaterialPlugin{});
+  ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
+  BrowserPanelPlugin browser;
+  browser.runtime_folder = WEB_ENGINE_FOLDER;
+  app.add_plugins(std::move(browser));
+
+  auto& world = app.world();
+  const auto target = engine::render::add_target_image(app, kWide, kHigh);
+  engine::render::Camera cam;
+  cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
+  cam.target = engine::render::RenderTarget::image(target);
+  engine::render::PerspectiveProjection p;
+  p.fov = 0.9f;
+  p.aspect_ratio = static_cast<float>(kWide) / kHigh;
+  world.spawn(cam, engine::render::Camera3d{}, engine::render::Projection::perspective(p),
+              Transform::from_xyz(0, 0, 4), GlobalTransform{});
+
+  data::WebviewRoundedExtension material;
+  material.params = data::panel_params(3.2f, 1.8f, 0.15f);
+  const auto handle = world.resource_mut<Assets<data::WebviewRoundedExtension> >().add(material);
+  const auto mesh =
+      world.resource_mut<Assets<engine::mesh::Mesh> >().add(engine::mesh::rectangle(3.2f, 1.8f));
+  const std::string page = "file://" + (std::filesystem::path(WEB_FIXTURES) / "page.html").string();
+  world.spawn(engine::mesh::Mesh3d{mesh},
+              engine::render::MeshMaterial3d<data::WebviewRoundedExtension>{handle}, Transform{},
+              GlobalTransform{}, WebviewSource{page}, WebviewSize{640, 360});
+
+  const auto centre_red = [&] {
+    app.update();
+    const auto* m = world.resource<Assets<data::WebviewRoundedExtension> >().get(handle);
+    const auto* image = m ? world.resource<Assets<Image> >().get(m->page) : nullptr;
+    if (!image || image->data.empty()) return false;
+    const std::size_t at = (std::size_t{180} * image->width + 320) * 4;
+    return image->data[at + 2] == 255 && image->data[at + 1] == 0;  // B, G, R
+  };
+  ASSERT_TRUE(test_support::eventually(centre_red, std::chrono::seconds(30)));
+  ASSERT_TRUE(engine::render::update_until_drawn(app));
+  const auto shot = engine::render::read_image(app, target);
+  ASSERT_TRUE(shot.has_value());
+
+  const auto folder =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(test_support::save_png(folder / "browser_panel_web_page.png", shot->width,
+                                     shot->height, shot->data));
+  EXPECT_EQ(shot->pixel(kWide / 2, kHigh / 2), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(shot->pixel(2, 2), (Rgba{0, 0, 0, 255}));  // beside the panel
+  const auto renderer = world.resource<engine::render::RenderDevice>().renderer;
+  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+#endif
+}
+
+}  // namespace
+}  // namespace xr_stage::stage_plugins::browser_panel
