@@ -41,7 +41,11 @@ FeedUpdater::FeedUpdater(FeedUpdaterSettings settings, QObject* parent)
   connect(&timer_, &QTimer::timeout, this, [this] { (void)checkForUpdates(true); });
 }
 
-FeedUpdater::~FeedUpdater() = default;
+FeedUpdater::~FeedUpdater() {
+  // A check still running ends here with its requests: it must find nobody left to tell.
+  listeners_.clear();
+  network_.reset();
+}
 
 template <class F>
 void FeedUpdater::tell(F&& event) {
