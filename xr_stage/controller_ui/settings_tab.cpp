@@ -1,0 +1,143 @@
+#include "xr_stage/controller_ui/settings_tab.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "engine/render/camera.h"
+#include "engine/transform/transform.h"
+#include "xr_stage/controller_ui/widgets/glasses_widget.h"
+#include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
+#include "xr_stage/data/app_catalog.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/ar_space_args.h"
+#include "xr_stage/data/input_controller.h"
+#include "xr_stage/data/ui_state.h"
+#include "xr_stage/stage_plugins/diagonstic_manager/diagonstic_manager.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
+
+namespace xr_stage::controller_ui {
+
+using engine::ecs::World;
+using Settings = persistent_store::Persistent<data::AppSettings>;
+using Controller = persistent_store::Persistent<data::InputController>;
+namespace diagnostics = stage_plugins::diagonstic_manager;
+
+namespace {
+
+struct ControllerSlider {
+  const char* text;
+  float data::InputController::*field;
+  float min, max;
+  const char* format;
+};
+
+constexpr ControllerSlider kControllerSliders[] = {
+    {"Sensitivity", &data::InputController::sensitivity, 0.2f, 5.0f, "%.2f"},
+    {"Rotation Sensitivity", &data::InputController::rotation_sensitivity, 0.02f, 0.1f, "%.3f"},
+    {"Walk Speed", &data::InputController::walk_speed, 1.0f, 10.0f, "%.1f"},
+    {"Run Speed", &data::InputController::run_speed, 1.0f, 25.0f, "%.1f"},
+};
+
+void controller_sliders(World& world) {
+  auto* controller = world.get_resource_mut<Controller>();
+  if (!controller) return;
+  for (const auto& s : kControllerSliders) {
+    float value = controller->get().*s.field;
+    if (ImGui::SliderFloat(s.text, &value, s.min, s.max, s.format, ImGuiSliderFlags_AlwaysClamp)) {
+      (void)controller->update([&](data::InputController& c) { c.*s.field = value; });
+    }
+  }
+}
+
+void key_bindings_section(World& world) {
+  // The hotkey and key-binding rows stand around the sliders.
+  controller_sliders(world);
+}
+
+void advanced_section(World& world) {
+  auto& settings = world.resource_mut<Settings>();
+  bool hint = settings.get().should_show_recenter_hint;
+  if (ImGui::Checkbox("Show Recenter Hint", &hint)) {
+    if (!hint) {
+      if (auto* state = world.get_resource_mut<data::AppState>()) state->show_recenter_hint = false;
+    }
+    (void)settings.update([&](data::AppSettings& s) { s.should_show_recenter_hint = hint; });
+  }
+  bool info = settings.get().show_system_info;
+  if (ImGui::Checkbox("Show System Info", &info)) {
+    (void)settings.update([&](data::AppSettings& s) { s.show_system_info = info; });
+    auto commands = world.commands();
+    if (info) {
+      commands.spawn(diagnostics::DiagnosticsOverlayPanel::standard());
+    } else {
+      for (auto [e, panel] : world.query<const diagnostics::DiagnosticsOverlayPanel>()) {
+        (void)panel;
+        commands.entity(e).despawn();
+      }
+    }
+  }
+  ImGui::Separator();
+  ImGui::TextUnformatted("Version: 0.0.1");
+}
+
+}  // namespace
+
+bool scene_has_entities(World& world) {
+  for (auto [e, scene] : world.query<const stage_plugins::setup::SceneComponent,
+                                     engine::ecs::With<engine::transform::Transform>,
+                                     engine::ecs::Without<engine::render::Camera>>()) {
+    (void)e;
+    (void)scene;
+    return true;
+  }
+  return false;
+}
+
+void remove_web_app(Settings& settings, std::string id) {
+  (void)settings.update([&](data::AppSettings& s) {
+    std::erase_if(s.web_apps, [&](const data::WebAppDefinition& app) { return app.id == id; });
+  });
+}
+
+void draw_settings_tab(World& world) {
+  using data::SettingsSection;
+  const auto* args = world.get_resource<data::RiRididArgs>();
+  switch (world.resource<data::UiState>().selected_tab) {
+    case SettingsSection::Displays:
+      break;
+    case SettingsSection::Glasses:
+      widgets::glasses_widget(world);
+      break;
+    case SettingsSection::Scene:
+      if (!scene_has_entities(world)) ImGui::TextUnformatted("No scene entities available");
+      break;
+    case SettingsSection::Passthrough:
+      if (!args || !args->passthrough_mode) ImGui::TextUnformatted("Passthrough mode is disabled");
+      break;
+    case SettingsSection::HandTracking:
+      if (!args || !args->hand_tracking) ImGui::TextUnformatted("Hand tracking is disabled");
+      break;
+    case SettingsSection::KeyBindings:
+      key_bindings_section(world);
+      break;
+    case SettingsSection::WebApps:
+      break;
+    case SettingsSection::ManageApps:
+      if (const auto* catalog = world.get_resource<data::AppCatalog>()) {
+        struct SearchText {
+          std::string text;  // "app_search_query"
+        };
+        widgets::manage_apps_widget(world, *catalog, world.resource_mut<Settings>(),
+                                    world.local<SearchText>().text);
+      } else {
+        ImGui::TextUnformatted("Applications catalog not loaded");
+      }
+      break;
+    case SettingsSection::Advanced:
+      advanced_section(world);
+      break;
+  }
+}
+
+}  // namespace xr_stage::controller_ui

@@ -1,0 +1,277 @@
+#include "xr_stage/controller_ui/settings_window.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "engine/gui/gui.h"
+#include "engine/input/button_input.h"
+#include "engine/render/camera.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/transform/transform.h"
+#include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/png_file.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr_stage/data/app_settings.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/ar_space_args.h"
+#include "xr_stage/data/global_hotkeys.h"
+#include "xr_stage/data/input_controller.h"
+#include "xr_stage/data/ui_state.h"
+
+namespace xr_stage::controller_ui {
+namespace {
+
+using engine::ecs::World;
+using engine::input::ButtonInput;
+using engine::input::KeyCode;
+using persistent_store::init_persistent;
+using Settings = persistent_store::Persistent<data::AppSettings>;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+
+// The settings window over a camera that draws into an image; headless unless asked.
+class SettingsWindowApp {
+ public:
+  explicit SettingsWindowApp(bool gpu = false, bool web_apps = false,
+                             data::AppSettings settings = {}) {
+    engine::render::GpuSettings s;
+    s.headless = !gpu;
+    app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{s});
+    World& w = app.world();
+    w.insert_resource(init_persistent(folder.path(), data::kAppSettingsResourceName, settings));
+    w.insert_resource(
+        init_persistent(folder.path(), data::kGlobalHotKeysResourceName, data::GlobalHotKeys{}));
+    w.insert_resource(init_persistent(folder.path(), data::kInputControllerResourceName,
+                                      data::InputController{}));
+    w.insert_resource(data::UiState{});
+    w.insert_resource(data::AppState{});
+    w.insert_resource(ButtonInput<KeyCode>{});
+    data::RiRididArgs args;
+    if (web_apps) args.web_engine_path = "/opt/web-engine";
+    w.insert_resource(args);
+    app.add_plugins(ControllerUiPlugin{});
+    target = engine::render::add_target_image(app, kWidth, kHeight);
+    engine::render::Camera cam;
+    cam.target = engine::render::RenderTarget::image(target);
+    cam.clear_color =
+        engine::render::ClearColorConfig::custom(engine::render::Color::rgba(0.1f, 0.12f, 0.2f));
+    const auto camera =
+        w.spawn(cam, engine::transform::Transform{}, engine::transform::GlobalTransform{});
+    w.resource_mut<data::AppState>().camera_entity = camera;
+    w.resource_mut<engine::gui::GuiInput>().from_engine = false;
+    w.add_observer([this](engine::ecs::Trigger<data::ToggleAppLauncherTrigger>, World&) {
+      ++web_launcher_toggles;
+    });
+    w.add_observer([this](engine::ecs::Trigger<data::ToggleLinuxAppLauncherTrigger>, World&) {
+      ++apps_launcher_toggles;
+    });
+    // The GUI camera is attached, then the dock's row is measured over a few frames.
+    for (int i = 0; i < 4; ++i) app.update();
+  }
+
+  void pointer(glm::vec2 at, bool down) {
+    auto& in = app.world().resource_mut<engine::gui::GuiInput>();
+    in.mouse_position = at;
+    in.mouse_down[0] = down;
+    app.update();
+  }
+  void click(glm::vec2 at) {
+    pointer(at, false);
+    pointer(at, true);
+    pointer(at, false);
+  }
+  // A frame in which these keys go down (the held ones stay held).
+  void keys(std::vector<KeyCode> down, std::vector<KeyCode> up = {}) {
+    auto& k = app.world().resource_mut<ButtonInput<KeyCode>>();
+    k.clear();
+    for (const auto& key : up) k.release(key);
+    for (const auto& key : down) k.press(key);
+    app.update();
+  }
+
+  // Where the GUI put a window last frame, found by the start of its name.
+  ImGuiWindow* window(std::string_view name) {
+    ImGui::SetCurrentContext(app.world().resource<engine::gui::GuiContext>().imgui());
+    for (ImGuiWindow* win : GImGui->Windows) {
+      if (win->Active && std::string_view(win->Name).find(name) != std::string_view::npos)
+        return win;
+    }
+    return nullptr;
+  }
+  glm::vec2 dock_at() {
+    ImGuiWindow* dock = window("ar_menu_launcher_dock");
+    return dock ? glm::vec2(dock->Pos.x, dock->Pos.y) : glm::vec2(-1.0f);
+  }
+  // The handle's middle and the settings button's middle, from the dock's corner.
+  glm::vec2 handle() { return dock_at() + glm::vec2(6.0f + 9.0f, 32.0f); }
+  glm::vec2 settings_button() { return dock_at() + glm::vec2(6.0f + 18.0f + 8.0f + 26.0f, 32.0f); }
+  // The middle of sidebar entry `row`, from the sidebar's top.
+  glm::vec2 sidebar_entry(int row) {
+    ImGuiWindow* bar = window("sections_sidebar");
+    if (!bar) return glm::vec2(-1.0f);
+    return glm::vec2(bar->Pos.x + 40.0f, bar->Pos.y + 16.0f * 1.15f + 4 + 8 + 4 + 20.0f * row + 8);
+  }
+  glm::vec2 exit_button() {
+    ImGuiWindow* bar = window("sections_sidebar");
+    if (!bar) return glm::vec2(-1.0f);
+    return glm::vec2(bar->Pos.x + 20.0f, bar->Pos.y + bar->Size.y - 25.0f);
+  }
+
+  data::UiState& ui() { return app.world().resource_mut<data::UiState>(); }
+  const data::AppSettings& settings() { return app.world().resource<Settings>().get(); }
+  data::AppSettings settings_on_disk() {
+    return init_persistent(folder.path(), data::kAppSettingsResourceName, data::AppSettings{})
+        .get();
+  }
+
+  test_support::TempFolder folder;
+  engine::app::App app;
+  engine::assets::Handle<engine::render::Image> target;
+  int web_launcher_toggles = 0;
+  int apps_launcher_toggles = 0;
+};
+
+TEST(SettingsWindow, dock_button_opens_and_closes_the_window_and_the_sidebar_picks_sections) {
+  SettingsWindowApp t;
+  EXPECT_EQ(t.dock_at(), glm::vec2(640.0f - t.window("ar_menu_launcher_dock")->Size.x / 2.0f,
+                                   720.0f - 96.0f));  // bottom centre
+  t.click(t.settings_button());
+  ASSERT_TRUE(t.ui().settings_open);
+  t.app.update();
+  ASSERT_NE(t.window("ar_space_center_menu"), nullptr);
+  // Without web apps the sidebar lists Displays, Glasses, Key Bindings, Manage Apps, Advanced.
+  t.click(t.sidebar_entry(4));
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::Advanced);
+  t.click(t.sidebar_entry(1));
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::Glasses);
+  t.click(t.settings_button());
+  EXPECT_FALSE(t.ui().settings_open);
+}
+
+TEST(SettingsWindow, exit_asks_the_engine_to_stop_with_success) {
+  SettingsWindowApp t;
+  t.ui().settings_open = true;
+  t.app.update();
+  t.click(t.exit_button());
+  EXPECT_EQ(t.app.should_exit(), engine::app::AppExit::success());
+}
+
+TEST(SettingsWindow, a_section_that_leaves_the_list_falls_back_to_displays) {
+  SettingsWindowApp t;
+  t.ui().selected_tab = data::SettingsSection::Scene;  // no scene entity
+  t.app.update();
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::Displays);
+}
+
+TEST(SettingsWindow, dragging_the_handle_moves_the_dock_and_stores_where_it_was_released) {
+  SettingsWindowApp t;
+  const glm::vec2 grab = t.handle();
+  const glm::vec2 offset = grab - t.dock_at();
+  const float width = t.window("ar_menu_launcher_dock")->Size.x;
+  t.pointer(grab, false);
+  t.pointer(grab, true);
+  t.pointer(glm::vec2(200.0f, 300.0f) + offset, true);
+  t.pointer(glm::vec2(200.0f, 300.0f) + offset, true);
+  EXPECT_EQ(t.dock_at(), glm::vec2(200.0f, 300.0f));
+  t.pointer(glm::vec2(200.0f, 300.0f) + offset, false);
+  const auto stored = t.settings_on_disk().menu_position;
+  EXPECT_NEAR(stored.first, (200.0f - 8.0f) / (1280.0f - width - 16.0f), 1e-4);
+  EXPECT_NEAR(stored.second, (300.0f - 8.0f) / (720.0f - 80.0f), 1e-4);
+  t.app.update();
+  EXPECT_EQ(t.dock_at(), glm::vec2(200.0f, 300.0f));  // stays after the release
+
+  // Released beyond the top-left corner: clamped there, and not read back as the bottom centre.
+  const glm::vec2 grab2 = t.handle();
+  t.pointer(grab2, true);
+  t.pointer(glm::vec2(-300.0f, -300.0f), true);
+  t.pointer(glm::vec2(-300.0f, -300.0f), false);
+  t.app.update();
+  EXPECT_NEAR(t.dock_at().x, 8.0f, 0.01f);
+  EXPECT_EQ(t.dock_at().y, 8.0f);
+}
+
+TEST(SettingsWindow, a_position_in_screen_points_is_converted_and_saved_on_the_first_frame) {
+  data::AppSettings legacy;
+  legacy.menu_position = {1200.0f, 900.0f};
+  SettingsWindowApp t(false, false, legacy);
+  const auto stored = t.settings_on_disk().menu_position;
+  EXPECT_EQ(stored, (std::pair{1.0f, 1.0f}));  // both beyond the box: its far corner
+}
+
+TEST(SettingsWindow, double_clicking_the_handle_resets_the_dock_to_the_bottom_centre) {
+  data::AppSettings placed;
+  placed.menu_position = {0.2f, 0.2f};
+  SettingsWindowApp t(false, false, placed);
+  const glm::vec2 at = t.handle();
+  t.click(at);
+  t.pointer(at, true);
+  t.pointer(at, false);
+  EXPECT_EQ(t.settings_on_disk().menu_position, (std::pair{-1.0f, -1.0f}));
+  t.app.update();
+  EXPECT_EQ(t.dock_at().y, 720.0f - 96.0f);
+}
+
+TEST(SettingsWindow, shortcuts_toggle_the_window_and_launchers_except_while_a_row_records) {
+  SettingsWindowApp t(false, true);
+  t.keys({KeyCode::ControlLeft, KeyCode::KeyM});
+  EXPECT_TRUE(t.ui().settings_open);
+  t.keys({KeyCode::KeyN});  // Ctrl still held; the default drawer binding is Ctrl+N as well
+  EXPECT_EQ(t.web_launcher_toggles, 1);
+  t.keys({KeyCode::ShiftLeft, KeyCode::KeyA}, {KeyCode::KeyN});
+  EXPECT_EQ(t.apps_launcher_toggles, 1);
+
+  t.ui().recording_hotkey = 2;
+  t.keys({KeyCode::KeyM}, {KeyCode::KeyM, KeyCode::KeyA, KeyCode::ShiftLeft});
+  t.keys({KeyCode::KeyN});
+  EXPECT_TRUE(t.ui().settings_open);
+  EXPECT_EQ(t.web_launcher_toggles, 1);
+}
+
+TEST(SettingsWindow, without_web_apps_the_drawer_shortcuts_do_nothing) {
+  SettingsWindowApp t;
+  t.keys({KeyCode::ControlLeft, KeyCode::KeyN});
+  t.keys({KeyCode::ShiftLeft, KeyCode::KeyA}, {KeyCode::KeyN});
+  EXPECT_EQ(t.web_launcher_toggles + t.apps_launcher_toggles, 0);
+}
+
+TEST(SettingsWindow, the_observers_open_the_window_on_their_section) {
+  SettingsWindowApp t(false, true);
+  int closed = 0;
+  t.app.world().add_observer(
+      [&](engine::ecs::Trigger<data::CloseLinuxAppLauncherTrigger>, World&) { ++closed; });
+  t.app.world().trigger(data::OpenLinuxAppsSettingsTrigger{});
+  t.app.update();
+  EXPECT_TRUE(t.ui().settings_open);
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::ManageApps);
+  EXPECT_EQ(closed, 1);
+  t.app.world().trigger(data::OpenWebAppsSettingsTrigger{});
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::WebApps);
+}
+
+TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
+  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  SettingsWindowApp t(true, true);
+  t.ui().settings_open = true;
+  t.ui().selected_tab = data::SettingsSection::KeyBindings;
+  ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+  t.app.update();
+  const auto px = engine::render::read_image(t.app, t.target);
+  ASSERT_TRUE(px) << px.error().text;
+  const auto screenshots =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+  std::filesystem::create_directories(screenshots);
+  ASSERT_TRUE(
+      test_support::save_png(screenshots / "settings_window.png", px->width, px->height, px->data));
+  // The window's body is ImGui's dark grey, not the camera's clear colour.
+  const auto body = px->pixel(640, 360);
+  const auto clear = px->pixel(40, 360);
+  EXPECT_NE(body, clear);
+}
+
+}  // namespace
+}  // namespace xr_stage::controller_ui
