@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -209,8 +210,18 @@ std::optional<Figures> run_web_socket(const xr_stage::testing::Sandbox& box, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-  if (argc > 2) program = argv[2];
+  // Options meant for the other benchmarks (scripts/bench passes them to every program) are
+  // left alone.
+  int samples = 300;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("-")) continue;
+    if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
+      samples = std::max(10, std::atoi(arg.c_str()));
+    } else {
+      program = arg;
+    }
+  }
   auto box = xr_stage::testing::make_sandbox("server_wake_latency");
   box.env["ORVELXR_LOG"] = "info";  // the start-up lines, nothing per pose
   const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
