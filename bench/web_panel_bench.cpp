@@ -1,0 +1,146 @@
+// Page frame to panel texture: 1920x1080 web panels showing an animated page, drawn on lavapipe.
+// One iteration lasts until every panel's texture got a new page frame; counters give the CPU
+// time per frame of this process and of the web processes it started.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/thread_cpu.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_plugin.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/time/time.h"
+#include "engine/transform/transform.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr_stage/data/webview_rounded_panel_material.h"
+#include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
+
+namespace {
+
+using engine::assets::Assets;
+using engine::assets::Handle;
+using engine::render::Image;
+using engine::transform::GlobalTransform;
+using engine::transform::Transform;
+using Material = xr_stage::data::WebviewRoundedExtension;
+namespace bp = xr_stage::stage_plugins::browser_panel;
+
+double own_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// The CPU time of this process's children (the web engine's processes), while they run.
+double children_cpu_seconds() {
+  double total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    std::string pid;
+    while (children >> pid) total += bench_support::cpu_seconds("/proc/" + pid + "/stat");
+  }
+  return total;
+}
+
+void web_panels(benchmark::State& state) {
+  const int panels = static_cast<int>(state.range(0));
+  if (!engine::render::vulkan_device_available()) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  test_support::TempFolder home;
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
+
+  engine::app::App app;
+  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
+                  engine::render::RenderPlugin{}, xr_stage::data::WebviewRoundedMaterialPlugin{});
+  bp::BrowserPanelPlugin browser;
+  browser.runtime_folder = WEB_ENGINE_FOLDER;
+  app.add_plugins(std::move(browser));
+  auto& world = app.world();
+  const auto target = engine::render::add_target_image(app, 640, 360);
+  engine::render::Camera cam;
+  cam.target = engine::render::RenderTarget::image(target);
+  world.spawn(cam, engine::render::Camera3d{}, engine::render::Projection{},
+              Transform::from_xyz(0, 0, 6), GlobalTransform{});
+  const std::string page =
+      "file://" + (std::filesystem::path(WEB_FIXTURES) / "animated.html").string();
+  std::vector<Handle<Material>> materials;
+  for (int i = 0; i < panels; ++i) {
+    Material m;
+    m.params = xr_stage::data::panel_params(1.6f, 0.9f);
+    materials.push_back(world.resource_mut<Assets<Material>>().add(m));
+    const auto mesh =
+        world.resource_mut<Assets<engine::mesh::Mesh>>().add(engine::mesh::rectangle(1.6f, 0.9f));
+    world.spawn(engine::mesh::Mesh3d{mesh}, engine::render::MeshMaterial3d<Material>{materials[i]},
+                Transform::from_xyz((i - (panels - 1) / 2.0f) * 1.7f, 0, 0), GlobalTransform{},
+                bp::WebviewSource{page}, bp::WebviewSize{1920, 1080});
+  }
+  // The pixels of each page image, to tell a new frame (each one brings its own buffer).
+  std::vector<const std::uint8_t*> seen(panels, nullptr);
+  const auto all_new = [&] {
+    bool all = true;
+    for (int i = 0; i < panels; ++i) {
+      const auto* m = world.resource<Assets<Material>>().get(materials[i]);
+      const auto* image = m ? world.resource<Assets<Image>>().get(m->page) : nullptr;
+      if (!image || image->data.empty() || image->data.data() == seen[i]) {
+        all = false;
+        continue;
+      }
+    }
+    if (!all) return false;
+    for (int i = 0; i < panels; ++i) {
+      const auto* m = world.resource<Assets<Material>>().get(materials[i]);
+      seen[i] = world.resource<Assets<Image>>().get(m->page)->data.data();
+    }
+    return true;
+  };
+  const auto one_frame = [&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      app.update();
+      if (all_new()) return true;
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
+  };
+  for (int i = 0; i < 10; ++i) {
+    if (!one_frame()) {
+      state.SkipWithError("no page frames");
+      return;
+    }
+  }
+  std::int64_t frames = 0;
+  const double own0 = own_cpu_seconds();
+  const double web0 = children_cpu_seconds();
+  for (auto _ : state) {
+    if (!one_frame()) {
+      state.SkipWithError("no page frames");
+      break;
+    }
+    ++frames;
+  }
+  if (frames == 0) return;
+  state.counters["own_cpu_ms_per_frame"] = (own_cpu_seconds() - own0) * 1e3 / frames;
+  state.counters["web_cpu_ms_per_frame"] = (children_cpu_seconds() - web0) * 1e3 / frames;
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(web_panels)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
