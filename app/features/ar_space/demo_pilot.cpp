@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <chrono>
@@ -47,6 +48,35 @@ QQuickItem* find_item(const char* name) {
   return top->findChild<QQuickItem*>(QString::fromLatin1(name));
 }
 
+/// The window's popup or item named `name`: popups stand on the window's overlay, outside the
+/// pages.
+QObject* find_in_window(const QString& name) {
+  auto* navigator = core::AppRouter::shared().navigator();
+  QQuickWindow* window = navigator != nullptr ? navigator->window() : nullptr;
+  if (window == nullptr) return nullptr;
+  std::function<QObject*(QQuickItem*)> walk = [&](QQuickItem* item) -> QObject* {
+    if (item->objectName() == name) return item;
+    if (item->parent() != nullptr && item->parent()->objectName() == name) return item->parent();
+    for (QQuickItem* child : item->childItems()) {
+      if (QObject* found = walk(child)) return found;
+    }
+    return nullptr;
+  };
+  QQuickItem* root = window->contentItem();
+  while (root->parentItem() != nullptr) root = root->parentItem();
+  return walk(root);
+}
+
+QObject* hotkey_introduction() {
+  QObject* dialog = find_in_window(QStringLiteral("HotkeyOnboardingDialog"));
+  return dialog != nullptr && dialog->property("visible").toBool() ? dialog : nullptr;
+}
+
+/// "Maybe later" on the hot-key introduction, when it is open.
+void put_off_introduction() {
+  if (QObject* dialog = hotkey_introduction()) QMetaObject::invokeMethod(dialog, "close");
+}
+
 }  // namespace
 
 bool press_dialog_action(const QString& label) {
@@ -73,17 +103,9 @@ QCoro::Task<void> run_demo_pilot() {
     core::AppRouter::shared().goNamed(QStringLiteral("home"));
   }
 
-  // Home's one-time introduction of the hot keys, if it comes, is put off as a user would.
-  const auto introduction = [] {
-    auto* navigator = core::AppRouter::shared().navigator();
-    auto* dialog = navigator != nullptr
-                       ? navigator->findChild<QObject*>(QStringLiteral("HotkeyOnboardingDialog"))
-                       : nullptr;
-    return dialog != nullptr && dialog->property("visible").toBool() ? dialog : nullptr;
-  };
-  if (co_await until([&] { return introduction() != nullptr; }, 2s)) {
-    QMetaObject::invokeMethod(introduction(), "close");
-  }
+  // Home's one-time introduction of the hot keys opens soon after home; it is put off below.
+  (void)co_await until([] { return hotkey_introduction() != nullptr; }, 2s);
+  put_off_introduction();
 
   auto glasses = co_await b->loadVirtualGlasses();
   if (!glasses) {
@@ -131,6 +153,7 @@ QCoro::Task<void> run_demo_pilot() {
     give_up(QStringLiteral("the renderer did not connect"));
     co_return;
   }
+  put_off_introduction();
   // The launch button's one-time hint goes with the user's next press.
   if (auto* button = find_item("connectRiRididButton")) {
     if (auto* state = button->property("connectState").value<QObject*>()) {
