@@ -3,13 +3,12 @@
 // measured per frame from the grab to the frame's announcement on the panel's channel, with the
 // process's CPU time per frame.
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/thread_cpu.h"
 #include "engine/render/gpu.h"
 #include "platform/fake/synthetic_capture.h"
 #include "platform/linux/x11_capture.h"
@@ -21,12 +20,6 @@
 namespace {
 
 using namespace xr_stage::gpu_capture::platform;
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // Frames of `source` through one worker until the benchmark has enough.
 void capture_to_texture(benchmark::State& state, std::shared_ptr<platform::ScreenCapture> capture,
@@ -51,7 +44,7 @@ void capture_to_texture(benchmark::State& state, std::shared_ptr<platform::Scree
     if (auto slot = f ? f->texture->take_newest() : std::nullopt) f->texture->release(*slot);
   }
   std::int64_t frames = 0;
-  const double cpu0 = cpu_seconds();
+  const double cpu0 = bench_support::process_cpu_seconds();
   for (auto _ : state) {
     auto f = rx.receive_for(std::chrono::seconds(10));
     if (!f) {
@@ -63,7 +56,8 @@ void capture_to_texture(benchmark::State& state, std::shared_ptr<platform::Scree
     ++frames;
   }
   state.counters["cpu_ms_per_frame"] =
-      frames ? (cpu_seconds() - cpu0) * 1e3 / static_cast<double>(frames) : 0.0;
+      frames ? (bench_support::process_cpu_seconds() - cpu0) * 1e3 / static_cast<double>(frames)
+             : 0.0;
 }
 
 void BM_SyntheticCaptureToTexture(benchmark::State& state) {

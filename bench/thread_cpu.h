@@ -1,6 +1,7 @@
 #pragma once
 // CPU time from /proc for the benchmarks that measure another process or thread.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -27,6 +28,13 @@ inline double cpu_seconds(const std::string& stat_file) {
     if (i == 15) stime = std::stod(field);
   }
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+/// User plus system time of this whole process so far, in seconds.
+inline double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 }  // namespace bench_support

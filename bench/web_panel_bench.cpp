@@ -2,8 +2,6 @@
 // One iteration lasts until every panel's texture got a new page frame; counters give the CPU
 // time per frame of this process and of the web processes it started.
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,12 +34,6 @@ using engine::transform::GlobalTransform;
 using engine::transform::Transform;
 using Material = xr_stage::data::WebviewRoundedExtension;
 namespace bp = xr_stage::stage_plugins::browser_panel;
-
-double own_cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // The CPU time of this process's children (the web engine's processes), while they run.
 double children_cpu_seconds() {
@@ -123,7 +115,7 @@ void web_panels(benchmark::State& state) {
     }
   }
   std::int64_t frames = 0;
-  const double own0 = own_cpu_seconds();
+  const double own0 = bench_support::process_cpu_seconds();
   const double web0 = children_cpu_seconds();
   for (auto _ : state) {
     if (!one_frame()) {
@@ -133,7 +125,8 @@ void web_panels(benchmark::State& state) {
     ++frames;
   }
   if (frames == 0) return;
-  state.counters["own_cpu_ms_per_frame"] = (own_cpu_seconds() - own0) * 1e3 / frames;
+  state.counters["own_cpu_ms_per_frame"] =
+      (bench_support::process_cpu_seconds() - own0) * 1e3 / frames;
   state.counters["web_cpu_ms_per_frame"] = (children_cpu_seconds() - web0) * 1e3 / frames;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);

@@ -61,4 +61,9 @@ bool save_png(const std::filesystem::path& path, std::uint32_t width, std::uint3
   return static_cast<bool>(file);
 }
 
+std::filesystem::path screenshot_path(const std::string& name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
+         "screenshots" / name;
+}
+
 }  // namespace test_support

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace test_support {
 
@@ -11,5 +12,9 @@ namespace test_support {
 /// creating its folder; false when the size does not match or the file cannot be written.
 bool save_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
               std::span<const std::uint8_t> rgba);
+
+/// Where a test program's screenshot `name` goes: the screenshots folder of its build, beside
+/// the folder of the test programs.
+std::filesystem::path screenshot_path(const std::string& name);
 
 }  // namespace test_support

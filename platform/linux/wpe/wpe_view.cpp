@@ -296,22 +296,16 @@ void WpeView::reload() {
   with_view(state_, [](ViewState& s) { webkit_web_view_reload(s.view); });
 }
 
-void WpeView::set_visible(bool visible) {
-  with_view(state_, [visible](ViewState& s) {
-    if (visible) {
-      wpe_view_backend_add_activity_state(s.backend(), wpe_view_activity_state_visible);
-    } else {
-      wpe_view_backend_remove_activity_state(s.backend(), wpe_view_activity_state_visible);
-    }
-  });
-}
+void WpeView::set_visible(bool visible) { set_activity(wpe_view_activity_state_visible, visible); }
 
-void WpeView::set_focused(bool focused) {
-  with_view(state_, [focused](ViewState& s) {
-    if (focused) {
-      wpe_view_backend_add_activity_state(s.backend(), wpe_view_activity_state_focused);
+void WpeView::set_focused(bool focused) { set_activity(wpe_view_activity_state_focused, focused); }
+
+void WpeView::set_activity(std::uint32_t flag, bool on) {
+  with_view(state_, [flag, on](ViewState& s) {
+    if (on) {
+      wpe_view_backend_add_activity_state(s.backend(), flag);
     } else {
-      wpe_view_backend_remove_activity_state(s.backend(), wpe_view_activity_state_focused);
+      wpe_view_backend_remove_activity_state(s.backend(), flag);
     }
   });
 }

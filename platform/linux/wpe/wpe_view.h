@@ -35,6 +35,8 @@ class WpeView final : public WebView {
   explicit WpeView(std::shared_ptr<ViewState> state);
 
  private:
+  void set_activity(std::uint32_t flag, bool on);
+
   std::shared_ptr<ViewState> state_;
 };
 

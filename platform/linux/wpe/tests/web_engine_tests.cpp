@@ -41,12 +41,10 @@ Bgra pixel(const WebViewFrame& frame, std::uint32_t x, std::uint32_t y) {
 
 // The frame in the build's screenshots folder (beside the tests one).
 void save_screenshot(const WebViewFrame& frame, const char* name) {
-  const auto folder =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
   std::vector<std::uint8_t> rgba(frame.bgra);
   for (std::size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
-  EXPECT_TRUE(test_support::save_png(folder / name, frame.width, frame.height, rgba));
+  EXPECT_TRUE(
+      test_support::save_png(test_support::screenshot_path(name), frame.width, frame.height, rgba));
 }
 
 // One engine for the whole program: WebKit starts once per process. Its data goes to a private

@@ -85,11 +85,8 @@ TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material
   const auto shot = engine::render::read_image(app, target);
   ASSERT_TRUE(shot.has_value());
 
-  const auto folder =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(test_support::save_png(folder / "browser_panel_web_page.png", shot->width,
-                                     shot->height, shot->data));
+  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path("browser_panel_web_page.png"),
+                                     shot->width, shot->height, shot->data));
   EXPECT_EQ(shot->pixel(kWide / 2, kHigh / 2), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(shot->pixel(2, 2), (Rgba{0, 0, 0, 255}));  // beside the panel
   const auto renderer = world.resource<engine::render::RenderDevice>().renderer;
