@@ -60,6 +60,13 @@ class WebEngineTest : public ::testing::Test {
     ASSERT_TRUE(loaded) << loaded.error().text;
     engine_ = new std::shared_ptr<BrowserEngine>(*loaded);
   }
+  // WebKit itself stays for the life of the program; the folder goes with the suite.
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+    delete folder_;
+    folder_ = nullptr;
+  }
 
   void open(const std::string& url) {
     auto made = (*engine_)->create_view({url, kWidth, kHeight});
