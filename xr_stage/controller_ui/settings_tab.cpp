@@ -6,6 +6,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/transform/transform.h"
+#include "xr_stage/controller_ui/hotkey_editor.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
 #include "xr_stage/data/app_catalog.h"
@@ -48,11 +49,6 @@ void controller_sliders(World& world) {
       (void)controller->update([&](data::InputController& c) { c.*s.field = value; });
     }
   }
-}
-
-void key_bindings_section(World& world) {
-  // The hotkey and key-binding rows stand around the sliders.
-  controller_sliders(world);
 }
 
 void advanced_section(World& world) {
@@ -119,7 +115,7 @@ void draw_settings_tab(World& world) {
       if (!args || !args->hand_tracking) ImGui::TextUnformatted("Hand tracking is disabled");
       break;
     case SettingsSection::KeyBindings:
-      key_bindings_section(world);
+      key_bindings_section(world, controller_sliders);
       break;
     case SettingsSection::WebApps:
       break;
