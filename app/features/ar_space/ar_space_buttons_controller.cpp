@@ -1,6 +1,7 @@
 #include "app/features/ar_space/ar_space_buttons_controller.h"
 
 #include "app/core/dialogs/presenters.h"
+#include "app/features/app_mover/app_mover_manager.h"
 #include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
@@ -138,8 +139,7 @@ void ArSpaceButtonsController::sendKeyboardInput(const QString& key, bool presse
 void ArSpaceButtonsController::openPage(const QString& page) { (void)push_page(page); }
 
 void ArSpaceButtonsController::manageApps() {
-  // The app mover's screens belong to their own feature; without them this is logged.
-  (void)push_page(QStringLiteral("features/app_mover/AppMoverDialog.qml"));
+  if (auto* mover = app_mover::AppMoverManager::to()) mover->showAppMoverManually();
 }
 
 }  // namespace app::features::ar_space

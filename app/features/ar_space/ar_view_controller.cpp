@@ -1,6 +1,8 @@
 #include "app/features/ar_space/ar_view_controller.h"
 
+#include "app/core/locator.h"
 #include "app/features/ar_space/screen_links.h"
+#include "app/services/analytics/analytics_service.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
 
@@ -33,6 +35,9 @@ void ArViewController::componentComplete() {
   auto device = device_value();
   if (!device) return;
   if (auto* b = bridge()) b->loadSelectedDisplayForGlasses(*device);
+  if (auto* analytics = core::Locator::instance().find<services::analytics::AnalyticsService>()) {
+    analytics->logArDevice(*device);
+  }
 }
 
 std::optional<services::native::ArDevice> ArViewController::device_value() const {
