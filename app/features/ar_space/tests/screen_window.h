@@ -7,7 +7,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -15,9 +14,12 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <filesystem>
+
 #include "app/core/dialogs/presenters.h"
 #include "app/core/router.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/png_file.h"
 
 namespace app::features::testing {
 
@@ -82,10 +84,9 @@ class ScreenWindow {
   QImage save(const QString& name) {
     settle();
     const QImage image = window->grabWindow();
-    const QString folder =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    const auto path = test_support::screenshot_path(name.toStdString() + ".png");
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string())));
     return image;
   }
 
