@@ -33,6 +33,7 @@
 #include "xr_stage/gpu_capture/gpu_capture.h"
 #include "xr_stage/module_logger.h"
 #include "xr_stage/stage_plugins/app_launcher/app_launcher.h"
+#include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 #include "xr_stage/stage_plugins/debug_grid.h"
 #include "xr_stage/stage_plugins/diagonstic_manager/diagonstic_manager.h"
 #include "xr_stage/stage_plugins/glasses_manager.h"
@@ -50,7 +51,6 @@
 #include "xr_stage/stage_plugins/setup/setup.h"
 #include "xr_stage/stage_plugins/shutdown.h"
 #include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
-#include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 #include "xr_stage/windows_apps/windows_apps.h"
 

@@ -26,8 +26,8 @@
 #include "xr_stage/ar_server.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_device.h"
-#include "xr_stage/stage_plugins/setup/setup.h"
 #include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
 
 namespace xr_stage::ar_space {
 namespace {

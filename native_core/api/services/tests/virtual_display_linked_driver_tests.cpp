@@ -12,8 +12,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "native_core/virtual_display/edid.h"
 #include "native_core/virtual_display/driver_server.h"
+#include "native_core/virtual_display/edid.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/scoped_env.h"
