@@ -12,6 +12,9 @@
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
+#include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/ar_driver_utils/events.h"
+#include "shared/ipc_messages/client_message.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
@@ -19,6 +22,7 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
+#include "xr_stage/data/glass_state_runtime.h"
 #include "xr_stage/data/global_hotkeys.h"
 #include "xr_stage/data/input_controller.h"
 #include "xr_stage/data/ui_state.h"
@@ -72,6 +76,30 @@ class SettingsWindowApp {
     });
     // The GUI camera is attached, then the dock's row is measured over a few frames.
     for (int i = 0; i < 4; ++i) app.update();
+  }
+
+  // Glasses connect with this record already on disk.
+  void connect_glasses(const ar_driver_utils::data::GlassStatePersistent& tuned) {
+    auto state = ar_driver_utils::data::load_glass_state(tuned.name, folder.path());
+    (void)state.update([&](auto& s) { s = tuned; });
+    app.world().insert_resource(std::move(state));
+    data::GlassStateRuntime runtime;
+    runtime.brightness_supported = true;
+    runtime.brightness_max = 7;
+    runtime.brightness = 4;
+    runtime.film_supported = true;
+    app.world().insert_resource(runtime);
+  }
+  ar_driver_utils::data::GlassStatePersistent glasses_on_disk(const std::string& name) {
+    return ar_driver_utils::data::load_glass_state(name, folder.path()).get();
+  }
+  // Counts what the window sends to the UI and to the glasses.
+  void count_messages() {
+    app.add_systems(engine::app::Last, [this](World& w) {
+      for (const auto& m : w.read_messages<ipc_messages::ClientMessage>()) (void)m, ++ui_messages;
+      for (const auto& m : w.read_messages<ar_driver_utils::FusionCommand>())
+        (void)m, ++glasses_commands;
+    });
   }
 
   void pointer(glm::vec2 at, bool down) {
@@ -132,6 +160,8 @@ class SettingsWindowApp {
   test_support::TempFolder folder;
   engine::app::App app;
   engine::assets::Handle<engine::render::Image> target;
+  int ui_messages = 0;
+  int glasses_commands = 0;
   int web_launcher_toggles = 0;
   int apps_launcher_toggles = 0;
 };
@@ -253,24 +283,47 @@ TEST(SettingsWindow, the_observers_open_the_window_on_their_section) {
   EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::WebApps);
 }
 
+TEST(SettingsWindow, drawing_the_glasses_tab_saves_and_sends_nothing_by_itself) {
+  for (const bool glasses : {false, true}) {
+    SettingsWindowApp t;
+    ar_driver_utils::data::GlassStatePersistent tuned;
+    tuned.name = "Test Glasses";
+    tuned.axis_pairs.clear();  // shown as the identity pairs, kept empty in the file
+    if (glasses) t.connect_glasses(tuned);
+    t.count_messages();
+    t.ui().settings_open = true;
+    t.ui().selected_tab = data::SettingsSection::Glasses;
+    for (int i = 0; i < 3; ++i) t.app.update();
+    EXPECT_EQ(t.ui_messages + t.glasses_commands, 0) << glasses;
+    if (glasses) EXPECT_TRUE(t.glasses_on_disk("Test Glasses").axis_pairs.empty());
+  }
+}
+
 TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
   if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
-  SettingsWindowApp t(true, true);
-  t.ui().settings_open = true;
-  t.ui().selected_tab = data::SettingsSection::KeyBindings;
-  ASSERT_TRUE(engine::render::update_until_drawn(t.app));
-  t.app.update();
-  const auto px = engine::render::read_image(t.app, t.target);
-  ASSERT_TRUE(px) << px.error().text;
-  const auto screenshots =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
-  std::filesystem::create_directories(screenshots);
-  ASSERT_TRUE(
-      test_support::save_png(screenshots / "settings_window.png", px->width, px->height, px->data));
-  // The window's body is ImGui's dark grey, not the camera's clear colour.
-  const auto body = px->pixel(640, 360);
-  const auto clear = px->pixel(40, 360);
-  EXPECT_NE(body, clear);
+  struct Case {
+    data::SettingsSection section;
+    const char* file;
+  };
+  for (const Case c : {Case{data::SettingsSection::KeyBindings, "settings_window.png"},
+                       Case{data::SettingsSection::Glasses, "settings_window_glasses.png"}}) {
+    SettingsWindowApp t(true, true);
+    ar_driver_utils::data::GlassStatePersistent tuned;
+    tuned.name = "Test Glasses";
+    t.connect_glasses(tuned);
+    t.ui().settings_open = true;
+    t.ui().selected_tab = c.section;
+    ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+    t.app.update();
+    const auto px = engine::render::read_image(t.app, t.target);
+    ASSERT_TRUE(px) << px.error().text;
+    const auto screenshots =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(screenshots);
+    ASSERT_TRUE(test_support::save_png(screenshots / c.file, px->width, px->height, px->data));
+    // The window's body is ImGui's dark grey, not the camera's clear colour.
+    EXPECT_NE(px->pixel(640, 360), px->pixel(40, 360));
+  }
 }
 
 }  // namespace
