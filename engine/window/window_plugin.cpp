@@ -64,8 +64,8 @@ void sync_monitors(ecs::World& world) {
     next.emplace_back(std::move(info), entity);
   }
   for (const auto& [old, e] : registry.monitors) {
-    const bool kept =
-        std::any_of(next.begin(), next.end(), [&](const auto& n) { return n.first.id == old.id; });
+    const bool kept = std::any_of(next.begin(), next.end(),
+                                  [&old = old](const auto& n) { return n.first.id == old.id; });
     if (!kept) {
       logger()->info("monitor {} removed", monitor_label(old.monitor));
       world.despawn(e);
