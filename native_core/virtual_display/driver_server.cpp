@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "native_core/virtual_display/edid.h"
+#include "platform/monitors.h"
 
 namespace native_core::virtual_display {
 namespace {
@@ -114,21 +115,22 @@ void DriverServer::accept_locked() {
 }
 
 void DriverServer::read_locked(Connection& connection) {
+  if (connection.socket.fd() < 0) return;
+  bool closed = false;
   for (;;) {
     char buffer[4096];
     const ssize_t n = ::recv(connection.socket.fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
-        (n > 0 && !connection.frames.append(std::string_view(buffer, std::size_t(n))))) {
-      connection.socket = platform::LocalSocket();
-      return;
-    }
-    if (n < 0) break;
+    if (n > 0 && connection.frames.append(std::string_view(buffer, std::size_t(n)))) continue;
+    closed = n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    break;
   }
+  // What a client sent before it closed still counts.
   while (connection.socket.fd() >= 0) {
     auto text = connection.frames.next();
     if (!text) break;
     handle_locked(connection, *text);
   }
+  if (closed) connection.socket = platform::LocalSocket();
 }
 
 void DriverServer::handle_locked(Connection& connection, const std::string& text) {
@@ -187,11 +189,19 @@ namespace {
 
 // What the fake desktop shows of the driver's monitors.
 struct FakeDesktop {
-  std::shared_ptr<platform::FakeMonitorFacility> facility;
+  std::shared_ptr<platform::FakeMonitorFacility> fixed;  // none: the process's, as it is now
+  std::weak_ptr<platform::FakeMonitorFacility> last;
   std::map<std::uint32_t, std::uint64_t> displays;  // driver monitor id to display id
   std::uint64_t next_display = FakeDriverServer::kFirstDisplay;
 
   void show(const std::vector<DriverMonitor>& monitors) {
+    auto facility = fixed ? fixed
+                          : std::dynamic_pointer_cast<platform::FakeMonitorFacility>(
+                                platform::monitor_facility());
+    if (!facility) return;
+    // Another desktop shows none of the displays made on the last one.
+    if (last.lock() != facility) displays.clear();
+    last = facility;
     auto listed = facility->monitors();
     if (!listed) return;
     // Gone or disabled monitors leave the desktop.
@@ -237,8 +247,9 @@ struct FakeDesktop {
 
 FakeDriverServer::FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility,
                                    DriverScript script)
-    : DriverServer([desktop = std::make_shared<FakeDesktop>(FakeDesktop{std::move(facility)})](
-                       const std::vector<DriverMonitor>& monitors) { desktop->show(monitors); },
-                   script) {}
+    : DriverServer(
+          [desktop = std::make_shared<FakeDesktop>(FakeDesktop{std::move(facility), {}, {}})](
+              const std::vector<DriverMonitor>& monitors) { desktop->show(monitors); },
+          script) {}
 
 }  // namespace native_core::virtual_display

@@ -83,14 +83,15 @@ class DriverServer {
   std::jthread thread_;
 };
 
-/// A driver inside this process whose monitors become displays of `facility`, with our EDID and
-/// their modes: the driver of a fake process and of the tests.
+/// A driver inside this process whose monitors become displays of `facility` (none: of the
+/// process's monitor facility at each change, when it is a fake one), with our EDID and their
+/// modes: the driver of a fake process and of the tests.
 class FakeDriverServer final : public DriverServer {
  public:
   /// The first display id the driver's monitors get; far above the fake facility's own ids.
   static constexpr std::uint64_t kFirstDisplay = 0x2000;
 
-  explicit FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility,
+  explicit FakeDriverServer(std::shared_ptr<platform::FakeMonitorFacility> facility = nullptr,
                             DriverScript script = {});
 };
 

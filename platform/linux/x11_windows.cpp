@@ -69,6 +69,12 @@ std::optional<WindowInfo> describe(Session& s, ::Window window) {
   info.maximized = has_atom(s, window, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
                    has_atom(s, window, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ");
   info.visible = attributes.map_state == IsViewable && !info.minimized;
+  info.tool_window = has_atom(s, window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+  if (auto types = s.cardinals(window, "_NET_WM_WINDOW_TYPE", XA_ATOM); types && !types->empty()) {
+    const auto type = (*types)[0];  // the most preferred type comes first
+    info.tool_window = info.tool_window || (type != s.atom("_NET_WM_WINDOW_TYPE_NORMAL") &&
+                                            type != s.atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+  }
 
   int root_x = 0;
   int root_y = 0;

@@ -1,5 +1,6 @@
 #include "native_core/api/services/scap_service.h"
 
+#include "native_core/capture_targets/target_picker.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::api::services {
@@ -30,15 +31,20 @@ void ScapService::dispose_target(std::uint32_t id) { targets_.erase(id); }
 
 std::optional<models::PickedCaptureTarget> ScapService::show_target_picker(
     const std::optional<std::string>& text) {
-  auto picked = facility_->run_target_picker(text);
+  auto picked = capture_targets::run_target_picker(facility_, text);
   if (!picked) {
     log()->error("Failed to show target picker: {}", picked.error().text);
     return std::nullopt;
   }
-  if (picked->empty()) return std::nullopt;
-  const auto& first = picked->front();
-  return models::PickedCaptureTarget{first.id,          first.title,     first.first_pair,
-                                     first.second_pair, first.is_window, std::nullopt};
+  // A pick that is no current target (a window of this process, one that went) is no target.
+  auto first = capture_targets::picked_to_target(*picked);
+  if (!first) return std::nullopt;
+  return models::PickedCaptureTarget{first->id,
+                                     first->title,
+                                     first->size,
+                                     first->aux,
+                                     first->kind == capture_targets::Target::Kind::Window,
+                                     std::nullopt};
 }
 
 void ScapService::register_target(std::uint32_t id, platform::CaptureTarget target) {

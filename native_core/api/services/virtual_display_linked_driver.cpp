@@ -55,8 +55,9 @@ tl::expected<vd::DriverLink, std::string> connect_fake_driver() {
     return tl::unexpected(
         std::string("Failed to connect to driver: the desktop is not the fake one"));
   }
-  // Never destroyed: links made to it may live until the process ends.
-  static auto* server = new vd::FakeDriverServer(desktop);
+  // Never destroyed: links made to it may live until the process ends. It shows its monitors on
+  // whatever fake desktop the process has at the time.
+  static auto* server = new vd::FakeDriverServer();
   auto socket = server->connect_pair();
   if (!socket) return tl::unexpected("Failed to connect to driver: " + socket.error().text);
   return vd::DriverLink::over(std::move(*socket));

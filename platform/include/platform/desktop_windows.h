@@ -37,6 +37,9 @@ struct WindowInfo {
   bool minimized = false;
   bool maximized = false;
   std::optional<WindowRect> rect;  // outer rectangle, frame included; none when unreadable
+  /// A palette, toolbar, dock or the like: kept off the taskbar, or of a type other than a
+  /// normal window or a dialog.
+  bool tool_window = false;
   bool operator==(const WindowInfo&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <variant>
 
+#include "native_core/capture_targets/capture_targets.h"
 #include "platform/desktop_windows.h"
 #include "platform/monitors.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
@@ -23,17 +24,6 @@ namespace window_type = common_kox::data::rendering_window_type;
 
 constexpr std::string_view kMonitorsFailed = "Failed to enumerate monitors";
 constexpr std::string_view kWindowsFailed = "Failed to enumerate windows";
-
-// The widest frame of each resolution, R480p to R4320p.
-constexpr std::array<std::uint32_t, 6> kCapWidths = {640, 1280, 1920, 2560, 3840, 7680};
-
-std::uint32_t even_down(std::uint32_t value) { return value & ~std::uint32_t{1}; }
-
-// A crop coordinate: whole, then even.
-double crop_even(double value) {
-  const double whole = std::floor(value);
-  return std::fmod(whole, 2.0) != 0.0 ? whole + 1.0 : whole;
-}
 
 CaptureTarget display_target(const ::platform::MonitorInfo& monitor) {
   CaptureTarget target;
@@ -141,21 +131,13 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(double width, double height,
                                                           Resolution resolution) {
-  const std::uint32_t w = common_kox::saturating_cast<std::uint32_t>(width);
-  const std::uint32_t h = common_kox::saturating_cast<std::uint32_t>(height);
-  const auto index = static_cast<std::size_t>(resolution);
-  if (index >= kCapWidths.size()) return {even_down(w), even_down(h)};
-  const std::uint32_t cap = kCapWidths[index];
-  // In single precision, as the sizes the panels were made with.
-  const float aspect = static_cast<float>(w) / static_cast<float>(h);
-  const float capped_height = std::floor(static_cast<float>(cap) / aspect);
-  return {even_down(std::min(w, cap)),
-          even_down(std::min(h, common_kox::saturating_cast<std::uint32_t>(capped_height)))};
+  return native_core::capture_targets::output_frame_size(width, height, resolution);
 }
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(
     const CaptureRequest& request, const std::optional<CaptureTarget>& target) {
   if (request.crop_rect) {
+    using native_core::capture_targets::crop_even;
     return output_frame_size(crop_even(request.crop_rect->width),
                              crop_even(request.crop_rect->height), request.output_resolution);
   }
