@@ -459,30 +459,22 @@ class XrandrConfigurator final : public DisplayConfigurator {
 
   Result<void> apply_staged() override {
     auto staged = std::exchange(staged_, {});
-    auto session = XSession::open(display_name_);
-    if (!session) {
-      return tl::unexpected(
-          change_error(ErrorKind::Refused, display_change_code::kFailed, session.error().text));
-    }
-    Display* display = (*session)->display();
-    // Nobody else changes the screen between our reading and our last change.
-    XGrabServer(display);
-    auto result = [&]() -> Result<void> {
-      auto snapshot = read_snapshot(display);
-      if (!snapshot) {
-        return tl::unexpected(
-            change_error(ErrorKind::Refused, display_change_code::kFailed, snapshot.error().text));
-      }
-      return Applier(display, (*session)->trap(), *snapshot).apply(staged);
-    }();
-    XUngrabServer(display);
-    return result;
+    return with_applier([&](Applier& applier) { return applier.apply(staged); });
   }
 
   void discard_staged() override { staged_.clear(); }
 
   Result<void> set_mode(const std::string& device, std::uint32_t width, std::uint32_t height,
                         std::uint32_t refresh_rate) override {
+    return with_applier(
+        [&](Applier& applier) { return applier.set_mode(device, width, height, refresh_rate); });
+  }
+
+ private:
+  // Runs `change` on a fresh snapshot with the server grabbed, so that nobody else changes the
+  // screen between our reading and our last change.
+  template <class Change>
+  Result<void> with_applier(Change change) {
     auto session = XSession::open(display_name_);
     if (!session) {
       return tl::unexpected(
@@ -496,14 +488,13 @@ class XrandrConfigurator final : public DisplayConfigurator {
         return tl::unexpected(
             change_error(ErrorKind::Refused, display_change_code::kFailed, snapshot.error().text));
       }
-      return Applier(display, (*session)->trap(), *snapshot)
-          .set_mode(device, width, height, refresh_rate);
+      Applier applier(display, (*session)->trap(), *snapshot);
+      return change(applier);
     }();
     XUngrabServer(display);
     return result;
   }
 
- private:
   std::string display_name_;
   std::map<std::string, std::pair<std::int32_t, std::int32_t>> staged_;
 };
