@@ -21,10 +21,12 @@
 #include "platform/linux/xrandr_monitors.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
 extern char** environ;
@@ -74,6 +76,49 @@ int output_modes(const std::string& display_name, std::uint64_t output) {
   XRRFreeScreenResources(resources);
   XCloseDisplay(display);
   return count;
+}
+
+// Paints each display of the screen in a colour of its own, with its name, and saves the screen
+// as `name`: a picture of where the virtual displays went.
+void save_desktop_picture(const std::string& display_name,
+                          const std::vector<platform::MonitorInfo>& monitors,
+                          const std::string& name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  ASSERT_NE(display, nullptr);
+  const Window root = DefaultRootWindow(display);
+  GC gc = XCreateGC(display, root, 0, nullptr);
+  const unsigned long colours[] = {0x3060a0, 0x40a060, 0xa06030, 0x804090};
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const auto& r = monitors[i].rect;
+    XSetForeground(display, gc, colours[i % 4]);
+    XFillRectangle(display, root, gc, r.x + 8, r.y + 8, r.width - 16, r.height - 16);
+    XSetForeground(display, gc, 0xffffff);
+    const std::string label = monitors[i].device_name + " " + std::to_string(r.width) + "x" +
+                              std::to_string(r.height) + " " + monitors[i].friendly_name;
+    XDrawString(display, root, gc, r.x + 40, r.y + 60, label.c_str(),
+                static_cast<int>(label.size()));
+  }
+  XSync(display, False);
+  const int screen = DefaultScreen(display);
+  const auto width = static_cast<unsigned>(DisplayWidth(display, screen));
+  const auto height = static_cast<unsigned>(DisplayHeight(display, screen));
+  XImage* image = XGetImage(display, root, 0, 0, width, height, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+      std::uint8_t* out = &rgba[(std::size_t{y} * width + x) * 4];
+      out[0] = static_cast<std::uint8_t>(pixel >> 16);
+      out[1] = static_cast<std::uint8_t>(pixel >> 8);
+      out[2] = static_cast<std::uint8_t>(pixel);
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(image);
+  XFreeGC(display, gc);
+  XCloseDisplay(display);
+  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path(name), width, height, rgba));
 }
 
 TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_again) {
@@ -133,6 +178,8 @@ TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_
   EXPECT_EQ(std::lround(second->refresh_rate), 144) << "the requested mode was set";
   EXPECT_EQ(run(display.get_virtual_display_ids()),
             (std::vector<std::uint32_t>{desk->monitor_id, wide->monitor_id}));
+
+  save_desktop_picture(xorg->display(), *desktop->monitors(), "virtual_displays_on_xorg.png");
 
   EXPECT_TRUE(run(display.remove_virtual_display(desk->monitor_id)).has_value());
   EXPECT_TRUE(test_support::eventually([&] { return !shown(desk->monitor_id); }));
