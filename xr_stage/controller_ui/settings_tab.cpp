@@ -6,6 +6,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/transform/transform.h"
+#include "xr_stage/controller_ui/displays_tab.h"
 #include "xr_stage/controller_ui/hotkey_editor.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
@@ -101,6 +102,7 @@ void draw_settings_tab(World& world) {
   const auto* args = world.get_resource<data::RiRididArgs>();
   switch (world.resource<data::UiState>().selected_tab) {
     case SettingsSection::Displays:
+      show_displays_tab(world);
       break;
     case SettingsSection::Glasses:
       widgets::glasses_widget(world);

@@ -306,7 +306,8 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
     const char* file;
   };
   for (const Case c : {Case{data::SettingsSection::KeyBindings, "settings_window.png"},
-                       Case{data::SettingsSection::Glasses, "settings_window_glasses.png"}}) {
+                       Case{data::SettingsSection::Glasses, "settings_window_glasses.png"},
+                       Case{data::SettingsSection::Displays, "settings_window_displays.png"}}) {
     SettingsWindowApp t(true, true);
     ar_driver_utils::data::GlassStatePersistent tuned;
     tuned.name = "Test Glasses";
