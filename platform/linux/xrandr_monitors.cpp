@@ -362,6 +362,15 @@ class Applier {
       return tl::unexpected(change_error(ErrorKind::Refused, display_change_code::kBadMode,
                                          fmt::format("the X server refused the mode of {}", name)));
     }
+    // A smaller mode leaves the screen no larger than its displays.
+    int right = static_cast<int>(s_.limits.min_width),
+        bottom = static_cast<int>(s_.limits.min_height);
+    for (const auto& [id, other] : s_.crtcs) {
+      const bool changed = id == crtc.id;
+      right = std::max(right, other.x + static_cast<int>(changed ? shown_w : other.width));
+      bottom = std::max(bottom, other.y + static_cast<int>(changed ? shown_h : other.height));
+    }
+    (void)resize(right, bottom);  // a screen left larger is no failure of the mode
     return {};
   }
 

@@ -122,7 +122,7 @@ std::map<std::uint32_t, std::uint64_t> VirtualOutputs::outputs() const {
 
 void VirtualOutputs::clear() { (void)show({}); }
 
-Result<void> VirtualOutputs::show(const std::vector<VirtualOutputSpec>& wanted) {
+Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wanted) {
   Connection x(display_name_);
   if (!x.ok()) return fail(ErrorKind::Failed, "cannot open the X display with RandR");
   (void)x.error();
@@ -131,7 +131,7 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputSpec>& wanted) 
 
   for (auto it = shown_.begin(); it != shown_.end();) {
     const bool kept = std::any_of(wanted.begin(), wanted.end(),
-                                  [&](const VirtualOutputSpec& w) { return w.id == it->first; });
+                                  [&](const VirtualOutputMonitor& w) { return w.id == it->first; });
     if (kept) {
       ++it;
       continue;
@@ -151,27 +151,27 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputSpec>& wanted) 
 
   std::set<std::uint64_t> taken;
   for (const auto& [id, s] : shown_) taken.insert(s.output);
-  for (const auto& spec : wanted) {
-    if (shown_.count(spec.id) != 0 || spec.modes.empty()) continue;
+  for (const auto& monitor : wanted) {
+    if (shown_.count(monitor.id) != 0 || monitor.modes.empty()) continue;
     auto spare = spare_output(x, taken);
     if (!spare) {
-      problems.push_back(fmt::format("no spare output for monitor {}", spec.id));
+      problems.push_back(fmt::format("no spare output for monitor {}", monitor.id));
       continue;
     }
     const auto [output, crtc] = *spare;
     Shown s{output, crtc, {}};
-    for (const auto& m : spec.modes) {
-      auto mode = create_mode(x, spec.id, m);
+    for (const auto& m : monitor.modes) {
+      auto mode = create_mode(x, monitor.id, m);
       if (!mode) continue;
       XRRAddOutputMode(x.display, output, *mode);
       if (x.error() == 0) s.modes.push_back(*mode);
     }
-    if (!spec.edid.empty()) {
+    if (!monitor.edid.empty()) {
       XRRChangeOutputProperty(x.display, output, edid_atom(x), XA_INTEGER, 8, PropModeReplace,
-                              spec.edid.data(), static_cast<int>(spec.edid.size()));
+                              monitor.edid.data(), static_cast<int>(monitor.edid.size()));
     }
     const auto [right, bottom] = extent(x);
-    const VirtualOutputMode& first = spec.modes.front();
+    const VirtualOutputMode& first = monitor.modes.front();
     int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
     XRRGetScreenSizeRange(x.display, DefaultRootWindow(x.display), &min_w, &min_h, &max_w, &max_h);
     const int want_w = right + static_cast<int>(first.width);
@@ -194,12 +194,27 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputSpec>& wanted) 
     }
     // Kept even when it could not be lit, so that the next list takes its modes off again.
     taken.insert(output);
-    shown_[spec.id] = std::move(s);
-    if (!lit) problems.push_back(fmt::format("monitor {} could not be lit", spec.id));
+    shown_[monitor.id] = std::move(s);
+    if (!lit) problems.push_back(fmt::format("monitor {} could not be lit", monitor.id));
     // The resources changed (new modes): later look-ups must see them.
     XRRFreeScreenResources(x.resources);
     x.resources = XRRGetScreenResources(x.display, DefaultRootWindow(x.display));
     if (x.resources == nullptr) break;
+  }
+  if (x.resources != nullptr) {
+    // Displays that went leave the screen no larger than those that stay.
+    const auto [right, bottom] = extent(x);
+    int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+    XRRGetScreenSizeRange(x.display, DefaultRootWindow(x.display), &min_w, &min_h, &max_w, &max_h);
+    const int w = std::max(right, min_w), h = std::max(bottom, min_h);
+    const int screen = DefaultScreen(x.display);
+    if (right > 0 &&
+        (w < DisplayWidth(x.display, screen) || h < DisplayHeight(x.display, screen))) {
+      XRRSetScreenSize(x.display, DefaultRootWindow(x.display), w, h,
+                       static_cast<int>(w * 25.4 / 96.0 + 0.5),
+                       static_cast<int>(h * 25.4 / 96.0 + 0.5));
+      (void)x.error();
+    }
   }
   XUngrabServer(x.display);
   XSync(x.display, False);

@@ -21,7 +21,7 @@ struct VirtualOutputMode {
 };
 
 /// One monitor that should be shown.
-struct VirtualOutputSpec {
+struct VirtualOutputMonitor {
   std::uint32_t id = 0;                  // the caller's key for the monitor
   std::vector<VirtualOutputMode> modes;  // the first is the one it starts in
   std::vector<std::uint8_t> edid;
@@ -38,7 +38,7 @@ class VirtualOutputs {
   /// Makes the shown monitors those of `wanted`: new ones are put on spare outputs, those no
   /// longer wanted are taken off. A monitor that cannot be shown (no spare output, the server
   /// refuses) is an error naming it; the others are still reconciled.
-  Result<void> show(const std::vector<VirtualOutputSpec>& wanted);
+  Result<void> show(const std::vector<VirtualOutputMonitor>& wanted);
   /// Takes every monitor of ours off.
   void clear();
   /// Monitor id to the RandR output it is shown on.

@@ -23,30 +23,30 @@ namespace {
 
 namespace vd = native_core::virtual_display;
 using platform::xrandr::VirtualOutputMode;
-using platform::xrandr::VirtualOutputSpec;
+using platform::xrandr::VirtualOutputMonitor;
 
 // Sizes and rates beyond these no X server takes; such modes are left out.
 constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint32_t kMaxRate = 1000;
 
-std::vector<VirtualOutputSpec> specs_of(const std::vector<vd::DriverMonitor>& monitors) {
-  std::vector<VirtualOutputSpec> specs;
+std::vector<VirtualOutputMonitor> monitors_to_show(const std::vector<vd::DriverMonitor>& monitors) {
+  std::vector<VirtualOutputMonitor> shown;
   for (const auto& monitor : monitors) {
     if (!monitor.enabled) continue;
-    VirtualOutputSpec spec;
-    spec.id = monitor.id;
+    VirtualOutputMonitor wanted;
+    wanted.id = monitor.id;
     for (const auto& mode : monitor.modes) {
       if (mode.width == 0 || mode.height == 0 || mode.width > kMaxSide || mode.height > kMaxSide) {
         continue;
       }
       for (auto rate : mode.refresh_rates) {
-        if (rate > 0 && rate <= kMaxRate) spec.modes.push_back({mode.width, mode.height, rate});
+        if (rate > 0 && rate <= kMaxRate) wanted.modes.push_back({mode.width, mode.height, rate});
       }
     }
-    spec.edid = vd::make_virtual_monitor_edid(monitor.id, monitor.name.value_or(""));
-    specs.push_back(std::move(spec));
+    wanted.edid = vd::make_virtual_monitor_edid(monitor.id, monitor.name.value_or(""));
+    shown.push_back(std::move(wanted));
   }
-  return specs;
+  return shown;
 }
 
 // A socket file that nobody serves is what a driver that crashed left behind.
@@ -73,7 +73,7 @@ int main() {
   }
   platform::xrandr::VirtualOutputs outputs("");
   vd::DriverServer server([&](const std::vector<vd::DriverMonitor>& monitors) {
-    if (auto shown = outputs.show(specs_of(monitors)); !shown) {
+    if (auto shown = outputs.show(monitors_to_show(monitors)); !shown) {
       std::fprintf(stderr, "Not every monitor could be shown: %s\n", shown.error().text.c_str());
     }
   });

@@ -176,6 +176,13 @@ TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_
   EXPECT_EQ(second->rect.width, 2560u);
   EXPECT_EQ(second->rect.height, 1440u);
   EXPECT_EQ(std::lround(second->refresh_rate), 144) << "the requested mode was set";
+  {
+    Display* x = XOpenDisplay(xorg->display().c_str());
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(DisplayWidth(x, DefaultScreen(x)), 1920 + 1920 + 2560)
+        << "the screen is no larger than its displays after the smaller mode";
+    XCloseDisplay(x);
+  }
   EXPECT_EQ(run(display.get_virtual_display_ids()),
             (std::vector<std::uint32_t>{desk->monitor_id, wide->monitor_id}));
 
@@ -185,6 +192,10 @@ TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_
   EXPECT_TRUE(test_support::eventually([&] { return !shown(desk->monitor_id); }));
   EXPECT_TRUE(run(display.remove_all_virtual_displays()).has_value());
   EXPECT_TRUE(test_support::eventually([&] { return desktop->monitors()->size() == 1; }));
+  Display* x = XOpenDisplay(xorg->display().c_str());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(DisplayWidth(x, DefaultScreen(x)), 1920) << "the screen shrinks back to its display";
+  XCloseDisplay(x);
   EXPECT_FALSE(desktop->edid(second->id).has_value()) << "our EDID is taken off with it";
 
   work.reset();
