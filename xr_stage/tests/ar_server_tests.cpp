@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/frame_wake.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/ar_server_plugins/server_mouse_handler.h"
@@ -109,9 +110,9 @@ TEST_F(ServerTest, no_glasses_ends_before_any_bridge_or_app) {
     ++bridges;
     return ar_bridge::ArBridge::idle();
   };
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   const auto ran = run_server(args_of({"udp"}), std::nullopt, std::nullopt, env);
-  const auto out = ::testing::internal::GetCapturedStdout();
+  const auto out = ::test_support::captured_stdout();
   EXPECT_EQ(ran, engine::app::AppExit::error());
   EXPECT_EQ(bridges, 0);
   EXPECT_THAT(out, ::testing::HasSubstr("No glasses connected\n"));

@@ -19,6 +19,7 @@
 #include "engine/render/camera.h"
 #include "engine/window/fake_backend.h"
 #include "platform/fake/fake_monitors.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
@@ -110,10 +111,10 @@ class ArSpaceTest : public ::testing::Test {
     words.insert(words.begin(), "xr_stage");
     auto args = data::parse_ar_space_args(words);
     EXPECT_TRUE(args.has_value());
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     assemble_ar_space_app(app, *args, std::move(entry), std::nullopt, env);
     // Only the plain prints: log records may share the stream when a logger writes there.
-    std::istringstream captured(::testing::internal::GetCapturedStdout());
+    std::istringstream captured(::test_support::captured_stdout());
     std::string out, line;
     static const std::regex record("^((TRACE|DEBUG|INFO|WARN|ERROR) )?\\[.*");
     while (std::getline(captured, line)) {

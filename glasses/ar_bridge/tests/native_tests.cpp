@@ -15,6 +15,7 @@
 
 #include "glasses/ar_bridge/tests/test_support.h"
 #include "glasses/glasses_drivers/driver_support.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace ar_bridge {
 namespace {
@@ -179,7 +180,7 @@ TEST_F(BridgeTest, glasses_that_do_not_open_give_one_error_and_a_closed_channel)
 // The Remote source waits 250 ms for a datagram; an ordinary exit must not wait that out.
 TEST_F(BridgeTest, an_ordinary_exit_on_the_remote_source_ends_the_thread_within_the_wait) {
   ar_driver_utils::ArDeviceType remote = ar_driver_utils::ar_device::Remote{"127.0.0.1:0"};
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto bridge = ArBridge::start(std::nullopt, remote, storage.path().string(),
                                 ar_driver_utils::imu_filter::Plain{});
   events_until(bridge, ev::Calibrated{false});
@@ -194,7 +195,7 @@ TEST_F(BridgeTest, an_ordinary_exit_on_the_remote_source_ends_the_thread_within_
     events_until(bridge, ev::Calibrated{false});
   }
   bridge.shutdown();
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   EXPECT_TRUE(logs.of(kLog).empty());
 }
 

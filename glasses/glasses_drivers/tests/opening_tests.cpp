@@ -12,6 +12,7 @@
 #include "glasses/glasses_drivers/rokid.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "glasses/glasses_drivers/xreal_one/xreal_one.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace {
 
@@ -201,9 +202,9 @@ TEST_F(Opening, rayneo_read_errors_are_printed_and_retried) {
   auto glasses = add(0x1BBB, 0xAF50);
   glasses->fail_reads("broken", 2);
   glasses->on_write({0x00, 0x66, 0x00}, {Reply{rayneo_info(0x41), milliseconds(0)}});
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = rayneo::open_rayneo();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::test_support::captured_stdout(),
             "Rayneo read error: HID error: broken\nRayneo read error: HID error: broken\n");
   ASSERT_TRUE(opened);
   EXPECT_EQ((*opened)->model_name(), "RayNeo GT MAX");

@@ -17,6 +17,7 @@
 #include "glasses/glasses_drivers/opentrack_source.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "shared/ar_driver_utils/opentrack_pose.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ std::uint16_t port_of(const std::string& printed) {
 class OpenTrackSource : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto bound = bind_opentrack_source("127.0.0.1:0", milliseconds(100));
-    printed_ = ::testing::internal::GetCapturedStdout();
+    printed_ = ::test_support::captured_stdout();
     ASSERT_TRUE(bound) << bound.error().display();
     source_ = std::move(*bound);
     port_ = port_of(printed_);
@@ -135,10 +136,10 @@ TEST_F(OpenTrackSource, silence_ends_the_read_with_packet_timeout) {
 }
 
 TEST(OpenTrackShutdown, a_waiting_read_gives_up_once_the_drivers_shut_down) {
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   // A time-out no test waits for: only the shutdown flag can end this read in time.
   auto source = bind_opentrack_source("127.0.0.1:0", std::chrono::seconds(30));
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   ASSERT_TRUE(source);
   reset_driver_shutdown_flag();
   auto read = std::async(std::launch::async, [&] { return (*source)->read_event().wait(); });
@@ -183,9 +184,9 @@ TEST(OpenTrackBind, failures_are_io_errors_and_print_nothing) {
       {"192.0.2.1:4242", "I/O error: Cannot assign requested address"},  // not this machine
   };
   for (const auto& [address, text] : cases) {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto bound = bind_opentrack_source(address);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << address;
+    EXPECT_EQ(::test_support::captured_stdout(), "") << address;
     ASSERT_FALSE(bound) << address;
     EXPECT_TRUE(bound.error().is<driver_error::IoError>()) << address;
     EXPECT_EQ(bound.error().display(), text);
@@ -194,10 +195,10 @@ TEST(OpenTrackBind, failures_are_io_errors_and_print_nothing) {
 }
 
 TEST(OpenTrackBind, the_remote_kind_opens_the_source_on_its_address) {
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened =
       open_glasses_by_type(ar_driver_utils::ar_device::Remote{"127.0.0.1:0"}, std::nullopt).wait();
-  const auto printed = ::testing::internal::GetCapturedStdout();
+  const auto printed = ::test_support::captured_stdout();
   ASSERT_TRUE(opened) << opened.error().display();
   EXPECT_EQ((*opened)->model_name(), "Remote");
   EXPECT_EQ(printed.rfind("Local IP address: 127.0.0.1:", 0), 0u) << printed;

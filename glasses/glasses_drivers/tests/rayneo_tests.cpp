@@ -8,6 +8,7 @@
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/rayneo.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace glasses_drivers::rayneo {
 namespace {
@@ -230,9 +231,9 @@ TEST_F(RayneoTest, reads_end_and_close_stops_the_stream) {
   ASSERT_TRUE(again);
   device_->unplug();
   EXPECT_TRUE((*again)->read_event().wait().error().is<driver_error::HidError>());
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   again->reset();
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error during cleanup: ", 0), 0u);
+  EXPECT_EQ(::test_support::captured_stdout().rfind("Error during cleanup: ", 0), 0u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "native_core/api/run_as_admin.h"
 #include "shared/common_kox/logging/init_logging.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace native_core::api {
 namespace {
@@ -44,13 +45,13 @@ TEST(StartUp, init_app_logs_every_module_at_debug_into_the_log_folder_but_not_th
   const fs::path folder = data / "orvel_xr" / "logs";
   EXPECT_EQ(orvel_xr::get_log_path(), folder.string());
 
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   orvel_xr::init_app();
   common_kox::logging::logger("native_core::api::services::socket_service")->info("ready");
   common_kox::logging::logger("native_core::bridge")->debug("decoded");
   common_kox::logging::logger(orvel_xr::kUsbLibraryLogger)->error("usb noise");
   common_kox::logging::logger("libusb::io")->error("more usb noise");
-  const std::string console = ::testing::internal::GetCapturedStdout();
+  const std::string console = ::test_support::captured_stdout();
   EXPECT_EQ(console.rfind("Logs will be saved to: " + folder.string() + "\n", 0), 0u) << console;
   EXPECT_NE(console.find("INFO: ready\n"), std::string::npos) << console;
 

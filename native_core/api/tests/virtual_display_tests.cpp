@@ -16,6 +16,7 @@
 
 #include "native_core/api/services/virtual_display.h"
 #include "shared/common_kox/console.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace native_core::api::services {
 namespace {
@@ -26,11 +27,11 @@ using namespace std::chrono_literals;
 // printed so far has been written out.
 void capture() {
   common_kox::flush_console();
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
 }
 std::string captured() {
   common_kox::flush_console();
-  return ::testing::internal::GetCapturedStdout();
+  return ::test_support::captured_stdout();
 }
 
 // A driver that can hold its `add` until released, fail its removals and records calls.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -63,9 +64,9 @@ TEST_F(GlassStateStore, a_file_without_a_name_gets_the_glasses_name) {
 TEST_F(GlassStateStore, an_unreadable_file_is_kept_aside_and_replaced_by_the_default) {
   const auto file = dir_ / "glasses_state_Rokid_Max.json";
   write(file, R"({"name":"Rokid Max"})");
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto state = load_glass_state("Rokid Max", dir_);
-  const auto out = ::testing::internal::GetCapturedStdout();
+  const auto out = ::test_support::captured_stdout();
   EXPECT_NE(out.find("Failed to load persistent data: missing field `pause_3dof`"),
             std::string::npos);
   EXPECT_EQ(state.get(), GlassStatePersistent::default_for("Rokid Max"));

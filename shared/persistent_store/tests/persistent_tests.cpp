@@ -16,6 +16,7 @@
 
 #include "shared/common_kox/logging/logging.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -115,9 +116,9 @@ TEST_F(PersistentTest, undecodable_file_is_kept_as_bad_and_replaced_by_the_defau
     bad += ".bad";
     write_file(bad, "older");
     write_file(file(), c.text);
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto p = open();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = ::test_support::captured_stdout();
     EXPECT_EQ(out, "Failed to load persistent data: " + c.failure +
                        "\nKept unreadable Persistent file as: " + bad.string() + "\n");
     EXPECT_EQ(p.get(), Settings{});
@@ -155,9 +156,9 @@ TEST_F(PersistentTest, what_is_no_settings_file_is_kept_aside_and_replaced_by_th
     c.make(file());
     fs::path bad = file();
     bad += ".bad";
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto p = open();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = ::test_support::captured_stdout();
     EXPECT_EQ(out, "Failed to load persistent data: " + c.failure +
                        "\nKept unreadable Persistent file as: " + bad.string() + "\n");
     EXPECT_EQ(p.get(), Settings{});

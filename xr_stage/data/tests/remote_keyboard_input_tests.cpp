@@ -1,3 +1,4 @@
+#include "shared/test_support/captured_stdout.h"
 #include "xr_stage/data/remote_keyboard_input.h"
 
 #include <string>
@@ -40,9 +41,9 @@ TEST(RemoteKeyboardInput, presses_and_releases_are_queued_once_per_change) {
   };
   for (const auto& c : cases) {
     RemoteKeyboardInput input;
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     for (const auto& [name, pressed] : c.keys) parse_remote_key(input, name, pressed);
-    (void)::testing::internal::GetCapturedStdout();
+    (void)::test_support::captured_stdout();
     EXPECT_EQ(input.events, c.events) << c.name;
     EXPECT_EQ(input.held_keys, c.held) << c.name;
   }
@@ -50,9 +51,9 @@ TEST(RemoteKeyboardInput, presses_and_releases_are_queued_once_per_change) {
 
 TEST(RemoteKeyboardInput, an_unknown_key_is_reported_without_its_text) {
   RemoteKeyboardInput input;
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   parse_remote_key(input, "hunter2", true);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::test_support::captured_stdout();
   EXPECT_EQ(out, "Unknown remote keyboard key: (7 bytes, not shown)\n");
   EXPECT_TRUE(input.events.empty());
 }

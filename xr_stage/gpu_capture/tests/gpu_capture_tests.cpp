@@ -23,6 +23,7 @@
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/png_file.h"
@@ -378,9 +379,9 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
   screen.id = 1;
   screen.width = 1920;
   screen.height = 1080;
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ActivateMonitorTrigger{{screen}});
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   app.update();
   std::optional<glm::vec3> centre;
   for (auto [e, t, info] : app.world().query<const Transform, const data::VideoRendererInfo>()) {
@@ -428,9 +429,9 @@ TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
   picked.width = 64;
   picked.height = 36;
   picked.window_type = common_kox::data::rendering_window_type::PickedTarget{true};
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ActivateMonitorTrigger{{picked}});
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::test_support::captured_stdout();
   EXPECT_NE(out.find("Output frame size: 64 x 36, Rendering frame size: 64 x 36\n"),
             std::string::npos)
       << out;

@@ -15,6 +15,7 @@
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/png_file.h"
 
 namespace xr_stage::stage_plugins {
@@ -32,14 +33,14 @@ class PopupTest : public ::testing::Test {
     app.world().insert_resource(engine::time::TimeUpdateStrategy::manual_duration(250ms));
   }
   void raise(std::string message, PopupKind kind) {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     app.world().trigger(data::ShowPopupTrigger{std::move(message), kind});
-    out += ::testing::internal::GetCapturedStdout();
+    out += ::test_support::captured_stdout();
   }
   void update() {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     app.update();
-    out += ::testing::internal::GetCapturedStdout();
+    out += ::test_support::captured_stdout();
   }
   // The top entity of the popup on screen, if any.
   std::optional<Entity> shown() {
@@ -209,11 +210,11 @@ TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
   engine::app::App app;
   add_popup_ui(app, true, 640, 480);
 
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
   app.update();
   app.update();
-  (void)::testing::internal::GetCapturedStdout();
+  (void)::test_support::captured_stdout();
 
   std::optional<Entity> line;
   for (auto [e, p] : app.world().query<const Popup>()) line = e;
@@ -235,10 +236,10 @@ TEST(PopupPlacement, a_drawn_bottom_popup_shows_its_text_in_the_bottom_left_corn
   constexpr std::uint32_t kWidth = 640, kHeight = 360;
   const auto target = add_popup_ui(app, false, kWidth, kHeight);
 
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
   const bool drawn = engine::render::update_until_drawn(app);
-  (void)::testing::internal::GetCapturedStdout();
+  (void)::test_support::captured_stdout();
   ASSERT_TRUE(drawn);
   const auto px = engine::render::read_image(app, target);
   ASSERT_TRUE(px) << px.error().text;

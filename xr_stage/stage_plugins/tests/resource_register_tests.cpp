@@ -19,6 +19,7 @@
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 #include "shared/persistent_store/persistent.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
@@ -251,10 +252,10 @@ TEST_F(ResourceRegisterTest, refused_app_settings_are_kept_aside_and_replaced_al
   hotkeys.hotkeys.clear();
   write_file(file("global_keybindings"), pretty(hotkeys));
 
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   App app;
   app.add_plugins(ResourceRegisterPlugin{});
-  const auto out = testing::internal::GetCapturedStdout();
+  const auto out = ::test_support::captured_stdout();
 
   EXPECT_NE(out.find("Failed to load persistent data: missing field `menu_position` at line 1"),
             std::string::npos)

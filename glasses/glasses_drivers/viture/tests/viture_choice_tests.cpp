@@ -8,6 +8,7 @@
 #include "glasses/glasses_drivers/viture/tests/viture_test_support.h"
 #include "glasses/glasses_drivers/viture/viture.h"
 #include "glasses/glasses_drivers/viture/viture_custom.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace glasses_drivers::viture {
 namespace {
@@ -95,7 +96,7 @@ class VitureChoice : public glasses_drivers::test_support::FakeHidTest {
 TEST_F(VitureChoice, without_the_sdk_a_pro2_ends_with_the_hid_driver) {
   ::test_support::LogCapture log({"glasses_drivers::viture"});
   viture(0x1301, 0);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = open_viture_device(std::nullopt, options_);
   ASSERT_TRUE(opened) << opened.error().display();
   EXPECT_EQ((*opened)->model_name(), "Viture Pro 2");
@@ -103,7 +104,7 @@ TEST_F(VitureChoice, without_the_sdk_a_pro2_ends_with_the_hid_driver) {
   auto& device = dynamic_cast<VitureDevice&>(**opened);
   EXPECT_NE(dynamic_cast<VitureCustomDriver*>(&device.driver()), nullptr);
   opened->reset();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
 
   const auto lines = log.lines_by_logger();
   const auto sdk = lines_with(log, "Failed to create official Viture driver: ");
@@ -140,12 +141,12 @@ TEST_F(VitureChoice, a_failing_forced_helper_falls_back_to_the_sdk_and_then_the_
   ScopedEnv force("VITURE_FORCE_BRIDGE", "True");
   viture(0x1221, 1);  // Beast Phantom: a Gen1 model that runs without the SDK
   viture(0x1221, 0);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = open_viture_device(std::nullopt, options_);
   ASSERT_TRUE(opened) << opened.error().display();
   EXPECT_EQ((*opened)->model_name(), "Viture Beast Phantom");
   opened->reset();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
 
   const auto lines = log.lines_by_logger();
   std::vector<std::string> order;
@@ -172,12 +173,12 @@ TEST_F(VitureChoice, unknown_products_are_skipped_and_the_first_that_opens_ends_
   auto first = viture(0x1301, 0);
   auto second = viture(0x1019, 1);
   viture(0x1019, 0);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = open_viture_device(std::nullopt, options_);
   ASSERT_TRUE(opened);
   EXPECT_EQ((*opened)->model_name(), "Viture Pro 2");
   opened->reset();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   EXPECT_EQ(second->open_count(), 0);
   EXPECT_EQ(lines_with(log, "not a valid Viture model"),
             std::vector<std::string>{"glasses_drivers::viture|debug|Viture HID product 0x1234 is "
@@ -201,9 +202,9 @@ TEST_F(VitureChoice, the_helper_when_forced_else_the_sdk_drive_the_glasses) {
   for (const auto& [force, used] : cases) {
     ::test_support::LogCapture log({"glasses_drivers::viture"});
     ScopedEnv forced("VITURE_FORCE_BRIDGE", force);
-    testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto opened = open_viture_device(config, options_);
-    testing::internal::GetCapturedStdout();
+    ::test_support::captured_stdout();
     ASSERT_TRUE(opened) << opened.error().display();
     EXPECT_EQ((*opened)->model_name(), "Viture Luma");
     EXPECT_EQ((*opened)->pitch_adjustment(), -8.5f);

@@ -10,6 +10,7 @@
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "glasses/glasses_drivers/viture/viture_custom.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace glasses_drivers::viture {
 namespace {
@@ -81,9 +82,9 @@ TEST_F(VitureCustom, gen1_starts_with_two_commands_reads_orientations_and_switch
   EXPECT_EQ(applied.error().display(), "Not implemented for these glasses");
   EXPECT_FALSE(opened->driver->read_setting(ar_driver_utils::GlassSettingKind::Volume).wait());
 
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   opened->driver.reset();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dropping Viture\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Dropping Viture\n");
   EXPECT_EQ(command->written().back(), gen1(0x15, {0x00}));
   EXPECT_EQ(command->open_handles() + imu->open_handles(), 0);
 }
@@ -95,11 +96,11 @@ TEST_F(VitureCustom, gen1_silence_and_undecodable_reports_are_packet_timeouts_af
   ASSERT_TRUE(opened);
 
   const auto before = now();
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto silent = opened->driver->read_event().wait();
   imu->queue_input(Bytes(17, 0xFF));
   auto garbled = opened->driver->read_event().wait();
-  const auto printed = testing::internal::GetCapturedStdout();
+  const auto printed = ::test_support::captured_stdout();
   EXPECT_EQ(printed, "IMU data length invalid: 0\nFailed to parse IMU packet\n");
   ASSERT_FALSE(silent);
   EXPECT_TRUE(silent.error().is<driver_error::PacketTimeout>());
@@ -117,18 +118,18 @@ TEST_F(VitureCustom, gen1_silence_and_undecodable_reports_are_packet_timeouts_af
   const int reads = imu->read_calls();
   EXPECT_TRUE(opened->driver->read_event().wait().error().is<driver_error::PacketTimeout>());
   EXPECT_EQ(imu->read_calls(), reads);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   opened->driver.reset();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
 }
 
 TEST_F(VitureCustom, gen1_failed_imu_on_write_releases_with_an_imu_off_command) {
   auto command = viture(kLuma, 1);
   viture(kLuma, 0);
   command->fail_writes("pipe broken", 1);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = open_custom_driver(VitureModel::Luma, kLuma);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dropping Viture\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Dropping Viture\n");
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().display(), "HID error: pipe broken");
   EXPECT_EQ(command->written(), (std::vector<Bytes>{gen1(0x15, {0x00})}));
@@ -145,26 +146,26 @@ TEST_F(VitureCustom, gen1_pairs_only_interfaces_of_the_same_glasses) {
   EXPECT_EQ(command->open_handles(), 0);
 
   auto imu = viture(kLuma, 0, "A1");
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = open_custom_driver(VitureModel::Luma, kLuma);
   ASSERT_TRUE(opened);
   imu->queue_input(gen1_input(0x33, Bytes(12, 0)));
   EXPECT_TRUE(opened->driver->read_event().wait());
   opened->driver.reset();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
 }
 
 TEST_F(VitureCustom, gen1_without_its_imu_interface_falls_back_to_an_attached_pro2) {
   viture(kLuma, 1);
   auto pro2 = viture(kPro2, 0);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto opened = open_custom_driver(VitureModel::Luma, kLuma);
   ASSERT_TRUE(opened) << opened.error().display();
   EXPECT_EQ(opened->product_id, kPro2);  // the glasses that opened, not the Luma
   EXPECT_EQ(opened->model, VitureModel::Pro2);
   EXPECT_EQ(custom(*opened).form(), VitureCustomDriver::Form::Gen2);
   opened->driver.reset();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   EXPECT_EQ(pro2->written().front(), gen2_report(kGen2SerialCommand));
 }
 
@@ -201,9 +202,9 @@ TEST_F(VitureCustom, gen2_reads_the_serial_switches_the_imu_on_and_skips_foreign
   EXPECT_TRUE(opened->driver->read_event().wait().error().is<driver_error::PacketTimeout>());
   EXPECT_EQ(pro2->read_calls(), reads + 1);  // no further attempt after a broken packet
 
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   opened->driver.reset();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dropping Viture\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Dropping Viture\n");
   EXPECT_EQ(pro2->written().back(), gen2_report(kGen2ImuCommand, Bytes{0, 0}));
 }
 
@@ -216,9 +217,9 @@ TEST_F(VitureCustom, gen2_without_a_serial_answer_still_opens) {
   EXPECT_EQ(now() - before, microseconds(150'000 + 100'000));
 
   pro2->unplug();  // the release's IMU-off write fails silently
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   opened->driver.reset();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dropping Viture\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Dropping Viture\n");
   EXPECT_EQ(pro2->open_handles(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "glasses/glasses_drivers/viture/tests/viture_test_support.h"
 #include "glasses/glasses_drivers/viture/viture_official.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace glasses_drivers::viture {
 namespace {
@@ -101,9 +102,9 @@ class VitureOfficial : public ::testing::Test {
   DriverResult<VitureDriverPtr> create(std::optional<GlassesConfig> c,
                                        std::optional<VitureModel> model = VitureModel::Luma,
                                        std::uint16_t product = 0x1131) {
-    testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto driver = create_viture_official_driver(product, std::move(c), model, options_);
-    printed_ = testing::internal::GetCapturedStdout();
+    printed_ = ::test_support::captured_stdout();
     return driver;
   }
 

@@ -11,6 +11,7 @@
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "glasses/glasses_drivers/xreal_one/xreal_one.h"
 #include "glasses/glasses_drivers/xreal_one/xreal_one_stream.h"
+#include "shared/test_support/captured_stdout.h"
 
 namespace glasses_drivers::xreal_one {
 namespace {
@@ -160,16 +161,16 @@ TEST_F(XrealOneDriverTest, streams_events_times_out_and_sees_close) {
     EXPECT_EQ(s.accelerometer, (Vec3{-0.0f, -0.5f, -9.81f}));
     EXPECT_FALSE(s.magnetometer);
   }
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto silent = driver_->read_event().wait();
   ASSERT_FALSE(silent);
   EXPECT_TRUE(silent.error().is<driver_error::PacketTimeout>());
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error reading glasses event: ", 0), 0u);
+  EXPECT_EQ(::test_support::captured_stdout().rfind("Error reading glasses event: ", 0), 0u);
 
   ::shutdown(stream_peer_, SHUT_WR);
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto closed = driver_->read_event().wait();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Connection closed\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Connection closed\n");
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), DriverError::io("Connection closed"));
 }
@@ -177,9 +178,9 @@ TEST_F(XrealOneDriverTest, streams_events_times_out_and_sees_close) {
 TEST_F(XrealOneDriverTest, headerless_flood_ends_in_time) {
   send_stream(Bytes(64 * 1024, 0x55));
   const auto started = std::chrono::steady_clock::now();
-  testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   auto e = driver_->read_event().wait();
-  testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   ASSERT_FALSE(e);
   EXPECT_TRUE(e.error().is<driver_error::PacketTimeout>());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);

@@ -16,6 +16,7 @@
 #include "native_core/virtual_display/edid.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
@@ -31,13 +32,13 @@ using namespace std::chrono_literals;
 // Captures standard output from here on, once what was printed before has been written out.
 void capture() {
   common_kox::flush_console();
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
 }
 
 // What was printed since the capture began, once the console has written it out.
 std::string captured() {
   common_kox::flush_console();
-  return ::testing::internal::GetCapturedStdout();
+  return ::test_support::captured_stdout();
 }
 
 class LinkedVirtualDisplays : public ::testing::Test {

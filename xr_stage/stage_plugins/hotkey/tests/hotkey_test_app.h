@@ -13,6 +13,7 @@
 #include "engine/ecs/messages.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/global_hotkeys.h"
 #include "xr_stage/data/hotkey_event.h"
@@ -42,9 +43,9 @@ class HotkeyTestApp {
 
   /// One frame; what it printed is added to `printed`.
   void frame() {
-    ::testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     app.update();
-    printed += ::testing::internal::GetCapturedStdout();
+    printed += test_support::captured_stdout();
     if (const auto* m = world().messages<data::HotKeyEvent>()) {
       for (const auto& e : m->read(cursor_)) fired.push_back(e.action);
     }

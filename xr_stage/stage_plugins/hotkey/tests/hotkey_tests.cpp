@@ -11,6 +11,7 @@
 #include "engine/window/window.h"
 #include "platform/fake/fake_global_input.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/scoped_facility.h"
 #include "xr_stage/stage_plugins/hotkey/tests/hotkey_test_app.h"
@@ -125,11 +126,11 @@ input_simulation::ListenEvent heard(const GlobalInputEvent& raw) {
 
 TEST(HotkeyForwarding, a_key_without_an_engine_code_is_reported_once_and_not_sent) {
   TestSender s;
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   forward_hotkey_input(heard({GKind::KeyDown, 250, "", 0, 0}), s.sender);
   forward_hotkey_input(heard({GKind::KeyUp, 250, "", 0, 0}), s.sender);
   forward_hotkey_input(heard({GKind::KeyDown, 250, "", 0, 0}), s.sender);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Raw key: LinuxXorgKeycode(250)\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Raw key: LinuxXorgKeycode(250)\n");
   EXPECT_EQ(s.receiver.len(), 0u);
 }
 
@@ -140,9 +141,9 @@ TEST(HotkeyForwarding, without_a_desktop_to_listen_to_the_listener_reports_and_e
   fake->fail_with({platform::ErrorKind::NotSupported, "no X display"});
   TestSender s;
   std::stop_source stop;
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   hotkey_listener(stop.get_token(), std::move(s.sender));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error in listening KeyHookError(0)\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Error in listening KeyHookError(0)\n");
 }
 
 TEST(HotkeyForwarding, a_full_channel_marks_the_held_keys_as_unknown) {

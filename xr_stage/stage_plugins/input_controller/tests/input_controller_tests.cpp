@@ -8,6 +8,7 @@
 
 #include "engine/gui/gui.h"
 #include "shared/ar_driver_utils/events.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/data/app_triggers.h"
@@ -299,9 +300,9 @@ TEST_F(InputControllerTest, the_calibration_and_sync_bindings_print_and_ask) {
                          engine::ecs::World&) { ++syncs; });
   t.world().add_message<ar_driver_utils::FusionCommand>();
   t.press({KeyCode::Space, KeyCode::KeyP});
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   t.frames();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::test_support::captured_stdout(),
             "Starting calibration\nSyncing displays positions\n");
   EXPECT_EQ(t.world().messages<ar_driver_utils::FusionCommand>()->size(), 1u);
   EXPECT_EQ(syncs, 1);

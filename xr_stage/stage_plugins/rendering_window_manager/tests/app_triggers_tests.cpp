@@ -21,6 +21,7 @@
 #include "engine/window/window.h"
 #include "platform/fake/fake_monitors.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_state.h"
@@ -173,11 +174,11 @@ class PanelTriggersTest : public ::testing::Test {
   // Queues the triggers on one command buffer and returns what their observers printed.
   template <class... T>
   std::string raise(T... triggers) {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     auto commands = world().commands();
     (commands.trigger(std::move(triggers)), ...);
     world().flush();
-    return ::testing::internal::GetCapturedStdout();
+    return ::test_support::captured_stdout();
   }
   std::size_t panel_count() {
     std::size_t n = 0;

@@ -15,6 +15,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
@@ -123,9 +124,9 @@ TEST_F(CameraFovTest, native_fits_the_panels_again_in_the_next_frame) {
   world().spawn(std::move(w), engine::window::PrimaryWindow{});
   const Entity p = panel(1, {0, 0, -5});
   const auto update = [&] {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     app->update();
-    ::testing::internal::GetCapturedStdout();
+    ::test_support::captured_stdout();
   };
   update();
   ASSERT_TRUE(world().resource<NativeViewportFitTracker>().last_window_size.has_value());

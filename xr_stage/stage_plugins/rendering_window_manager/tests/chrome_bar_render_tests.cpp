@@ -13,6 +13,7 @@
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/captured_stdout.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -62,9 +63,9 @@ TEST(ChromeBarRender, the_grown_bar_shows_above_its_panel_with_its_button_and_ti
   window.name = "WWWWWWWW";
   window.width = 1920;
   window.height = 1080;
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ActivateMonitorTrigger{{window}});
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   Entity bar, close, title;
   for (auto [e, b] : app.world().query<const RenderingChromeBar>()) bar = e;
   for (const Entity child : app.world().children_of(bar)) {

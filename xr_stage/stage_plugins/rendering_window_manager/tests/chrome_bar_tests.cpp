@@ -16,6 +16,7 @@
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/ipc_messages/client_message.h"
+#include "shared/test_support/captured_stdout.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/basic_mode_curvature.h"
@@ -123,9 +124,9 @@ class ChromeBarTest : public ::testing::Test {
     window.name = "Editor";
     window.width = 1920;
     window.height = 1080;
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     app->world().trigger(data::ActivateMonitorTrigger{{window}});
-    ::testing::internal::GetCapturedStdout();
+    ::test_support::captured_stdout();
     for (auto [e, b] : app->world().query<const RenderingChromeBar>()) bar = e;
     panel = app->world().get<RenderingChromeBar>(bar)->panel;
     for (const Entity child : app->world().children_of(bar)) {
@@ -331,9 +332,9 @@ TEST_F(ChromeBarTest, the_curvature_button_bends_the_panel_and_its_chrome_follow
 
 TEST_F(ChromeBarTest, the_close_button_tells_the_ui_and_closes_the_panel) {
   app->world().resource_mut<data::AppState>().grabbed_panel = panel;
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   send(close, picking::Click{picking::PointerButton::Primary, {}, {}});
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::test_support::captured_stdout();
   EXPECT_NE(out.find("Monitor Deactivated: 7"), std::string::npos);
   EXPECT_FALSE(app->world().is_alive(panel));
   EXPECT_FALSE(app->world().is_alive(bar));

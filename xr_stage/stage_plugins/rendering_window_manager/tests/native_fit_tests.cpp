@@ -11,6 +11,7 @@
 #include "engine/window/events.h"
 #include "engine/window/window.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/captured_stdout.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -44,9 +45,9 @@ class NativeFitTest : public ::testing::Test {
                               data::NativeViewportBaseline{size, at});
   }
   void update() {
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     app->update();
-    out = ::testing::internal::GetCapturedStdout();
+    out = ::test_support::captured_stdout();
   }
   std::unique_ptr<engine::app::App> app;
   Entity window;
@@ -109,16 +110,16 @@ TEST_F(NativeFitTest, a_reopened_window_comes_back_where_the_fit_put_it) {
     }
     return glm::vec3(-1000);
   };
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app->world().trigger(data::ActivateMonitorTrigger{{screen(1), screen(2)}});
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   update();
   ASSERT_FALSE(out.empty()) << "the two panels were fitted";
   const glm::vec3 fitted = place_of(1);
   ASSERT_NE(fitted, glm::vec3(-1000));
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app->world().trigger(data::ActivateMonitorTrigger{{screen(1)}});
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   update();
   update();
   // Fitted again from where it stood before any fit, not from its fitted place.

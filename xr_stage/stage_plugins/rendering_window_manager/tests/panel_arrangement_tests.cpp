@@ -8,6 +8,7 @@
 #include "engine/transform/transform.h"
 #include "platform/fake/fake_monitors.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/scoped_facility.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -117,9 +118,9 @@ class ArrangementObserverTest : public ::testing::Test {
 
 TEST_F(ArrangementObserverTest, reset_asks_for_a_grid_of_every_panel) {
   for (std::uint32_t i = 1; i <= 3; ++i) panel(i, 0, 0);
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ResetDisplaysTrigger{});
-  const auto out = ::testing::internal::GetCapturedStdout();
+  const auto out = ::test_support::captured_stdout();
   ASSERT_EQ(grids.size(), 1u);
   EXPECT_EQ(grids[0].monitors.size(), 3u);
   EXPECT_EQ(grids[0].row_column, std::pair(2, 2));
@@ -127,9 +128,9 @@ TEST_F(ArrangementObserverTest, reset_asks_for_a_grid_of_every_panel) {
   common_kox::data::CliArgs cli;
   cli.fixed_row_column = std::pair{1, 4};
   app.world().insert_resource(cli);
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::ResetDisplaysTrigger{});
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   EXPECT_EQ(grids.at(1).row_column, std::pair(1, 4));
 }
 
@@ -137,9 +138,9 @@ TEST_F(ArrangementObserverTest, sync_moves_the_fake_desktop_after_the_panels) {
   panel(1, 3, 0);  // monitor 1's panel right of monitor 2's
   panel(2, 0, 0);
   panel(9, 1, 0);  // no such monitor
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::SyncDisplayPositionsTrigger{});
-  const auto out = ::testing::internal::GetCapturedStdout();
+  const auto out = ::test_support::captured_stdout();
   EXPECT_NE(out.find("Failed to find display for entity: 9\n"), std::string::npos);
   EXPECT_NE(out.find("Display positions set result: true\n"), std::string::npos);
   ASSERT_EQ(fake->applied().size(), 1u);
@@ -150,9 +151,9 @@ TEST_F(ArrangementObserverTest, sync_moves_the_fake_desktop_after_the_panels) {
 
 TEST_F(ArrangementObserverTest, sync_with_one_monitor_panel_leaves_the_desktop_alone) {
   panel(1, 0, 0);
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(data::SyncDisplayPositionsTrigger{});
-  const auto out = ::testing::internal::GetCapturedStdout();
+  const auto out = ::test_support::captured_stdout();
   EXPECT_EQ(out, "Syncing display positions\nNot enoughRiRidid positions to sync\n");
   EXPECT_EQ(fake->apply_attempts(), 0);
 }

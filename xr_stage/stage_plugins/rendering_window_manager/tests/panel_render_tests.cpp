@@ -11,6 +11,7 @@
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/captured_stdout.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/gpu_panel_material.h"
@@ -80,10 +81,10 @@ class PanelRenderTest : public ::testing::Test {
 };
 
 TEST_F(PanelRenderTest, four_flat_and_curved_panels_show_where_their_geometry_says) {
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   app.world().trigger(
       data::ActivateFixedDisplaySetupTrigger{{screen(1), screen(2), screen(3), screen(4)}, {2, 2}});
-  ::testing::internal::GetCapturedStdout();
+  ::test_support::captured_stdout();
   app.update();  // apply the spawns; the zoom-out has framed the grid
   for (auto [e, t] :
        app.world().query<const Transform, engine::ecs::With<engine::render::Camera3d>>())

@@ -15,6 +15,7 @@
 #include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "shared/common_kox/data/cli_args.h"
+#include "shared/test_support/captured_stdout.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
@@ -45,9 +46,9 @@ struct PanelTestApp {
   /// Raises `trigger` and gives back the console lines its observers printed.
   template <class T>
   static std::string raise(engine::ecs::World& world, T trigger) {
-    ::testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     world.trigger(std::move(trigger));
-    return ::testing::internal::GetCapturedStdout();
+    return test_support::captured_stdout();
   }
 };
 

@@ -12,6 +12,7 @@
 #include "platform/fake/fake_monitors.h"
 #include "shared/common_kox/data/ar_display_setup.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
@@ -85,9 +86,9 @@ class InitialScreensTest : public ::testing::Test {
   /// Raises the trigger with this start record; returns what went to standard output.
   std::string open(const CliArgs& cli) {
     world().insert_resource(cli);
-    ::testing::internal::CaptureStdout();
+    ::test_support::capture_stdout();
     world().trigger(data::InitialRenderingMonitorsTrigger{});
-    return ::testing::internal::GetCapturedStdout();
+    return ::test_support::captured_stdout();
   }
 
   test_support::TempFolder temp_;

@@ -17,6 +17,7 @@
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
@@ -195,10 +196,10 @@ TEST_F(UiConnectorEvents, an_update_applies_only_a_usable_field_of_view) {
 }
 
 TEST_F(UiConnectorEvents, keyboard_input_reaches_the_remote_keyboard) {
-  ::testing::internal::CaptureStdout();
+  ::test_support::capture_stdout();
   handle({sm::KeyboardInput{"KeyW", true}, sm::KeyboardInput{"KeyW", true},
           sm::KeyboardInput{"secret", true}, sm::KeyboardInput{"KeyW", false}});
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::test_support::captured_stdout();
   EXPECT_EQ(out.find("secret"), std::string::npos);
   const auto& keys = world().resource<data::RemoteKeyboardInput>();
   const std::vector<std::pair<engine::input::KeyCode, bool>> expected = {
