@@ -1,5 +1,6 @@
 #include "native_core/api/services/icon_cache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,25 @@ bool private_folder(const fs::path& folder) {
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return false;
   return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The bytes are a PNG whose every chunk lies within them. The decoder sizes its buffer from the
+// lengths the chunks claim, so a small file claiming a huge chunk would take gigabytes.
+bool png_chunks_fit(const std::vector<unsigned char>& bytes) {
+  if (bytes.size() < sizeof kPngSignature ||
+      !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
+    return false;
+  }
+  std::size_t at = sizeof kPngSignature;
+  while (bytes.size() - at >= 12) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 |
+                                 std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (length > bytes.size() - at - 12) return false;
+    if (std::equal(bytes.begin() + at + 4, bytes.begin() + at + 8, "IEND")) return true;
+    at += 12 + std::size_t{length};
+  }
+  return false;
 }
 
 bool has_png_signature(const std::string& path) {
@@ -190,7 +210,7 @@ std::optional<Pixels> read_png(const std::string& path) {
   if (error || size == 0 || size > kMaxPngBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-  if (bytes.size() != size) return std::nullopt;
+  if (bytes.size() != size || !png_chunks_fit(bytes)) return std::nullopt;
   int width = 0;
   int height = 0;
   int channels = 0;

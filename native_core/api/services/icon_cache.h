@@ -31,7 +31,8 @@ std::optional<std::string> store_icon(std::string_view source, const std::string
                                       std::uint32_t width, std::uint32_t height,
                                       const std::vector<std::uint8_t>& rgba);
 
-/// RGBA pixels of a PNG file of at most 1024 × 1024 pixels.
+/// RGBA pixels of a PNG file of at most 1024 × 1024 pixels; none for any other file, and for one
+/// whose chunks claim more bytes than it holds.
 struct Pixels {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

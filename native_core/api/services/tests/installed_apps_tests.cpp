@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,29 @@ TEST(IconCache, stored_pixels_read_back_and_bad_sizes_are_refused) {
   EXPECT_FALSE(icon_cache::store_icon("/bin/x", folder.path().string(), 0, 0, {}));
   // Nothing but the icon is left in the folder: the temporary file was renamed.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(IconCache, files_whose_chunks_overrun_them_or_that_are_no_png_are_refused) {
+  testing::TempFolder folder;
+  auto path = icon_cache::store_icon("/bin/x", folder.path().string(), 1, 1, {1, 2, 3, 4});
+  ASSERT_TRUE(path);
+  std::ifstream in(*path, std::ios::binary);
+  const std::vector<char> good(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(good.size(), 33u);  // signature and header chunk
+
+  const auto read_bytes = [&](std::vector<char> bytes) {
+    const auto file = folder.path() / "case.png";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return icon_cache::read_png(file.string());
+  };
+  EXPECT_TRUE(read_bytes(good));
+  auto huge_chunk = good;
+  huge_chunk[33] = 0x3F;  // the chunk after the header claims about a gigabyte
+  auto cut = good;
+  cut.resize(good.size() - 4);  // no whole end chunk
+  auto not_png = good;
+  not_png[1] = 'Q';
+  for (const auto& bytes : {huge_chunk, cut, not_png}) EXPECT_FALSE(read_bytes(bytes));
 }
 
 }  // namespace
