@@ -8,6 +8,7 @@
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/controller_ui/hotkey_editor.h"
+#include "xr_stage/controller_ui/layout_editor.h"
 #include "xr_stage/controller_ui/transform_rows.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
@@ -59,6 +60,10 @@ void all_displays_radius(World& world, const std::vector<Entity>& list) {
 }
 
 void panel_editor(World& world, Entity panel) {
+  if (const auto* shown = world.get<data::VideoRendererInfo>(panel)) {
+    const auto window = shown->rendering_window;
+    per_display_row(world, window);
+  }
   auto* info = world.get_mut<data::VideoRendererInfo>(panel);
   if (!info) return;
   float curvature = info->curvature;
@@ -129,6 +134,10 @@ void show_displays_tab(World& world) {
   const auto list = panels(world);
   all_displays_radius(world, list);
   panel_list(world, list);
+  size_and_action_rows(world);
+  ImGui::Separator();
+  ImGui::TextUnformatted("Save display layout to use this setup later");
+  layout_name_row(world);
 
   ImGui::Separator();
   if (auto* state = world.get_resource_mut<data::AppState>()) {
@@ -144,6 +153,8 @@ void show_displays_tab(World& world) {
     }
     ImGui::TextUnformatted("Auto sync monitor positions in operating system with the displays");
   }
+  ImGui::Separator();
+  layout_row(world);
   ImGui::Separator();
   if (const auto* controller = world.get_resource<Controller>()) {
     const auto hint = recenter_hint(data::action_bindings(controller->get().key_bindings,
