@@ -15,24 +15,12 @@
 #include <boost/asio/use_future.hpp>
 
 #include "native_core/api/services/virtual_display.h"
-#include "shared/common_kox/console.h"
 #include "shared/test_support/captured_stdout.h"
 
 namespace native_core::api::services {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Standard output is written by a thread of its own: a capture starts and ends once what was
-// printed so far has been written out.
-void capture() {
-  common_kox::flush_console();
-  ::test_support::capture_stdout();
-}
-std::string captured() {
-  common_kox::flush_console();
-  return ::test_support::captured_stdout();
-}
 
 // A driver that can hold its `add` until released, fail its removals and records calls.
 class FakeDriver final : public VirtualDisplayDriver {
@@ -141,9 +129,9 @@ TEST_F(VirtualDisplayCalls, without_a_driver_support_is_still_claimed_and_remova
   EXPECT_TRUE(run(io, display.get_virtual_display_ids()).empty());
   EXPECT_TRUE(run(io, display.remove_all_virtual_displays()).has_value());
 
-  capture();
+  ::test_support::capture_stdout();
   EXPECT_TRUE(run(io, display.remove_virtual_display(1)).has_value());
-  EXPECT_EQ(captured(),
+  EXPECT_EQ(::test_support::captured_stdout(),
             "No driver connected, trying to load\n"
             "Failed to connect to driver No virtual display driver\n")
       << "only the connection attempt is written, no \"Display not found\"";
@@ -159,11 +147,11 @@ TEST_F(VirtualDisplayCalls, a_driver_that_comes_later_is_found_by_the_next_call)
   EXPECT_TRUE(run(io, display.is_supported()));
   EXPECT_EQ(attempts, 0) << "the support answer does not touch the driver";
 
-  capture();
+  ::test_support::capture_stdout();
   EXPECT_FALSE(run(io, display.check_driver_installed()));
   EXPECT_TRUE(run(io, display.check_driver_installed()));
   EXPECT_TRUE(run(io, display.check_driver_installed()));
-  EXPECT_EQ(captured(),
+  EXPECT_EQ(::test_support::captured_stdout(),
             "No driver connected, trying to load\n"
             "Failed to connect to driver Failed to open pipe: not there\n"
             "No driver connected, trying to load\n"

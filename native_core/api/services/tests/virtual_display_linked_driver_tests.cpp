@@ -14,7 +14,6 @@
 
 #include "native_core/virtual_display/driver_server.h"
 #include "native_core/virtual_display/edid.h"
-#include "shared/common_kox/console.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/eventually.h"
@@ -28,18 +27,6 @@ namespace {
 namespace vd = native_core::virtual_display;
 using common_kox::data::display_id;
 using namespace std::chrono_literals;
-
-// Captures standard output from here on, once what was printed before has been written out.
-void capture() {
-  common_kox::flush_console();
-  ::test_support::capture_stdout();
-}
-
-// What was printed since the capture began, once the console has written it out.
-std::string captured() {
-  common_kox::flush_console();
-  return ::test_support::captured_stdout();
-}
 
 class LinkedVirtualDisplays : public ::testing::Test {
  protected:
@@ -106,9 +93,9 @@ TEST_F(LinkedVirtualDisplays, added_displays_are_found_by_their_edid_listed_and_
   EXPECT_EQ(server.monitors().at(0).id, 2u);
   EXPECT_EQ(server.monitors().at(0).modes.size(), 27u);
 
-  capture();
+  ::test_support::capture_stdout();
   auto side = run(other.add_virtual_display({2000, 1000, 110, false, 50, ""}));
-  EXPECT_EQ(captured(), "Driver already installed\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Driver already installed\n");
   ASSERT_TRUE(side.has_value());
   EXPECT_EQ(server.monitors().at(1).id, 3u);
   EXPECT_EQ(server.monitors().at(1).name, "");
@@ -117,9 +104,9 @@ TEST_F(LinkedVirtualDisplays, added_displays_are_found_by_their_edid_listed_and_
             (std::vector<std::uint32_t>{desk->monitor_id, side->monitor_id}))
       << "the physical monitor with serial 2 is not taken for a virtual one";
 
-  capture();
+  ::test_support::capture_stdout();
   EXPECT_TRUE(run(display.remove_virtual_display(2)).has_value());
-  EXPECT_EQ(captured(), "Driver already installed\nDisplay not found\n");
+  EXPECT_EQ(::test_support::captured_stdout(), "Driver already installed\nDisplay not found\n");
   EXPECT_TRUE(shown(2)) << "a physical display is never removed";
 
   EXPECT_TRUE(run(other.remove_virtual_display(desk->monitor_id)).has_value());
@@ -136,9 +123,9 @@ TEST_F(LinkedVirtualDisplays, the_new_id_fills_the_first_gap_and_a_refused_mode_
   server.set_monitors(
       {{2, "Earlier", true, {{1280, 720, {60}}}}, {4, "Earlier", true, {{1280, 720, {60}}}}});
   VirtualDisplay display(manager());
-  capture();
+  ::test_support::capture_stdout();
   auto added = run(display.add_virtual_display({1920, 1080, 110, false, 75, "Desk"}));
-  const std::string out = captured();
+  const std::string out = ::test_support::captured_stdout();
   ASSERT_TRUE(added.has_value());
   EXPECT_NE(out.find("Failed to change mode\n"), std::string::npos)
       << "1920x1080 is in the table, so no 75 Hz is offered";
@@ -165,9 +152,10 @@ TEST_F(LinkedVirtualDisplays, a_driver_that_restarts_is_reached_again_with_its_s
   ASSERT_TRUE(added.has_value());
 
   server.drop_connections();
-  capture();
+  ::test_support::capture_stdout();
   EXPECT_EQ(run(display.get_virtual_display_ids()), std::vector<std::uint32_t>{added->monitor_id});
-  EXPECT_EQ(captured(), "No driver connected, trying to load\nSuccessfully connected to driver\n");
+  EXPECT_EQ(::test_support::captured_stdout(),
+            "No driver connected, trying to load\nSuccessfully connected to driver\n");
   EXPECT_TRUE(run(display.remove_all_virtual_displays()).has_value());
   EXPECT_TRUE(test_support::eventually([&] { return server.monitors().empty(); }));
 }
@@ -178,9 +166,9 @@ TEST_F(LinkedVirtualDisplays, without_a_driver_each_call_tries_and_says_why_not)
     if (!link) return tl::unexpected(link.error());
     return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link), desktop);
   }));
-  capture();
+  ::test_support::capture_stdout();
   EXPECT_FALSE(run(display.check_driver_installed()));
-  EXPECT_EQ(captured(),
+  EXPECT_EQ(::test_support::captured_stdout(),
             "No driver connected, trying to load\n"
             "Failed to connect to driver Failed to connect to driver: Failed to open pipe: "
             "No such file or directory\n");
