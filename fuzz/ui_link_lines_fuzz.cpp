@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char sink[256];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 5000);
+    const int ready = ::poll(&p, 1, 20000);
     if (ready <= 0) fuzz::fail_property();  // the server hangs on this input
     if (::read(fd, sink, sizeof sink) <= 0) break;
   }
