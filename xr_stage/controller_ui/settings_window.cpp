@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/controller_ui/dock_placement.h"
+#include "xr_stage/controller_ui/imu_onboarding.h"
 #include "xr_stage/controller_ui/key_capture.h"
 #include "xr_stage/controller_ui/section_list.h"
 #include "xr_stage/controller_ui/settings_tab.h"
@@ -186,6 +187,7 @@ void app_menu(World& world) {
     if (ImGuiWindow* dock = ImGui::FindWindowByName("ar_menu_launcher_dock"))
       ImGui::BringWindowToDisplayFront(dock);
   }
+  show_imu_overlays(world);
 }
 
 void ControllerUiPlugin::build(engine::app::App& app) {

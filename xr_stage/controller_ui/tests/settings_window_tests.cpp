@@ -304,16 +304,24 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
   struct Case {
     data::SettingsSection section;
     const char* file;
+    bool onboarding = false;  // the glasses' setup is not done: the dialog, then the bar
   };
   for (const Case c : {Case{data::SettingsSection::KeyBindings, "settings_window.png"},
                        Case{data::SettingsSection::Glasses, "settings_window_glasses.png"},
-                       Case{data::SettingsSection::Displays, "settings_window_displays.png"}}) {
+                       Case{data::SettingsSection::Displays, "settings_window_displays.png"},
+                       Case{data::SettingsSection::Displays, "imu_onboarding.png", true}}) {
     SettingsWindowApp t(true, true);
     ar_driver_utils::data::GlassStatePersistent tuned;
     tuned.name = "Test Glasses";
+    tuned.has_completed_imu_onboarding = !c.onboarding;
     t.connect_glasses(tuned);
-    t.ui().settings_open = true;
+    t.ui().settings_open = !c.onboarding;
     t.ui().selected_tab = c.section;
+    if (c.onboarding) {
+      t.app.update();
+      EXPECT_TRUE(t.ui().show_imu_onboarding);
+      t.ui().show_quick_imu_tuning = true;
+    }
     ASSERT_TRUE(engine::render::update_until_drawn(t.app));
     t.app.update();
     const auto px = engine::render::read_image(t.app, t.target);

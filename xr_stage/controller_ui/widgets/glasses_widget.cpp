@@ -224,24 +224,50 @@ void fov_row(World& world, const char* reset_hint) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", reset_hint);
 }
 
-void axis_tuning_row(World& world, std::string_view axis_id) {
+namespace {
+
+// The axis slider and "Invert", side by side or in two table columns.
+void axis_controls(World& world, std::string_view axis_id, bool in_table) {
   const auto axis =
       std::find_if(kAxes.begin(), kAxes.end(), [&](const Axis& a) { return a.id == axis_id; });
   if (axis == kAxes.end()) return;
   ImGui::PushID(axis->label);
+  if (in_table) ImGui::TableNextColumn();
   float sensitivity = world.resource<GlassState>().get().*axis->sensitivity;
   if (ImGui::SliderFloat("##sensitivity", &sensitivity, 0.0f, 5.0f, "%.2f",
                          ImGuiSliderFlags_AlwaysClamp)) {
     change_tuning(world, TuningControl::AxisSensitivity,
                   [&](GlassStatePersistent& s) { s.*axis->sensitivity = sensitivity; });
   }
-  ImGui::SameLine();
+  if (in_table) {
+    ImGui::TableNextColumn();
+  } else {
+    ImGui::SameLine();
+  }
   bool invert = world.resource<GlassState>().get().*axis->invert;
   if (ImGui::Checkbox("Invert", &invert)) {
     change_tuning(world, TuningControl::Invert,
                   [&](GlassStatePersistent& s) { s.*axis->invert = invert; });
   }
   ImGui::PopID();
+}
+
+}  // namespace
+
+void axis_tuning_row(World& world, std::string_view axis_id) {
+  axis_controls(world, axis_id, false);
+}
+
+void axis_tuning_cells(World& world, std::string_view axis_id) {
+  axis_controls(world, axis_id, true);
+}
+
+void all_axes_slider(World& world) {
+  float all = world.resource<GlassState>().get().glasses_sensitivity;
+  if (ImGui::SliderFloat("All axes", &all, 0.0f, 5.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
+    change_tuning(world, TuningControl::AllAxes,
+                  [&](GlassStatePersistent& s) { set_all_axes(s, all); });
+  }
 }
 
 void glasses_widget(World& world) {
@@ -267,11 +293,7 @@ void glasses_widget(World& world) {
     ImGui::TextUnformatted(axis.label);
     axis_tuning_row(world, axis.id);
   }
-  float all = state->get().glasses_sensitivity;
-  if (ImGui::SliderFloat("All axes", &all, 0.0f, 5.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
-    change_tuning(world, TuningControl::AllAxes,
-                  [&](GlassStatePersistent& s) { set_all_axes(s, all); });
-  }
+  all_axes_slider(world);
   ImGui::Separator();
   float six = state->get().six_dof_sensitivity;
   if (ImGui::SliderFloat("6DOF Sensitivity", &six, 0.0f, 20.0f, "%.2f",

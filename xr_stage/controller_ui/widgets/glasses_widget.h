@@ -52,6 +52,11 @@ void fov_row(engine::ecs::World& world, const char* reset_hint);
 /// One axis: sensitivity slider and "Invert"; `axis` is "yaw", "pitch" or "roll".
 void axis_tuning_row(engine::ecs::World& world, std::string_view axis);
 
+/// The same as two cells of a table row.
+void axis_tuning_cells(engine::ecs::World& world, std::string_view axis);
+/// "All axes": the overall sensitivity, copied into the three axes.
+void all_axes_slider(engine::ecs::World& world);
+
 /// Draws the section; without glasses only the two texts that say so.
 void glasses_widget(engine::ecs::World& world);
 
