@@ -17,7 +17,7 @@
 #include "engine/app/app.h"
 #include "engine/ecs/entity.h"
 #include "platform/browser_engine.h"
-#include "xr_stage/stage_plugins/input_controller/input_gate.h"
+#include "xr_stage/data/focused_webview.h"
 
 namespace xr_stage::stage_plugins::browser_panel {
 
@@ -32,8 +32,8 @@ struct WebviewSize {
   std::uint32_t height = 1080;
 };
 
-/// The surface whose page takes the keyboard (kept with the 3D input gate, which it closes).
-using input_controller::FocusedWebview;
+/// The surface whose page takes the keyboard (it also closes the 3D input gate).
+using data::FocusedWebview;
 
 /// Navigation requests, each naming a surface entity.
 struct RequestGoBack {

@@ -1,16 +1,10 @@
 #pragma once
-// The component of what the keyboard and mouse controller moves: the AR-space camera, every
-// monitor or window panel and the root of every web panel.
+// The controller's name for the shared component of what it moves.
 
-#include <glm/vec3.hpp>
+#include "xr_stage/data/input_controllable_entity.h"
 
 namespace xr_stage::stage_plugins::input_controller {
 
-struct InputControllableEntity {
-  /// Share of `velocity` lost per frame without movement input; clamped to 0..1 when used.
-  float damping = 0.5f;
-  /// World units per second: x right, y up, z forward.
-  glm::vec3 velocity{0.0f};
-};
+using data::InputControllableEntity;
 
 }  // namespace xr_stage::stage_plugins::input_controller

@@ -2,18 +2,12 @@
 // The gate of the 3D input systems: closed while the settings window or a focused web panel owns
 // the input, open again while a panel is grabbed or a forced recenter waits.
 
-#include <optional>
-
-#include "engine/ecs/entity.h"
 #include "engine/ecs/world.h"
+#include "xr_stage/data/focused_webview.h"
 
 namespace xr_stage::stage_plugins::input_controller {
 
-/// The web panel that holds the browser's keyboard focus, when one does (written by the browser
-/// panel layer).
-struct FocusedWebview {
-  std::optional<engine::ecs::Entity> panel;
-};
+using data::FocusedWebview;
 
 /// Run condition, used negated: true while the 3D input must wait. Every resource it reads may be
 /// absent.

@@ -187,25 +187,9 @@ void on_rendering_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& wo
   state->grabbed_panel = panel;
   if (t->event.button != picking::PointerButton::Primary) return;
 
-  const auto ray = press_ray(world, t.event());
-  const auto* panel_global = world.get<GlobalTransform>(panel);
-  if (!ray || !panel_global) return;
-  glm::vec3 grab;
-  if (t->event.hit.position) {
-    grab = *t->event.hit.position;
-  } else if (const auto* bar_global = world.get<GlobalTransform>(bar_entity)) {
-    grab = grab_point_on_plane(*ray, bar_global->translation());
-  } else {
-    grab = panel_global->translation();
-  }
   auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
   if (!drag) return;
-  drag->entity = panel;
-  drag->pointer_position = t->pointer_location ? t->pointer_location->position : glm::vec2(0.0f);
-  drag->distance = std::max(glm::length(grab - ray->origin), 0.1f);
-  drag->local_offset = glm::vec3(glm::inverse(panel_global->matrix) * glm::vec4(grab, 1.0f));
-  drag->active = true;
-  drag->is_rendering_window = true;
+  if (start_bar_drag(world, t.event(), bar_entity, panel, *drag)) drag->is_rendering_window = true;
 }
 
 void on_rendering_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
@@ -398,6 +382,35 @@ void update_rendering_chrome_bar_curvature(World& world) {
 }
 
 }  // namespace
+
+bool start_bar_drag(World& world, const Pointer<picking::Press>& press, Entity bar, Entity held,
+                    data::WindowHandleDragState& drag) {
+  const auto ray = press_ray(world, press);
+  const auto* held_global = world.get<GlobalTransform>(held);
+  if (!ray || !held_global) return false;
+  glm::vec3 grab;
+  if (press.event.hit.position) {
+    grab = *press.event.hit.position;
+  } else if (const auto* bar_global = world.get<GlobalTransform>(bar)) {
+    grab = grab_point_on_plane(*ray, bar_global->translation());
+  } else {
+    grab = held_global->translation();
+  }
+  drag.entity = held;
+  drag.pointer_position =
+      press.pointer_location ? press.pointer_location->position : glm::vec2(0.0f);
+  drag.distance = std::max(glm::length(grab - ray->origin), 0.1f);
+  drag.local_offset = glm::vec3(glm::inverse(held_global->matrix) * glm::vec4(grab, 1.0f));
+  drag.active = true;
+  drag.is_rendering_window = false;
+  return true;
+}
+
+void add_chrome_label(World& world, Entity e, ChromeLabel label) {
+  add_label(world, e, std::move(label));
+}
+
+Mesh chrome_disc_mesh(float radius, std::uint32_t segments) { return disc_mesh(radius, segments); }
 
 engine::assets::Handle<StandardMaterial> chrome_material(
     World& world, Color color, engine::assets::Handle<engine::render::Image> texture) {

@@ -13,10 +13,13 @@
 #include "engine/assets/assets.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/world.h"
+#include "engine/mesh/mesh.h"
+#include "engine/picking/events.h"
 #include "engine/render/color.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "engine/transform/transform.h"
+#include "xr_stage/data/app_state.h"
 #include "xr_stage/data/video_renderer_info.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
@@ -59,6 +62,22 @@ struct ChromeLabel {
   engine::render::Color color;
 };
 inline constexpr float kChromePoint = 0.0025f;
+
+/// Draws the label's text on a quad of `e` (when the text machinery is there) and keeps the
+/// label on it.
+void add_chrome_label(engine::ecs::World& world, engine::ecs::Entity e, ChromeLabel label);
+
+/// Starts the drag of `held` by a primary press on its `bar`: the grab point is the pick's hit,
+/// else where the pointer ray meets the plane through the bar facing the ray's origin, else the
+/// held entity's place. False, and `drag` untouched, without a camera ray or a global transform
+/// of `held`.
+bool start_bar_drag(engine::ecs::World& world,
+                    const engine::picking::Pointer<engine::picking::Press>& press,
+                    engine::ecs::Entity bar, engine::ecs::Entity held,
+                    data::WindowHandleDragState& drag);
+
+/// A filled circle facing +z, as a fan of `segments` triangles.
+engine::mesh::Mesh chrome_disc_mesh(float radius, std::uint32_t segments);
 
 /// The bar's measures for a panel of `size` at expansion `e` (clamped to [0, 1]).
 struct ChromeBarMetrics {

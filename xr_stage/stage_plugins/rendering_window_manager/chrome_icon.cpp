@@ -26,8 +26,35 @@ float arc_distance(glm::vec2 p) {
   return glm::length(p - tip);
 }
 
+// Distance to a circle of radius 18 round the centre with a gap at the upper right, and the
+// arrow head at the gap's end.
+float reload_distance(glm::vec2 p) {
+  const glm::vec2 centre(32.0f, 32.0f);
+  const float radius = 18.0f;
+  const glm::vec2 d = p - centre;
+  const float angle = std::atan2(d.y, d.x);  // 0 to the right, positive downwards
+  const float gap_from = -1.4f;              // the gap spans up to straight right
+  float ring = std::fabs(glm::length(d) - radius);
+  if (angle > gap_from && angle < 0.0f) {
+    const glm::vec2 tip = centre + radius * glm::vec2(std::cos(gap_from), std::sin(gap_from));
+    const glm::vec2 end = centre + glm::vec2(radius, 0.0f);
+    ring = std::min(glm::length(p - tip), glm::length(p - end));
+  }
+  const glm::vec2 head = centre + radius * glm::vec2(std::cos(gap_from), std::sin(gap_from));
+  return std::min({ring, segment_distance(p, head, head + glm::vec2(-9, -4)),
+                   segment_distance(p, head, head + glm::vec2(-3, 9))});
+}
+
 float icon_distance(ChromeIcon kind, glm::vec2 p) {
   switch (kind) {
+    case ChromeIcon::Back:
+      return std::min(segment_distance(p, {40, 16}, {24, 32}),
+                      segment_distance(p, {24, 32}, {40, 48}));
+    case ChromeIcon::Forward:
+      return std::min(segment_distance(p, {24, 16}, {40, 32}),
+                      segment_distance(p, {40, 32}, {24, 48}));
+    case ChromeIcon::Reload:
+      return reload_distance(p);
     case ChromeIcon::Curvature:
       return arc_distance(p);
     case ChromeIcon::Close:

@@ -10,7 +10,13 @@
 namespace xr_stage::stage_plugins::rendering_window_manager {
 
 /// The kinds of chrome icons; the numbers are the launchers' icon kinds.
-enum class ChromeIcon : std::uint8_t { Curvature = 3, Close = 4 };
+enum class ChromeIcon : std::uint8_t {
+  Back = 0,
+  Forward = 1,
+  Reload = 2,
+  Curvature = 3,
+  Close = 4
+};
 
 /// A 64 x 64 RGBA image of the icon: white strokes on transparent ground. An unknown kind gives
 /// a transparent image.
