@@ -32,7 +32,7 @@ ColumnLayout {
             font.bold: true
         }
         Label { text: S.current.arBasicModeOnly; textFormat: Text.PlainText }
-        Switch {
+        OnOffSwitch {
             objectName: "basicModeOnlySwitch"
             checked: basic.basicModeOnly
             onToggled: basic.basicModeOnly = checked
@@ -55,7 +55,7 @@ ColumnLayout {
                 Label { text: S.current.arNative3dof; textFormat: Text.PlainText; font.bold: true }
                 Label { text: S.current.arNative3dofDesc; textFormat: Text.PlainText; opacity: 0.75 }
             }
-            Switch {
+            OnOffSwitch {
                 checked: basic.useNative3Dof
                 onToggled: basic.useNative3Dof = checked
             }

@@ -31,7 +31,7 @@ ColumnLayout {
                 anchors.margins: 8
                 RowLayout {
                     Layout.fillWidth: true
-                    Switch {
+                    OnOffSwitch {
                         objectName: "monitorSwitch"
                         checked: modelData.enabled
                         onToggled: items.toggleEnabled(modelData.id, checked)

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import OrvelXr
 
@@ -50,17 +49,9 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
         }
-        Switch {
+        OnOffSwitch {
             id: control
             objectName: "tileSwitch"
-            // A flat handle: the raised one is a shader effect that the software renderer
-            // leaves out.
-            indicator: SwitchIndicator {
-                x: control.leftPadding + (control.availableWidth - width) / 2
-                y: control.topPadding + (control.availableHeight - height) / 2
-                control: control
-                Material.elevation: 0
-            }
             checked: tile.on
             // The stored value decides; the switch follows it once the controller has stored.
             onToggled: {

@@ -37,7 +37,9 @@ bool switchShows(QQuickItem* tile, bool on) {
     auto* indicator = control->property("indicator").value<QQuickItem*>();
     auto* handle = indicator ? indicator->property("handle").value<QQuickItem*>() : nullptr;
     if (handle == nullptr) return false;
-    const qreal end = on ? indicator->width() - handle->width() : 0;
+    // At rest at the end its state puts it, not on its way there.
+    const qreal inset = indicator->height() - handle->height();
+    const qreal end = on ? indicator->width() - handle->width() - inset / 2 : inset / 2;
     return qAbs(handle->x() - end) < 0.5;
   });
 }

@@ -7,6 +7,8 @@ Switch {
     id: control
 
     indicator: Rectangle {
+        /// The knob, for whoever checks where it shows.
+        property alias handle: knob
         implicitWidth: 46
         implicitHeight: 26
         x: control.leftPadding
@@ -16,6 +18,7 @@ Switch {
         border.color: control.checked ? AppColors.violet300 : Qt.rgba(1, 1, 1, 0.45)
         opacity: control.enabled ? 1 : 0.5
         Rectangle {
+            id: knob
             width: 20
             height: 20
             radius: 10
