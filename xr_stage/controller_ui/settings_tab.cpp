@@ -5,9 +5,12 @@
 #include <imgui.h>
 
 #include "engine/render/camera.h"
+#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "xr_stage/controller_ui/displays_tab.h"
+#include "xr_stage/controller_ui/hand_tracking_section.h"
 #include "xr_stage/controller_ui/hotkey_editor.h"
+#include "xr_stage/controller_ui/passthrough_section.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
 #include "xr_stage/data/app_catalog.h"
@@ -111,10 +114,21 @@ void draw_settings_tab(World& world) {
       if (!scene_has_entities(world)) ImGui::TextUnformatted("No scene entities available");
       break;
     case SettingsSection::Passthrough:
-      if (!args || !args->passthrough_mode) ImGui::TextUnformatted("Passthrough mode is disabled");
+      if (!args || !args->passthrough_mode) {
+        ImGui::TextUnformatted("Passthrough mode is disabled");
+      } else {
+        const auto* time = world.get_resource<engine::time::Time>();
+        passthrough_section(world.resource_mut<Settings>(), world.local<CameraCache>(),
+                            time ? time->elapsed_secs() : 0.0);
+      }
       break;
     case SettingsSection::HandTracking:
-      if (!args || !args->hand_tracking) ImGui::TextUnformatted("Hand tracking is disabled");
+      if (!args || !args->hand_tracking) {
+        ImGui::TextUnformatted("Hand tracking is disabled");
+      } else if (auto* hands = world.get_resource_mut<
+                               persistent_store::Persistent<data::HandTrackingSettings>>()) {
+        hand_tracking_section(*hands);
+      }
       break;
     case SettingsSection::KeyBindings:
       key_bindings_section(world, controller_sliders);

@@ -22,6 +22,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "shared/ar_driver_utils/data/glass_state_persistent.h"
+
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/tests/child_process.h"
@@ -287,6 +289,12 @@ TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_scre
   env_["DISPLAY"] = std::getenv("DISPLAY");
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
+  // The virtual glasses have finished their IMU setup, so no onboarding dialog covers the centre.
+  {
+    auto glasses = ar_driver_utils::data::load_glass_state(
+        "Virtual Device", fs::path(env_["XDG_CONFIG_HOME"]) / "orvel_xr" / "storage");
+    (void)glasses.update([](auto& s) { s.has_completed_imu_onboarding = true; });
+  }
 
   ChildProcess p(kProgram, {"--ar-device-type", "\"Virtual\""}, env_);
   ASSERT_TRUE(p.wait_for_output("Selected Monitor: ", 30s)) << p.out() << p.err();
