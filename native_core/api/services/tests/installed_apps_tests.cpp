@@ -200,9 +200,11 @@ TEST(IconCache, files_whose_chunks_overrun_them_or_that_are_no_png_are_refused) 
   huge_chunk[33] = 0x3F;  // the chunk after the header claims about a gigabyte
   auto cut = good;
   cut.resize(good.size() - 4);  // no whole end chunk
-  auto not_png = good;
-  not_png[1] = 'Q';
-  for (const auto& bytes : {huge_chunk, cut, not_png}) EXPECT_FALSE(read_bytes(bytes));
+  // A 1 × 1 BMP, which the image decoder would read too.
+  const std::vector<char> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                 0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0, 0, 0, 0, 0,
+                                 0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 9,  8, 7, 0};
+  for (const auto& bytes : {huge_chunk, cut, bmp}) EXPECT_FALSE(read_bytes(bytes));
 }
 
 }  // namespace
