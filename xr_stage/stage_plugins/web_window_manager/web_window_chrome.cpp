@@ -80,6 +80,19 @@ void set_visibility(World& world, Entity e, Visibility v) {
   if (auto* current = world.get_mut<Visibility>(e)) *current = v;
 }
 
+// The share of its size a bar child has at the bar's expansion: none while collapsed. The hover
+// animation scales by it too, so that it never shows a button of a collapsed bar.
+float expansion_scale(float expansion) {
+  const float e = std::clamp(expansion, 0.0f, 1.0f);
+  return e >= kChildExpansion ? e : 0.0f;
+}
+
+float bar_child_scale(const World& world, Entity root_entity) {
+  const auto* root = world.get<WebWindowRoot>(root_entity);
+  const auto* bar = root ? world.get<WebChromeBar>(root->chrome_bar) : nullptr;
+  return bar ? expansion_scale(bar->expansion) : 1.0f;
+}
+
 // ---- the bar ----
 
 void on_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& world) {
@@ -241,7 +254,7 @@ void animate_chrome_button_hover(World& world) {
   std::vector<std::pair<Entity, float>> scales;
   for (auto [e, button] : world.query<WebChromeButton>()) {
     button.hover_scale += (button.hover_target - button.hover_scale) * k;
-    scales.push_back({e, button.hover_scale});
+    scales.push_back({e, button.hover_scale * bar_child_scale(world, button.root)});
   }
   for (const auto& [e, s] : scales) {
     if (auto* t = world.get_mut<Transform>(e)) t->scale = glm::vec3(s);
@@ -277,7 +290,7 @@ void animate_chrome_bar_expansion(World& world) {
       if (world.has<ChromeBarChild>(child)) {
         const auto* button = world.get<WebChromeButton>(child);
         const bool shown = e >= kChildExpansion;
-        const float scale = shown ? e * (button ? button->hover_scale : 1.0f) : 0.0f;
+        const float scale = expansion_scale(e) * (button ? button->hover_scale : 1.0f);
         set_visibility(world, child, shown ? Visibility::Inherited : Visibility::Hidden);
         if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(scale);
       }
