@@ -26,6 +26,9 @@ namespace {
 
 namespace services = native_core::api::services;
 
+struct Server;
+Server& server();
+
 // One server for the whole run, on a socket in a private folder of its own.
 struct Server {
   boost::asio::io_context io;
@@ -37,7 +40,12 @@ struct Server {
 
   Server() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvelxr_fuzz_XXXXXX").string();
-    folder = mkdtemp(pattern.data()) ? pattern : std::string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(server().folder, ignored);
+    });
     path = folder + "/link.sock";
     services::SocketServiceOptions options;
     options.socket_path = path;
