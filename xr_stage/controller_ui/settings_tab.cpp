@@ -11,6 +11,7 @@
 #include "xr_stage/controller_ui/hand_tracking_section.h"
 #include "xr_stage/controller_ui/hotkey_editor.h"
 #include "xr_stage/controller_ui/passthrough_section.h"
+#include "xr_stage/controller_ui/scene_editor.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
 #include "xr_stage/data/app_catalog.h"
@@ -111,7 +112,11 @@ void draw_settings_tab(World& world) {
       widgets::glasses_widget(world);
       break;
     case SettingsSection::Scene:
-      if (!scene_has_entities(world)) ImGui::TextUnformatted("No scene entities available");
+      if (scene_has_entities(world)) {
+        immersive_scene_editor(world);
+      } else {
+        ImGui::TextUnformatted("No scene entities available");
+      }
       break;
     case SettingsSection::Passthrough:
       if (!args || !args->passthrough_mode) {

@@ -24,8 +24,10 @@
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/glass_state_runtime.h"
 #include "xr_stage/data/global_hotkeys.h"
+#include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/data/input_controller.h"
 #include "xr_stage/data/ui_state.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
 
 namespace xr_stage::controller_ui {
 namespace {
@@ -194,6 +196,25 @@ TEST(SettingsWindow, exit_asks_the_engine_to_stop_with_success) {
 TEST(SettingsWindow, a_section_that_leaves_the_list_falls_back_to_displays) {
   SettingsWindowApp t;
   t.ui().selected_tab = data::SettingsSection::Scene;  // no scene entity
+  t.app.update();
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::Displays);
+}
+
+TEST(SettingsWindow, the_scene_section_is_offered_while_a_scene_object_exists) {
+  SettingsWindowApp t;
+  t.app.world().insert_resource(data::ImmersiveScenePersistent{
+      init_persistent(t.folder.path(), data::kImmersiveSceneResourceName, data::SceneMap{})});
+  const auto room = t.app.world().spawn(stage_plugins::setup::SceneComponent{"room"},
+                                        engine::transform::Transform{});
+  t.ui().settings_open = true;
+  t.ui().selected_tab = data::SettingsSection::Scene;
+  for (int i = 0; i < 3; ++i) t.app.update();
+  EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::Scene);
+  // Showing the editor stores nothing; only an edit does.
+  EXPECT_TRUE(init_persistent(t.folder.path(), data::kImmersiveSceneResourceName, data::SceneMap{})
+                  .get()
+                  .empty());
+  t.app.world().despawn(room);
   t.app.update();
   EXPECT_EQ(t.ui().selected_tab, data::SettingsSection::Displays);
 }
