@@ -57,13 +57,22 @@ bool usable_size(glm::vec2 size) {
   return std::isfinite(size.x) && std::isfinite(size.y) && size.x > 0.0f && size.y > 0.0f;
 }
 
-StandardMaterialHandle flat_material(World& world, Color color, bool double_sided) {
+StandardMaterialHandle flat_material(
+    World& world, Color color, bool double_sided,
+    engine::render::AlphaMode alpha = engine::render::AlphaMode::Blend) {
   StandardMaterial m;
   m.base_color = color;
   m.unlit = true;
   m.double_sided = double_sided;
-  m.alpha_mode = engine::render::AlphaMode::Blend;
+  m.alpha_mode = alpha;
   return world.resource_mut<Assets<StandardMaterial>>().add(m);
+}
+
+// Blended draws are sorted by their origins only: on a window turned towards the camera the bar's
+// centre can be nearer than its end buttons and would be drawn over them. Drawn opaque, the bar
+// writes depth and the buttons, title and notch just in front of it always show.
+StandardMaterialHandle bar_material(World& world, Color color) {
+  return flat_material(world, color, true, engine::render::AlphaMode::Opaque);
 }
 
 struct ButtonPlan {
@@ -219,9 +228,9 @@ void launch_web_window(World& world, const data::WebAppDefinition& app) {
       world.resource_mut<Assets<data::WebviewRoundedExtension>>().add(page_material);
   const auto border_material =
       flat_material(world, Color::rgba(0.55f, 0.35f, 0.98f, 0.92f), /*double_sided=*/false);
-  const auto idle = flat_material(world, Color::rgba(0.10f, 0.12f, 0.18f, 0.95f), true);
-  const auto hover = flat_material(world, Color::rgba(0.16f, 0.20f, 0.28f, 0.98f), true);
-  const auto active = flat_material(world, Color::rgba(0.24f, 0.36f, 0.58f, 0.98f), true);
+  const auto idle = bar_material(world, Color::rgba(0.10f, 0.12f, 0.18f, 0.95f));
+  const auto hover = bar_material(world, Color::rgba(0.16f, 0.20f, 0.28f, 0.98f));
+  const auto active = bar_material(world, Color::rgba(0.24f, 0.36f, 0.58f, 0.98f));
   const auto blue = flat_material(world, button_color(ChromeButtonKind::Back), true);
 
   auto commands = world.commands();
