@@ -22,6 +22,17 @@ TEST(ChromeIcon, draws_white_strokes_on_transparent_ground) {
   EXPECT_EQ(alpha(arc, 32, 28), 255);  // the top of the arc
   EXPECT_EQ(alpha(arc, 32, 45), 0);    // below it, inside the bend
   EXPECT_EQ(alpha(arc, 2, 2), 0);
+  // Back points left, Forward right; Reload is a ring, open at the upper right, empty inside.
+  const auto back = make_chrome_icon(ChromeIcon::Back);
+  const auto forward = make_chrome_icon(ChromeIcon::Forward);
+  EXPECT_EQ(alpha(back, 24, 32), 255);
+  EXPECT_EQ(alpha(back, 40, 32), 0);
+  EXPECT_EQ(alpha(forward, 40, 32), 255);
+  EXPECT_EQ(alpha(forward, 24, 32), 0);
+  const auto reload = make_chrome_icon(ChromeIcon::Reload);
+  EXPECT_EQ(alpha(reload, 32, 50), 255);  // the bottom of the ring
+  EXPECT_EQ(alpha(reload, 14, 32), 255);  // its left side
+  EXPECT_EQ(alpha(reload, 32, 32), 0);
   const auto unknown = make_chrome_icon(static_cast<ChromeIcon>(9));
   for (std::size_t i = 3; i < unknown.data.size(); i += 4) ASSERT_EQ(unknown.data[i], 0);
 }
