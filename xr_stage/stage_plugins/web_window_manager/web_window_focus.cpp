@@ -62,7 +62,6 @@ void on_webview_release(Trigger<Pointer<picking::Release>> t, World& world) {
 }
 
 // Rewrites `current_title` or `current_url` of the surface's window and its title line.
-template <typename Event>
 void follow_page(World& world, Entity webview, const std::string& value,
                  std::string WebWindowRoot::*field) {
   std::optional<std::string> line;
@@ -82,13 +81,11 @@ void follow_page(World& world, Entity webview, const std::string& value,
 }
 
 void observe_title_changed(Trigger<browser_panel::WebviewTitleChanged> t, World& world) {
-  follow_page<browser_panel::WebviewTitleChanged>(world, t->webview, t->title,
-                                                  &WebWindowRoot::current_title);
+  follow_page(world, t->webview, t->title, &WebWindowRoot::current_title);
 }
 
 void observe_address_changed(Trigger<browser_panel::WebviewAddressChanged> t, World& world) {
-  follow_page<browser_panel::WebviewAddressChanged>(world, t->webview, t->address,
-                                                    &WebWindowRoot::current_url);
+  follow_page(world, t->webview, t->address, &WebWindowRoot::current_url);
 }
 
 }  // namespace
