@@ -4,7 +4,9 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <optional>
 
 #include "shared/common_kox/json/utf8.h"
 
@@ -162,6 +164,108 @@ std::size_t visible_app_count(const AppSettings& settings, std::span<const std::
 
 bool app_matches_search(std::string_view app_name, std::string_view search) {
   return lower_case_name(app_name).find(lower_case_name(search)) != std::string::npos;
+}
+
+namespace {
+
+// One character in upper case; the characters whose capital is several characters get them.
+void append_upper(char32_t c, locale_t l, std::string& out) {
+  switch (c) {
+    case U'\u00DF':
+      out += "SS";
+      return;
+    case U'\u0149':
+      out += "\u02BCN";
+      return;
+    case U'\u01F0':
+      out += "J\u030C";
+      return;
+    case U'\uFB00':
+      out += "FF";
+      return;
+    case U'\uFB01':
+      out += "FI";
+      return;
+    case U'\uFB02':
+      out += "FL";
+      return;
+    case U'\uFB03':
+      out += "FFI";
+      return;
+    case U'\uFB04':
+      out += "FFL";
+      return;
+    case U'\uFB05':
+    case U'\uFB06':
+      out += "ST";
+      return;
+    default:
+      break;
+  }
+  if (l) {
+    encode(static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)), out);
+  } else {
+    encode(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c, out);
+  }
+}
+
+}  // namespace
+
+std::string upper_case_first_character(std::string_view text) {
+  std::size_t i = 0;
+  char32_t c = 0;
+  if (text.empty() || !decode(text, i, c)) return std::string(text);
+  std::string out;
+  append_upper(c, unicode_ctype(), out);
+  out += text.substr(i);
+  return out;
+}
+
+std::string replace_non_alphanumeric(std::string_view text, std::string_view with) {
+  const locale_t l = unicode_ctype();
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    char32_t c = 0;
+    if (!decode(text, i, c)) {
+      ++i;
+      out += with;
+      continue;
+    }
+    const bool alnum = l ? iswalnum_l(static_cast<wint_t>(c), l) != 0
+                         : (c < 128 && std::isalnum(static_cast<int>(c)));
+    if (alnum) {
+      out += text.substr(at, i - at);
+    } else {
+      out += with;
+    }
+  }
+  return out;
+}
+
+std::string initial_character(std::string_view text) {
+  const locale_t l = unicode_ctype();
+  std::size_t i = 0;
+  std::optional<char32_t> first;
+  while (i < text.size()) {
+    char32_t c = 0;
+    if (!decode(text, i, c)) {
+      ++i;
+      continue;
+    }
+    if (!first) first = c;
+    const bool alnum = l ? iswalnum_l(static_cast<wint_t>(c), l) != 0
+                         : (c < 128 && std::isalnum(static_cast<int>(c)));
+    if (alnum) {
+      first = c;
+      break;
+    }
+  }
+  if (!first) return "?";
+  std::string out;
+  append_upper(*first, l, out);
+  return out;
 }
 
 }  // namespace xr_stage::data

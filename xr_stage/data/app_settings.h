@@ -95,6 +95,13 @@ void reset_web_apps(AppSettings& settings);
 /// The form `hidden_apps` stores and every test compares: the name in full Unicode lower case.
 /// Bytes that are not UTF-8 are kept as they are.
 std::string lower_case_name(std::string_view name);
+/// The text with its first character in upper case (a capital of several characters included);
+/// the rest stays as it is.
+std::string upper_case_first_character(std::string_view text);
+/// The first letter or digit of the text (else its first character, else "?"), in upper case.
+std::string initial_character(std::string_view text);
+/// Every character that is not a letter or digit (in any script) replaced by `with`.
+std::string replace_non_alphanumeric(std::string_view text, std::string_view with);
 /// An installed application is shown in the drawer unless its lower-case name is hidden.
 bool is_app_visible(const AppSettings& settings, std::string_view app_name);
 /// Shows an application (its lower-case name leaves `hidden_apps`) or hides it.
