@@ -12,6 +12,7 @@
 #include "xr_stage/controller_ui/hotkey_editor.h"
 #include "xr_stage/controller_ui/passthrough_section.h"
 #include "xr_stage/controller_ui/scene_editor.h"
+#include "xr_stage/controller_ui/web_apps_section.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
 #include "xr_stage/data/app_catalog.h"
@@ -139,6 +140,7 @@ void draw_settings_tab(World& world) {
       key_bindings_section(world, controller_sliders);
       break;
     case SettingsSection::WebApps:
+      web_apps_section(world);
       break;
     case SettingsSection::ManageApps:
       if (const auto* catalog = world.get_resource<data::AppCatalog>()) {

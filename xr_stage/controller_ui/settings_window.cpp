@@ -193,12 +193,13 @@ void app_menu(World& world) {
 void ControllerUiPlugin::build(engine::app::App& app) {
   using engine::app::system;
   if (!app.world().has_resource<engine::gui::GuiContext>()) {
-    // The symbols of the labels and buttons (gear, keyboard, info, cross) from the same font.
+    // The symbols of the labels and buttons (arrows, keyboard, shapes, gear, cross) from the same
+    // font.
     engine::gui::GuiPlugin gui;
     gui.extra_fonts.push_back({gui.font_path,
                                gui.font_size,
                                true,
-                               {{0x2100, 0x214F}, {0x2300, 0x23FF}, {0x2600, 0x27BF}}});
+                               {{0x2100, 0x21FF}, {0x2300, 0x23FF}, {0x25A0, 0x27BF}}});
     app.add_plugins(std::move(gui));
   }
   app.add_systems(engine::gui::GuiPass, system(app_menu).named("app_menu").run_if([](World& w) {

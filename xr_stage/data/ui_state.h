@@ -44,13 +44,14 @@ enum class DisplaySizePreset : std::uint8_t {
 
 /// The web-app editor: the entry being written and what the last action reported.
 struct WebAppForm {
-  std::string title;
   std::string url;
-  std::string icon_label;
-  glm::vec3 color_rgb{0.26f, 0.52f, 0.96f};
+  std::string title;
+  std::string glyph;
+  glm::vec3 color{0.26f, 0.52f, 0.96f};
   /// The id of the entry being edited; none for a new one.
   std::optional<std::string> editing_id;
   std::optional<std::string> status;
+  bool status_is_error = false;
 };
 
 struct UiState {

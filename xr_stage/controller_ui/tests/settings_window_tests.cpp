@@ -330,6 +330,7 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
   for (const Case c : {Case{data::SettingsSection::KeyBindings, "settings_window.png"},
                        Case{data::SettingsSection::Glasses, "settings_window_glasses.png"},
                        Case{data::SettingsSection::Displays, "settings_window_displays.png"},
+                       Case{data::SettingsSection::WebApps, "settings_window_web_apps.png"},
                        Case{data::SettingsSection::Displays, "imu_onboarding.png", true}}) {
     SettingsWindowApp t(true, true);
     ar_driver_utils::data::GlassStatePersistent tuned;

@@ -44,3 +44,60 @@ TEST(WebAppTexts, initials_and_new_ids) {
 
 }  // namespace
 }  // namespace xr_stage::controller_ui
+
+#include "xr_stage/controller_ui/web_apps_section.h"
+
+namespace xr_stage::controller_ui {
+namespace {
+
+TEST(WebAppsSection, saving_the_form_adds_in_front_or_replaces_the_edited_entry) {
+  data::AppSettings settings;
+  data::WebAppForm form;
+  form.url = "   ";
+  EXPECT_FALSE(save_web_app_form(form, settings, 0));
+  EXPECT_EQ(form.status, "Please enter a website URL.");
+  EXPECT_TRUE(form.status_is_error);
+  EXPECT_EQ(settings.web_apps.size(), 12u);
+
+  form.url = " news.ycombinator.com ";
+  ASSERT_TRUE(save_web_app_form(form, settings, 1'000'004'217));
+  const auto& added = settings.web_apps.front();
+  EXPECT_EQ(added.url, "https://news.ycombinator.com");
+  EXPECT_EQ(added.title, "News");
+  EXPECT_EQ(added.icon_label, "N");
+  EXPECT_EQ(added.id, "news_4217");
+  EXPECT_EQ(form.status, "Added 'News' to web apps!");
+  EXPECT_FALSE(form.editing_id);
+
+  // Edit it from its row, rename it, save: same place, same id.
+  WebAppRowActions edit;
+  edit.edit = added;
+  apply_row_actions(edit, settings, form);
+  form.title = "HN";
+  ASSERT_TRUE(save_web_app_form(form, settings, 99));
+  EXPECT_EQ(settings.web_apps.size(), 13u);
+  EXPECT_EQ(settings.web_apps.front().title, "HN");
+  EXPECT_EQ(settings.web_apps.front().id, "news_4217");
+  EXPECT_EQ(form.status, "Updated 'HN' successfully!");
+}
+
+TEST(WebAppsSection, row_actions_remove_swap_and_ignore_positions_outside_the_list) {
+  data::AppSettings settings;
+  data::WebAppForm form;
+  WebAppRowActions move;
+  move.move = std::pair<std::size_t, std::size_t>{0, 1};
+  EXPECT_TRUE(apply_row_actions(move, settings, form));
+  EXPECT_EQ(settings.web_apps[0].id, "twitch");
+  EXPECT_EQ(settings.web_apps[1].id, "youtube");
+  move.move = std::pair<std::size_t, std::size_t>{11, 12};
+  apply_row_actions(move, settings, form);
+  EXPECT_EQ(settings.web_apps[11].id, "reddit");
+  WebAppRowActions remove;
+  remove.remove = "youtube";
+  apply_row_actions(remove, settings, form);
+  EXPECT_EQ(settings.web_apps.size(), 11u);
+  EXPECT_EQ(form.status, "App removed successfully!");
+}
+
+}  // namespace
+}  // namespace xr_stage::controller_ui
