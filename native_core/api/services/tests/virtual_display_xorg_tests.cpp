@@ -1,5 +1,6 @@
 // The Linux virtual display driver on a private Xorg with the dummy video driver: an added
-// display appears in the monitor list with our EDID and its mode, and goes again when removed.
+// display appears in the monitor list with our EDID and its mode, and goes again when removed;
+// the renderer shows what is painted on it on a panel.
 
 #include <signal.h>
 #include <spawn.h>
@@ -19,11 +20,15 @@
 #include "native_core/api/services/virtual_display_linked_driver.h"
 #include "native_core/virtual_display/edid.h"
 #include "platform/linux/xrandr_monitors.h"
+#include "shared/common_kox/data/cli_args.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
+#include "shared/common_kox/json/json.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/png_file.h"
+#include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
+#include "xr_stage/tests/child_process.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -78,6 +83,35 @@ int output_modes(const std::string& display_name, std::uint64_t output) {
   return count;
 }
 
+// The pixels of the screen's area `rect` in RGB order.
+std::vector<std::uint8_t> screen_pixels(Display* display, const platform::DesktopRect& rect) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
+                            rect.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t{rect.width} * rect.height * 3);
+  for (unsigned y = 0; y < rect.height; ++y) {
+    for (unsigned x = 0; x < rect.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+      rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+      rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(pixel));
+    }
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
+void save_rgb_picture(const std::vector<std::uint8_t>& rgb, unsigned width, unsigned height,
+                      const std::string& name) {
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(rgb.size() / 3 * 4);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+  }
+  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path(name), width, height, rgba));
+}
+
 // Paints each display of the screen in a colour of its own, with its name, and saves the screen
 // as `name`: a picture of where the virtual displays went.
 void save_desktop_picture(const std::string& display_name,
@@ -102,52 +136,60 @@ void save_desktop_picture(const std::string& display_name,
   const int screen = DefaultScreen(display);
   const auto width = static_cast<unsigned>(DisplayWidth(display, screen));
   const auto height = static_cast<unsigned>(DisplayHeight(display, screen));
-  XImage* image = XGetImage(display, root, 0, 0, width, height, AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
-  for (unsigned y = 0; y < height; ++y) {
-    for (unsigned x = 0; x < width; ++x) {
-      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-      std::uint8_t* out = &rgba[(std::size_t{y} * width + x) * 4];
-      out[0] = static_cast<std::uint8_t>(pixel >> 16);
-      out[1] = static_cast<std::uint8_t>(pixel >> 8);
-      out[2] = static_cast<std::uint8_t>(pixel);
-      out[3] = 255;
-    }
-  }
-  XDestroyImage(image);
+  const auto rgb = screen_pixels(display, {0, 0, width, height});
   XFreeGC(display, gc);
   XCloseDisplay(display);
-  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path(name), width, height, rgba));
+  save_rgb_picture(rgb, width, height, name);
 }
 
-TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_again) {
-  if (!test_support::XvfbServer::dummy_xorg_installed()) {
-    GTEST_SKIP() << "Xorg with the dummy driver is not installed";
+// A private Xorg with the dummy driver, the driver program serving it, and the virtual display
+// service linked to that driver, its tasks run on a thread of their own.
+class VirtualDisplaysOnXorg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::XvfbServer::dummy_xorg_installed()) {
+      GTEST_SKIP() << "Xorg with the dummy driver is not installed";
+    }
+    xorg = test_support::XvfbServer::start_dummy_xorg((folder / "xorg").string());
+    ASSERT_TRUE(xorg) << "Xorg did not start; see its log in the test's folder";
+    environment.emplace(*xorg);
+    auto path = virtual_display_driver_socket();
+    ASSERT_TRUE(path.has_value());
+    driver.emplace();
+    ASSERT_TRUE(driver->started());
+    ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(*path); }));
+    desktop = platform::xrandr::make_monitor_facility(xorg->display());
+    auto manager =
+        std::make_shared<VirtualDisplayManager>([path = *path, this]() -> DriverConnection {
+          auto link = vd::DriverLink::connect(path);
+          if (!link) return tl::unexpected(link.error());
+          return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link), desktop);
+        });
+    display.emplace(manager);
+    thread = std::thread([this] { io.run(); });
   }
-  test_support::TempFolder folder;
-  auto xorg = test_support::XvfbServer::start_dummy_xorg((folder / "xorg").string());
-  ASSERT_TRUE(xorg) << "Xorg did not start; see its log in the test's folder";
-  test_support::DisplayEnvironment environment(*xorg);
-  auto path = virtual_display_driver_socket();
-  ASSERT_TRUE(path.has_value());
-  DriverProcess driver;
-  ASSERT_TRUE(driver.started());
-  ASSERT_TRUE(test_support::eventually([&] { return std::filesystem::exists(*path); }));
-
-  auto desktop = platform::xrandr::make_monitor_facility(xorg->display());
-  auto manager = std::make_shared<VirtualDisplayManager>([&]() -> DriverConnection {
-    auto link = vd::DriverLink::connect(*path);
-    if (!link) return tl::unexpected(link.error());
-    return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link), desktop);
-  });
-  VirtualDisplay display(manager);
-  boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
-  std::thread thread([&] { io.run(); });
-  auto run = [&](auto task) {
+  void TearDown() override {
+    work.reset();
+    if (thread.joinable()) thread.join();
+  }
+  template <typename Task>
+  auto run(Task task) {
     return boost::asio::co_spawn(io, std::move(task), boost::asio::use_future).get();
-  };
+  }
+
+  test_support::TempFolder folder;
+  std::unique_ptr<test_support::XvfbServer> xorg;
+  std::optional<test_support::DisplayEnvironment> environment;
+  std::optional<DriverProcess> driver;
+  std::shared_ptr<platform::MonitorFacility> desktop;
+  std::optional<VirtualDisplay> display;
+  boost::asio::io_context io;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work =
+      boost::asio::make_work_guard(io);
+  std::thread thread;
+};
+
+TEST_F(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_again) {
   auto shown = [&](std::uint32_t id) -> std::optional<platform::MonitorInfo> {
     auto listed = desktop->monitors();
     if (!listed) return std::nullopt;
@@ -157,8 +199,8 @@ TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_
     return std::nullopt;
   };
 
-  ASSERT_TRUE(run(display.check_driver_installed()));
-  auto desk = run(display.add_virtual_display({1920, 1080, 110, false, 60, "Desk"}));
+  ASSERT_TRUE(run(display->check_driver_installed()));
+  auto desk = run(display->add_virtual_display({1920, 1080, 110, false, 60, "Desk"}));
   ASSERT_TRUE(desk.has_value());
   auto first = shown(desk->monitor_id);
   ASSERT_TRUE(first);
@@ -169,7 +211,7 @@ TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_
   EXPECT_EQ(vd::virtual_monitor_serial(*edid), 2u);
   EXPECT_GE(output_modes(xorg->display(), first->id), 100) << "the table's sizes and rates";
 
-  auto wide = run(display.add_virtual_display({2560, 1440, 110, false, 144, "Wide"}));
+  auto wide = run(display->add_virtual_display({2560, 1440, 110, false, 144, "Wide"}));
   ASSERT_TRUE(wide.has_value());
   auto second = shown(wide->monitor_id);
   ASSERT_TRUE(second);
@@ -183,23 +225,83 @@ TEST(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_
         << "the screen is no larger than its displays after the smaller mode";
     XCloseDisplay(x);
   }
-  EXPECT_EQ(run(display.get_virtual_display_ids()),
+  EXPECT_EQ(run(display->get_virtual_display_ids()),
             (std::vector<std::uint32_t>{desk->monitor_id, wide->monitor_id}));
 
   save_desktop_picture(xorg->display(), *desktop->monitors(), "virtual_displays_on_xorg.png");
 
-  EXPECT_TRUE(run(display.remove_virtual_display(desk->monitor_id)).has_value());
+  EXPECT_TRUE(run(display->remove_virtual_display(desk->monitor_id)).has_value());
   EXPECT_TRUE(test_support::eventually([&] { return !shown(desk->monitor_id); }));
-  EXPECT_TRUE(run(display.remove_all_virtual_displays()).has_value());
+  EXPECT_TRUE(run(display->remove_all_virtual_displays()).has_value());
   EXPECT_TRUE(test_support::eventually([&] { return desktop->monitors()->size() == 1; }));
   Display* x = XOpenDisplay(xorg->display().c_str());
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(DisplayWidth(x, DefaultScreen(x)), 1920) << "the screen shrinks back to its display";
   XCloseDisplay(x);
   EXPECT_FALSE(desktop->edid(second->id).has_value()) << "our EDID is taken off with it";
+}
 
-  work.reset();
-  thread.join();
+// Pixels close to magenta: nothing of the AR space's own is that colour.
+int magenta_pixels(const std::vector<std::uint8_t>& rgb) {
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    count += rgb[i] > 220 && rgb[i + 1] < 40 && rgb[i + 2] > 220;
+  }
+  return count;
+}
+
+TEST_F(VirtualDisplaysOnXorg, what_is_painted_on_an_added_display_shows_on_its_panel) {
+  test_support::ScopedFacility listed{platform::set_monitor_facility, desktop};
+  auto added = run(display->add_virtual_display({1920, 1080, 110, false, 60, "Panel"}));
+  ASSERT_TRUE(added.has_value());
+
+  // The whole new display is one magenta window.
+  auto screen = common_kox::data::CommonMonitorHandler::get_rendering_window_from_position(0, 0);
+  auto panel = common_kox::data::CommonMonitorHandler::get_rendering_window_from_position(1920, 0);
+  ASSERT_TRUE(screen && panel);
+  ASSERT_EQ(panel->id, added->monitor_id);
+  Display* x = XOpenDisplay(xorg->display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xFF00FF;
+  const Window painted = XCreateWindow(
+      x, DefaultRootWindow(x), panel->x, panel->y, panel->width, panel->height, 0, CopyFromParent,
+      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapWindow(x, painted);
+  XSync(x, False);
+
+  // The renderer goes full screen on the first display and opens the new one as a panel.
+  common_kox::data::CliArgs start;
+  start.monitor = *screen;
+  start.initial_rendering_monitors = {*panel};
+  auto box = xr_stage::testing::make_sandbox("orvelxr-virtual-panel-" + std::to_string(getpid()));
+  box.env["ORVELXR_PLATFORM"] = "";
+  box.env["DISPLAY"] = xorg->display();
+  const platform::DesktopRect first{0, 0, screen->width, screen->height};
+  std::vector<std::uint8_t> shown;
+  {
+    xr_stage::testing::ChildProcess stage(XR_STAGE_BINARY,
+                                          {"--json", common_kox::json::to_json(start)}, box.env);
+    ASSERT_TRUE(stage.started());
+    EXPECT_TRUE(stage.wait_for_output("Selected Monitor: " + screen->name, 30s)) << stage.out();
+    EXPECT_TRUE(test_support::eventually(
+        [&] {
+          (void)stage.wait_for_output("\n\n\n", 20ms);  // keeps its output pipe drained
+          shown = screen_pixels(x, first);
+          return magenta_pixels(shown) > 10000;
+        },
+        60s))
+        << "no capture of the new display on the renderer's screen";
+    stage.signal(SIGTERM);
+    EXPECT_EQ(stage.wait(5s), std::optional<int>(0)) << stage.err();
+  }
+  save_rgb_picture(shown, first.width, first.height, "virtual_display_on_its_panel.png");
+  std::filesystem::remove_all(box.dir);
+
+  XDestroyWindow(x, painted);
+  XCloseDisplay(x);
+  EXPECT_TRUE(run(display->remove_all_virtual_displays()).has_value());
 }
 
 }  // namespace
