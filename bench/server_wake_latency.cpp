@@ -26,8 +26,8 @@
 #include <boost/beast.hpp>
 
 #include "shared/common_kox/channel.h"
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/loopback_ports.h"
-#include "xr_stage/tests/child_process.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Record {
   std::vector<std::uint8_t> bytes;
   Clock::time_point arrived;
 };
-using xr_stage::testing::ChildProcess;
+using test_support::ChildProcess;
 
 constexpr auto kReplyLimit = std::chrono::milliseconds(500);
 
@@ -139,7 +139,7 @@ std::vector<std::string> server_args(std::uint16_t source_port, const std::strin
 
 std::string program = ORVELXR_XR_STAGE;
 
-std::optional<Figures> run_udp(const xr_stage::testing::Sandbox& box, int sender, int samples) {
+std::optional<Figures> run_udp(const test_support::Sandbox& box, int sender, int samples) {
   std::uint16_t out_port = 0;
   const int receiver = test_support::bound_loopback_socket(SOCK_DGRAM, out_port);
   const std::uint16_t source_port = test_support::free_loopback_port(SOCK_DGRAM);
@@ -163,8 +163,7 @@ std::optional<Figures> run_udp(const xr_stage::testing::Sandbox& box, int sender
   return figures;
 }
 
-std::optional<Figures> run_web_socket(const xr_stage::testing::Sandbox& box, int sender,
-                                      int samples) {
+std::optional<Figures> run_web_socket(const test_support::Sandbox& box, int sender, int samples) {
   const std::uint16_t out_port = test_support::free_loopback_port(SOCK_STREAM);
   const std::uint16_t source_port = test_support::free_loopback_port(SOCK_DGRAM);
   ChildProcess server(ORVELXR_XR_STAGE, server_args(source_port, "web-socket", out_port), box.env);
@@ -222,12 +221,12 @@ int main(int argc, char** argv) {
       program = arg;
     }
   }
-  auto box = xr_stage::testing::make_sandbox("server_wake_latency");
+  auto box = test_support::make_sandbox("server_wake_latency");
   box.env["ORVELXR_LOG"] = "info";  // the start-up lines, nothing per pose
   const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
   struct Mode {
     const char* name;
-    std::optional<Figures> (*run)(const xr_stage::testing::Sandbox&, int, int);
+    std::optional<Figures> (*run)(const test_support::Sandbox&, int, int);
   };
   const Mode modes[] = {{"udp", run_udp}, {"web-socket", run_web_socket}};
   int status = 0;

@@ -24,9 +24,9 @@
 
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/xvfb_server.h"
-#include "xr_stage/tests/child_process.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ChildProcess;
+using test_support::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
@@ -58,8 +58,8 @@ class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto box =
-        testing::make_sandbox("orvelxr-process-" + std::to_string(::getpid()) + "-" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        test_support::make_sandbox("orvelxr-process-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     dir_ = std::move(box.dir);
     env_ = std::move(box.env);
   }

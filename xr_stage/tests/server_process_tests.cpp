@@ -29,10 +29,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/loopback_ports.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
-#include "xr_stage/tests/child_process.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -42,7 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ChildProcess;
+using test_support::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -131,8 +131,8 @@ class ServerProcessTest : public ::testing::Test {
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
     auto box =
-        testing::make_sandbox("orvelxr-server-process-" + std::to_string(::getpid()) + "-" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        test_support::make_sandbox("orvelxr-server-process-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     dir_ = std::move(box.dir);
     env_ = std::move(box.env);
   }

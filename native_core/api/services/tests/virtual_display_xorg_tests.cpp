@@ -23,12 +23,12 @@
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/common_kox/json/json.h"
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
-#include "xr_stage/tests/child_process.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -275,14 +275,14 @@ TEST_F(VirtualDisplaysOnXorg, what_is_painted_on_an_added_display_shows_on_its_p
   common_kox::data::CliArgs start;
   start.monitor = *screen;
   start.initial_rendering_monitors = {*panel};
-  auto box = xr_stage::testing::make_sandbox("orvelxr-virtual-panel-" + std::to_string(getpid()));
+  auto box = test_support::make_sandbox("orvelxr-virtual-panel-" + std::to_string(getpid()));
   box.env["ORVELXR_PLATFORM"] = "";
   box.env["DISPLAY"] = xorg->display();
   const platform::DesktopRect first{0, 0, screen->width, screen->height};
   std::vector<std::uint8_t> shown;
   {
-    xr_stage::testing::ChildProcess stage(XR_STAGE_BINARY,
-                                          {"--json", common_kox::json::to_json(start)}, box.env);
+    test_support::ChildProcess stage(XR_STAGE_BINARY, {"--json", common_kox::json::to_json(start)},
+                                     box.env);
     ASSERT_TRUE(stage.started());
     EXPECT_TRUE(stage.wait_for_output("Selected Monitor: " + screen->name, 30s)) << stage.out();
     EXPECT_TRUE(test_support::eventually(

@@ -1,6 +1,6 @@
 #pragma once
-// Runs xr_stage as a child process with its standard output and error on pipes, so a test can
-// wait for lines, send signals and read the exit status.
+// Runs one of our programs as a child process with its standard output and error on pipes, so a
+// test can wait for lines, send signals and read the exit status.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace xr_stage::testing {
+namespace test_support {
 
 /// A private folder for one test's process and the environment that points the process at it.
 struct Sandbox {
@@ -203,4 +203,4 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
-}  // namespace xr_stage::testing
+}  // namespace test_support
