@@ -7,6 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +73,8 @@ int connect_to(const std::string& path) {
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    // An interrupted connect goes on in the background; EISCONN then says it got through.
+    if (errno == EISCONN) return fd;
     ::usleep(1000);
   }
   ::close(fd);
@@ -86,18 +90,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fd = connect_to(s.path);
   if (fd < 0) std::abort();
   bool open = true;
-  for (std::size_t at = 0; open && at < input.bytes.size(); at += chunk) {
+  for (std::size_t at = 0; open && at < input.bytes.size();) {
     const auto part = input.bytes.subspan(at, std::min(chunk, input.bytes.size() - at));
-    open = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(part.size());
+    const auto sent = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    open = sent > 0;
+    if (open) at += static_cast<std::size_t>(sent);
   }
   ::shutdown(fd, SHUT_WR);
   // The server closes its side once it has read to the end (or refused a line): wait for that.
+  // libFuzzer's timeout alarm interrupts poll and read (EINTR), which says nothing of the server;
+  // only the deadline passing does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   char sink[256];
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) fuzz::fail_property();  // the server hangs on this input
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 20000);
-    if (ready <= 0) fuzz::fail_property();  // the server hangs on this input
-    if (::read(fd, sink, sizeof sink) <= 0) break;
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) fuzz::fail_property();
+    if (ready <= 0) continue;
+    const auto got = ::read(fd, sink, sizeof sink);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
   }
   ::close(fd);
   return 0;
