@@ -55,25 +55,17 @@ DeepLinkService* DeepLinkService::init() {
 }
 
 std::optional<QUrl> DeepLinkService::linkFromArguments(const QStringList& arguments) {
-  const QString prefix = QString(kUrlScheme) + QLatin1Char(':');
-  for (const auto& argument : arguments) {
-    if (argument.startsWith(prefix, Qt::CaseInsensitive)) return acceptedLink(argument);
-  }
+  if (const auto argument = deep_links::link_argument(arguments)) return acceptedLink(*argument);
   return std::nullopt;
 }
 
 std::optional<QUrl> DeepLinkService::acceptedLink(const QString& text) {
-  const auto bytes = text.toUtf8().size();
-  if (bytes > kMaxDeepLinkBytes) {
-    logDebug(QStringLiteral("Ignored a deep link of %1 bytes").arg(bytes));
+  auto url = deep_links::accepted_link(text);
+  if (!url) {
+    logDebug(url.error());
     return std::nullopt;
   }
-  const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
-    logDebug(QStringLiteral("Ignored a deep link that does not parse"));
-    return std::nullopt;
-  }
-  return url;
+  return *url;
 }
 
 void DeepLinkService::receiveArguments(const QStringList& arguments) {

@@ -17,16 +17,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/services/deep_link_parsing.h"
 #include "native_core/api/models/ar_device.h"
 #include "platform/url_scheme.h"
 
 namespace app::services {
 
 using native_core::api::models::ArDevice;
-
-inline constexpr QLatin1String kUrlScheme{"orvelxr"};
-/// Longer links are dropped unread: the two links the program knows are a few bytes long.
-inline constexpr qsizetype kMaxDeepLinkBytes = 2048;
 
 /// What the service reaches of the others; each is called when needed, so the services behind
 /// them may be registered after this one. The first five fall back to the locator's
