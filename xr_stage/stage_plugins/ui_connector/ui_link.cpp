@@ -17,6 +17,7 @@
 #include "platform/local_socket.h"
 #include "shared/common_kox/repeat_limiter.h"
 #include "xr_stage/stage_plugins/ui_connector/log.h"
+#include "xr_stage/stage_plugins/ui_connector/ui_line_reader.h"
 
 namespace xr_stage::stage_plugins::ui_connector {
 
@@ -40,34 +41,12 @@ struct UiLink::Shared {
 
 namespace {
 
-// A parse error quotes the text it stumbled on, which may be typed keys: the quotes stay, what
-// they held does not.
-std::string without_quoted_text(std::string_view error) {
-  std::string out;
-  bool quoted = false;
-  for (const char c : error) {
-    if (c == '"') {
-      out += quoted ? "\"" : "\"...";
-      quoted = !quoted;
-    } else if (!quoted) {
-      out += c;
-    }
-  }
-  return out;
-}
-
 using ipc_messages::ServerMessage;
 
 // Idle links check for queued lines and the stop request at this pace.
 constexpr int kPollMs = 10;
 
 std::string error_text(int error) { return std::strerror(error); }
-
-// Only the variant goes to the log: payloads carry typed keys and popup texts.
-std::string_view variant_name(const ServerMessage& message) {
-  return std::visit([](const auto& v) { return std::decay_t<decltype(v)>::json_variant().name; },
-                    static_cast<const ServerMessage::variant&>(message));
-}
 
 class Connection {
  public:
@@ -100,7 +79,7 @@ class Connection {
       if (reading && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n > 0) {
-          split_lines(std::string_view(buffer, static_cast<std::size_t>(n)));
+          lines_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), received_);
         } else if (n == 0) {
           log()->info("UI socket closed by the UI.");
           return;
@@ -155,47 +134,12 @@ class Connection {
     return true;
   }
 
-  void split_lines(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const auto feed = bytes.find('\n');
-      const auto part = bytes.substr(0, feed);
-      if (!discarding_) line_.append(part);
-      if (!discarding_ && line_.size() > shared_->limits.max_line_bytes) {
-        log()->warn("Dropped an incoming line longer than {} bytes",
-                    shared_->limits.max_line_bytes);
-        line_.clear();
-        discarding_ = true;
-      }
-      if (feed == std::string_view::npos) return;
-      bytes.remove_prefix(feed + 1);
-      if (discarding_) {
-        discarding_ = false;
-        continue;
-      }
-      handle_line();
-      line_.clear();
-    }
-  }
-
-  void handle_line() {
-    if (line_.empty()) return;
-    auto message = ipc_messages::read_server_message(line_);
-    if (!message) {
-      log()->warn("Got invalid message (parse error: {}): {} bytes",
-                  without_quoted_text(message.error().text), line_.size());
-      return;
-    }
-    log()->debug("Got message: {}", variant_name(*message));
-    received_.push_back(std::move(*message));
-  }
-
   platform::LocalSocket socket_;
   int fd_;
   std::shared_ptr<UiLink::Shared> shared_;
   std::string in_flight_;
   std::size_t written_ = 0;
-  std::string line_;
-  bool discarding_ = false;
+  UiLineReader lines_{shared_->limits.max_line_bytes};
   // Parsed from the last read and not yet taken by the engine's queue: at most one read's worth.
   std::deque<ServerMessage> received_;
 };
