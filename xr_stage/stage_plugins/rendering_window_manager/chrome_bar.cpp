@@ -42,22 +42,6 @@ using engine::transform::GlobalTransform;
 using engine::transform::Transform;
 namespace picking = engine::picking;
 
-constexpr float kHoldSeconds = 0.35f;
-constexpr float kButtonHoverScale = 1.15f;
-// Below this expansion the title and buttons are hidden; below kNotchExpansion the notch shows.
-constexpr float kChildExpansion = 0.15f;
-constexpr float kNotchExpansion = 0.25f;
-
-float frame_seconds(const World& world) {
-  const auto* time = world.get_resource<engine::time::Time>();
-  return time ? time->delta_secs() : 0.0f;
-}
-
-bool is_grabbed(const World& world, Entity panel) {
-  const auto* state = world.get_resource<data::AppState>();
-  return state && state->grabbed_panel == panel;
-}
-
 void set_bar_material(World& world, Entity bar,
                       const engine::assets::Handle<engine::render::StandardMaterial>& material) {
   if (auto* m =
@@ -135,14 +119,16 @@ void on_rendering_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& worl
   auto* bar = world.get_mut<RenderingChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = true;
-  if (!is_grabbed(world, bar->panel)) set_bar_material(world, t.target(), bar->hover_material);
+  if (!chrome_panel_grabbed(world, bar->panel))
+    set_bar_material(world, t.target(), bar->hover_material);
 }
 
 void on_rendering_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
   auto* bar = world.get_mut<RenderingChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = false;
-  if (!is_grabbed(world, bar->panel)) set_bar_material(world, t.target(), bar->normal_material);
+  if (!chrome_panel_grabbed(world, bar->panel))
+    set_bar_material(world, t.target(), bar->normal_material);
 }
 
 // The point where the ray meets the plane through `b` that faces the ray's origin.
@@ -218,12 +204,12 @@ void on_rendering_chrome_btn_over(Trigger<Pointer<picking::Over>> t, World& worl
   const auto button = event_button(world, t.original_target());
   if (!button) return;
   auto* b = world.get_mut<RenderingChromeButton>(*button);
-  b->target_scale = kButtonHoverScale;
+  b->target_scale = kChromeButtonHoverScale;
   const Entity panel = b->panel;
   for (auto [e, bar] : world.query<RenderingChromeBar>()) {
     if (bar.panel != panel) continue;
     bar.hovered = true;
-    bar.hold_timer = kHoldSeconds;
+    bar.hold_timer = kChromeLingerSeconds;
   }
 }
 
@@ -274,7 +260,7 @@ void on_rendering_chrome_btn_click(Trigger<Pointer<picking::Click>> t, World& wo
 
 // Grows a bar while it is hovered or its panel grabbed, and shrinks it after the hold time.
 void animate_rendering_chrome_bar_expansion(World& world) {
-  const float dt = frame_seconds(world);
+  const float dt = chrome_frame_seconds(world);
   const float rate = std::min(12.0f * dt, 1.0f);
   std::vector<Entity> bars;
   for (auto [e, bar] : world.query<const RenderingChromeBar>()) bars.push_back(e);
@@ -282,9 +268,9 @@ void animate_rendering_chrome_bar_expansion(World& world) {
     auto bar = *world.get<RenderingChromeBar>(e);
     const auto* info = world.get<data::VideoRendererInfo>(bar.panel);
     if (!info) continue;
-    if (bar.hovered || is_grabbed(world, bar.panel)) {
+    if (bar.hovered || chrome_panel_grabbed(world, bar.panel)) {
       bar.target_expansion = 1.0f;
-      bar.hold_timer = kHoldSeconds;
+      bar.hold_timer = kChromeLingerSeconds;
     } else if (bar.hold_timer > 0.0f) {
       bar.hold_timer -= dt;
       bar.target_expansion = 1.0f;
@@ -301,7 +287,7 @@ void animate_rendering_chrome_bar_expansion(World& world) {
     if (!moving) continue;
     const float expansion = std::clamp(bar.expansion, 0.0f, 1.0f);
     shape_bar(world, e, *info, expansion);
-    const bool shown = expansion >= kChildExpansion;
+    const bool shown = expansion >= kChromeChildExpansion;
     for (const Entity child :
          std::vector<Entity>(world.children_of(e).begin(), world.children_of(e).end())) {
       if (world.has<RenderingChromeBarChild>(child)) {
@@ -311,8 +297,9 @@ void animate_rendering_chrome_bar_expansion(World& world) {
         set_visibility(world, child, shown ? Visibility::Inherited : Visibility::Hidden);
       }
       if (world.has<RenderingMiniNotch>(child)) {
-        set_visibility(world, child,
-                       expansion < kNotchExpansion ? Visibility::Inherited : Visibility::Hidden);
+        set_visibility(
+            world, child,
+            expansion < kChromeNotchExpansion ? Visibility::Inherited : Visibility::Hidden);
       }
     }
   }
@@ -320,7 +307,7 @@ void animate_rendering_chrome_bar_expansion(World& world) {
 
 // Eases each button towards its hover scale.
 void animate_rendering_chrome_button_hover(World& world) {
-  const float rate = std::min(14.0f * frame_seconds(world), 1.0f);
+  const float rate = std::min(14.0f * chrome_frame_seconds(world), 1.0f);
   std::vector<Entity> buttons;
   for (auto [e, b] : world.query<const RenderingChromeButton>()) buttons.push_back(e);
   for (const Entity e : buttons) {
@@ -330,7 +317,7 @@ void animate_rendering_chrome_button_hover(World& world) {
     const float scale = b->scale;
     const auto parent = world.parent_of(e);
     const auto* bar = parent ? world.get<RenderingChromeBar>(*parent) : nullptr;
-    if (!bar || bar->expansion < kChildExpansion) continue;
+    if (!bar || bar->expansion < kChromeChildExpansion) continue;
     if (auto* t = world.get_mut<Transform>(e)) t->scale = glm::vec3(scale * bar->expansion);
   }
 }
@@ -408,6 +395,16 @@ bool start_bar_drag(World& world, const Pointer<picking::Press>& press, Entity b
 
 void add_chrome_label(World& world, Entity e, ChromeLabel label) {
   add_label(world, e, std::move(label));
+}
+
+float chrome_frame_seconds(const World& world) {
+  const auto* time = world.get_resource<engine::time::Time>();
+  return time ? time->delta_secs() : 0.0f;
+}
+
+bool chrome_panel_grabbed(const World& world, Entity panel) {
+  const auto* state = world.get_resource<data::AppState>();
+  return state && state->grabbed_panel == panel;
 }
 
 Mesh chrome_disc_mesh(float radius, std::uint32_t segments) { return disc_mesh(radius, segments); }

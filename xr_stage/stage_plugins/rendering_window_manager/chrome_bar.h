@@ -76,6 +76,20 @@ bool start_bar_drag(engine::ecs::World& world,
                     engine::ecs::Entity bar, engine::ecs::Entity held,
                     data::WindowHandleDragState& drag);
 
+/// What monitor and web-window bars share: how long a bar stays grown after the pointer left, the
+/// hovered button's scale, and the expansions below which the title and buttons hide and above
+/// which the notch hides.
+inline constexpr float kChromeLingerSeconds = 0.35f;
+inline constexpr float kChromeButtonHoverScale = 1.15f;
+inline constexpr float kChromeChildExpansion = 0.15f;
+inline constexpr float kChromeNotchExpansion = 0.25f;
+
+/// The last frame's length in seconds (0 without a clock), which the bars animate by.
+float chrome_frame_seconds(const engine::ecs::World& world);
+
+/// Whether `panel` is the grabbed panel or window.
+bool chrome_panel_grabbed(const engine::ecs::World& world, engine::ecs::Entity panel);
+
 /// A filled circle facing +z, as a fan of `segments` triangles.
 engine::mesh::Mesh chrome_disc_mesh(float radius, std::uint32_t segments);
 

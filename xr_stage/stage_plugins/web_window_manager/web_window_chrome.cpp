@@ -36,21 +36,12 @@ using engine::render::Visibility;
 using engine::transform::Transform;
 namespace picking = engine::picking;
 
-constexpr float kLingerSeconds = 0.35f;
-constexpr float kButtonHoverScale = 1.15f;
-// Below this expansion the title and buttons are hidden; below kNotchExpansion the notch shows.
-constexpr float kChildExpansion = 0.15f;
-constexpr float kNotchExpansion = 0.25f;
-
-float frame_seconds(const World& world) {
-  const auto* time = world.get_resource<engine::time::Time>();
-  return time ? time->delta_secs() : 0.0f;
-}
-
-bool is_grabbed(const World& world, Entity root) {
-  const auto* state = world.get_resource<data::AppState>();
-  return state && state->grabbed_panel == root;
-}
+using rendering_window_manager::chrome_frame_seconds;
+using rendering_window_manager::chrome_panel_grabbed;
+using rendering_window_manager::kChromeButtonHoverScale;
+using rendering_window_manager::kChromeChildExpansion;
+using rendering_window_manager::kChromeLingerSeconds;
+using rendering_window_manager::kChromeNotchExpansion;
 
 void set_material(World& world, Entity e, const StandardMaterialHandle& material) {
   if (auto* m = world.get_mut<MeshMaterial3d<StandardMaterial>>(e)) m->handle = material;
@@ -84,7 +75,7 @@ void set_visibility(World& world, Entity e, Visibility v) {
 // animation scales by it too, so that it never shows a button of a collapsed bar.
 float expansion_scale(float expansion) {
   const float e = std::clamp(expansion, 0.0f, 1.0f);
-  return e >= kChildExpansion ? e : 0.0f;
+  return e >= kChromeChildExpansion ? e : 0.0f;
 }
 
 float bar_child_scale(const World& world, Entity root_entity) {
@@ -99,14 +90,14 @@ void on_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& world) {
   auto* bar = world.get_mut<WebChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = true;
-  if (!is_grabbed(world, bar->root)) set_material(world, t.target(), bar->hover_material);
+  if (!chrome_panel_grabbed(world, bar->root)) set_material(world, t.target(), bar->hover_material);
 }
 
 void on_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
   auto* bar = world.get_mut<WebChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = false;
-  if (!is_grabbed(world, bar->root)) set_material(world, t.target(), bar->idle_material);
+  if (!chrome_panel_grabbed(world, bar->root)) set_material(world, t.target(), bar->idle_material);
 }
 
 void on_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& world) {
@@ -145,12 +136,12 @@ void on_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
 void on_chrome_btn_over(Trigger<Pointer<picking::Over>> t, World& world) {
   auto* button = world.get_mut<WebChromeButton>(t.target());
   if (!button) return;
-  button->hover_target = kButtonHoverScale;
+  button->hover_target = kChromeButtonHoverScale;
   const auto* root = world.get<WebWindowRoot>(button->root);
   if (!root) return;
   if (auto* bar = world.get_mut<WebChromeBar>(root->chrome_bar)) {
     bar->hovered = true;
-    bar->linger = kLingerSeconds;
+    bar->linger = kChromeLingerSeconds;
   }
 }
 
@@ -250,7 +241,7 @@ void attach_button_observers(engine::ecs::Commands& commands, Entity button) {
 }
 
 void animate_chrome_button_hover(World& world) {
-  const float k = std::min(14.0f * frame_seconds(world), 1.0f);
+  const float k = std::min(14.0f * chrome_frame_seconds(world), 1.0f);
   std::vector<std::pair<Entity, float>> scales;
   for (auto [e, button] : world.query<WebChromeButton>()) {
     button.hover_scale += (button.hover_target - button.hover_scale) * k;
@@ -262,13 +253,13 @@ void animate_chrome_button_hover(World& world) {
 }
 
 void animate_chrome_bar_expansion(World& world) {
-  const float dt = frame_seconds(world);
+  const float dt = chrome_frame_seconds(world);
   std::vector<std::pair<Entity, float>> changed;
   for (auto [e, bar] : world.query<WebChromeBar>()) {
     if (!world.has<WebWindowRoot>(bar.root)) continue;
-    if (bar.hovered || is_grabbed(world, bar.root)) {
+    if (bar.hovered || chrome_panel_grabbed(world, bar.root)) {
       bar.expansion_target = 1.0f;
-      bar.linger = kLingerSeconds;
+      bar.linger = kChromeLingerSeconds;
     } else if (bar.linger > 0.0f) {
       bar.linger -= dt;
       bar.expansion_target = 1.0f;
@@ -289,14 +280,14 @@ void animate_chrome_bar_expansion(World& world) {
     for (const Entity child : world.children_of(bar_entity)) {
       if (world.has<ChromeBarChild>(child)) {
         const auto* button = world.get<WebChromeButton>(child);
-        const bool shown = e >= kChildExpansion;
+        const bool shown = e >= kChromeChildExpansion;
         const float scale = expansion_scale(e) * (button ? button->hover_scale : 1.0f);
         set_visibility(world, child, shown ? Visibility::Inherited : Visibility::Hidden);
         if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(scale);
       }
       if (world.has<ChromeMiniNotch>(child)) {
         set_visibility(world, child,
-                       e >= kNotchExpansion ? Visibility::Hidden : Visibility::Inherited);
+                       e >= kChromeNotchExpansion ? Visibility::Hidden : Visibility::Inherited);
       }
     }
   }
