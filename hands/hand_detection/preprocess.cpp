@@ -1,0 +1,194 @@
+#include "hands/hand_detection/preprocess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "shared/common_kox/numeric.h"
+
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+
+namespace hand_detection {
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr std::string_view kInvalidDimensions = "resize: invalid dimensions";
+// A region whose side is more than this many times the frame's longer side is a wild regression:
+// cropping it would only ask for an enormous black image.
+constexpr double kMaxCropToFrame = 3.0;
+
+bool is_identity(float scale, float bias) {
+  return std::fabs(scale - 1.0f) < kEpsilon && std::fabs(bias) < kEpsilon;
+}
+
+std::uint8_t adjusted(std::uint8_t v, float scale, float bias) {
+  float value = float(v) * scale;
+  value = value + bias;
+  value = std::round(value);
+  if (!(value > 0.0f)) return 0;
+  return value >= 255.0f ? 255 : std::uint8_t(value);
+}
+
+/// Rows of W × 3 bytes, `step` apart, all inside the buffer.
+bool rows_fit(const CameraFrame& frame) {
+  const std::size_t row_bytes = std::size_t(frame.cols) * 3;
+  if (frame.step < row_bytes) return false;
+  const std::size_t rows = std::size_t(frame.rows);
+  if (frame.step != 0 && rows > std::numeric_limits<std::size_t>::max() / frame.step) return false;
+  return (rows - 1) * frame.step + row_bytes <= frame.data.size();
+}
+
+void make_black(CameraFrame& frame, std::int32_t cols, std::int32_t rows) {
+  frame.cols = cols;
+  frame.rows = rows;
+  frame.channels = 3;
+  frame.step = std::size_t(cols) * 3;
+  frame.data.assign(frame.step * std::size_t(rows), 0);
+}
+
+}  // namespace
+
+void apply_brightness(CameraFrame& frame, float scale, float bias) {
+  if (is_identity(scale, bias)) return;
+  for (auto& v : frame.data) v = adjusted(v, scale, bias);
+}
+
+void copy_frame(CameraFrame& destination, const CameraFrame& source) {
+  destination.data.assign(source.data.begin(), source.data.end());
+  destination.step = source.step;
+  destination.rows = source.rows;
+  destination.cols = source.cols;
+  destination.channels = source.channels;
+}
+
+void copy_with_brightness(CameraFrame& destination, const CameraFrame& source, float scale,
+                          float bias) {
+  copy_frame(destination, source);
+  apply_brightness(destination, scale, bias);
+}
+
+HandResult<std::pair<const CameraFrame*, const CameraFrame*>> resize_letterbox(
+    PreprocessScratch& scratch, const CameraFrame& source, std::int32_t width,
+    std::int32_t height) {
+  const std::int32_t w = source.cols;
+  const std::int32_t h = source.rows;
+  if (source.data.empty() || w <= 0 || h <= 0 || width <= 0 || height <= 0) {
+    return message_error(std::string(kInvalidDimensions));
+  }
+  const double s = std::min(double(height) / h, double(width) / w);
+  const auto nw = common_kox::saturating_cast<std::int32_t>(s * w);
+  const auto nh = common_kox::saturating_cast<std::int32_t>(s * h);
+  if (nw < 1 || nh < 1) return message_error(std::string(kInvalidDimensions));
+  // A frame whose rows do not fit its buffer is refused rather than read past its end.
+  if (!rows_fit(source)) return message_error(std::string(kInvalidDimensions));
+
+  const std::size_t row_bytes = std::size_t(w) * 3;
+  scratch.packed_source.resize(row_bytes * std::size_t(h));
+  if (source.step == row_bytes) {
+    std::memcpy(scratch.packed_source.data(), source.data.data(), scratch.packed_source.size());
+  } else {
+    for (std::size_t r = 0; r < std::size_t(h); ++r) {
+      std::memcpy(scratch.packed_source.data() + r * row_bytes,
+                  source.data.data() + r * source.step, row_bytes);
+    }
+  }
+  scratch.resized_buffer.resize(std::size_t(nw) * std::size_t(nh) * 3);
+  const int done = stbir_resize_uint8_generic(
+      scratch.packed_source.data(), w, h, int(row_bytes), scratch.resized_buffer.data(), nw, nh,
+      nw * 3, 3, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+      STBIR_COLORSPACE_LINEAR, nullptr);
+  if (done == 0) return message_error("resize: the resizer failed");
+
+  auto& resized = scratch.resized;
+  resized.cols = nw;
+  resized.rows = nh;
+  resized.channels = 3;
+  resized.step = std::size_t(nw) * 3;
+  resized.data.assign(scratch.resized_buffer.begin(), scratch.resized_buffer.end());
+
+  auto& letterboxed = scratch.letterboxed;
+  make_black(letterboxed, width, height);
+  const std::int32_t left = (width - nw) / 2;
+  const std::int32_t top = (height - nh) / 2;
+  for (std::int32_t i = 0; i < nh; ++i) {
+    std::memcpy(
+        letterboxed.data.data() + std::size_t(i + top) * letterboxed.step + std::size_t(left) * 3,
+        resized.data.data() + std::size_t(i) * resized.step, resized.step);
+  }
+  return std::pair<const CameraFrame*, const CameraFrame*>{&letterboxed, &resized};
+}
+
+bool crop_rotated_roi(PreprocessScratch& scratch, const CameraFrame& source, const HandRoi& roi) {
+  const std::int32_t w = source.cols;
+  const std::int32_t h = source.rows;
+  const double longer = double(std::max(w, h));
+  const double side = std::round(longer * roi.size);
+  const auto d = common_kox::saturating_cast<std::int32_t>(side);
+  if (d < 1) return false;
+  if (double(d) > kMaxCropToFrame * longer) return false;
+  if (w < 1 || h < 1 || !rows_fit(source)) return false;
+
+  const float cx = float(w * roi.x_center);
+  const float cy = float(h * roi.y_center);
+  const float c = float(std::cos(roi.rotation));
+  const float s = float(std::sin(roi.rotation));
+  const float half = float(d) * 0.5f;
+  const float norm = c * c + s * s;
+  const float max_x = float(w - 2);
+  const float max_y = float(h - 2);
+
+  auto& crop = scratch.crop;
+  make_black(crop, d, d);
+  const auto fill_row = [&](std::size_t y) {
+    std::uint8_t* out = crop.data.data() + y * crop.step;
+    const float dy = float(y) - half;
+    for (std::int32_t x = 0; x < d; ++x) {
+      const float dx = float(x) - half;
+      const float sx = cx + (c * dx - s * dy) / norm;
+      const float sy = cy + (s * dx + c * dy) / norm;
+      if (!(sx >= 0.0f && sx <= max_x && sy >= 0.0f && sy <= max_y)) continue;
+      const auto x0 = std::size_t(std::floor(sx));
+      const auto y0 = std::size_t(std::floor(sy));
+      const float fx = sx - float(x0);
+      const float fy = sy - float(y0);
+      const std::uint8_t* p00 = source.data.data() + y0 * source.step + x0 * 3;
+      const std::uint8_t* p01 = p00 + source.step;
+      for (int k = 0; k < 3; ++k) {
+        const float value = fy * ((1 - fx) * p01[k] + fx * p01[k + 3]) +
+                            (1 - fy) * ((1 - fx) * p00[k] + fx * p00[k + 3]);
+        const float rounded = std::round(value);
+        out[x * 3 + k] = rounded <= 0 ? 0 : rounded >= 255 ? 255 : std::uint8_t(rounded);
+      }
+    }
+  };
+  if (scratch.pool) {
+    scratch.pool->parallelize(std::size_t(d), fill_row);
+  } else {
+    for (std::size_t y = 0; y < std::size_t(d); ++y) fill_row(y);
+  }
+  return true;
+}
+
+HandResult<void> frame_to_tensor(const CameraFrame& frame, std::span<float> tensor) {
+  const std::size_t rows = std::size_t(std::max(frame.rows, 0));
+  const std::size_t cols = std::size_t(std::max(frame.cols, 0));
+  if (tensor.size() != rows * cols * 3) return message_error("tensor buffer length mismatch");
+  if (rows == 0 || cols == 0) return {};
+  if (!rows_fit(frame)) return message_error("tensor buffer length mismatch");
+  constexpr float kScale = 1.0f / 255.0f;
+  float* out = tensor.data();
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::uint8_t* px = frame.data.data() + r * frame.step;
+    for (std::size_t x = 0; x < cols; ++x, px += 3, out += 3) {
+      out[0] = float(px[2]) * kScale;
+      out[1] = float(px[1]) * kScale;
+      out[2] = float(px[0]) * kScale;
+    }
+  }
+  return {};
+}
+
+}  // namespace hand_detection
