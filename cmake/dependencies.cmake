@@ -11,6 +11,8 @@ find_package(X11 REQUIRED)
 # The UI application (app, orvelxr): Qt 6.4 as Debian ships it, QCoro for awaited steps.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Widgets Network
              WebSockets Test QuickTest)
+# The WebXR browser's tabs: Qt WebEngine with a web channel into the page.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineQuick WebChannel)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network Qml)
 
 if(ORVELXR_BUILD_TESTS)

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
@@ -128,6 +129,8 @@ int run(int argc, char** argv) {
   }
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The WebXR browser's web views need their shared context before the application exists.
+  QtWebEngineQuick::initialize();
   QApplication application(argc, argv);
   // The tray keeps the program when the window is hidden; the frame ends it.
   application.setQuitOnLastWindowClosed(false);
