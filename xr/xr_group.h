@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "xr/xr_layer/session.h"
 
 namespace xr {
 
@@ -18,12 +19,7 @@ namespace xr {
     void build(engine::app::App&) override {} \
   };
 
-/// Automatic session handling.
-class XrSessionPlugin : public engine::app::Plugin {
- public:
-  void build(engine::app::App&) override {}
-  bool auto_handle = true;
-};
+using xr_layer::XrSessionPlugin;
 
 /// The OpenXR instance: application name and version, the extensions to ask for.
 class OxrInitPlugin : public engine::app::Plugin {

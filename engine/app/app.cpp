@@ -100,6 +100,19 @@ App& App::add_frame_schedule_after(ScheduleLabel existing, ScheduleLabel added) 
   return *this;
 }
 
+App& App::add_frame_schedule_before(ScheduleLabel existing, ScheduleLabel added) {
+  schedule(added);
+  auto it = std::find(frame_order_.begin(), frame_order_.end(), existing);
+  if (it == frame_order_.end()) {
+    log().error("schedule {} is not part of the frame; {} is run first", existing.name, added.name);
+    it = frame_order_.begin();
+  }
+  if (std::find(frame_order_.begin(), frame_order_.end(), added) == frame_order_.end()) {
+    frame_order_.insert(it, added);
+  }
+  return *this;
+}
+
 void App::run_schedule(ScheduleLabel label) {
   if (auto it = schedules_.find(label.name); it != schedules_.end()) it->second.run(world_);
 }

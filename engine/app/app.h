@@ -108,6 +108,8 @@ class App {
   Schedule& schedule(ScheduleLabel label);
   /// Puts a schedule into every frame, right after an existing frame schedule.
   App& add_frame_schedule_after(ScheduleLabel existing, ScheduleLabel added);
+  /// Puts a schedule into every frame, right before an existing frame schedule.
+  App& add_frame_schedule_before(ScheduleLabel existing, ScheduleLabel added);
   void run_schedule(ScheduleLabel label);
 
   // ---- running ----

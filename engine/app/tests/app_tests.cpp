@@ -182,6 +182,18 @@ TEST(AppSchedules, custom_frame_schedule_runs_in_its_place) {
   EXPECT_EQ(lines(app), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST(AppSchedules, schedule_put_before_first_runs_after_start_up_and_ahead_of_first) {
+  constexpr ScheduleLabel Head{"Head"};
+  JournalApp app;
+  app.add_frame_schedule_before(First, Head);
+  app.add_systems(First, sys_b);
+  app.add_systems(Head, sys_a);
+  app.add_systems(Startup, sys_c);
+  app.update();
+  app.update();
+  EXPECT_EQ(lines(app), (std::vector<std::string>{"c", "a", "b", "a", "b"}));
+}
+
 TEST(AppSchedules, commands_of_one_system_are_visible_to_the_next) {
   struct Marker {};
   App app;
