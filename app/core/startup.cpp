@@ -10,6 +10,7 @@
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
 #include "app/features/app_mover/app_mover_manager.h"
+#include "app/features/game_mode/vrto3d_json_manager.h"
 #include "app/features/webxr/web_view_environment.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/deep_link_service.h"
@@ -131,7 +132,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   add(std::make_unique<svc::TrayService>([] { return svc::localized("actionShow", "Show"); }),
       "TrayService")
       .init();
-  add(std::make_unique<svc::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
+  add(std::make_unique<features::game_mode::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
   add(std::make_unique<svc::HotkeyService>(hotkey_links()), "HotkeyService").init();
   add(std::make_unique<svc::PolyHavenService>(), "PolyHavenService");
   auto& renderer =

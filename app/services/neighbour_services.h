@@ -17,15 +17,6 @@ class CefService : public QObject {
   bool isInstalled() const { return false; }
 };
 
-/// The VRto3D configuration of the SteamVR driver; SteamVR keeps no driver registry here, so
-/// there is no configuration folder to prepare.
-class Vrto3dJsonManager : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-  Vrto3dJsonManager& init() { return *this; }
-};
-
 /// The client of the public Poly Haven asset API.
 class PolyHavenService : public QObject {
   Q_OBJECT

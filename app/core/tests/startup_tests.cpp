@@ -61,6 +61,8 @@ class StartupTest : public ::testing::Test {
   test_support::TempFolder folder_;
   test_support::ScopedEnv config_{"XDG_CONFIG_HOME", (folder_ / "config").string()};
   test_support::ScopedEnv data_{"XDG_DATA_HOME", (folder_ / "data").string()};
+  // The driver configuration folder is made below the documents folder at start.
+  test_support::ScopedEnv home_{"HOME", (folder_ / "home").string()};
   std::shared_ptr<platform::FakeGlobalHotkeys> hotkeys_ =
       std::make_shared<platform::FakeGlobalHotkeys>();
   test_support::ScopedFacility<platform::GlobalHotkeys> hotkeys_slot_{platform::set_global_hotkeys,
