@@ -1,6 +1,8 @@
 #include "xr_stage/data/immersive_scene.h"
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "xr_stage/data/log.h"
 
@@ -33,7 +35,13 @@ Placement environment_image_placement() {
   return p;
 }
 
-bool is_environment_image(std::string_view path) { return path.ends_with(".exr"); }
+bool is_environment_image(std::string_view path) {
+  // The UI offers both image kinds in any letter case, so the renderer takes them the same way.
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exr" || tail == ".hdr";
+}
 
 Placement ImmersiveScenePersistent::transform_or_insert(std::string_view name) {
   return transform_or_insert_with(name, scene_asset_placement());

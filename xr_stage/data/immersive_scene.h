@@ -22,7 +22,8 @@ using SceneMap = std::map<std::string, common_kox::data::Placement>;
 common_kox::data::Placement scene_asset_placement();
 /// Built-in placement of an environment image: mirrored in x so it is seen from inside.
 common_kox::data::Placement environment_image_placement();
-/// True when the asset file is an environment image: its path ends in ".exr" (case-sensitive).
+/// True when the asset file is an environment image: its path ends in ".exr" or ".hdr", in any
+/// letter case. Everything else is a glTF scene.
 bool is_environment_image(std::string_view path);
 
 /// The engine resource of the scene store.

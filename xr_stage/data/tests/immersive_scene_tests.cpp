@@ -179,14 +179,24 @@ TEST_F(ImmersiveSceneTest, unreadable_scene_file_gives_the_empty_map_again) {
   EXPECT_EQ(scene.transform_or_insert("forest"), xr_stage::data::scene_asset_placement());
 }
 
-TEST(ImmersiveAssetKind, environment_images_end_in_lower_case_exr) {
+TEST(ImmersiveAssetKind, environment_images_end_in_exr_or_hdr_in_any_letter_case) {
   struct Case {
     const char* path;
     bool image;
   };
   const Case cases[] = {
-      {"/assets/sky.exr", true}, {"sky.EXR", false}, {"sky.Exr", false}, {"forest.glb", false},
-      {"sky.exr.glb", false},    {".exr", true},     {"exr", false},     {"", false},
+      {"/assets/sky.exr", true},
+      {"sky.EXR", true},
+      {"sky.Exr", true},
+      {"forest.glb", false},
+      {"sky.exr.glb", false},
+      {".exr", true},
+      {"exr", false},
+      {"", false},
+      {"/a/studio.hdr", true},
+      {"STUDIO.HDR", true},
+      {"sky.hdr.gltf", false},
+      {"hdr", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xr_stage::data::is_environment_image(c.path), c.image) << c.path;

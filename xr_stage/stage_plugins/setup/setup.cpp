@@ -24,7 +24,6 @@
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/ar_space_device.h"
 #include "xr_stage/data/hotkey_event.h"
-#include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 #include "xr_stage/stage_plugins/input_controller/input_gate.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
@@ -88,30 +87,10 @@ engine::ui::Node full_window_node() {
   return node;
 }
 
-engine::transform::Transform to_transform(const common_kox::data::Placement& p) {
-  engine::transform::Transform t;
-  t.translation = p.translation;
-  t.rotation = p.rotation;
-  t.scale = p.scale;
-  return t;
-}
-
-// The engine reads neither EXR images nor glTF scenes yet: the asset's entity carries its name,
-// placement and file, so the settings window can already place it, and the miss is logged.
 void spawn_immersive_asset(World& world, const common_kox::data::ImmersiveAsset& asset) {
   common_kox::print_line(
       fmt::format("Adding immersive asset: {}", common_kox::json::debug_text(asset)));
-  const bool environment = data::is_environment_image(asset.path);
-  common_kox::data::Placement placement =
-      environment ? data::environment_image_placement() : data::scene_asset_placement();
-  if (auto* scene = world.get_resource_mut<data::ImmersiveScenePersistent>()) {
-    placement = environment ? scene->transform_or_insert_with(asset.name, placement)
-                            : scene->transform_or_insert(asset.name);
-  }
-  log()->warn("immersive asset {} from {} is placed but not drawn: no loader for its format yet",
-              asset.name, asset.path);
-  world.commands().spawn(SceneComponent{asset.name}, ImmersiveAssetSource{asset.path, environment},
-                         to_transform(placement), engine::transform::GlobalTransform{});
+  immersive_environment::spawn_immersive_asset(world, asset);
 }
 
 void observe_setup_camera_trigger(Trigger<data::SetupCameraTrigger> trigger, World& world) {
@@ -331,6 +310,7 @@ void SetupPlugin::build(engine::app::App& app) {
   using namespace engine::app;
   app.insert_resource(DesiredMonitor{});
   app.init_resource<MonitorChoiceLimits>();
+  app.add_plugins(immersive_environment::ImmersiveEnvironmentPlugin{});
   app.add_message<data::HotKeyEvent>();
   app.add_message<AppExit>();
   app.add_message<engine::window::WindowCloseRequested>();

@@ -13,6 +13,7 @@
 
 #include "engine/app/app.h"
 #include "engine/window/window.h"
+#include "xr_stage/stage_plugins/immersive_environment/immersive_environment.h"
 
 namespace xr_stage::stage_plugins::setup {
 
@@ -36,17 +37,9 @@ struct LoadingScreen {};
 /// The recenter-hint node.
 struct RecenterOverlay {};
 
-/// On every entity made for an immersive asset: the asset's name, the key of its placement in
-/// the immersive scene store.
-struct SceneComponent {
-  std::string name;
-};
-
-/// The file behind an immersive asset's entity, until the engine can load it.
-struct ImmersiveAssetSource {
-  std::string path;
-  bool environment_image = false;
-};
+// The immersive assets' components live with their loaders.
+using immersive_environment::ImmersiveAssetSource;
+using immersive_environment::SceneComponent;
 
 /// How long the monitor choice keeps trying: it gives up once it has failed `attempts` times
 /// and at least `time` has passed since its first failure. Both must run out, so a slow

@@ -414,7 +414,8 @@ class ImmersiveAssetsTest : public SetupTest {
 TEST_F(ImmersiveAssetsTest, assets_are_placed_by_name_and_the_first_placement_is_stored) {
   open_store();
   CliArgs cli;
-  cli.immersive_assets = {{"sky", "/env/sky.exr"}, {"room", "/env/room.EXR"}, {"x", "a"}};
+  cli.immersive_assets = {
+      {"sky", "/env/sky.exr"}, {"dome", "/env/dome.HDR"}, {"room", "/env/room.glb"}, {"x", "a"}};
   world().insert_resource(cli);
   world().spawn(monitor("DP-1", {0, 0}));
   app.update();
@@ -423,9 +424,10 @@ TEST_F(ImmersiveAssetsTest, assets_are_placed_by_name_and_the_first_placement_is
        world().query<const SceneComponent, const engine::transform::Transform>()) {
     placed[scene.name] = t;
   }
-  ASSERT_EQ(placed.size(), 3u);
+  ASSERT_EQ(placed.size(), 4u);
   EXPECT_EQ(placed["sky"].scale, glm::vec3(-1, 1, 1));
-  EXPECT_EQ(placed["room"].scale, glm::vec3(10, 10, 10));  // upper-case EXR is a scene
+  EXPECT_EQ(placed["dome"].scale, glm::vec3(-1, 1, 1));  // an image in any letter case
+  EXPECT_EQ(placed["room"].scale, glm::vec3(10, 10, 10));
   EXPECT_EQ(placed["x"].scale, glm::vec3(10, 10, 10));
   const auto& stored = world().resource<data::ImmersiveScenePersistent>().persistent.get();
   EXPECT_EQ(stored.at("sky").scale, glm::vec3(-1, 1, 1));
