@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -342,6 +343,34 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
   }
   if (args.empty() || args.front().empty()) return tl::unexpected(std::string("empty Exec"));
   return args;
+}
+
+std::size_t program_position(const std::vector<std::string>& argv) {
+  if (argv.empty() || fs::path(argv.front()).filename() != "env") return 0;
+  std::size_t at = 1;
+  while (at < argv.size() && argv[at].find('=') != std::string::npos) ++at;
+  return at;
+}
+
+std::optional<std::string> exec_command_key(const DesktopEntry& entry) {
+  // Codes that expand to the entry's own name, icon or file must not make two copies differ.
+  DesktopEntry bare;
+  bare.exec = entry.exec;
+  auto args = exec_arguments(bare);
+  if (!args) return std::nullopt;
+  // The environment an "env" prefix sets does not make another application.
+  const std::size_t at = program_position(*args);
+  if (at == args->size()) return std::nullopt;
+  // "gedit" and "/usr/bin/gedit" start the same program.
+  if (auto program = find_program((*args)[at])) (*args)[at] = *program;
+  std::string key;
+  for (const auto& arg : std::span(*args).subspan(at)) {
+    if (arg.empty()) continue;
+    if (!key.empty()) key.push_back('\0');
+    for (const char c : arg)
+      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return key;
 }
 
 std::string message_locale() {

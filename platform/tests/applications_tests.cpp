@@ -129,6 +129,27 @@ TEST(DesktopEntry, bad_exec_values_are_refused) {
   }
 }
 
+TEST(DesktopEntry, command_keys_leave_out_field_codes_and_the_environment_only) {
+  const auto key = [](std::string exec, std::string name = "App", std::string icon = "app") {
+    DesktopEntry entry;
+    entry.exec = std::move(exec);
+    entry.name = std::move(name);
+    entry.icon = std::move(icon);
+    entry.file_path = "/x/" + entry.name + ".desktop";
+    return exec_command_key(entry);
+  };
+  const std::string flatpak = "/bin/flatpak run org.Gimp.GIMP";
+  EXPECT_EQ(key("/bin/Flatpak run org.GIMP.GIMP %U"),
+            std::string("/bin/flatpak\0run\0org.gimp.gimp", 30));
+  // Names, icons and entry files do not count; the arguments and the program do.
+  EXPECT_EQ(key("/bin/flatpak run org.Gimp.GIMP %i %c %k", "GIMP", "gimp"),
+            key("/bin/flatpak run org.Gimp.GIMP", "Other", "x"));
+  EXPECT_EQ(key("env LANG=C /bin/flatpak run org.Gimp.GIMP"), key(flatpak));
+  EXPECT_NE(key("/bin/flatpak run org.inkscape.Inkscape"), key(flatpak));
+  EXPECT_EQ(key("app \"open"), std::nullopt);
+  EXPECT_EQ(key("env A=1"), std::nullopt);
+}
+
 class ApplicationFoldersTest : public ::testing::Test {
  protected:
   void write(const fs::path& relative, std::string_view text) {

@@ -15,7 +15,6 @@
 #include "xr_stage/controller_ui/web_apps_section.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
-#include "xr_stage/data/app_catalog.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/input_controller.h"
@@ -143,12 +142,14 @@ void draw_settings_tab(World& world) {
       web_apps_section(world);
       break;
     case SettingsSection::ManageApps:
-      if (const auto* catalog = world.get_resource<data::AppCatalog>()) {
-        struct SearchText {
-          std::string text;  // "app_search_query"
+      if (const auto* catalog = world.get_resource<windows_apps::AppCatalog>()) {
+        struct ManageAppsState {
+          std::string search;  // "app_search_query"
+          widgets::IconTextures icon_textures;
         };
-        widgets::manage_apps_widget(world, *catalog, world.resource_mut<Settings>(),
-                                    world.local<SearchText>().text);
+        auto& state = world.local<ManageAppsState>();
+        widgets::manage_apps_widget(world, *catalog, world.resource_mut<Settings>(), state.search,
+                                    state.icon_textures);
       } else {
         ImGui::TextUnformatted("Applications catalog not loaded");
       }

@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include "native_core/api/services/app_text.h"
-#include "native_core/api/services/icon_cache.h"
 #include "native_core/api/services/installed_apps.h"
 #include "platform/applications.h"
 #include "platform/processes.h"
+#include "shared/icon_cache/icon_cache.h"
 
 namespace native_core::api::services {
 namespace {

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "native_core/api/services/app_text.h"
-#include "native_core/api/services/icon_cache.h"
 #include "platform/applications.h"
+#include "shared/icon_cache/icon_cache.h"
 
 namespace native_core::api::services::installed_apps {
 namespace {
@@ -85,7 +85,9 @@ std::vector<models::InstalledAppInfo> list_installed_apps(const Sources& sources
     if (name.empty() || is_skipped_app_name(name)) continue;
     auto target = program_of(entry);
     if (target && is_skipped_app_name(app_text::file_stem(*target))) continue;
-    if (!keys.insert(app_text::to_lower(target ? *target : name)).second) continue;
+    // The whole command tells entries apart: every Flatpak entry starts /usr/bin/flatpak.
+    const auto command = target ? platform::exec_command_key(entry) : std::nullopt;
+    if (!keys.insert(command ? *command : app_text::to_lower(name)).second) continue;
 
     std::optional<std::string> icon;
     if (sources.icon_cache) {

@@ -28,7 +28,8 @@ bool is_skipped_app_name(std::string_view name);
 std::optional<std::string> resolve_shortcut(const std::string& desktop_file);
 
 /// Every application of the menus once, sorted by name (lower-cased, byte order, stable). The
-/// first entry of a program wins: the user's folder before the system's.
+/// first entry of a command wins (the whole command line: all Flatpak apps start one program),
+/// the user's folder before the system's.
 std::vector<models::InstalledAppInfo> list_installed_apps(const Sources& sources);
 std::vector<models::InstalledAppInfo> list_installed_apps();
 

@@ -39,6 +39,16 @@ tl::expected<DesktopEntry, std::string> parse_desktop_entry(std::string_view tex
 tl::expected<std::vector<std::string>, std::string> exec_arguments(
     const DesktopEntry& entry, const std::vector<std::string>& files = {});
 
+/// Where the program stands in an Exec argument vector: past an "env" prefix and its
+/// assignments; the vector's size when nothing follows them.
+std::size_t program_position(const std::vector<std::string>& argv);
+
+/// What tells two entries' commands apart: the Exec arguments with their field codes and an "env"
+/// prefix left out and the program found in $PATH, lower-cased (ASCII) and joined by NUL
+/// characters; none when Exec does not parse. Flatpak and Snap entries all start the same program,
+/// so it alone is no key.
+std::optional<std::string> exec_command_key(const DesktopEntry& entry);
+
 /// The locale that names are shown in: LC_ALL, else LC_MESSAGES, else LANG; "C" when none.
 std::string message_locale();
 

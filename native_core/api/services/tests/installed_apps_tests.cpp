@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "native_core/api/services/icon_cache.h"
 #include "native_core/api/services/tests/service_test_support.h"
+#include "shared/icon_cache/icon_cache.h"
 #include "shared/test_support/scoped_env.h"
 
 namespace native_core::api::services {
@@ -80,6 +80,15 @@ TEST_F(InstalledAppsTest, menus_list_each_application_once_by_name) {
   EXPECT_EQ(apps[3].shortcut_path, (root() / "system/tool1.desktop").string());
 
   EXPECT_EQ(names(installed_apps::list_installed_apps(sources("de_DE.UTF-8")))[1], "Bearbeiter");
+}
+
+TEST_F(InstalledAppsTest, entries_that_start_one_program_with_other_arguments_are_all_listed) {
+  // Every Flatpak application is started by the same program.
+  entry("system", "gimp.desktop", "Type=Application\nName=GIMP\nExec=tool-a run org.gimp %U\n");
+  entry("system", "inkscape.desktop", "Type=Application\nName=Inkscape\nExec=tool-a run ink\n");
+  entry("user", "gimp2.desktop", "Type=Application\nName=Gimp copy\nExec=tool-a run org.gimp\n");
+  EXPECT_EQ(names(installed_apps::list_installed_apps(sources())),
+            (std::vector<std::string>{"Gimp copy", "Inkscape"}));
 }
 
 TEST_F(InstalledAppsTest, hidden_entries_help_and_set_up_programs_are_left_out) {

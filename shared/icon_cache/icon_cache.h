@@ -1,7 +1,8 @@
 #pragma once
-// The app mover's icon cache: one PNG file per source (an executable or an application entry),
-// named by a hash of the source's path, in a folder of the user's own cache. Files are written
-// whole under a temporary name and renamed, and a file older than its source is made again.
+// The icon caches of the app mover and of the renderer's app catalog: one PNG file per source (an
+// executable or an application entry), named by a hash of the source's path, in a folder of the
+// user's own cache. Files are written whole under a temporary name and renamed, and a file older
+// than its source is made again. Icon files from outside are read with bounded size.
 
 #include <cstdint>
 #include <optional>
@@ -9,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-namespace native_core::api::services::icon_cache {
+namespace icon_cache {
 
-/// "$XDG_CACHE_HOME/orvel_xr/icon_cache" ($HOME/.cache without the variable), made 0700 with its
+/// "$XDG_CACHE_HOME/orvel_xr/<name>" ($HOME/.cache without the variable), made 0700 with its
 /// missing parents; none when it cannot be made or is not a private folder of this user.
-std::optional<std::string> icon_cache_dir();
+std::optional<std::string> icon_cache_dir(std::string_view name = "icon_cache");
 
 /// SipHash-1-3 with both keys zero.
 std::uint64_t siphash13(std::string_view bytes);
@@ -40,4 +41,9 @@ struct Pixels {
 };
 std::optional<Pixels> read_png(const std::string& path);
 
-}  // namespace native_core::api::services::icon_cache
+/// RGBA pixels (straight alpha, rows from the top) of an image file whose format is told by its
+/// first bytes (PNG, JPEG, BMP or GIF); none for a file over 8 MiB, an image over 1024 × 1024
+/// (checked before decoding), an empty image, or one that does not decode.
+std::optional<Pixels> load_icon_rgba(const std::string& path);
+
+}  // namespace icon_cache

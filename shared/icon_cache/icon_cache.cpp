@@ -1,4 +1,4 @@
-#include "native_core/api/services/icon_cache.h"
+#include "shared/icon_cache/icon_cache.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +25,9 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
@@ -33,12 +36,14 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-namespace native_core::api::services::icon_cache {
+namespace icon_cache {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kMaxSide = 1024;
 constexpr std::uintmax_t kMaxPngBytes = 16 << 20;
+// Icon files come from entries any user can write: read them only up to this size.
+constexpr std::uintmax_t kMaxIconFileBytes = 8 << 20;
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::optional<std::string> env_path(const char* name) {
@@ -107,9 +112,41 @@ bool write_whole(const fs::path& target, const std::vector<unsigned char>& bytes
   return false;
 }
 
+// The whole file when it is a regular file of 1 to `limit` bytes.
+std::optional<std::vector<unsigned char>> read_bounded(const std::string& path,
+                                                       std::uintmax_t limit) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  const auto size = fs::file_size(path, error);
+  if (error || size == 0 || size > limit) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
+  if (bytes.size() != size) return std::nullopt;
+  return bytes;
+}
+
+std::optional<Pixels> decode_bounded(const std::vector<unsigned char>& bytes) {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                            &channels) == 0 ||
+      width <= 0 || height <= 0 || width > static_cast<int>(kMaxSide) ||
+      height > static_cast<int>(kMaxSide)) {
+    return std::nullopt;
+  }
+  unsigned char* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                 &width, &height, &channels, 4);
+  if (decoded == nullptr) return std::nullopt;
+  Pixels pixels{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+  pixels.rgba.assign(decoded, decoded + std::size_t(width) * height * 4);
+  stbi_image_free(decoded);
+  return pixels;
+}
+
 }  // namespace
 
-std::optional<std::string> icon_cache_dir() {
+std::optional<std::string> icon_cache_dir(std::string_view name) {
   fs::path base;
   if (auto cache = env_path("XDG_CACHE_HOME")) {
     base = *cache;
@@ -122,7 +159,7 @@ std::optional<std::string> icon_cache_dir() {
   fs::create_directories(base, error);
   if (!fs::is_directory(base, error)) return std::nullopt;
   const fs::path ours = base / "orvel_xr";
-  const fs::path folder = ours / "icon_cache";
+  const fs::path folder = ours / name;
   if (!private_folder(ours) || !private_folder(folder)) return std::nullopt;
   return folder.string();
 }
@@ -205,28 +242,18 @@ std::optional<std::string> store_icon(std::string_view source, const std::string
 }
 
 std::optional<Pixels> read_png(const std::string& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error || size == 0 || size > kMaxPngBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-  if (bytes.size() != size || !png_chunks_fit(bytes)) return std::nullopt;
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                            &channels) == 0 ||
-      width <= 0 || height <= 0 || width > static_cast<int>(kMaxSide) ||
-      height > static_cast<int>(kMaxSide)) {
-    return std::nullopt;
-  }
-  unsigned char* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                                 &width, &height, &channels, 4);
-  if (decoded == nullptr) return std::nullopt;
-  Pixels pixels{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
-  pixels.rgba.assign(decoded, decoded + std::size_t(width) * height * 4);
-  stbi_image_free(decoded);
-  return pixels;
+  const auto bytes = read_bounded(path, kMaxPngBytes);
+  if (!bytes || !png_chunks_fit(*bytes)) return std::nullopt;
+  return decode_bounded(*bytes);
 }
 
-}  // namespace native_core::api::services::icon_cache
+std::optional<Pixels> load_icon_rgba(const std::string& path) {
+  const auto bytes = read_bounded(path, kMaxIconFileBytes);
+  if (!bytes) return std::nullopt;
+  const bool png = bytes->size() >= sizeof kPngSignature &&
+                   std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes->begin());
+  if (png && !png_chunks_fit(*bytes)) return std::nullopt;
+  return decode_bounded(*bytes);
+}
+
+}  // namespace icon_cache

@@ -1,0 +1,73 @@
+#include "shared/icon_cache/icon_cache.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/test_support/temp_folder.h"
+
+namespace icon_cache {
+namespace {
+
+// A 24-bit BMP header claiming `width` × `height` pixels, followed by `pixel_bytes` bytes.
+std::string bmp(std::int32_t width, std::int32_t height, std::size_t pixel_bytes) {
+  std::string out = "BM";
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+  };
+  u32(static_cast<std::uint32_t>(54 + pixel_bytes));
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(static_cast<std::uint32_t>(width));
+  u32(static_cast<std::uint32_t>(height));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(static_cast<std::uint32_t>(pixel_bytes));
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  out.append(pixel_bytes, '\x7f');
+  return out;
+}
+
+TEST(IconCache, icons_are_decoded_by_their_content_within_bounds) {
+  test_support::TempFolder folder;
+  const std::vector<std::uint8_t> rgba{255, 0, 0, 255, 0, 0, 255, 128};
+  const auto png = store_icon("/bin/x", folder.path().string(), 2, 1, rgba);
+  ASSERT_TRUE(png);
+  std::filesystem::rename(*png, folder / "icon.jpg");  // the name says nothing
+  const auto decoded = load_icon_rgba((folder / "icon.jpg").string());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 2u);
+  EXPECT_EQ(decoded->rgba, rgba);
+
+  folder.write("small.bmp", bmp(2, 2, 16));
+  const auto small = load_icon_rgba((folder / "small.bmp").string());
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->height, 2u);
+  EXPECT_EQ(small->rgba.size(), 16u);
+
+  // Refused before decoding: a header that claims more than 1024 pixels a side.
+  folder.write("huge.bmp", bmp(4096, 4096, 16));
+  // Refused before reading: more than 8 MiB.
+  folder.write("big.bmp", bmp(1024, 1024, 9u << 20));
+  folder.write("text.png", "not an image");
+  folder.write("empty.png", "");
+  for (const char* name : {"huge.bmp", "big.bmp", "text.png", "empty.png", "missing.png"}) {
+    EXPECT_EQ(load_icon_rgba((folder / name).string()), std::nullopt) << name;
+  }
+  EXPECT_EQ(load_icon_rgba(folder.path().string()), std::nullopt);  // a folder
+}
+
+}  // namespace
+}  // namespace icon_cache
