@@ -37,7 +37,7 @@
 #include "xr_stage/stage_plugins/debug_grid.h"
 #include "xr_stage/stage_plugins/diagonstic_manager/diagonstic_manager.h"
 #include "xr_stage/stage_plugins/glasses_manager.h"
-#include "xr_stage/stage_plugins/hand_gesture.h"
+#include "xr_stage/stage_plugins/hand_gesture/hand_gesture.h"
 #include "xr_stage/stage_plugins/hotkey/hotkey.h"
 #include "xr_stage/stage_plugins/input_controller/input_controller.h"
 #include "xr_stage/stage_plugins/linux_app_launcher.h"
@@ -349,7 +349,7 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
   }
   if (args.passthrough_mode || args.hand_tracking) app.add_plugins(sp::PassthroughPlugin{});
   if (args.hand_tracking) {
-    app.add_plugins(sp::PassthroughHandTrackingPlugin{}, sp::HandGesturePlugin{});
+    app.add_plugins(sp::PassthroughHandTrackingPlugin{}, sp::hand_gesture::HandGesturePlugin{});
   }
   app.add_plugins(sp::ShutdownPlugin{});
 }

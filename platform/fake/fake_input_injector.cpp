@@ -24,6 +24,17 @@ void FakeInputInjector::set_failing(bool failing) {
   failing_ = failing;
 }
 
+void FakeInputInjector::set_pointer_position(std::optional<DesktopPoint> position) {
+  std::lock_guard lock(mutex_);
+  pointer_ = position;
+}
+
+Result<DesktopPoint> FakeInputInjector::pointer_position() {
+  std::lock_guard lock(mutex_);
+  if (!pointer_) return fail(ErrorKind::NotFound, "no pointer position");
+  return *pointer_;
+}
+
 std::vector<FakeInputInjector::Record> FakeInputInjector::records() const {
   std::lock_guard lock(mutex_);
   return records_;
@@ -43,6 +54,7 @@ Result<void> FakeInputInjector::send(const InputEvent& event) {
   std::lock_guard lock(mutex_);
   if (failing_) return fail(ErrorKind::Refused, "injection refused");
   records_.push_back({std::nullopt, event});
+  if (event.kind == InputEvent::Kind::MoveTo) pointer_ = DesktopPoint{event.x, event.y};
   return {};
 }
 

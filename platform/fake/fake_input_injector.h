@@ -29,6 +29,9 @@ class FakeInputInjector final : public InputInjector {
   /// While set, every send and post fails and records nothing.
   void set_failing(bool failing);
 
+  /// Where the pointer is said to be until the next desktop move; none makes reading it fail.
+  void set_pointer_position(std::optional<DesktopPoint> position);
+
   std::vector<Record> records() const;
   void clear();
 
@@ -36,6 +39,8 @@ class FakeInputInjector final : public InputInjector {
   Result<void> send(const InputEvent& event) override;
   Result<void> post_to_window(std::uint64_t window, const InputEvent& event) override;
   Result<WindowIdentity> window_identity(std::uint64_t window) override;
+  /// The last desktop MoveTo, or what the test set.
+  Result<DesktopPoint> pointer_position() override;
 
  private:
   mutable std::mutex mutex_;
@@ -43,6 +48,7 @@ class FakeInputInjector final : public InputInjector {
   std::map<std::uint64_t, WindowIdentity> windows_;
   bool failing_ = false;
   std::vector<Record> records_;
+  std::optional<DesktopPoint> pointer_;
 };
 
 }  // namespace platform

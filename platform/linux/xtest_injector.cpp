@@ -76,6 +76,24 @@ class XTestInjector final : public InputInjector {
     return VirtualDesktop{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
   }
 
+  Result<DesktopPoint> pointer_position() override {
+    std::lock_guard lock(mutex_);
+    ::Display* d = session_->display();
+    ::Window root_back = 0;
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned int mask = 0;
+    const bool on_screen =
+        XQueryPointer(d, session_->root(), &root_back, &child, &x, &y, &wx, &wy, &mask) != 0;
+    if (session_->take_error() != 0 || !on_screen) {
+      return tl::unexpected(failed("pointer not on this screen"));
+    }
+    return DesktopPoint{x, y};
+  }
+
   Result<void> send(const InputEvent& event) override {
     std::lock_guard lock(mutex_);
     ::Display* d = session_->display();

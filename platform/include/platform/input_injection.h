@@ -61,6 +61,13 @@ struct InputEvent {
 
 /// What a window says about itself besides its handle: enough to tell a reused handle from the
 /// window it named before.
+/// A point of the virtual desktop, in desktop pixels.
+struct DesktopPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const DesktopPoint&) const = default;
+};
+
 struct WindowIdentity {
   std::uint32_t process_id = 0;  // 0 when the window does not say
   std::string class_name;        // the window's class (X11: WM_CLASS); may be empty
@@ -78,6 +85,10 @@ class InputInjector {
   /// Posts the event to one window, positions in its client pixels; fails when `window` names
   /// no window.
   virtual Result<void> post_to_window(std::uint64_t window, const InputEvent& event) = 0;
+  /// Where the desktop pointer is now. Injectors that cannot tell refuse.
+  virtual Result<DesktopPoint> pointer_position() {
+    return fail(ErrorKind::NotSupported, "the pointer position cannot be read");
+  }
   /// What the window that `window` names now says about itself; fails when it names none.
   /// Injectors that cannot tell refuse, so that nothing is posted to a window they cannot check.
   virtual Result<WindowIdentity> window_identity(std::uint64_t window) {
