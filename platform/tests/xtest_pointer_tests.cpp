@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_input_injector.h"
 #include "platform/linux/xtest_injector.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/xvfb_server.h"
@@ -60,6 +61,8 @@ TEST(XTestPointer, a_relative_move_shifts_the_real_pointer_by_the_step) {
                         Step{0, -1000, {458, 0}}}) {
     ASSERT_TRUE((*injector)->send(move(InputEvent::Kind::MoveBy, s.dx, s.dy)));
     EXPECT_EQ(pointer(display), s.expected) << s.dx << "," << s.dy;
+    // The injector reads back the same place.
+    EXPECT_EQ((*injector)->pointer_position(), (DesktopPoint{s.expected.x, s.expected.y}));
   }
   XCloseDisplay(display);
 }
@@ -71,6 +74,19 @@ TEST(XTestPointer, without_a_display_the_injector_is_not_made) {
   }();
   ASSERT_FALSE(injector);
   EXPECT_EQ(injector.error().text, "cannot open the X display");
+}
+
+TEST(FakePointer, reads_back_the_last_desktop_move_or_what_the_test_set) {
+  FakeInputInjector fake;
+  EXPECT_FALSE(fake.pointer_position());
+  fake.set_pointer_position(DesktopPoint{7, 8});
+  EXPECT_EQ(fake.pointer_position(), (DesktopPoint{7, 8}));
+  ASSERT_TRUE(fake.send(move(InputEvent::Kind::MoveTo, 500, 400)));
+  ASSERT_TRUE(fake.send(move(InputEvent::Kind::MoveBy, 1, 1)));  // relative steps are not followed
+  EXPECT_EQ(fake.pointer_position(), (DesktopPoint{500, 400}));
+  fake.add_window(3);
+  ASSERT_TRUE(fake.post_to_window(3, move(InputEvent::Kind::MoveTo, 1, 2)));  // not the desktop
+  EXPECT_EQ(fake.pointer_position(), (DesktopPoint{500, 400}));
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ namespace pt = passthrough;
 constexpr float kThumbsUpHoldSecs = 0.15f;
 constexpr float kThumbsUpReleaseSecs = 0.12f;
 constexpr float kRecenterIntervalSecs = 2.0f;
-constexpr float kVictoryLockTravel = 10.0f;   // pixels
-constexpr float kVictoryFastMove = 2.5f;      // pixels in one frame
+constexpr float kVictoryLockTravel = 10.0f;  // pixels
+constexpr float kVictoryFastMove = 2.5f;     // pixels in one frame
 constexpr float kVictoryStillSecs = 0.12f;
 constexpr float kVictoryMinFrameSecs = 0.0001f;
 // A frame hitch would otherwise turn one move into dozens of notches.
@@ -79,18 +79,17 @@ std::optional<Scene> camera_and_background(World& world) {
 void complete(World& world, Scene& scene) {
   scene.panels = pt::collect_panels(world);
   const auto* app = world.get_resource<AppSettings>();
-  scene.fov = pt::camera_vertical_fov(world, scene.camera.entity,
-                                      app ? app->get().camera_fov_angle : 0.0f);
+  scene.fov =
+      pt::camera_vertical_fov(world, scene.camera.entity, app ? app->get().camera_fov_angle : 0.0f);
 }
 
 std::optional<pt::PanelHit> raycast(World& world, const Scene& scene, glm::vec2 point) {
   const auto& hands = world.resource<pt::PassthroughHandTrackingResource>();
   const auto* app = world.get_resource<AppSettings>();
   const data::AppSettings settings = app ? app->get() : data::AppSettings{};
-  return pt::raycast_landmark_to_panels(point.x, point.y, hands.frame_width, hands.frame_height,
-                                        scene.camera.transform, scene.background, settings,
-                                        scene.fov, scene.camera.transform.translation(),
-                                        scene.panels);
+  return pt::raycast_landmark_to_panels(
+      point.x, point.y, hands.frame_width, hands.frame_height, scene.camera.transform,
+      scene.background, settings, scene.fov, scene.camera.transform.translation(), scene.panels);
 }
 
 // Scroll by `notches` (positive up) and note nothing else: a refusal only prints.
@@ -250,8 +249,8 @@ void process_hand_victory_scroll(World& world) {
     state.victory_lock = VictoryScrollLock::Neutral;
     return;
   }
-  const float dt = std::fmax(world.resource<engine::time::Time>().delta_secs(),
-                             kVictoryMinFrameSecs);
+  const float dt =
+      std::fmax(world.resource<engine::time::Time>().delta_secs(), kVictoryMinFrameSecs);
   const float dy = centre.y - state.victory_last_center.y;  // positive: the hand moved down
   state.victory_last_center = centre;
   const std::int64_t k = round_at_least_one(std::fmin(dt, kVictoryMaxFrameSecs) * s * 24.0f);

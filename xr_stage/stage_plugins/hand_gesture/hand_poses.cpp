@@ -136,8 +136,7 @@ bool is_thumbs_up(const TrackedHand& hand) {
   return thumb_tip->y < middle_mcp->y + 0.15 * *s2;
 }
 
-bool finger_extended(const TrackedHand& hand, std::size_t tip, std::size_t mcp,
-                     double palm_width) {
+bool finger_extended(const TrackedHand& hand, std::size_t tip, std::size_t mcp, double palm_width) {
   const auto* t = landmark(hand, tip);
   const auto* m = landmark(hand, mcp);
   const auto* w = landmark(hand, Wrist);

@@ -19,8 +19,7 @@ struct MainCamera {
 std::optional<MainCamera> main_camera(engine::ecs::World& world);
 
 /// The world transform of the background plane, when exactly one plane exists.
-std::optional<engine::transform::GlobalTransform> background_transform(
-    engine::ecs::World& world);
+std::optional<engine::transform::GlobalTransform> background_transform(engine::ecs::World& world);
 
 /// The camera's vertical field of view in radians: its perspective projection's, otherwise
 /// `camera_fov_degrees` converted.

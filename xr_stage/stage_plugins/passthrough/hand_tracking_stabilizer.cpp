@@ -88,8 +88,8 @@ std::optional<std::size_t> best_candidate(const std::vector<StabilizedHand>& tra
 
 }  // namespace
 
-PassthroughHandTrackingResource HandTrackingStabilizer::stabilize(
-    const HandDetections& detections, float now) {
+PassthroughHandTrackingResource HandTrackingStabilizer::stabilize(const HandDetections& detections,
+                                                                  float now) {
   const bool fresh = detections.sequence != last_sequence;
   last_sequence = detections.sequence;
 

@@ -87,7 +87,8 @@ std::optional<PanelHit> raycast_landmark_to_panels(
     if (!(fu >= 0.0f && fu <= 1.0f && fv >= 0.0f && fv <= 1.0f)) continue;
     if (best && !(t < best_t)) continue;
     const glm::vec3 pull = normalized(viewer - hit).value_or(glm::vec3(0.0f)) * kPanelPull;
-    best = PanelHit{panel.entity, hit + pull,
+    best = PanelHit{panel.entity,
+                    hit + pull,
                     {fu * static_cast<float>(panel.info->pixel_width),
                      fv * static_cast<float>(panel.info->pixel_height)}};
     best_t = t;

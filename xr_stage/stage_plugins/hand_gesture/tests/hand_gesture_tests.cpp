@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/app/app.h"
 #include "engine/render/camera.h"
@@ -60,9 +60,8 @@ class HandGestures : public ::testing::Test {
     injector->set_pointer_position(platform::DesktopPoint{100, 100});
     auto& world = app.world();
     app.add_plugins(engine::time::TimePlugin{});
-    world.insert_resource(
-        persistent_store::init_persistent(temp.path(), "hand_tracking_settings",
-                                          data::HandTrackingSettings{}));
+    world.insert_resource(persistent_store::init_persistent(temp.path(), "hand_tracking_settings",
+                                                            data::HandTrackingSettings{}));
     world.insert_resource(
         persistent_store::init_persistent(temp.path(), "app_settings", data::AppSettings{}));
     engine::render::PerspectiveProjection p;
@@ -204,7 +203,8 @@ TEST_F(HandGestures, a_pinch_beside_every_panel_brings_the_cursor_back_to_the_ar
   ASSERT_TRUE(window->cursor_position().has_value());
   EXPECT_EQ(*window->cursor_position(), glm::vec2(800.0f, 450.0f));
   EXPECT_TRUE(window->focused);
-  EXPECT_EQ(logs.count(kLogger, "info|Hand gesture: pinch outside display -> back to AR space"), 1u);
+  EXPECT_EQ(logs.count(kLogger, "info|Hand gesture: pinch outside display -> back to AR space"),
+            1u);
 }
 
 TEST_F(HandGestures, victory_locks_up_after_ten_pixels_then_scrolls_and_flips) {

@@ -51,11 +51,9 @@ TEST_P(PoseTests, answer_the_same_at_every_scale_and_tilt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Poses, PoseTests,
-    ::testing::Values(PoseCase{"open", {}}, PoseCase{"point", {}},
-                      PoseCase{"fist", {.fist = true}},
+    ::testing::Values(PoseCase{"open", {}}, PoseCase{"point", {}}, PoseCase{"fist", {.fist = true}},
                       PoseCase{"thumbs_up", {.thumbs_up = true}},
-                      PoseCase{"victory", {.victory = true}},
-                      PoseCase{"pinch", {.pinch = true}},
+                      PoseCase{"victory", {.victory = true}}, PoseCase{"pinch", {.pinch = true}},
                       PoseCase{"three_finger_pinch", {.three_finger_pinch = true}},
                       // Index and middle tips closer than 0.22 palm widths: an ordinary pinch.
                       PoseCase{"two_tips_together", {.pinch = true}}),

@@ -18,8 +18,8 @@ namespace xr_stage::stage_plugins::passthrough::testing {
 
 struct Placement {
   glm::dvec2 wrist{640.0, 500.0};
-  double palm = 80.0;   // pixels between the index and little-finger knuckles
-  double angle = 0.0;   // radians, clockwise in the image
+  double palm = 80.0;  // pixels between the index and little-finger knuckles
+  double angle = 0.0;  // radians, clockwise in the image
   std::optional<hd::Handedness> handedness = hd::Handedness::Right;
 };
 
