@@ -11,7 +11,6 @@
 
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
-#include "engine/window/window.h"
 #include "platform/input_injection.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/numeric.h"
@@ -23,6 +22,7 @@
 #include "xr_stage/input_simulation/input_simulation.h"
 #include "xr_stage/stage_plugins/hand_gesture/hand_poses.h"
 #include "xr_stage/stage_plugins/hand_gesture/log.h"
+#include "xr_stage/stage_plugins/hotkey/hotkey.h"
 #include "xr_stage/stage_plugins/passthrough/hand_scene.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_shared.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
@@ -125,18 +125,7 @@ std::optional<glm::dvec2> os_cursor_position() {
 }
 
 void move_cursor_back_to_ar_space(World& world) {
-  std::vector<engine::window::Window*> windows;
-  for (auto [e, w] :
-       world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
-    windows.push_back(&w);
-  }
-  if (windows.size() != 1) return;
-  auto& window = *windows.front();
-  const float scale = window.scale_factor();
-  const glm::vec2 centre{static_cast<float>(window.resolution.physical_width()) / scale * 0.5f,
-                         static_cast<float>(window.resolution.physical_height()) / scale * 0.5f};
-  window.set_cursor_position(centre);
-  window.focused = true;
+  if (!hotkey::move_cursor_to_primary_window(world)) return;
   log()->info("Hand gesture: pinch outside display -> back to AR space");
 }
 

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <variant>
+
+#include <glm/vec2.hpp>
 
 #include "engine/app/app.h"
 #include "engine/ecs/world.h"
@@ -68,5 +71,10 @@ void listen_for_hotkeys(engine::ecs::World& world);
 
 /// Update: carries out each new HotKeyEvent.
 void hot_key_system(engine::ecs::World& world);
+
+/// The OS cursor goes to the middle of the primary window, which asks for the keyboard focus (a
+/// window manager may still refuse it). The centre in logical pixels; none, and nothing done,
+/// without exactly one primary window.
+std::optional<glm::vec2> move_cursor_to_primary_window(engine::ecs::World& world);
 
 }  // namespace xr_stage::stage_plugins::hotkey

@@ -37,22 +37,10 @@ std::string_view announcement(HotKeyAction action) {
   return {};
 }
 
-// The cursor goes to the middle of the renderer's window, which asks for the keyboard; a window
-// manager may still refuse the focus.
 void back_to_ar_space(World& world) {
-  std::vector<engine::window::Window*> windows;
-  for (auto [e, w] :
-       world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
-    windows.push_back(&w);
+  if (const auto centre = move_cursor_to_primary_window(world)) {
+    common_kox::print_line(fmt::format("Center: {}, {}", centre->x, centre->y));
   }
-  if (windows.size() != 1) return;
-  auto& window = *windows.front();
-  const float scale = window.scale_factor();
-  const glm::vec2 centre{static_cast<float>(window.resolution.physical_width()) / scale * 0.5f,
-                         static_cast<float>(window.resolution.physical_height()) / scale * 0.5f};
-  common_kox::print_line(fmt::format("Center: {}, {}", centre.x, centre.y));
-  window.set_cursor_position(centre);
-  window.focused = true;
 }
 
 void toggle_pause_3dof(World& world) {
@@ -64,6 +52,22 @@ void toggle_pause_3dof(World& world) {
 }
 
 }  // namespace
+
+std::optional<glm::vec2> move_cursor_to_primary_window(World& world) {
+  std::vector<engine::window::Window*> windows;
+  for (auto [e, w] :
+       world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
+    windows.push_back(&w);
+  }
+  if (windows.size() != 1) return std::nullopt;
+  auto& window = *windows.front();
+  const float scale = window.scale_factor();
+  const glm::vec2 centre{static_cast<float>(window.resolution.physical_width()) / scale * 0.5f,
+                         static_cast<float>(window.resolution.physical_height()) / scale * 0.5f};
+  window.set_cursor_position(centre);
+  window.focused = true;
+  return centre;
+}
 
 void hot_key_system(World& world) {
   std::vector<HotKeyAction> actions;
