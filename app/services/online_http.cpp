@@ -90,6 +90,7 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(QNetworkReply* started, H
     co_return failure(HttpError::Kind::Network, QStringLiteral("The download cannot be stored"));
   }
   answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  answer.headers = reply->rawHeaderPairs();
   const auto error = reply->error();
   if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
     co_return failure(HttpError::Kind::Timeout, QStringLiteral("The request timed out"));
@@ -103,6 +104,13 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(QNetworkReply* started, H
 }
 
 }  // namespace
+
+std::optional<QByteArray> HttpAnswer::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  }
+  return std::nullopt;
+}
 
 bool allowed_url(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;

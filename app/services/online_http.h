@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 #include <tl/expected.hpp>
@@ -30,6 +31,10 @@ struct HttpError {
 struct HttpAnswer {
   int status = 0;
   QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+
+  /// The first header named `name` (compared without regard to case), or none.
+  std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
 struct HttpRequest {

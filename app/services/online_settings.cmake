@@ -32,3 +32,9 @@ set_property(SOURCE services/analytics/analytics_settings.cpp APPEND PROPERTY CO
 
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(app PUBLIC OpenSSL::Crypto confined_archive)
+
+# The release list of the VRto3D SteamVR driver that game mode installs.
+set(ORVELXR_VRTO3D_RELEASES_URL "https://api.github.com/repos/oneup03/VRto3D/releases" CACHE STRING
+  "Release list of the VRto3D driver's public repository")
+set_property(SOURCE features/game_mode/vrto3d_releases.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  ORVELXR_VRTO3D_RELEASES_URL="${ORVELXR_VRTO3D_RELEASES_URL}")

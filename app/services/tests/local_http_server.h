@@ -26,7 +26,8 @@ struct HttpReply {
   int status = 200;
   QByteArray body;
   QByteArray contentType = "application/json";
-  bool hang = false;  // never answer
+  bool hang = false;                             // never answer
+  QList<QPair<QByteArray, QByteArray>> headers;  // sent besides the usual ones
 };
 
 class LocalHttpServer {
@@ -87,8 +88,9 @@ class LocalHttpServer {
     if (reply.hang) return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) +
                      " X\r\nContent-Type: " + reply.contentType +
-                     "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + reply.body;
+                     "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+    out += "Connection: close\r\n\r\n" + reply.body;
     c.socket->write(out);
     c.socket->disconnectFromHost();
   }
