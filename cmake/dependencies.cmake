@@ -14,6 +14,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Widge
 # The WebXR browser's tabs: Qt WebEngine with a web channel into the page.
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineQuick WebChannel)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network Qml)
+# The VR video player: libmpv drawn through OpenGL in Qt Quick, Qt Quick 3D for the theater.
+find_package(Qt6 6.4 REQUIRED COMPONENTS OpenGL Quick3D ShaderTools)
+pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
 
 if(ORVELXR_BUILD_TESTS)
   find_package(GTest REQUIRED)
