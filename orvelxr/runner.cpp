@@ -129,6 +129,11 @@ int run(int argc, char** argv) {
   }
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The video player draws libmpv's frames through OpenGL inside Qt Quick; the software
+  // renderer stays selectable through QT_QUICK_BACKEND (the tests use it).
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+  }
   // The WebXR browser's web views need their shared context before the application exists.
   QtWebEngineQuick::initialize();
   QApplication application(argc, argv);

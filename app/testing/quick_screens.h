@@ -33,11 +33,14 @@ inline QQuickItem* find_item(QQuickItem* root, const QString& name) {
   return nullptr;
 }
 
-/// Loads `qml` (an AppWindow or another window) into `engine`; the window, or null.
-inline QQuickWindow* load_window(QQmlApplicationEngine& engine, const char* qml) {
+/// Loads `qml` (an AppWindow or another window) into `engine`; the window, or null. The first
+/// call of the process fixes the graphics API (OpenGL for screens that draw video or 3D).
+inline QQuickWindow* load_window(
+    QQmlApplicationEngine& engine, const char* qml,
+    QSGRendererInterface::GraphicsApi api = QSGRendererInterface::Software) {
   // Both hold for the rest of the process, so they are set before the first QML is loaded.
-  static const bool styled = [] {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  static const bool styled = [api] {
+    QQuickWindow::setGraphicsApi(api);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     return true;
   }();

@@ -1,0 +1,81 @@
+#pragma once
+// What the player's drawing tests share: an Xvfb display whose OpenGL (llvmpipe) the windows
+// use, a window of the app's module on it, and waiting for a picture that shows what is asked.
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include "app/testing/quick_screens.h"
+
+#include "shared/test_support/child_process.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/xvfb_server.h"
+
+namespace app::features::vr_video::testing {
+
+enum class GlRun { child, done, skipped };
+
+/// Qt's offscreen platform gives Qt Quick no OpenGL, and the platform is fixed when the test
+/// program starts: the current test is run again in a child program on an Xvfb display of its
+/// own with the xcb platform (llvmpipe). In the parent this checks the child's result and gives
+/// `done`; in the child it gives `child`, and the test goes on.
+inline GlRun run_with_opengl() {
+  if (qEnvironmentVariableIsSet("ORVELXR_GL_TEST_CHILD")) return GlRun::child;
+  if (!test_support::XvfbServer::installed()) return GlRun::skipped;
+  auto server = test_support::XvfbServer::start("1280x800x24");
+  if (!server) return GlRun::skipped;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  test_support::ChildProcess child(
+      "/proc/self/exe", {filter},
+      {{"ORVELXR_GL_TEST_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server->display()}});
+  EXPECT_TRUE(child.started());
+  const auto status = child.wait(std::chrono::seconds(240));
+  EXPECT_EQ(status, 0) << child.out() << child.err();
+  return GlRun::done;
+}
+
+/// A window of the module drawn with OpenGL; null when it did not load or show.
+inline QQuickWindow* load_gl_window(QQmlApplicationEngine& engine, const char* qml) {
+  QQuickWindow* window = app::testing::load_window(engine, qml, QSGRendererInterface::OpenGL);
+  if (window == nullptr) return nullptr;
+  const bool shown = test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return window->isExposed();
+  });
+  return shown ? window : nullptr;
+}
+
+/// Grabs `window` until `wanted` holds for the picture (the last grab is kept in `picture`).
+inline bool grab_until(QQuickWindow* window, QImage& picture,
+                       const std::function<bool(const QImage&)>& wanted,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  return test_support::eventually(
+      [&] {
+        QCoreApplication::processEvents();
+        picture = window->grabWindow();
+        return !picture.isNull() && wanted(picture);
+      },
+      limit);
+}
+
+}  // namespace app::features::vr_video::testing
+
+/// The first line of a test that draws with OpenGL.
+#define VR_VIDEO_WITH_OPENGL()                                                 \
+  do {                                                                         \
+    const auto gl_run = ::app::features::vr_video::testing::run_with_opengl(); \
+    if (gl_run == ::app::features::vr_video::testing::GlRun::skipped)          \
+      GTEST_SKIP() << "no Xvfb display";                                       \
+    if (gl_run == ::app::features::vr_video::testing::GlRun::done) return;     \
+  } while (false)
