@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <fmt/format.h>
 
@@ -68,6 +69,21 @@ void Mesh::compute_normals() {
     const float len = glm::length(n);
     n = len > 0.0f ? n / len : glm::vec3(0.0f, 0.0f, 1.0f);
   }
+}
+
+Mesh circle(float radius, std::uint32_t segments) {
+  Mesh m;
+  m.positions.push_back({0, 0, 0});
+  m.uvs.push_back({0.5f, 0.5f});
+  for (std::uint32_t i = 0; i <= segments; ++i) {
+    const float a =
+        2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
+    m.positions.push_back({radius * std::cos(a), radius * std::sin(a), 0});
+    m.uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f - 0.5f * std::sin(a)});
+  }
+  m.normals.assign(m.positions.size(), {0, 0, 1});
+  for (std::uint32_t i = 1; i <= segments; ++i) m.indices.insert(m.indices.end(), {0, i, i + 1});
+  return m;
 }
 
 Mesh rectangle(float width, float height) {

@@ -70,6 +70,8 @@ struct Mesh {
 Mesh rectangle(float width, float height);
 /// The unit square (a 1 × 1 rectangle).
 inline Mesh quad() { return rectangle(1.0f, 1.0f); }
+/// A filled circle in the XY plane facing +Z, a fan of `segments` triangles round its centre.
+Mesh circle(float radius, std::uint32_t segments);
 
 /// A UV sphere: `sectors` slices around y (at least 3) and `stacks` from pole to pole (at least
 /// 2). u runs around from −z towards +x, v from the north pole (v = 0) to the south pole.

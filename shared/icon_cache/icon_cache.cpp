@@ -250,10 +250,16 @@ std::optional<Pixels> read_png(const std::string& path) {
 std::optional<Pixels> load_icon_rgba(const std::string& path) {
   const auto bytes = read_bounded(path, kMaxIconFileBytes);
   if (!bytes) return std::nullopt;
-  const bool png = bytes->size() >= sizeof kPngSignature &&
-                   std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes->begin());
-  if (png && !png_chunks_fit(*bytes)) return std::nullopt;
-  return decode_bounded(*bytes);
+  return decode_icon(*bytes);
+}
+
+std::optional<Pixels> decode_icon(std::span<const unsigned char> bytes) {
+  if (bytes.empty() || bytes.size() > kMaxIconFileBytes) return std::nullopt;
+  const std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+  const bool png = copy.size() >= sizeof kPngSignature &&
+                   std::equal(std::begin(kPngSignature), std::end(kPngSignature), copy.begin());
+  if (png && !png_chunks_fit(copy)) return std::nullopt;
+  return decode_bounded(copy);
 }
 
 }  // namespace icon_cache

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,8 @@ std::optional<Pixels> read_png(const std::string& path);
 /// first bytes (PNG, JPEG, BMP or GIF); none for a file over 8 MiB, an image over 1024 × 1024
 /// (checked before decoding), an empty image, or one that does not decode.
 std::optional<Pixels> load_icon_rgba(const std::string& path);
+
+/// The same for image bytes held in memory.
+std::optional<Pixels> decode_icon(std::span<const unsigned char> bytes);
 
 }  // namespace icon_cache

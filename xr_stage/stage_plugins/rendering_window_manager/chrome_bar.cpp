@@ -19,7 +19,7 @@
 #include "shared/ipc_messages/client_message.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/chrome_icon.h"
+#include "xr_stage/stage_plugins/app_icons/chrome_icon.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_label.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/log.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
@@ -78,22 +78,6 @@ void set_visibility(World& world, Entity e, Visibility v) {
   } else {
     world.commands().entity(e).insert(v);
   }
-}
-
-// A filled circle facing +z, as a fan of `segments` triangles.
-Mesh disc_mesh(float radius, std::uint32_t segments) {
-  Mesh m;
-  m.positions.push_back({0, 0, 0});
-  m.uvs.push_back({0.5f, 0.5f});
-  for (std::uint32_t i = 0; i <= segments; ++i) {
-    const float a =
-        2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
-    m.positions.push_back({radius * std::cos(a), radius * std::sin(a), 0});
-    m.uvs.push_back({0.5f + 0.5f * std::cos(a), 0.5f - 0.5f * std::sin(a)});
-  }
-  m.normals.assign(m.positions.size(), {0, 0, 1});
-  for (std::uint32_t i = 1; i <= segments; ++i) m.indices.insert(m.indices.end(), {0, i, i + 1});
-  return m;
 }
 
 // Title and buttons wait on the curve at scale 0 until the bar grows.
@@ -407,8 +391,6 @@ bool chrome_panel_grabbed(const World& world, Entity panel) {
   return state && state->grabbed_panel == panel;
 }
 
-Mesh chrome_disc_mesh(float radius, std::uint32_t segments) { return disc_mesh(radius, segments); }
-
 engine::assets::Handle<StandardMaterial> chrome_material(
     World& world, Color color, engine::assets::Handle<engine::render::Image> texture) {
   StandardMaterial m;
@@ -485,20 +467,20 @@ void spawn_chrome_bar_parts(World& world, Entity bar, Entity panel,
             {info.rendering_window.name, 13.0f * s, Color::rgba(0.92f, 0.94f, 0.98f, 1.0f)});
 
   auto& meshes = world.resource_mut<Assets<Mesh>>();
-  const auto disc = meshes.add(disc_mesh(0.024f * s, 32));
+  const auto disc = meshes.add(engine::mesh::circle(0.024f * s, 32));
   const auto square = meshes.add(engine::mesh::rectangle(0.026f * s, 0.026f * s));
   struct ButtonLook {
     ChromeAnchor anchor;
     float x;
     bool is_close;
     Color color;
-    ChromeIcon icon;
+    app_icons::ChromeIcon icon;
   };
   const ButtonLook looks[] = {
       {ChromeAnchor::Left, 0.055f * s - w / 2, false, Color::rgba(0.18f, 0.22f, 0.32f, 0.9f),
-       ChromeIcon::Curvature},
+       app_icons::ChromeIcon::Arc},
       {ChromeAnchor::Right, w / 2 - 0.055f * s, true, Color::rgba(0.92f, 0.22f, 0.28f, 0.98f),
-       ChromeIcon::Close},
+       app_icons::ChromeIcon::Close},
   };
   for (const auto& look : looks) {
     const RenderingChromeBarChild place{look.anchor, 0.055f, panel, {look.x, 0, depth}};
@@ -512,7 +494,7 @@ void spawn_chrome_bar_parts(World& world, Entity bar, Entity panel,
             .id();
     auto* images = world.get_resource_mut<Assets<engine::render::Image>>();
     engine::assets::Handle<engine::render::Image> icon;
-    if (images) icon = images->add(make_chrome_icon(look.icon));
+    if (images) icon = images->add(app_icons::make_chrome_icon(look.icon));
     commands.spawn(engine::mesh::Mesh3d{square},
                    MeshMaterial3d<StandardMaterial>{chrome_material(world, Color::white(), icon)},
                    Transform::from_xyz(0, 0, 0.002f * s), engine::picking::Pickable::ignore(),

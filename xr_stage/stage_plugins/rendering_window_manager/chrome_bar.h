@@ -90,9 +90,6 @@ float chrome_frame_seconds(const engine::ecs::World& world);
 /// Whether `panel` is the grabbed panel or window.
 bool chrome_panel_grabbed(const engine::ecs::World& world, engine::ecs::Entity panel);
 
-/// A filled circle facing +z, as a fan of `segments` triangles.
-engine::mesh::Mesh chrome_disc_mesh(float radius, std::uint32_t segments);
-
 /// The bar's measures for a panel of `size` at expansion `e` (clamped to [0, 1]).
 struct ChromeBarMetrics {
   float scale = 0.0f;            // chrome_scale of the panel's width

@@ -22,8 +22,8 @@
 #include "xr_stage/data/pointer.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/input_simulation/input_simulation.h"
+#include "xr_stage/stage_plugins/app_icons/chrome_icon.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/chrome_icon.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
 
@@ -230,7 +230,7 @@ Image draw_arrow_cursor() {
       for (std::size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
         const glm::vec2 a = corners[i];
         const glm::vec2 b = corners[j];
-        d = std::min(d, segment_distance(p, a, b));
+        d = std::min(d, app_icons::segment_distance(p, a, b));
         if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
           inside = !inside;
         }

@@ -23,9 +23,9 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/data/webview_rounded_panel_material.h"
 #include "xr_stage/data/window_placement.h"
+#include "xr_stage/stage_plugins/app_icons/chrome_icon.h"
 #include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/chrome_icon.h"
 #include "xr_stage/stage_plugins/web_window_manager/log.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_panel_mesh.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
@@ -34,6 +34,7 @@
 namespace xr_stage::stage_plugins::web_window_manager {
 namespace {
 
+using app_icons::ChromeIcon;
 using engine::assets::Assets;
 using engine::assets::Handle;
 using engine::ecs::Entity;
@@ -46,7 +47,6 @@ using engine::render::MeshMaterial3d;
 using engine::render::StandardMaterial;
 using engine::render::Visibility;
 using engine::transform::Transform;
-using rendering_window_manager::ChromeIcon;
 
 constexpr float kBrowserWidth = 1920.0f;
 constexpr float kLeastBrowserHeight = 100.0f;
@@ -218,7 +218,7 @@ void launch_web_window(World& world, const data::WebAppDefinition& app) {
   const auto surface_mesh = meshes.add(curved_panel_mesh(w, h, c));
   const auto border_mesh = meshes.add(curved_panel_mesh(w + 0.006f * n, h + 0.006f * n, c));
   const auto bar_mesh = meshes.add(curved_pill_mesh(std::min(0.24f * n, 0.4f * w), 0.038f * n, c));
-  const auto button_mesh = meshes.add(rendering_window_manager::chrome_disc_mesh(0.024f * n, 32));
+  const auto button_mesh = meshes.add(engine::mesh::circle(0.024f * n, 32));
   const auto icon_mesh = meshes.add(engine::mesh::rectangle(0.026f * n, 0.026f * n));
 
   data::WebviewRoundedExtension page_material;
@@ -304,8 +304,7 @@ void launch_web_window(World& world, const data::WebAppDefinition& app) {
     attach_button_observers(commands, button);
     Handle<engine::render::Image> icon;
     if (images) {
-      icon = images->add(
-          rendering_window_manager::make_chrome_icon(static_cast<ChromeIcon>(plan.kind)));
+      icon = images->add(app_icons::make_chrome_icon(static_cast<ChromeIcon>(plan.kind)));
     }
     const auto icon_material =
         rendering_window_manager::chrome_material(world, Color::white(), icon);
