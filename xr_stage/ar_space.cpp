@@ -42,8 +42,8 @@
 #include "xr_stage/stage_plugins/input_controller/input_controller.h"
 #include "xr_stage/stage_plugins/linux_app_launcher.h"
 #include "xr_stage/stage_plugins/openxr_controller.h"
-#include "xr_stage/stage_plugins/passthrough.h"
-#include "xr_stage/stage_plugins/passthrough_hand_tracking.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
 #include "xr_stage/stage_plugins/popup.h"
 #include "xr_stage/stage_plugins/recenter/recenter.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
@@ -347,9 +347,11 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
     app.add_plugins(sp::DebugGridPlugin{});
     app.add_systems(engine::app::Startup, sp::show_infinite_grid);
   }
-  if (args.passthrough_mode || args.hand_tracking) app.add_plugins(sp::PassthroughPlugin{});
+  if (args.passthrough_mode || args.hand_tracking)
+    app.add_plugins(sp::passthrough::PassthroughPlugin{});
   if (args.hand_tracking) {
-    app.add_plugins(sp::PassthroughHandTrackingPlugin{}, sp::hand_gesture::HandGesturePlugin{});
+    app.add_plugins(sp::passthrough::PassthroughHandTrackingPlugin{},
+                    sp::hand_gesture::HandGesturePlugin{});
   }
   app.add_plugins(sp::ShutdownPlugin{});
 }

@@ -28,6 +28,9 @@ class Gizmos {
             Color color);
   /// Axis lines from `origin`: x red, y green, z blue.
   void axes(glm::vec3 origin, float length);
+  /// An unrotated sphere drawn as its three great circles (in the xy, yz and zx planes), each of
+  /// `resolution` segments (at least 3).
+  void sphere(glm::vec3 center, float radius, Color color, std::uint32_t resolution);
 
   const std::vector<Vertex>& vertices() const { return vertices_; }
   void clear() { vertices_.clear(); }

@@ -13,8 +13,7 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/gpu_capture/gpu_capture.h"
 #include "xr_stage/stage_plugins/log.h"
-#include "xr_stage/stage_plugins/passthrough.h"
-#include "xr_stage/stage_plugins/passthrough_shared.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough_camera.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -79,11 +78,9 @@ void prepare_app_exit(World& world) {
   free_cursor(world);
   shutdown_log()->info("Preparing xr_stage for exit");
   release_panels(world);
-  if (auto* camera = world.get_resource_mut<PassthroughCameraState>()) {
-    stop_passthrough_camera(*camera);
-  }
-  if (auto* channels = world.get_resource_mut<PassthroughHandTrackingChannels>()) {
-    channels->stop.request_stop();
+  // The passthrough threads are not waited for: they end by themselves or with the process.
+  if (auto* camera = world.get_resource_mut<passthrough::PassthroughCameraState>()) {
+    passthrough::stop_passthrough_camera(camera->camera);
   }
   shutdown_log()->info("Shutting down AR bridge");
   world.resource_mut<ar_bridge::ArBridge>().shutdown();

@@ -24,6 +24,7 @@
 #include "xr_stage/stage_plugins/hand_gesture/log.h"
 #include "xr_stage/stage_plugins/hotkey/hotkey.h"
 #include "xr_stage/stage_plugins/passthrough/hand_scene.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_shared.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
 
@@ -100,11 +101,6 @@ std::int64_t round_at_least_one(float v) {
 }
 
 }  // namespace
-
-bool hand_tracking_runtime_enabled(World& world) {
-  const auto* settings = world.get_resource<HandSettings>();
-  return settings && settings->get().enabled;
-}
 
 void left_click() {
   report(sim::simulate(sim::sim_event::ButtonPress{sim::SimButton::Left}));
@@ -317,19 +313,19 @@ void HandGesturePlugin::build(engine::app::App& app) {
   app.add_systems(Update,
                   system(process_hand_gestures)
                       .named("process_hand_gestures")
-                      .run_if(hand_tracking_runtime_enabled),
+                      .run_if(pt::hand_tracking_runtime_enabled),
                   system(process_hand_pinch_click)
                       .named("process_hand_pinch_click")
                       .after("process_hand_gestures")
-                      .run_if(hand_tracking_runtime_enabled),
+                      .run_if(pt::hand_tracking_runtime_enabled),
                   system(process_hand_victory_scroll)
                       .named("process_hand_victory_scroll")
                       .after("process_hand_pinch_click")
-                      .run_if(hand_tracking_runtime_enabled),
+                      .run_if(pt::hand_tracking_runtime_enabled),
                   system(process_hand_pointer_hover)
                       .named("process_hand_pointer_hover")
                       .after("process_hand_victory_scroll")
-                      .run_if(hand_tracking_runtime_enabled));
+                      .run_if(pt::hand_tracking_runtime_enabled));
 }
 
 }  // namespace xr_stage::stage_plugins::hand_gesture

@@ -35,13 +35,11 @@ struct HandPinchManipulationState {
   std::optional<VictoryScrollLock> victory_lock;  // none: no victory hand followed
 };
 
+/// Its systems run only while the persisted hand-tracking settings have `enabled`.
 class HandGesturePlugin : public engine::app::Plugin {
  public:
   void build(engine::app::App& app) override;
 };
-
-/// The gestures run only while the persisted hand-tracking settings have `enabled`.
-bool hand_tracking_runtime_enabled(engine::ecs::World& world);
 
 void process_hand_gestures(engine::ecs::World& world);
 void process_hand_pinch_click(engine::ecs::World& world);

@@ -77,10 +77,7 @@ bool thumb_touches_index_and_middle(const TrackedHand& hand, double s3) {
 }  // namespace
 
 const HandLandmark* landmark(const TrackedHand& hand, std::size_t index) {
-  for (const auto& l : hand.landmarks) {
-    if (l.index == index) return &l;
-  }
-  return nullptr;
+  return passthrough::find_landmark(hand, index);
 }
 
 bool is_fist(const TrackedHand& hand) {

@@ -10,13 +10,6 @@
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
 
-const hd::HandLandmark* find_landmark(const hd::TrackedHand& hand, std::size_t index) {
-  for (const auto& l : hand.landmarks) {
-    if (l.index == index) return &l;
-  }
-  return nullptr;
-}
-
 std::optional<glm::vec2> wrist(const hd::TrackedHand& hand) {
   const auto* w = find_landmark(hand, 0);
   if (!w) return std::nullopt;

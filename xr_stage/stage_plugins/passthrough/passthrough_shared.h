@@ -3,6 +3,7 @@
 // hold only the newest value, flags, and the records passed through them.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,14 @@ Cell<T> make_cell(T value = {}) {
 using Flag = std::shared_ptr<std::atomic<bool>>;
 
 inline Flag make_flag(bool value) { return std::make_shared<std::atomic<bool>>(value); }
+
+/// The first landmark of `hand` with this number, or null; it points into the hand.
+inline const hd::HandLandmark* find_landmark(const hd::TrackedHand& hand, std::size_t index) {
+  for (const auto& l : hand.landmarks) {
+    if (l.index == index) return &l;
+  }
+  return nullptr;
+}
 
 /// The hands found in the newest processed frame. `sequence` grows with every write, so a reader
 /// tells a new result from the one it saw even when the hands did not move.

@@ -21,8 +21,7 @@
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/gpu_capture/gpu_capture.h"
-#include "xr_stage/stage_plugins/passthrough.h"
-#include "xr_stage/stage_plugins/passthrough_shared.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough_camera.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -148,14 +147,14 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   engine::window::Window window;
   window.cursor_options = {false, engine::window::CursorGrabMode::Locked};
   const auto primary = world.spawn(window, engine::window::PrimaryWindow{});
-  PassthroughCameraState camera;
-  camera.reader_thread.emplace([](std::stop_token stop) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+  passthrough::PassthroughCameraState camera;
+  const auto camera_stop = camera.camera.stop = passthrough::make_flag(false);
+  const auto camera_ended = passthrough::make_flag(false);
+  camera.camera.camera_thread.emplace([camera_stop, camera_ended] {
+    while (!camera_stop->load()) std::this_thread::sleep_for(1ms);
+    camera_ended->store(true);
   });
-  const auto camera_stop = camera.reader_thread->get_stop_token();
   world.insert_resource(std::move(camera));
-  world.insert_resource(PassthroughHandTrackingChannels{});
-  const auto hands_stop = world.resource<PassthroughHandTrackingChannels>().stop.get_token();
 
   const auto logged_before_exit = logs.lines().size();  // the workers' start lines
   world.write_message(AppExit::success());
@@ -170,9 +169,10 @@ TEST(ShutdownPreparation, releases_panels_captures_cameras_and_the_bridge_in_ord
   EXPECT_EQ(meshes.get(panel_mesh), nullptr);
   EXPECT_EQ(captures.stopped(), 2u);  // the panel's stream, then the other one by stop-all
   EXPECT_EQ(registry.size(), 0u);
-  EXPECT_TRUE(camera_stop.stop_requested());
-  EXPECT_FALSE(world.resource<PassthroughCameraState>().reader_thread.has_value());
-  EXPECT_TRUE(hands_stop.stop_requested());
+  EXPECT_TRUE(camera_stop->load());
+  // Let go of without waiting: the thread ends on its own.
+  EXPECT_FALSE(world.resource<passthrough::PassthroughCameraState>().camera.camera_thread);
+  EXPECT_TRUE(test_support::eventually([&] { return camera_ended->load(); }));
   const auto all = logs.lines();
   const std::vector<std::string> lines(
       all.begin() + static_cast<std::ptrdiff_t>(logged_before_exit), all.end());

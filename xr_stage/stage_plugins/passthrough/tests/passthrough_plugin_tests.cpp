@@ -1,0 +1,281 @@
+#include "xr_stage/stage_plugins/passthrough/passthrough.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/camera.h"
+#include "engine/time/time.h"
+#include "engine/transform/transform.h"
+#include "engine/ui/ui.h"
+#include "platform/fake/fake_cameras.h"
+#include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/log_capture.h"
+#include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr_stage/data/app_settings.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/ar_space_args.h"
+#include "xr_stage/data/hand_tracking_settings.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
+#include "xr_stage/stage_plugins/passthrough/tests/scripted_detector.h"
+
+namespace xr_stage::stage_plugins::passthrough {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::assets::Assets;
+using engine::render::Image;
+using engine::render::StandardMaterial;
+using engine::render::Visibility;
+using engine::transform::Transform;
+using testing::DetectorScript;
+using AppSettings = persistent_store::Persistent<data::AppSettings>;
+using HandSettings = persistent_store::Persistent<data::HandTrackingSettings>;
+
+constexpr const char* kPassthrough = "xr_stage::stage_plugins::passthrough";
+
+// A headless renderer with the passthrough plugins, the fake cameras and a scripted detector.
+class PassthroughApp : public ::testing::Test {
+ protected:
+  ~PassthroughApp() override {
+    app.reset();  // the world's camera state stops its threads
+    EXPECT_TRUE(test_support::eventually([&] { return !results || results.use_count() == 1; }));
+  }
+
+  void start(data::RiRididArgs args, data::AppSettings settings = {},
+             data::HandTrackingSettings hands = {}) {
+    app = std::make_unique<engine::app::App>();
+    auto& world = app->world();
+    app->add_plugins(engine::time::TimePlugin{});
+    world.insert_resource(args);
+    world.insert_resource(data::AppState{});
+    world.insert_resource(persistent_store::init_persistent(temp.path(), "app_settings", settings));
+    world.insert_resource(
+        persistent_store::init_persistent(temp.path(), "hand_tracking_settings", hands));
+    world.init_resource<Assets<Image>>();
+    world.init_resource<Assets<StandardMaterial>>();
+    world.init_resource<Assets<engine::mesh::Mesh>>();
+    app->add_plugins(PassthroughPlugin{});
+    if (args.hand_tracking) app->add_plugins(PassthroughHandTrackingPlugin{});
+    app->update();
+    if (auto* channels = world.get_resource<PassthroughHandTrackingChannels>()) {
+      results = channels->results;
+    }
+  }
+
+  engine::ecs::World& world() { return app->world(); }
+
+  engine::ecs::Entity add_camera(float fov = 0.7853982f) {
+    engine::render::PerspectiveProjection p;
+    p.fov = fov;
+    const auto camera =
+        world().spawn(engine::render::Camera{}, engine::render::Projection::perspective(p),
+                      Transform{}, engine::transform::GlobalTransform{});
+    world().resource_mut<data::AppState>().camera_entity = camera;
+    return camera;
+  }
+
+  std::vector<engine::ecs::Entity> planes() {
+    std::vector<engine::ecs::Entity> found;
+    for (auto [e, m] : world().query<const PassthroughBackground>()) found.push_back(e);
+    return found;
+  }
+
+  std::size_t overlays() {
+    std::size_t n = 0;
+    for (auto [e, m] : world().query<const HandTrackingLoadingOverlay>()) ++n;
+    return n;
+  }
+
+  bool update_until(const std::function<bool()>& condition) {
+    return test_support::eventually([&] {
+      app->update();
+      return condition();
+    });
+  }
+
+  std::string settings_file() {
+    std::ifstream in(temp.path() / "app_settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  test_support::TempFolder temp;
+  std::shared_ptr<platform::FakeCameras> fake = std::make_shared<platform::FakeCameras>(
+      std::vector{testing::fake_camera("Fake USB Camera", "/dev/video0"),
+                  testing::fake_camera("Other Camera", "/dev/video1")});
+  test_support::ScopedFacility<platform::CamerasFacility> cameras_scope{
+      platform::set_cameras_facility, fake};
+  std::shared_ptr<DetectorScript> script = std::make_shared<DetectorScript>();
+  test_support::ScopedFacility<DetectorBuilder> builder_scope{set_detector_builder,
+                                                              testing::scripted_builder(script)};
+  Cell<HandDetections> results;
+  std::unique_ptr<engine::app::App> app;
+};
+
+TEST_F(PassthroughApp, hand_tracking_starts_with_the_app_fed_by_the_camera_and_stops_with_it) {
+  hd::TrackedHand hand;
+  hand.landmarks.push_back({0, 300, 200, 0, 0.9});
+  script->set([&](DetectorScript& s) {
+    s.hands = {hand};
+    s.hold_build = true;
+  });
+  data::RiRididArgs args;
+  args.hand_tracking = true;
+  start(args);
+  ASSERT_TRUE(world().has_resource<PassthroughCameraState>());
+  ASSERT_TRUE(world().has_resource<PassthroughImageState>());
+  app->update();
+  EXPECT_EQ(overlays(), 1u);  // while the detector is being built
+  app->update();
+  EXPECT_EQ(overlays(), 1u);
+  script->set([](DetectorScript& s) { s.hold_build = false; });
+  ASSERT_TRUE(update_until(
+      [&] { return !world().resource<PassthroughHandTrackingResource>().hands.empty(); }));
+  const auto& tracked = world().resource<PassthroughHandTrackingResource>();
+  EXPECT_EQ(tracked.frame_width, 1280u);
+  EXPECT_EQ(tracked.hands[0].landmarks[0].x, 300.0);
+  EXPECT_EQ(overlays(), 0u);
+  EXPECT_EQ(fake->open_devices(), 1u);
+  app.reset();
+  EXPECT_TRUE(test_support::eventually([&] { return fake->open_devices() == 0; }));
+}
+
+TEST_F(PassthroughApp, disabled_hand_tracking_empties_the_hands_and_reaches_the_threads) {
+  hd::TrackedHand hand;
+  script->set([&](DetectorScript& s) { s.hands = {hand}; });
+  data::RiRididArgs args;
+  args.hand_tracking = true;
+  data::HandTrackingSettings hands;
+  hands.max_detections = 0;
+  start(args, {}, hands);
+  ASSERT_TRUE(update_until(
+      [&] { return !world().resource<PassthroughHandTrackingResource>().hands.empty(); }));
+  auto& channels = world().resource<PassthroughHandTrackingChannels>();
+  hd::DetectorConfig config;
+  channels.config->lock([&](const hd::DetectorConfig& c) { config = c; });
+  EXPECT_EQ(config.max_detections, 1u);
+  world().resource_mut<HandSettings>().get_mut().enabled = false;
+  app->update();
+  EXPECT_TRUE(world().resource<PassthroughHandTrackingResource>().hands.empty());
+  EXPECT_FALSE(channels.enabled->load());
+  EXPECT_EQ(overlays(), 0u);
+}
+
+TEST_F(PassthroughApp, a_legacy_camera_index_is_cleared_and_saved_once) {
+  test_support::LogCapture logs;
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  data::AppSettings settings;
+  settings.passthrough_camera_id = 2;
+  start(args, settings);
+  EXPECT_FALSE(world().resource<AppSettings>().get().passthrough_camera_id.has_value());
+  EXPECT_EQ(settings_file().find("\"passthrough_camera_id\":2"), std::string::npos);
+  EXPECT_TRUE(logs.has(kPassthrough,
+                       "info|Cleared legacy passthrough_camera_id; defaulting to USB/external "
+                       "when available"));
+  ASSERT_TRUE(test_support::eventually([&] { return !fake->open_requests().empty(); }));
+  EXPECT_EQ(fake->open_requests().front(), "/dev/video0");  // "usb": the external camera first
+}
+
+TEST_F(PassthroughApp, the_command_line_index_and_a_stored_uid_choose_the_camera) {
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  args.passthrough_camera_id = 1;
+  start(args);
+  ASSERT_TRUE(test_support::eventually([&] { return !fake->open_requests().empty(); }));
+  EXPECT_EQ(fake->open_requests().front(), "/dev/video1");
+  app.reset();
+  ASSERT_TRUE(test_support::eventually([&] { return fake->open_devices() == 0; }));
+
+  std::filesystem::remove(temp.path() / "app_settings.json");
+  data::AppSettings settings;
+  settings.passthrough_camera_uid = "0";
+  settings.passthrough_camera_id = 1;  // with a uid it is no legacy choice: kept, and the uid wins
+  start(args, settings);
+  EXPECT_EQ(world().resource<AppSettings>().get().passthrough_camera_id, 1u);
+  ASSERT_TRUE(test_support::eventually([&] { return fake->open_requests().size() == 2; }));
+  EXPECT_EQ(fake->open_requests().back(), "/dev/video0");
+}
+
+TEST_F(PassthroughApp, a_changed_camera_uid_restarts_the_camera_within_a_frame) {
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  args.hand_tracking = true;
+  start(args);
+  ASSERT_TRUE(test_support::eventually([&] { return fake->open_devices() == 1; }));
+  world().resource_mut<AppSettings>().get_mut().passthrough_camera_uid = "1";
+  app->update();
+  EXPECT_EQ(world().resource<PassthroughCameraState>().camera_uid, "1");
+  ASSERT_TRUE(test_support::eventually([&] {
+    const auto opened = fake->open_requests();
+    return !opened.empty() && opened.back() == "/dev/video1" && fake->open_devices() == 1;
+  }));
+  const auto opened = fake->open_requests().size();
+  app->update();  // the same uid again: nothing happens
+  EXPECT_EQ(fake->open_requests().size(), opened);
+  world().resource_mut<AppSettings>().get_mut().passthrough_camera_uid.reset();
+  app->update();
+  EXPECT_FALSE(world().resource<PassthroughCameraState>().camera_uid.has_value());
+  ASSERT_TRUE(test_support::eventually([&] { return fake->open_requests().size() == opened + 1; }));
+  EXPECT_EQ(fake->open_requests().back(), "/dev/video0");
+}
+
+TEST_F(PassthroughApp, pictures_move_into_the_background_image_and_refresh_its_material) {
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  start(args);
+  add_camera();
+  app->update();
+  ASSERT_EQ(planes().size(), 1u);
+  const auto& state = world().resource<PassthroughImageState>();
+  ASSERT_TRUE(state.material.has_value());
+  auto& materials = world().resource_mut<Assets<StandardMaterial>>();
+  (void)materials.track();
+  ASSERT_TRUE(update_until([&] {
+    const auto* image = world().resource<Assets<Image>>().get(state.image.id());
+    return image->width == 1280;
+  }));
+  const auto* image = world().resource<Assets<Image>>().get(state.image.id());
+  EXPECT_EQ(image->height, 720u);
+  EXPECT_EQ(image->data.size(), 1280u * 720u * 4u);
+  auto modified = [&] {
+    std::size_t n = 0;
+    for (const auto& e : world().resource_mut<Assets<StandardMaterial>>().track()) {
+      if (e.kind == engine::assets::AssetEvent<StandardMaterial>::Kind::Modified) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(modified(), 1u);
+  const auto delivered = fake->frames_delivered("/dev/video0");
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return fake->frames_delivered("/dev/video0") > delivered + 2; }));
+  app->update();
+  EXPECT_EQ(modified(), 0u);  // the same size: the material stays
+  // The plane takes the picture's aspect ratio: 45° camera, 90° passthrough.
+  const auto* t = world().get<Transform>(planes().front());
+  EXPECT_NEAR(t->scale.y, 49.706f, 1e-3f);
+  EXPECT_NEAR(t->scale.x, 49.706f * 16.0f / 9.0f, 1e-3f);
+}
+
+TEST_F(PassthroughApp, a_silent_camera_is_reported_every_300_frames) {
+  test_support::LogCapture logs;
+  fake->update("/dev/video0", [](auto& s) { s.stalls = true; });
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  start(args);
+  for (int i = 0; i < 600; ++i) app->update();
+  EXPECT_EQ(logs.count(kPassthrough, "warning|Passthrough has not produced frames yet"), 2u);
+}
+
+}  // namespace
+}  // namespace xr_stage::stage_plugins::passthrough
