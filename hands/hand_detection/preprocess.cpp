@@ -1,6 +1,7 @@
 #include "hands/hand_detection/preprocess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,12 +25,20 @@ bool is_identity(float scale, float bias) {
   return std::fabs(scale - 1.0f) < kEpsilon && std::fabs(bias) < kEpsilon;
 }
 
+/// round(value) with halves away from zero, clamped to 0…255; NaN gives 0. Written out because
+/// std::round and std::floor are library calls on the baseline x86-64 target.
+std::uint8_t round_to_byte(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 254.5f) return 255;
+  auto whole = std::uint32_t(value);
+  if (value - float(whole) >= 0.5f) ++whole;
+  return std::uint8_t(whole);
+}
+
 std::uint8_t adjusted(std::uint8_t v, float scale, float bias) {
   float value = float(v) * scale;
   value = value + bias;
-  value = std::round(value);
-  if (!(value > 0.0f)) return 0;
-  return value >= 255.0f ? 255 : std::uint8_t(value);
+  return round_to_byte(value);
 }
 
 /// Rows of W × 3 bytes, `step` apart, all inside the buffer.
@@ -47,6 +56,34 @@ void make_black(CameraFrame& frame, std::int32_t cols, std::int32_t rows) {
   frame.channels = 3;
   frame.step = std::size_t(cols) * 3;
   frame.data.assign(frame.step * std::size_t(rows), 0);
+}
+
+/// The resizer over `packed_source` into `resized_buffer`, in bands of output rows on the pool:
+/// each band is the same resize shifted by its first row, so the bands join seamlessly.
+bool resize_rows(PreprocessScratch& scratch, std::int32_t w, std::int32_t h, std::int32_t nw,
+                 std::int32_t nh) {
+  const std::size_t threads = scratch.pool ? scratch.pool->threads() : 1;
+  const std::size_t bands = std::clamp<std::size_t>(std::size_t(nh) / 16, 1, threads);
+  const float x_scale = float(nw) / float(w);
+  const float y_scale = float(nh) / float(h);
+  std::atomic<bool> failed = false;
+  const auto band = [&](std::size_t b) {
+    const auto first = std::int32_t(std::size_t(nh) * b / bands);
+    const auto last = std::int32_t(std::size_t(nh) * (b + 1) / bands);
+    std::uint8_t* out = scratch.resized_buffer.data() + std::size_t(first) * std::size_t(nw) * 3;
+    const int done = stbir_resize_subpixel(
+        scratch.packed_source.data(), w, h, w * 3, out, nw, last - first, nw * 3, STBIR_TYPE_UINT8,
+        3, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+        STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr, x_scale, y_scale, 0.0f,
+        float(first));
+    if (done == 0) failed = true;
+  };
+  if (bands > 1) {
+    scratch.pool->parallelize(bands, band);
+  } else {
+    band(0);
+  }
+  return !failed;
 }
 
 }  // namespace
@@ -96,11 +133,7 @@ HandResult<std::pair<const CameraFrame*, const CameraFrame*>> resize_letterbox(
     }
   }
   scratch.resized_buffer.resize(std::size_t(nw) * std::size_t(nh) * 3);
-  const int done = stbir_resize_uint8_generic(
-      scratch.packed_source.data(), w, h, int(row_bytes), scratch.resized_buffer.data(), nw, nh,
-      nw * 3, 3, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-      STBIR_COLORSPACE_LINEAR, nullptr);
-  if (done == 0) return message_error("resize: the resizer failed");
+  if (!resize_rows(scratch, w, h, nw, nh)) return message_error("resize: the resizer failed");
 
   auto& resized = scratch.resized;
   resized.cols = nw;
@@ -136,7 +169,9 @@ bool crop_rotated_roi(PreprocessScratch& scratch, const CameraFrame& source, con
   const float c = float(std::cos(roi.rotation));
   const float s = float(std::sin(roi.rotation));
   const float half = float(d) * 0.5f;
-  const float norm = c * c + s * s;
+  const float inverse_norm = 1.0f / (c * c + s * s);
+  const float step_x = c * inverse_norm;  // source step per crop column
+  const float step_y = s * inverse_norm;
   const float max_x = float(w - 2);
   const float max_y = float(h - 2);
 
@@ -145,13 +180,16 @@ bool crop_rotated_roi(PreprocessScratch& scratch, const CameraFrame& source, con
   const auto fill_row = [&](std::size_t y) {
     std::uint8_t* out = crop.data.data() + y * crop.step;
     const float dy = float(y) - half;
+    // The inverse map of column 0; each column adds one step.
+    const float start_x = cx + (-c * half - s * dy) * inverse_norm;
+    const float start_y = cy + (-s * half + c * dy) * inverse_norm;
     for (std::int32_t x = 0; x < d; ++x) {
-      const float dx = float(x) - half;
-      const float sx = cx + (c * dx - s * dy) / norm;
-      const float sy = cy + (s * dx + c * dy) / norm;
+      const float sx = start_x + float(x) * step_x;
+      const float sy = start_y + float(x) * step_y;
       if (!(sx >= 0.0f && sx <= max_x && sy >= 0.0f && sy <= max_y)) continue;
-      const auto x0 = std::size_t(std::floor(sx));
-      const auto y0 = std::size_t(std::floor(sy));
+      // Both are at least 0 here, so truncation is the floor.
+      const auto x0 = std::size_t(sx);
+      const auto y0 = std::size_t(sy);
       const float fx = sx - float(x0);
       const float fy = sy - float(y0);
       const std::uint8_t* p00 = source.data.data() + y0 * source.step + x0 * 3;
@@ -159,8 +197,7 @@ bool crop_rotated_roi(PreprocessScratch& scratch, const CameraFrame& source, con
       for (int k = 0; k < 3; ++k) {
         const float value = fy * ((1 - fx) * p01[k] + fx * p01[k + 3]) +
                             (1 - fy) * ((1 - fx) * p00[k] + fx * p00[k + 3]);
-        const float rounded = std::round(value);
-        out[x * 3 + k] = rounded <= 0 ? 0 : rounded >= 255 ? 255 : std::uint8_t(rounded);
+        out[x * 3 + k] = round_to_byte(value);
       }
     }
   };

@@ -1,5 +1,6 @@
 #include "hands/hand_detection/preprocess.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -117,6 +118,26 @@ TEST(Letterbox, places_the_resized_frame_centred_on_black) {
                          std::size_t(c.top + c.nh / 2) * letterboxed->step +
                          std::size_t(c.left + c.nw / 2) * 3;
     EXPECT_NEAR(middle[0], 200, 1);
+  }
+}
+
+TEST(Letterbox, resizing_in_bands_on_the_pool_matches_one_pass) {
+  for (const auto& [w, h, tw, th] :
+       {std::array{1280, 720, 192, 192}, std::array{480, 640, 192, 192},
+        std::array{300, 300, 224, 224}, std::array{55, 55, 224, 224}}) {
+    const auto source = gradient(w, h);
+    PreprocessScratch single;
+    PreprocessScratch banded;
+    banded.pool = WorkerPool::create(4);
+    const auto one = resize_letterbox(single, source, tw, th);
+    const auto many = resize_letterbox(banded, source, tw, th);
+    ASSERT_TRUE(one && many);
+    ASSERT_EQ(one->first->data.size(), many->first->data.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < one->first->data.size(); ++i) {
+      worst = std::max(worst, std::abs(int(one->first->data[i]) - int(many->first->data[i])));
+    }
+    EXPECT_LE(worst, 1) << w << "x" << h;
   }
 }
 
