@@ -29,6 +29,8 @@ QString AppLinks::docs() { return docs_page("/docs/getting-started/"); }
 
 QString AppLinks::features() { return docs_page("/docs/category/features-1"); }
 
+QString AppLinks::immersiveSpace() { return docs_page("/docs/features/immersive-space"); }
+
 QString AppLinks::legalNotice() { return QString::fromUtf8(ORVELXR_LEGAL_NOTICE); }
 
 QString AppLinks::contact() { return QStringLiteral(ORVELXR_WEB_SITE); }

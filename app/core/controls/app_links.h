@@ -15,6 +15,7 @@ class AppLinks : public QObject {
   Q_PROPERTY(QString contact READ contact CONSTANT)
   Q_PROPERTY(QString support READ support CONSTANT)
   Q_PROPERTY(QString features READ features CONSTANT)
+  Q_PROPERTY(QString immersiveSpace READ immersiveSpace CONSTANT)
   Q_PROPERTY(QString legalNotice READ legalNotice CONSTANT)
 
  public:
@@ -28,6 +29,8 @@ class AppLinks : public QObject {
   static QString support();
   /// The features page of the documentation site.
   static QString features();
+  /// The documentation page of the immersive space (environments around the AR space).
+  static QString immersiveSpace();
   /// The one-line legal notice of the licence page.
   static QString legalNotice();
 };

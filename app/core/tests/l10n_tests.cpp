@@ -47,12 +47,13 @@ TEST(LocalisationTable, every_language_has_every_english_entry_in_order_with_its
   const Table english = table_of("en");
   // 534 fixed texts, 60 parameterised ones, and "actionClose" and "gameModeCheckDriverUpdate"
   // that the game-mode screens need; the glasses screens' "glassesOsdWaitingGlasses",
-  // "glassesOsdDisconnectTooltip" and "webxrManageHotkeysSubtitle".
-  EXPECT_EQ(english.keys.size(), 599);
+  // "glassesOsdDisconnectTooltip" and "webxrManageHotkeysSubtitle"; the environment manager's
+  // "environmentImportFailed".
+  EXPECT_EQ(english.keys.size(), 600);
   qsizetype parameterised = 0;
   for (const QString& key : english.keys)
     parameterised += english.entries[key].parameters.isEmpty() ? 0 : 1;
-  EXPECT_EQ(parameterised, 60);
+  EXPECT_EQ(parameterised, 61);
   for (const QString& language : kLanguages) {
     SCOPED_TRACE(language.toStdString());
     const Table table = table_of(language);  // the load checks keys and placeholders
