@@ -1,5 +1,7 @@
 #include "hands/hand_detection/camera.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -108,41 +110,42 @@ TEST(CameraList, lists_by_link_in_byte_order) {
                                           CameraEntry{"B", 1, false}, CameraEntry{"C", 2, false}));
 }
 
-TEST(CameraOpen, full_hd_at_the_first_mode_stops_the_search_and_is_set_again) {
-  auto fake = cameras({camera("USB Cam", "/dev/video0")});
-  ScopedFacility scope{platform::set_cameras_facility, fake};
-  auto opened = open_camera("0");
-  ASSERT_TRUE(opened) << opened.error().display();
-  EXPECT_EQ(opened->width, 1920u);
-  EXPECT_EQ(opened->height, 1080u);
-  EXPECT_THAT(fake->resolution_requests("/dev/video0"),
-              ElementsAre(CameraSize{1920, 1080}, CameraSize{1920, 1080}));
-}
-
-TEST(CameraOpen, a_camera_giving_720p_for_1080p_stops_at_once) {
-  auto script = camera("USB Cam", "/dev/video0");
-  script.deliver = platform::delivers_only({1280, 720});
-  auto fake = cameras({script});
-  ScopedFacility scope{platform::set_cameras_facility, fake};
-  auto opened = open_camera("");
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->width, 1280u);
-  EXPECT_EQ(opened->height, 720u);
-  EXPECT_THAT(fake->resolution_requests("/dev/video0"),
-              ElementsAre(CameraSize{1920, 1080}, CameraSize{1920, 1080}));
-}
-
-TEST(CameraOpen, equal_areas_keep_the_first_mode) {
-  auto script = camera("USB Cam", "/dev/video0");
-  script.deliver = platform::delivers_only({640, 480});
-  auto fake = cameras({script});
-  ScopedFacility scope{platform::set_cameras_facility, fake};
-  auto opened = open_camera("0");
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->width, 640u);
-  EXPECT_THAT(fake->resolution_requests("/dev/video0"),
-              ElementsAre(CameraSize{1920, 1080}, CameraSize{1280, 720}, CameraSize{640, 480},
-                          CameraSize{1920, 1080}));
+TEST(CameraOpen, the_mode_search_keeps_the_first_largest_frame_and_stops_at_720p_or_more) {
+  const auto refuses_full_hd = [](CameraSize size) -> std::optional<CameraSize> {
+    if (size.width > 1280) return std::nullopt;
+    return size;
+  };
+  struct Case {
+    std::string_view name;
+    std::function<std::optional<CameraSize>(CameraSize)> deliver;
+    CameraSize opened;
+    std::vector<CameraSize> requests;
+  };
+  const Case cases[] = {
+      {"delivers what is asked", {}, {1920, 1080}, {{1920, 1080}, {1920, 1080}}},
+      {"gives 720p for 1080p",
+       platform::delivers_only({1280, 720}),
+       {1280, 720},
+       {{1920, 1080}, {1920, 1080}}},
+      // Equal later areas do not replace the first mode, which is set again.
+      {"gives only 640x480",
+       platform::delivers_only({640, 480}),
+       {640, 480},
+       {{1920, 1080}, {1280, 720}, {640, 480}, {1920, 1080}}},
+      {"refuses 1080p", refuses_full_hd, {1280, 720}, {{1920, 1080}, {1280, 720}, {1280, 720}}},
+  };
+  for (const auto& c : cases) {
+    auto script = camera("USB Cam", "/dev/video0");
+    script.deliver = c.deliver;
+    auto fake = cameras({script});
+    ScopedFacility scope{platform::set_cameras_facility, fake};
+    auto opened = open_camera("0");
+    ASSERT_TRUE(opened) << c.name;
+    EXPECT_EQ(opened->width, c.opened.width) << c.name;
+    EXPECT_EQ(opened->height, c.opened.height) << c.name;
+    EXPECT_EQ(opened->index, 0u);
+    EXPECT_EQ(fake->resolution_requests("/dev/video0"), c.requests) << c.name;
+  }
 }
 
 TEST(CameraOpen, failing_candidates_are_skipped_and_all_failing_is_reported) {
