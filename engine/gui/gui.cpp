@@ -18,6 +18,7 @@
 #include "engine/time/time.h"
 #include "engine/window/events.h"
 #include "engine/window/window.h"
+#include "engine/window/window_plugin.h"
 
 namespace engine::gui {
 
@@ -35,6 +36,9 @@ struct GuiContext::Shared {
   // Images of this frame, drawn by the render layer from ImGui draw callbacks.
   std::deque<render::OverlayQuad> images;
   std::vector<std::vector<ImWchar>> font_ranges;  // ImGui reads them until the atlas is built
+  // The desktop's clipboard when the app has windows; otherwise `clipboard` alone holds the text.
+  std::shared_ptr<window::WindowBackend> window_backend;
+  std::string clipboard;  // ImGui keeps the pointer it is given until the next call
   render::Renderer* recording_renderer = nullptr;
   const render::PassContext* recording_pass = nullptr;
 
@@ -105,6 +109,18 @@ std::optional<ecs::Entity> gui_camera(ecs::World& world) {
   return std::nullopt;
 }
 
+const char* read_clipboard(void* user_data) {
+  auto* s = static_cast<GuiContext::Shared*>(user_data);
+  if (s->window_backend) s->clipboard = s->window_backend->clipboard_text();
+  return s->clipboard.c_str();
+}
+
+void write_clipboard(void* user_data, const char* text) {
+  auto* s = static_cast<GuiContext::Shared*>(user_data);
+  s->clipboard = text ? text : "";
+  if (s->window_backend) s->window_backend->set_clipboard_text(s->clipboard);
+}
+
 // Fills GuiInput from the keyboard, the mouse and the window the GUI camera draws into.
 void gather_gui_input(ecs::World& world) {
   auto* in = world.get_resource<GuiInput>();
@@ -146,6 +162,9 @@ void begin_gui_frame(ecs::World& world) {
     if (const auto size = world.get<render::Camera>(*s.camera)->target_size) {
       s.screen = glm::vec2(*size);
     }
+  }
+  if (const auto* backend = world.get_resource<window::WindowBackendResource>()) {
+    s.window_backend = backend->backend;
   }
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(s.screen.x, s.screen.y);
@@ -282,15 +301,24 @@ void GuiPlugin::build(app::App& app) {
   io.LogFilename = nullptr;
   io.UserData = s.get();  // for the image draw callbacks
   for (const auto& [imgui, ours] : key_map) io.KeyMap[imgui] = ours;
+  io.ClipboardUserData = s.get();
+  io.GetClipboardTextFn = read_clipboard;
+  io.SetClipboardTextFn = write_clipboard;
   if (!font_path.empty() && std::filesystem::exists(font_path)) {
     io.Fonts->AddFontFromFileTTF(font_path.c_str(), font_size);
   } else {
     io.Fonts->AddFontDefault();
   }
+  detail::WideGlyphs wide;
   for (const auto& f : extra_fonts) {
     if (!std::filesystem::exists(f.path)) {
       logger()->warn("GUI font {} is missing", f.path);
       continue;
+    }
+    if (!f.wide_ranges.empty()) {
+      if (auto error = detail::reserve_wide_glyphs(*io.Fonts, f.path, f.size, f.wide_ranges, wide))
+        logger()->warn("GUI font {}: {}", f.path, *error);
+      if (f.ranges.empty()) continue;
     }
     ImFontConfig config;
     config.MergeMode = f.merge;
@@ -308,6 +336,7 @@ void GuiPlugin::build(app::App& app) {
     io.Fonts->AddFontFromFileTTF(f.path.c_str(), f.size, &config, ranges);
   }
   io.Fonts->Build();  // also without a GPU, so that the GUI runs in a headless app
+  detail::draw_wide_glyphs(*io.Fonts, wide);
   ImGui::StyleColorsDark();
 
   app.insert_resource(GuiContext(s));

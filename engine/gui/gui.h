@@ -22,6 +22,7 @@
 #include "engine/app/app.h"
 #include "engine/assets/assets.h"
 #include "engine/ecs/entity.h"
+#include "engine/gui/wide_glyphs.h"
 #include "engine/input/key_code.h"
 #include "engine/render/color.h"
 #include "engine/render/image.h"
@@ -83,6 +84,9 @@ struct GuiFont {
   /// Pairs of first and last character (16-bit, as Debian's ImGui keeps them); empty: ImGui's
   /// default range.
   std::vector<std::pair<std::uint16_t, std::uint16_t>> ranges;
+  /// Characters beyond U+FFFF (emoji) to draw from this font; texts reach them through
+  /// `with_emoji`. A font with only these is not loaded for anything else.
+  std::vector<std::pair<char32_t, char32_t>> wide_ranges;
 };
 
 /// Dear ImGui with its fonts; `font_path` empty (or missing) keeps ImGui's own font.

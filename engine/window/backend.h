@@ -156,6 +156,10 @@ class WindowBackend {
   /// The platform's own handle (a GLFWwindow* for GLFW), for libraries that need it; null when
   /// there is none.
   virtual void* native_handle(BackendWindowId id) const = 0;
+
+  /// The desktop's clipboard as UTF-8 text; empty when it holds no text.
+  virtual std::string clipboard_text() = 0;
+  virtual void set_clipboard_text(const std::string& text) = 0;
 };
 
 }  // namespace engine::window

@@ -55,6 +55,8 @@ class FakeWindowBackend : public WindowBackend {
   tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(BackendWindowId id,
                                                                 VkInstance instance) override;
   void* native_handle(BackendWindowId) const override { return nullptr; }
+  std::string clipboard_text() override { return clipboard_; }
+  void set_clipboard_text(const std::string& text) override { clipboard_ = text; }
 
  private:
   const MonitorInfo* find_monitor(std::optional<BackendMonitorId> id) const;
@@ -64,6 +66,7 @@ class FakeWindowBackend : public WindowBackend {
   std::map<BackendWindowId, FakeWindow> windows_;
   std::vector<BackendEvent> pending_;
   std::optional<std::string> fail_next_create_;
+  std::string clipboard_;
   BackendMonitorId next_monitor_ = 1;
   BackendWindowId next_window_ = 1;
 };

@@ -439,4 +439,14 @@ void* GlfwWindowBackend::native_handle(BackendWindowId id) const {
   return entry ? entry->handle : nullptr;
 }
 
+// GLFW owns the X selection through its own helper window, so no window of ours is needed.
+std::string GlfwWindowBackend::clipboard_text() {
+  const char* text = glfwGetClipboardString(nullptr);
+  return text ? std::string(text) : std::string();
+}
+
+void GlfwWindowBackend::set_clipboard_text(const std::string& text) {
+  glfwSetClipboardString(nullptr, text.c_str());
+}
+
 }  // namespace engine::window

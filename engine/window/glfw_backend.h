@@ -31,6 +31,8 @@ class GlfwWindowBackend : public WindowBackend {
   tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(BackendWindowId id,
                                                                 VkInstance instance) override;
   void* native_handle(BackendWindowId id) const override;
+  std::string clipboard_text() override;
+  void set_clipboard_text(const std::string& text) override;
 
   /// One GLFW window with what its callbacks need.
   struct Entry {

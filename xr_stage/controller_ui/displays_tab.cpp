@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "engine/assets/assets.h"
+#include "engine/gui/wide_glyphs.h"
 #include "engine/render/material.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent.h"
@@ -21,6 +22,7 @@ namespace xr_stage::controller_ui {
 
 using engine::ecs::Entity;
 using engine::ecs::World;
+using engine::gui::with_emoji;
 using Materials = engine::assets::Assets<data::GpuPanelMaterial>;
 using PanelMaterial = engine::render::MeshMaterial3d<data::GpuPanelMaterial>;
 using Settings = persistent_store::Persistent<data::AppSettings>;
@@ -88,7 +90,7 @@ void panel_editor(World& world, Entity panel) {
 }
 
 void panel_list(World& world, const std::vector<Entity>& list) {
-  if (!ImGui::CollapsingHeader("\U0001F4BB Manage Displays")) return;
+  if (!ImGui::CollapsingHeader(with_emoji("\U0001F4BB Manage Displays"))) return;
   for (Entity e : list) {
     const auto* info = world.get<data::VideoRendererInfo>(e);
     if (!info) continue;
@@ -159,7 +161,7 @@ void show_displays_tab(World& world) {
   if (const auto* controller = world.get_resource<Controller>()) {
     const auto hint = recenter_hint(data::action_bindings(controller->get().key_bindings,
                                                           data::InputControllerAction::Recenter));
-    if (hint) ImGui::TextUnformatted(hint->c_str());
+    if (hint) ImGui::TextUnformatted(with_emoji(*hint));
   }
   ImGui::TextUnformatted("\u2328 Press 1 to 9 to recenter specific display");
 }

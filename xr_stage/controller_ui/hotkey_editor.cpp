@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "engine/gui/wide_glyphs.h"
 #include "shared/common_kox/console.h"
 
 namespace xr_stage::controller_ui {
@@ -15,6 +16,7 @@ using common_kox::data::HotKeyAction;
 using data::GlobalMouseButton;
 using data::InputControllerAction;
 using engine::ecs::World;
+using engine::gui::with_emoji;
 using engine::input::KeyCode;
 using HotKeys = persistent_store::Persistent<data::GlobalHotKeys>;
 using Controller = persistent_store::Persistent<data::InputController>;
@@ -113,14 +115,14 @@ void hotkey_row(World& world, HotKeyAction action) {
   if (ui.recording_hotkey == index) {
     ImGui::TextUnformatted(recorded_keys_text(ui.captured_keys).c_str());
     ImGui::SameLine();
-    if (ImGui::Button("\U0001F4BE Save")) {
+    if (ImGui::Button(with_emoji("\U0001F4BE Save"))) {
       save_hotkey_keys(hotkeys, action, ui.captured_keys);
       end_recording(ui);
     }
     ImGui::SameLine();
     if (ImGui::Button("\u274C Cancel")) end_recording(ui);
     ImGui::SameLine();
-    if (ImGui::Button("\U0001F5D1 Clear")) {
+    if (ImGui::Button(with_emoji("\U0001F5D1 Clear"))) {
       (void)hotkeys.update([&](data::GlobalHotKeys& h) { h.hotkeys.erase(action); });
       end_recording(ui);
     }
@@ -130,7 +132,7 @@ void hotkey_row(World& world, HotKeyAction action) {
     const bool set = found != map.end() && found->second;
     ImGui::TextUnformatted(set ? key_list_text(*found->second).c_str() : "Not set");
     ImGui::SameLine();
-    if (ImGui::Button("\U0001F58A Edit")) start_hotkey_recording(ui, action);
+    if (ImGui::Button(with_emoji("\U0001F58A Edit"))) start_hotkey_recording(ui, action);
   }
   ImGui::PopID();
 }
@@ -142,21 +144,21 @@ void binding_row(World& world, InputControllerAction action) {
   ImGui::PushID(100 + index);
   title_cell(kBindingRows[index]);
   if (ui.recording_binding == index) {
-    if (ImGui::Button("\U0001F5D1 Clear")) {
+    if (ImGui::Button(with_emoji("\U0001F5D1 Clear"))) {
       (void)controller.update([&](data::InputController& c) { c.key_bindings.erase(action); });
       end_recording(ui);
     }
     ImGui::SameLine();
     if (ImGui::Button("\u274C Cancel")) end_recording(ui);
     ImGui::SameLine();
-    if (ImGui::Button("\U0001F4BE Save")) {
+    if (ImGui::Button(with_emoji("\U0001F4BE Save"))) {
       if (!ui.captured_keys.empty()) save_binding_keys(controller, action, ui.captured_keys);
       end_recording(ui);
     }
     ImGui::SameLine();
     ImGui::TextUnformatted(recorded_keys_text(ui.captured_keys).c_str());
   } else {
-    if (ImGui::Button("\U0001F58A Edit")) start_binding_recording(ui, action);
+    if (ImGui::Button(with_emoji("\U0001F58A Edit"))) start_binding_recording(ui, action);
     ImGui::SameLine();
     const auto keys = data::action_bindings(controller.get().key_bindings, action);
     ImGui::TextUnformatted(keys ? key_list_text(*keys).c_str() : "Not set");
@@ -246,7 +248,7 @@ void key_bindings_section(World& world, void (*between)(World&)) {
     ImGui::Separator();
   }
   ImGui::PushID("hotkey_footer");
-  if (ImGui::Button("\U0001F504 Reset to Defaults")) {
+  if (ImGui::Button(with_emoji("\U0001F504 Reset to Defaults"))) {
     auto& hotkeys = world.resource_mut<HotKeys>();
     (void)hotkeys.revert_to_default();
     (void)hotkeys.persist();
@@ -270,7 +272,7 @@ void key_bindings_section(World& world, void (*between)(World&)) {
   ImGui::Separator();
   for (auto action : data::all_input_controller_actions()) binding_row(world, action);
   ImGui::PushID("binding_footer");
-  if (ImGui::Button("\U0001F504 Reset to Defaults")) {
+  if (ImGui::Button(with_emoji("\U0001F504 Reset to Defaults"))) {
     (void)world.resource_mut<Controller>().revert_to_default();
   }
   ImGui::PopID();

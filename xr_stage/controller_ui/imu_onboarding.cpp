@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/gui/wide_glyphs.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
@@ -19,6 +20,7 @@ namespace xr_stage::controller_ui {
 using ar_driver_utils::FusionCommand;
 using ar_driver_utils::data::GlassStatePersistent;
 using engine::ecs::World;
+using engine::gui::with_emoji;
 using GlassState = persistent_store::Persistent<GlassStatePersistent>;
 namespace cmd = ar_driver_utils::fusion_command;
 
@@ -62,7 +64,7 @@ void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRu
   ImGui::Begin("imu_onboarding_modal###imu_onboarding_dialog_window", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::TextUnformatted("\U0001F453 Glasses Calibration & IMU Setup");
+  ImGui::TextUnformatted(with_emoji("\U0001F453 Glasses Calibration & IMU Setup"));
   if (!state.get().name.empty()) ImGui::TextUnformatted(state.get().name.c_str());
   if (runtime.calibrated) {
     ImGui::TextWrapped(
@@ -90,7 +92,7 @@ void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRu
         world.write_message(FusionCommand{cmd::StopCalibration{}});
       }
     } else {
-      if (ImGui::Button("\U0001F504 Calibrate Glasses")) {
+      if (ImGui::Button(with_emoji("\U0001F504 Calibrate Glasses"))) {
         world.write_message(FusionCommand{cmd::StartCalibration{}});
       }
       ImGui::SameLine();
@@ -104,7 +106,7 @@ void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRu
     complete_onboarding(state);
   }
   ImGui::SameLine();
-  if (button_with_hint("\U0001F504 Recenter", "Recenter display orientation")) {
+  if (button_with_hint(with_emoji("\U0001F504 Recenter"), "Recenter display orientation")) {
     world.write_message(data::ForceRecenterEvent{});
   }
   right_aligned("Proceed \u2794");
@@ -125,7 +127,7 @@ void quick_tuning_bar(World& world, GlassState& state) {
   ImGui::Begin("quick_imu_tuning_bar###quick_imu_tuning_bar_window", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::TextUnformatted("\U0001F453 IMU & FOV Tuning");
+  ImGui::TextUnformatted(with_emoji("\U0001F453 IMU & FOV Tuning"));
   ImGui::SameLine();
   ImGui::TextDisabled("\u2014 adjust until the display feels stable");
   ImGui::Separator();
@@ -165,7 +167,7 @@ void quick_tuning_bar(World& world, GlassState& state) {
     stage_plugins::rendering_window_manager::send_glasses_settings_changed(world);
   }
   ImGui::SameLine();
-  if (button_with_hint("\U0001F504 Recenter", "Recenter display orientation")) {
+  if (button_with_hint(with_emoji("\U0001F504 Recenter"), "Recenter display orientation")) {
     world.write_message(data::ForceRecenterEvent{});
   }
   right_aligned("\u2713 Done");

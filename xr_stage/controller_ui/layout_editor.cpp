@@ -9,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include "engine/assets/assets.h"
+#include "engine/gui/wide_glyphs.h"
 #include "engine/render/material.h"
 #include "engine/transform/transform.h"
 #include "shared/common_kox/console.h"
@@ -23,6 +24,7 @@ namespace xr_stage::controller_ui {
 
 using data::DisplaySizePreset;
 using engine::ecs::World;
+using engine::gui::with_emoji;
 using ipc_messages::ClientMessage;
 namespace cm = ipc_messages::client_message;
 using Setups = persistent_store::Persistent<common_kox::data::RiRididDisplaySetup>;
@@ -109,7 +111,7 @@ void save_display_layout(World& world, const std::string& name) {
 }
 
 void per_display_row(World& world, const common_kox::data::RenderingWindow& window) {
-  if (ImGui::SmallButton("\U0001F5D1 Remove")) {
+  if (ImGui::SmallButton(with_emoji("\U0001F5D1 Remove"))) {
     world.write_message(ClientMessage{cm::RemoveDisplay{window}});
   }
   ImGui::SameLine();
@@ -144,7 +146,7 @@ void size_and_action_rows(World& world) {
   }
   if (ImGui::Button("\u2795 Add Display")) add_display(world);
   ImGui::SameLine();
-  if (ImGui::Button("\U0001F5D1 Remove All")) {
+  if (ImGui::Button(with_emoji("\U0001F5D1 Remove All"))) {
     world.write_message(ClientMessage{cm::RemoveAllDisplays{}});
   }
 }

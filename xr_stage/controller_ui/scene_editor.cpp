@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "engine/gui/wide_glyphs.h"
 #include "engine/render/camera.h"
 #include "engine/transform/transform.h"
 #include "xr_stage/controller_ui/transform_rows.h"
@@ -15,6 +16,7 @@ namespace xr_stage::controller_ui {
 
 using engine::ecs::Entity;
 using engine::ecs::World;
+using engine::gui::with_emoji;
 using engine::transform::Transform;
 
 namespace {
@@ -26,7 +28,7 @@ void show_transform_editor(const std::string& name, Transform& transform,
         name,
         common_kox::data::Placement{transform.translation, transform.rotation, transform.scale});
   };
-  ImGui::TextUnformatted(("\U0001F4BB " + name).c_str());
+  ImGui::TextUnformatted(with_emoji("\U0001F4BB " + name));
   float scale = transform.scale.x;
   if (ImGui::SliderFloat("Scale", &scale, 0.1f, 50.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
     transform.scale = glm::vec3(scale);

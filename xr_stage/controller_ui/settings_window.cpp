@@ -194,12 +194,18 @@ void ControllerUiPlugin::build(engine::app::App& app) {
   using engine::app::system;
   if (!app.world().has_resource<engine::gui::GuiContext>()) {
     // The symbols of the labels and buttons (arrows, keyboard, shapes, gear, cross) from the same
-    // font.
+    // font; the emoji of the labels and of web-app icons from a symbol font.
     engine::gui::GuiPlugin gui;
     gui.extra_fonts.push_back({gui.font_path,
                                gui.font_size,
                                true,
                                {{0x2100, 0x21FF}, {0x2300, 0x23FF}, {0x25A0, 0x27BF}}});
+    // Symbola draws small for its size, so it is asked for larger.
+    gui.extra_fonts.push_back({"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+                               gui.font_size * 1.25f,
+                               true,
+                               {{0x2190, 0x2BFF}},
+                               {{0x1F300, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x1D400, 0x1D7FF}}});
     app.add_plugins(std::move(gui));
   }
   app.add_systems(engine::gui::GuiPass, system(app_menu).named("app_menu").run_if([](World& w) {

@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "engine/gui/wide_glyphs.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/controller_ui/settings_tab.h"
 #include "xr_stage/controller_ui/web_apps.h"
@@ -17,6 +18,8 @@
 namespace xr_stage::controller_ui {
 
 using engine::ecs::World;
+using engine::gui::GuiText;
+using engine::gui::with_emoji;
 using Settings = persistent_store::Persistent<data::AppSettings>;
 
 namespace {
@@ -54,8 +57,9 @@ void glyph_circle(const std::string& glyph, glm::vec3 rgb, float side, float rad
   const ImVec2 centre(at.x + side / 2, at.y + side / 2);
   ImDrawList& draw = *ImGui::GetWindowDrawList();
   draw.AddCircleFilled(centre, radius, colour(rgb));
-  const ImVec2 size = ImGui::CalcTextSize(glyph.c_str());
-  draw.AddText(ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), IM_COL32_WHITE, glyph.c_str());
+  const GuiText shown = with_emoji(glyph);
+  const ImVec2 size = ImGui::CalcTextSize(shown);
+  draw.AddText(ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), IM_COL32_WHITE, shown);
   ImGui::Dummy(ImVec2(side, side));
 }
 
@@ -78,13 +82,14 @@ std::int64_t now_millis() {
 }
 
 void editor(World& world, Settings& settings, data::WebAppForm& form) {
-  ImGui::TextUnformatted(form.editing_id ? "\U0001F58A Edit Web App" : "\u2795 Add Custom Web App");
+  ImGui::TextUnformatted(
+      with_emoji(form.editing_id ? "\U0001F58A Edit Web App" : "\u2795 Add Custom Web App"));
   ImGui::BeginChild("web_app_editor", ImVec2(0.0f, 230.0f), true);
   ImGui::TextUnformatted("Website URL:");
   ImGui::SetNextItemWidth(300.0f);
   ImGui::InputTextWithHint("##web_app_url_input", "https://example.com (or domain)", &form.url);
   ImGui::SameLine();
-  if (ImGui::Button("\U0001F4CB Paste")) {
+  if (ImGui::Button(with_emoji("\U0001F4CB Paste"))) {
     const char* clip = ImGui::GetClipboardText();
     if (clip && !trim(clip).empty()) form.url = std::string(trim(clip));
   }
@@ -92,7 +97,7 @@ void editor(World& world, Settings& settings, data::WebAppForm& form) {
     ImGui::SetTooltip("Paste URL from clipboard (Cmd+V / Ctrl+V also supported)");
   if (!form.url.empty()) {
     ImGui::SameLine();
-    if (ImGui::Button("\U0001F5D1")) form.url.clear();
+    if (ImGui::Button(with_emoji("\U0001F5D1"))) form.url.clear();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Clear URL");
   }
   ImGui::TextUnformatted("App Title:");
@@ -131,7 +136,8 @@ void editor(World& world, Settings& settings, data::WebAppForm& form) {
   glyph_circle(preview_glyph(form), form.color, 24.0f, 11.0f);
   ImGui::SameLine();
   ImGui::TextDisabled("Preview");
-  if (ImGui::Button(form.editing_id ? "\U0001F4BE Update App" : "\u2795 Add App to Space")) {
+  if (ImGui::Button(
+          with_emoji(form.editing_id ? "\U0001F4BE Update App" : "\u2795 Add App to Space"))) {
     data::AppSettings edited = settings.get();
     if (save_web_app_form(form, edited, now_millis())) {
       (void)settings.update([&](data::AppSettings& s) { s.web_apps = edited.web_apps; });
@@ -170,8 +176,9 @@ void app_row(const data::WebAppDefinition& app, std::size_t index, std::size_t c
   if (index > 0 && button("\u25B2", "Move up in hex grid"))
     actions.move = std::pair{index, index - 1};
   if (button("\u25B6 Launch", "Launch in 3D spatial web window")) actions.launch = app;
-  if (button("\U0001F58A Edit", "Edit this web app")) actions.edit = app;
-  if (button("\U0001F5D1 Delete", "Remove this web app from 3D space")) actions.remove = app.id;
+  if (button(with_emoji("\U0001F58A Edit"), "Edit this web app")) actions.edit = app;
+  if (button(with_emoji("\U0001F5D1 Delete"), "Remove this web app from 3D space"))
+    actions.remove = app.id;
   ImGui::PopID();
 }
 
@@ -234,7 +241,7 @@ void web_apps_section(World& world) {
   auto& form = world.resource_mut<data::UiState>().web_app_form;
   ImGui::TextColored(ImVec4(0.7f, 0.7f, 0.7f, 1.0f),
                      "Configure 3D Spatial Web Apps accessible from the App Launcher (Ctrl+N)");
-  if (ImGui::Button("\U0001F504 Reset to Defaults")) {
+  if (ImGui::Button(with_emoji("\U0001F504 Reset to Defaults"))) {
     (void)settings.update(data::reset_web_apps);
     world.commands().trigger(data::RefreshAppLauncherTrigger{});
     form.status = "Reset to default apps successfully!";

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "engine/app/app.h"
+#include "engine/gui/wide_glyphs.h"
 #include "engine/window/window.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
@@ -16,6 +17,7 @@
 namespace xr_stage::controller_ui {
 
 using engine::ecs::World;
+using engine::gui::with_emoji;
 using Settings = persistent_store::Persistent<data::AppSettings>;
 
 namespace {
@@ -140,13 +142,13 @@ void show_sections_sidebar(World& world, const std::vector<SectionEntry>& sectio
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
   const auto selected = world.resource<data::UiState>().selected_tab;
   for (const auto& entry : sections) {
-    if (ImGui::Selectable(entry.label.c_str(), entry.id == selected)) {
+    if (ImGui::Selectable(with_emoji(entry.label), entry.id == selected)) {
       world.resource_mut<data::UiState>().selected_tab = entry.id;
     }
   }
   const float space = std::max(ImGui::GetContentRegionAvail().y - 40.0f, 8.0f);
   ImGui::Dummy(ImVec2(0.0f, std::round(space * 32.0f) / 32.0f));
-  if (ImGui::Button("\U0001F6AA Exit")) {
+  if (ImGui::Button(with_emoji("\U0001F6AA Exit"))) {
     world.write_message(engine::app::AppExit::success());
   }
   ImGui::EndChild();

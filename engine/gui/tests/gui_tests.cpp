@@ -82,21 +82,30 @@ TEST(Gui, button_clicks_arrive_through_gui_input_without_a_gpu) {
   EXPECT_FALSE(gui.app.world().resource<GuiWantsInput>().mouse);
 }
 
-TEST(Gui, takes_the_mouse_and_typed_text_of_the_window_it_draws_in) {
-  auto fake = std::make_shared<window::FakeWindowBackend>();
-  window::Monitor monitor;
-  monitor.physical_width = 1920;
-  monitor.physical_height = 1080;
-  fake->add_monitor(monitor, true);
-  window::WindowPlugin windows;
-  windows.backend = [fake] { return fake; };
-  windows.primary_window = window::Window{};
-  windows.primary_window->resolution = window::WindowResolution(240.0f, 160.0f);
-  render::GpuSettings headless;
-  headless.headless = true;
+// An app with one 240 × 160 window on a fake desktop, its GUI drawn into it (headless GPU).
+struct WindowedGuiApp {
+  WindowedGuiApp() {
+    window::Monitor monitor;
+    monitor.physical_width = 1920;
+    monitor.physical_height = 1080;
+    fake->add_monitor(monitor, true);
+    window::WindowPlugin windows;
+    windows.backend = [f = fake] { return f; };
+    windows.primary_window = window::Window{};
+    windows.primary_window->resolution = window::WindowResolution(240.0f, 160.0f);
+    render::GpuSettings headless;
+    headless.headless = true;
+    app.add_plugins(input::InputPlugin{}, std::move(windows), transform::TransformPlugin{},
+                    render::RenderPlugin{headless}, GuiPlugin{});
+  }
+  std::shared_ptr<window::FakeWindowBackend> fake = std::make_shared<window::FakeWindowBackend>();
   app::App app;
-  app.add_plugins(input::InputPlugin{}, std::move(windows), transform::TransformPlugin{},
-                  render::RenderPlugin{headless}, GuiPlugin{});
+};
+
+TEST(Gui, takes_the_mouse_and_typed_text_of_the_window_it_draws_in) {
+  WindowedGuiApp windowed;
+  auto& app = windowed.app;
+  auto& fake = windowed.fake;
   app.init_resource<Clicks>();
   std::string typed;
   app.add_systems(GuiPass, settings_window, [&](ecs::World&) {
@@ -134,6 +143,20 @@ TEST(Gui, takes_the_mouse_and_typed_text_of_the_window_it_draws_in) {
   EXPECT_TRUE(app.world().resource<GuiWantsInput>().keyboard);
 }
 
+TEST(Gui, copy_and_paste_go_through_the_desktop_clipboard) {
+  WindowedGuiApp windowed;
+  windowed.fake->set_clipboard_text("https://example.org/");
+  std::string pasted;
+  windowed.app.add_systems(GuiPass, [&](ecs::World&) {
+    if (!pasted.empty()) return;
+    pasted = ImGui::GetClipboardText();
+    ImGui::SetClipboardText("copied in the GUI");
+  });
+  windowed.app.update();
+  EXPECT_EQ(pasted, "https://example.org/");
+  EXPECT_EQ(windowed.fake->clipboard_text(), "copied in the GUI");
+}
+
 TEST(Gui, merged_fonts_supply_the_symbols_the_main_font_lacks) {
   const auto keyboard_glyph = [](GuiPlugin plugin) {
     app::App app;
@@ -147,6 +170,52 @@ TEST(Gui, merged_fonts_supply_the_symbols_the_main_font_lacks) {
       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16.0f, true, {{0x2300, 0x23FF}}});
   with_symbols.extra_fonts.push_back({"/nonexistent.ttf"});  // skipped with a warning
   EXPECT_TRUE(keyboard_glyph(with_symbols));
+}
+
+TEST(Gui, emoji_reach_imgui_as_private_use_stand_ins) {
+  const struct {
+    std::string_view text, shown;
+  } cases[] = {
+      {"\U0001F4BE Save", "\uE4BE Save"},
+      {"a\U0001F504b\U0001F6AA", "a\uE504b\uE6AA"},
+      {"\U0001D54F", "\uF14F"},                        // a mathematical letter
+      {"\u2328 \u00e9 plain", "\u2328 \u00e9 plain"},  // 16-bit characters stay
+      {"\U00010348", "\U00010348"},                    // a block without stand-ins
+      {"\xF0\x9F\x92", "\xF0\x9F\x92"},                // a cut sequence is left to ImGui
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_emoji(c.text).str(), c.shown) << c.text;
+}
+
+TEST(Gui, a_symbol_font_draws_emoji_on_the_text_baseline) {
+  GuiPlugin plugin;
+  plugin.extra_fonts.push_back({"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+                                16.0f,
+                                true,
+                                {},
+                                {{0x1F4BE, 0x1F4BE}}});
+  app::App app;
+  app.add_plugins(std::move(plugin));
+  ImGui::SetCurrentContext(app.world().resource<GuiContext>().imgui());
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const ImFont* font = atlas.Fonts[0];
+  const ImFontGlyph* disk = font->FindGlyphNoFallback(*emoji_stand_in(0x1F4BE));
+  ASSERT_NE(disk, nullptr);
+  EXPECT_EQ(font->FindGlyphNoFallback(*emoji_stand_in(0x1F4BB)), nullptr);  // not asked for
+  EXPECT_GT(disk->AdvanceX, 8.0f);
+  // Inside the line like the capital letters of the text font, not hanging from its top.
+  const ImFontGlyph* capital = font->FindGlyphNoFallback('H');
+  EXPECT_GT(disk->Y1, capital->Y1 - 4.0f);
+  EXPECT_LT(disk->Y0, capital->Y0 + 4.0f);
+  // Its pixels are in the atlas where the glyph's texture coordinates point.
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  int inked = 0;
+  for (int y = int(disk->V0 * height); y < int(disk->V1 * height); ++y) {
+    for (int x = int(disk->U0 * width); x < int(disk->U1 * width); ++x)
+      inked += pixels[y * width + x] > 128;
+  }
+  EXPECT_GT(inked, 20);
 }
 
 TEST(Gui, window_is_drawn_over_the_camera_target) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "engine/gui/wide_glyphs.h"
 #include "shared/common_kox/numeric.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
@@ -20,6 +21,8 @@ namespace xr_stage::controller_ui::widgets {
 using ar_driver_utils::FusionCommand;
 using ar_driver_utils::data::GlassStatePersistent;
 using engine::ecs::World;
+using engine::gui::GuiText;
+using engine::gui::with_emoji;
 using GlassState = persistent_store::Persistent<GlassStatePersistent>;
 using Settings = persistent_store::Persistent<data::AppSettings>;
 namespace cmd = ar_driver_utils::fusion_command;
@@ -52,7 +55,7 @@ void change_tuning(World& world, TuningControl control, Edit edit) {
 
 void header_row(World& world, const GlassStatePersistent& state) {
   ImGui::TextUnformatted(fmt::format("Glasses: {}", state.name).c_str());
-  const char* quick = "\U0001F50D Quick IMU & FOV Tuning";
+  const GuiText quick = with_emoji("\U0001F50D Quick IMU & FOV Tuning");
   const float width = ImGui::CalcTextSize(quick).x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, ImGui::GetCursorPosX()));
   if (ImGui::Button(quick)) {
@@ -116,7 +119,7 @@ void film_row(World& world, GlassState& state, data::GlassStateRuntime& runtime)
 
 void calibration_block(World& world, const data::GlassStateRuntime& runtime) {
   if (runtime.calibrating) {
-    ImGui::TextUnformatted("\U0001F504 Calibrating... Keep glasses still!");
+    ImGui::TextUnformatted(with_emoji("\U0001F504 Calibrating... Keep glasses still!"));
     ImGui::ProgressBar(std::clamp(runtime.calibration_progress.value_or(0.0f), 0.0f, 1.0f),
                        ImVec2(-1.0f, 0.0f), "Progress");
   }
@@ -218,7 +221,7 @@ void fov_row(World& world, const char* reset_hint) {
     world.commands().trigger(data::UpdateCameraFovTrigger{fov});
   }
   ImGui::SameLine();
-  if (ImGui::SmallButton("\U0001F504##reset_fov")) {
+  if (ImGui::SmallButton(with_emoji("\U0001F504##reset_fov"))) {
     world.commands().trigger(data::UpdateCameraFovTrigger{kDefaultCameraFov});
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", reset_hint);

@@ -6,8 +6,12 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "engine/gui/wide_glyphs.h"
+
 namespace xr_stage::controller_ui::widgets {
 
+using engine::gui::GuiText;
+using engine::gui::with_emoji;
 using Settings = persistent_store::Persistent<data::AppSettings>;
 
 namespace {
@@ -21,7 +25,7 @@ std::vector<std::string> catalog_names(const windows_apps::AppCatalog& catalog) 
 // The row's controls, laid out from the right edge: the drawer toggle and the start button.
 void manage_apps_row_controls(bool shown, const std::string& name, std::size_t index,
                               Settings& settings, engine::ecs::Commands commands) {
-  const char* toggle = shown ? "\U0001F441 In Drawer" : "\U0001F6AB Hidden";
+  const GuiText toggle = with_emoji(shown ? "\U0001F441 In Drawer" : "\U0001F6AB Hidden");
   const float toggle_width = ImGui::CalcTextSize(toggle).x + ImGui::GetStyle().FramePadding.x * 2;
   const float launch_width = ImGui::CalcTextSize("Launch").x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - toggle_width - 8 - launch_width,
@@ -73,12 +77,12 @@ void manage_apps_widget(engine::ecs::World& world, const windows_apps::AppCatalo
   ImGui::SameLine();
   if (ImGui::Button("\u2715")) search.clear();
   ImGui::SameLine();
-  if (ImGui::Button("\U0001F441 Show All")) {
+  if (ImGui::Button(with_emoji("\U0001F441 Show All"))) {
     (void)settings.update([](data::AppSettings& s) { data::show_all_apps(s); });
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Show all applications in the 3D drawer");
   ImGui::SameLine();
-  if (ImGui::Button("\U0001F6AB Hide All")) {
+  if (ImGui::Button(with_emoji("\U0001F6AB Hide All"))) {
     (void)settings.update([&](data::AppSettings& s) { data::hide_all_apps(s, names); });
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Hide all applications from the 3D drawer");
