@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "native_core/api/services/icon_cache.h"
+#include "shared/icon_cache/icon_cache.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ const std::string& scratch_file() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace icon_cache = native_core::api::services::icon_cache;
   const auto& path = scratch_file();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return 0;

@@ -64,12 +64,22 @@ std::vector<std::string> all_plugins(const engine::app::App& app) {
   return out;
 }
 
-const std::vector<std::string> kAlways = {
-    "MeshPickingPlugin",     "ResourceRegisterPlugin", "DiagnosticManagerPlugin",
-    "SetupPlugin",           "UiConnectorPlugin",      "RenderingWindowManagerPlugin",
-    "InputControllerPlugin", "GlassesManagerPlugin",   "RecenterPlugin",
-    "PopupPlugin",           "GpuPanelMaterialPlugin", "GpuCapturePlugin",
-    "HotkeyPlugin",          "WindowsAppsPlugin",      "LinuxAppLauncherPlugin"};
+const std::vector<std::string> kAlways = {"MeshPickingPlugin",
+                                          "ResourceRegisterPlugin",
+                                          "DiagnosticManagerPlugin",
+                                          "SetupPlugin",
+                                          "ImmersiveEnvironmentPlugin",
+                                          "UiConnectorPlugin",
+                                          "RenderingWindowManagerPlugin",
+                                          "InputControllerPlugin",
+                                          "GlassesManagerPlugin",
+                                          "RecenterPlugin",
+                                          "PopupPlugin",
+                                          "GpuPanelMaterialPlugin",
+                                          "GpuCapturePlugin",
+                                          "HotkeyPlugin",
+                                          "WindowsAppsPlugin",
+                                          "LinuxAppLauncherPlugin"};
 
 std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());

@@ -229,7 +229,7 @@ TEST(LocalisationTable, every_entry_the_app_names_exists) {
   const QRegularExpression named(
       R"re((?:S\.current\.(?!format\b|localeName\b)(\w+))|(?:(?:S|current)\.format\("(\w+)")|)re"
       R"re((?:common_text\("(\w+)")|(?:S::instance\(\)\.(?:text|format)\("(\w+)")|)re"
-      R"re((?:localized\("(\w+)",\s*"((?:[^"\\]|\\.)*)"))re");
+      R"re((?:localized\("(\w+)",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)))re");
   QDirIterator files(app.path(), {"*.qml", "*.cpp", "*.h"}, QDir::Files,
                      QDirIterator::Subdirectories);
   int named_count = 0;
@@ -246,8 +246,11 @@ TEST(LocalisationTable, every_entry_the_app_names_exists) {
       const Entry* entry = english.find(key);
       EXPECT_NE(entry, nullptr) << path.toStdString() << " names " << key.toStdString();
       // A fallback for the time before the table is loaded says what the table says.
-      // The fallback is C++ source: its "\n" is the table's line break.
-      QString fallback = match.captured(6);
+      // The fallback is C++ source: adjacent literals are one text, and its "\n" is the table's
+      // line break.
+      QString fallback = match.captured(6).trimmed();
+      fallback.replace(QRegularExpression(R"re("\s*")re"), QString());
+      if (fallback.size() >= 2) fallback = fallback.mid(1, fallback.size() - 2);
       fallback.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
       if (entry != nullptr && !fallback.isEmpty())
         EXPECT_EQ(fallback, entry->text) << path.toStdString() << " " << key.toStdString();
