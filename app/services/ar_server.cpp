@@ -1,5 +1,7 @@
 #include "app/services/ar_server.h"
 
+#include <QRegularExpression>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -45,6 +47,11 @@ QString to_text(ArServerType type) {
   return QStringLiteral("ArServerType.osdControls");
 }
 
+bool isEndpointHost(const QString& host) {
+  static const QRegularExpression dotted(QStringLiteral(R"(^([0-9]{1,3}\.){3}[0-9]{1,3}$)"));
+  return host == QLatin1String("localhost") || dotted.match(host).hasMatch();
+}
+
 QString real_text(double value) {
   std::string text = fmt::format("{}", value);
   if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
@@ -73,9 +80,12 @@ tl::expected<NetworkProtocolConfig, QString> NetworkProtocolConfig::fromJson(con
   }
   // Compared as unsigned too, so a huge unsigned value does not wrap into range.
   if (port->is_number_unsigned()
-          ? port->get<std::uint64_t>() > 65535
-          : (port->get<std::int64_t>() < 0 || port->get<std::int64_t>() > 65535)) {
+          ? (port->get<std::uint64_t>() < 1 || port->get<std::uint64_t>() > 65535)
+          : (port->get<std::int64_t>() < 1 || port->get<std::int64_t>() > 65535)) {
     return tl::unexpected(QStringLiteral("\"port\" is not a port number"));
+  }
+  if (!isEndpointHost(QString::fromStdString(host->get<std::string>()))) {
+    return tl::unexpected(QStringLiteral("\"host\" is not an address"));
   }
   return NetworkProtocolConfig{QString::fromStdString(host->get<std::string>()),
                                port->get<std::int64_t>()};

@@ -18,6 +18,10 @@ QString subcommand(ArServerType type);
 /// "ArServerType." + the value's name.
 QString to_text(ArServerType type);
 
+/// Whether `host` is of the endpoint form: four groups of 1-3 digits joined by points (the
+/// groups' values unchecked), or "localhost" exactly.
+bool isEndpointHost(const QString& host);
+
 /// A pose handler's endpoint: JSON {"host": text, "port": integer}, both required.
 struct NetworkProtocolConfig {
   QString host = QStringLiteral("127.0.0.1");
@@ -31,7 +35,8 @@ struct NetworkProtocolConfig {
   /// "--host", host, "--port", port.
   QStringList getArgs() const;
   QString toJson() const;
-  /// An error text when a member is missing, of another kind, or the port is no TCP/UDP port.
+  /// An error text when a member is missing, of another kind, the port is outside 1..65535 or
+  /// the host is not of the endpoint form (a renderer would refuse to start with them).
   static tl::expected<NetworkProtocolConfig, QString> fromJson(const QString& text);
   bool operator==(const NetworkProtocolConfig&) const = default;
 };

@@ -113,6 +113,10 @@ QString udev_rules_text() {
     text += "SUBSYSTEM==\"usb\", " + match + ", TAG+=\"uaccess\"\n";
     text += "KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", " + match + ", TAG+=\"uaccess\"\n";
   }
+  // The virtual gamepad of game mode is a uinput device.
+  text +=
+      "KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", "
+      "OPTIONS+=\"static_node=uinput\"\n";
   return QString::fromStdString(text);
 }
 
