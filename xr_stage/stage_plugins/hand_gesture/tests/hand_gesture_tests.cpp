@@ -60,10 +60,7 @@ class HandGestures : public ::testing::Test {
     injector->set_pointer_position(platform::DesktopPoint{100, 100});
     auto& world = app.world();
     app.add_plugins(engine::time::TimePlugin{});
-    world.insert_resource(persistent_store::init_persistent(temp.path(), "hand_tracking_settings",
-                                                            data::HandTrackingSettings{}));
-    world.insert_resource(
-        persistent_store::init_persistent(temp.path(), "app_settings", data::AppSettings{}));
+    pt::testing::insert_default_settings(world, temp.path());
     engine::render::PerspectiveProjection p;
     p.fov = 0.7853982f;
     const auto camera = world.spawn(engine::render::Camera{}, engine::render::Camera3d{},

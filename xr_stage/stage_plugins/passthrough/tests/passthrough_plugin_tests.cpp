@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
@@ -275,6 +276,80 @@ TEST_F(PassthroughApp, a_silent_camera_is_reported_every_300_frames) {
   start(args);
   for (int i = 0; i < 600; ++i) app->update();
   EXPECT_EQ(logs.count(kPassthrough, "warning|Passthrough has not produced frames yet"), 2u);
+}
+
+TEST_F(PassthroughApp, hand_tracking_alone_places_a_hidden_clear_plane_sized_by_the_frames) {
+  test_support::LogCapture logs;
+  data::RiRididArgs args;
+  args.hand_tracking = true;
+  data::AppSettings settings;
+  settings.passthrough_fov_angle = 30.0f;  // used as 45
+  start(args, settings);
+  app->update();
+  EXPECT_TRUE(planes().empty());               // no camera yet
+  const auto camera = add_camera(1.0471976f);  // 60 degrees
+  app->update();
+  app->update();
+  ASSERT_EQ(planes().size(), 1u);
+  const auto plane = planes().front();
+  EXPECT_EQ(world().get<engine::ecs::Parent>(plane)->get(), camera);
+  EXPECT_EQ(*world().get<Visibility>(plane), Visibility::Hidden);
+  const auto* material = world().resource<Assets<StandardMaterial>>().get(
+      world().get<engine::render::MeshMaterial3d<StandardMaterial>>(plane)->handle);
+  EXPECT_EQ(material->alpha_mode, engine::render::AlphaMode::Blend);
+  EXPECT_EQ(material->base_color.a, 0.0f);
+  EXPECT_TRUE(material->unlit);
+  EXPECT_FALSE(world().resource<PassthroughImageState>().material.has_value());
+  EXPECT_EQ(logs.count(kPassthrough, "info|Spawned hand-tracking projection plane on camera " +
+                                         fmt::format("{}", camera)),
+            1u);
+  // 16:9 until the first detection; then the detection frame's shape.
+  auto* t = world().get<Transform>(plane);
+  EXPECT_NEAR(t->scale.x / t->scale.y, 16.0f / 9.0f, 1e-4f);
+  results->lock([](HandDetections& r) {
+    r.frame_width = 640;
+    r.frame_height = 480;
+  });
+  app->update();
+  t = world().get<Transform>(plane);
+  EXPECT_NEAR(t->scale.y, 28.698f, 1e-3f);
+  EXPECT_NEAR(t->scale.x, 38.263f, 1e-3f);
+  EXPECT_EQ(t->translation, glm::vec3(0, 0, -60));
+}
+
+TEST_F(PassthroughApp, the_picture_shows_only_in_passthrough_mode_while_enabled) {
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  args.hand_tracking = true;
+  start(args);
+  add_camera();
+  app->update();
+  app->update();
+  ASSERT_EQ(planes().size(), 1u);  // one plane for both
+  const auto plane = planes().front();
+  EXPECT_EQ(*world().get<Visibility>(plane), Visibility::Visible);
+  world().resource_mut<AppSettings>().get_mut().passthrough_enabled = false;
+  app->update();
+  EXPECT_EQ(*world().get<Visibility>(plane), Visibility::Hidden);
+}
+
+TEST_F(PassthroughApp, a_despawned_camera_gets_a_new_plane_on_the_next_one) {
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  start(args);
+  const auto first = add_camera();
+  app->update();
+  app->update();
+  ASSERT_EQ(planes().size(), 1u);
+  const auto old_material = *world().resource<PassthroughImageState>().material;
+  world().despawn(first);
+  EXPECT_TRUE(planes().empty());
+  const auto second = add_camera();
+  app->update();
+  app->update();
+  ASSERT_EQ(planes().size(), 1u);
+  EXPECT_EQ(world().get<engine::ecs::Parent>(planes().front())->get(), second);
+  EXPECT_NE(world().resource<PassthroughImageState>().material->id(), old_material.id());
 }
 
 }  // namespace

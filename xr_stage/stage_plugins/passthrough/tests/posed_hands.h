@@ -3,6 +3,7 @@
 // camera frame at a wrist position, a palm width in pixels and a rotation.
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -12,9 +13,22 @@
 #include <glm/vec2.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/ecs/world.h"
+#include "shared/persistent_store/persistent_store.h"
+#include "xr_stage/data/app_settings.h"
+#include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_shared.h"
 
 namespace xr_stage::stage_plugins::passthrough::testing {
+
+/// Default hand-tracking and app settings, kept in `folder`.
+inline void insert_default_settings(engine::ecs::World& world,
+                                    const std::filesystem::path& folder) {
+  world.insert_resource(persistent_store::init_persistent(folder, "hand_tracking_settings",
+                                                          data::HandTrackingSettings{}));
+  world.insert_resource(
+      persistent_store::init_persistent(folder, "app_settings", data::AppSettings{}));
+}
 
 struct Placement {
   glm::dvec2 wrist{640.0, 500.0};

@@ -1,0 +1,129 @@
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/camera.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/time/time.h"
+#include "engine/transform/transform.h"
+#include "platform/fake/fake_cameras.h"
+#include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/png_file.h"
+#include "shared/test_support/scoped_facility.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr_stage/data/app_settings.h"
+#include "xr_stage/data/app_state.h"
+#include "xr_stage/data/ar_space_args.h"
+#include "xr_stage/data/hand_tracking_settings.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough.h"
+#include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
+#include "xr_stage/stage_plugins/passthrough/tests/posed_hands.h"
+#include "xr_stage/stage_plugins/passthrough/tests/scripted_detector.h"
+
+namespace xr_stage::stage_plugins::passthrough {
+namespace {
+
+using engine::assets::Assets;
+using engine::transform::Transform;
+using Rgba = std::array<std::uint8_t, 4>;
+
+constexpr std::uint32_t kWidth = 640;  // half the camera frame
+constexpr std::uint32_t kHeight = 360;
+
+// The fake camera's picture fills the view behind the scene, and both tracked hands are drawn
+// over it where the camera saw them, each in its own colour.
+TEST(PassthroughRender, the_camera_picture_fills_the_background_with_the_hands_over_it) {
+  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  test_support::TempFolder temp;
+  auto fake = std::make_shared<platform::FakeCameras>(
+      std::vector{testing::fake_camera("Fake USB Camera", "/dev/video0")});
+  test_support::ScopedFacility<platform::CamerasFacility> cameras{platform::set_cameras_facility,
+                                                                  fake};
+  auto script = std::make_shared<testing::DetectorScript>();
+  const auto right = testing::posed_hand("open", {{820.0, 640.0}, 110.0, 0.15});
+  const auto left =
+      testing::posed_hand("victory", {{400.0, 620.0}, 100.0, -0.2, hd::Handedness::Left});
+  script->set([&](testing::DetectorScript& s) { s.hands = {right, left}; });
+  test_support::ScopedFacility<DetectorBuilder> builder{set_detector_builder,
+                                                        testing::scripted_builder(script)};
+  {
+    engine::app::App app;
+    engine::render::GpuSettings settings;
+    settings.validation = true;
+    app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
+                    engine::render::RenderPlugin{settings});
+    const auto renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+    auto& world = app.world();
+    data::RiRididArgs args;
+    args.passthrough_mode = true;
+    args.hand_tracking = true;
+    world.insert_resource(args);
+    testing::insert_default_settings(world, temp.path());
+    const auto target = engine::render::add_target_image(app, kWidth, kHeight);
+    engine::render::Camera cam;
+    cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
+    cam.target = engine::render::RenderTarget::image(target);
+    engine::render::PerspectiveProjection p;
+    p.fov = 0.7853982f;
+    p.aspect_ratio = 16.0f / 9.0f;
+    data::AppState state;
+    state.camera_entity =
+        world.spawn(cam, engine::render::Camera3d{}, engine::render::Projection::perspective(p),
+                    Transform{}, engine::transform::GlobalTransform{});
+    world.insert_resource(state);
+    app.add_plugins(PassthroughPlugin{}, PassthroughHandTrackingPlugin{});
+
+    const auto picture_in = [&] {
+      const auto& image_state = world.resource<PassthroughImageState>();
+      return world.resource<Assets<engine::render::Image>>().get(image_state.image.id())->width ==
+             1280;
+    };
+    for (int i = 0;
+         i < 400 && !(world.has_resource<PassthroughImageState>() && picture_in() &&
+                      world.resource<PassthroughHandTrackingResource>().hands.size() == 2);
+         ++i) {
+      app.update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(picture_in());
+    ASSERT_EQ(world.resource<PassthroughHandTrackingResource>().hands.size(), 2u);
+    ASSERT_TRUE(engine::render::update_until_drawn(app));
+    const auto img = engine::render::read_image(app, target);
+    ASSERT_TRUE(img.has_value());
+    EXPECT_TRUE(
+        test_support::save_png(test_support::screenshot_path("passthrough_hand_overlay.png"),
+                               img->width, img->height, img->data));
+
+    // The pattern's green channel is the frame row (away from its sweeping square): the picture
+    // is upright and fills the view.
+    for (const std::uint32_t vy : {20u, 40u, 150u}) {
+      const auto px = img->pixel(40, vy);
+      EXPECT_NEAR(int(px[1]), int((2 * vy) & 0xFF), 8) << "row " << vy;
+    }
+    // Each hand's colour shows around its wrist, where the camera saw it.
+    const auto shows = [&](const hd::TrackedHand& hand, Rgba colour) {
+      const auto cx = static_cast<int>(hand.landmarks[0].x / 2.0);
+      const auto cy = static_cast<int>(hand.landmarks[0].y / 2.0);
+      int n = 0;
+      for (int y = cy - 6; y <= cy + 6; ++y) {
+        for (int x = cx - 6; x <= cx + 6; ++x) {
+          const auto p = img->pixel(std::uint32_t(x), std::uint32_t(y));
+          bool close = true;
+          for (int c = 0; c < 3; ++c) close = close && std::abs(int(p[c]) - int(colour[c])) < 40;
+          n += close ? 1 : 0;
+        }
+      }
+      return n;
+    };
+    EXPECT_GT(shows(right, {51, 255, 102, 255}), 4);
+    EXPECT_GT(shows(left, {51, 230, 255, 255}), 4);
+    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+  }
+}
+
+}  // namespace
+}  // namespace xr_stage::stage_plugins::passthrough
