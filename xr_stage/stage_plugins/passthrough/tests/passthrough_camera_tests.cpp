@@ -314,5 +314,19 @@ TEST_F(PassthroughThreads, a_poisoned_settings_cell_falls_back_to_the_defaults) 
             hd::DetectorConfig{});
 }
 
+TEST_F(PassthroughThreads, the_built_in_detector_runs_on_the_camera_frames) {
+  test_support::LogCapture logs;
+  set_detector_builder(nullptr);  // the fixture puts the scripted one back
+  start(true);
+  ASSERT_TRUE(test_support::eventually([&] { return channels.detector_ready->load(); }, 60s));
+  EXPECT_TRUE(logs.has(kPassthrough, "info|Passthrough hand detector ready"));
+  ASSERT_TRUE(test_support::eventually([&] { return results().sequence >= 3; }, 60s));
+  EXPECT_EQ(results().frame_width, 1280u);
+  EXPECT_EQ(results().frame_height, 720u);
+  for (const auto& line : logs.of(kPassthrough)) {
+    EXPECT_EQ(line.find("warning|Passthrough hand detection failed"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace xr_stage::stage_plugins::passthrough
