@@ -20,6 +20,7 @@ const std::vector<LicenseNotice>& license_notices() {
       {"GLFW", "assets/licenses/glfw_license"},
       {"tl-expected", "assets/licenses/expected_license"},
       {"CLI11", "assets/licenses/cli11_license"},
+      {"IWER (Immersive Web Emulation Runtime)", "assets/licenses/iwer_license"},
   };
   return notices;
 }

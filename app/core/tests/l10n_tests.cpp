@@ -48,8 +48,9 @@ TEST(LocalisationTable, every_language_has_every_english_entry_in_order_with_its
   // 534 fixed texts, 60 parameterised ones, and "actionClose" and "gameModeCheckDriverUpdate"
   // that the game-mode screens need; the glasses screens' "glassesOsdWaitingGlasses",
   // "glassesOsdDisconnectTooltip" and "webxrManageHotkeysSubtitle"; the environment manager's
-  // "environmentImportFailed".
-  EXPECT_EQ(english.keys.size(), 600);
+  // "environmentImportFailed"; the WebXR browser's "webxrOpenOutsideTitle" and
+  // "webxrPermissionTitle".
+  EXPECT_EQ(english.keys.size(), 602);
   qsizetype parameterised = 0;
   for (const QString& key : english.keys)
     parameterised += english.entries[key].parameters.isEmpty() ? 0 : 1;

@@ -212,6 +212,37 @@ void WebXRHostController::handlePlayModeEvent(const QVariantMap& event) {
   }
 }
 
+QMetaObject::Connection WebXRHostController::onConnectionChanged(QObject* context,
+                                                                 std::function<void()> changed) {
+  return connect(this, &WebXRHostController::connectionRevisionChanged, context,
+                 [changed = std::move(changed)] { changed(); });
+}
+
+QMetaObject::Connection WebXRHostController::subscribe(
+    QObject* context,
+    std::function<void(const webxr_browser::WebxrControllerInputEvent&)> handler) {
+  if (auto* channel = core::PlayModeInputChannel::current()) channel->listen();
+  return connect(this, &WebXRHostController::controllerEvent, context,
+                 [handler = std::move(handler)](const QVariantMap& event) {
+                   using Event = webxr_browser::WebxrControllerInputEvent;
+                   Event out;
+                   if (event.value(QStringLiteral("type")).toString() == QLatin1String("wheel")) {
+                     out.kind = Event::Kind::Wheel;
+                     out.deltaY = event.value(QStringLiteral("deltaY")).toDouble();
+                   } else {
+                     out.button = event.value(QStringLiteral("button")).toInt();
+                     out.pressed = event.value(QStringLiteral("pressed")).toBool();
+                   }
+                   handler(out);
+                 });
+}
+
+void WebXRHostController::unsubscribe(const QMetaObject::Connection& connection) {
+  if (disconnect(connection)) {
+    if (auto* channel = core::PlayModeInputChannel::current()) channel->cancel();
+  }
+}
+
 void WebXRHostController::enterVr() { (void)enter_vr(); }
 
 QCoro::Task<void> WebXRHostController::enter_vr() {

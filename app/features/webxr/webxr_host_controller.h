@@ -20,6 +20,7 @@
 
 #include "app/features/glasses/glasses_renderer.h"
 #include "app/features/webxr/webxr_imu_udp_listener.h"
+#include "app/features/webxr_browser/webxr_browser_config.h"
 #include "shared/common_kox/data/hotkey_action.h"
 
 namespace app::features::webxr {
@@ -27,7 +28,10 @@ namespace app::features::webxr {
 /// The port of the pose link: the listener's and the renderer's "--port".
 inline constexpr quint16 kWebxrPosePort = 4299;
 
-class WebXRHostController : public QObject, public QQmlParserStatus {
+class WebXRHostController : public QObject,
+                            public QQmlParserStatus,
+                            public webxr_browser::WebxrGlassesCallbacks,
+                            public webxr_browser::WebxrControllerCallbacks {
   Q_OBJECT
   QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
@@ -68,9 +72,23 @@ class WebXRHostController : public QObject, public QQmlParserStatus {
   /// The browser asks for glasses tracking: the listener, then the renderer. A second request
   /// while the link runs only replaces the pose callback. A failed start ends the link again, so
   /// that a later request starts afresh, and says why.
-  QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback);
+  QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) override;
   /// The browser ends tracking; the renderer is stopped only when this screen started it.
-  QCoro::Task<void> stopGlassesServer();
+  QCoro::Task<void> stopGlassesServer() override;
+
+  // What the browser reads of the link.
+  bool showGlassesConnectingBanner() const override { return showConnectingBanner(); }
+  bool showGlassesActiveDot() const override { return showActiveDot(); }
+  QString connectingBannerText() const override { return bannerText(); }
+  QMetaObject::Connection onConnectionChanged(QObject* context,
+                                              std::function<void()> changed) override;
+  /// The play-mode mouse buttons and wheel: while the browser is subscribed, the desktop's
+  /// buttons come only here.
+  bool enabled() const override { return true; }
+  QMetaObject::Connection subscribe(
+      QObject* context,
+      std::function<void(const webxr_browser::WebxrControllerInputEvent&)> handler) override;
+  void unsubscribe(const QMetaObject::Connection& connection) override;
 
   /// The stand-in browser's enter and exit: the pose goes to `lastPose`.
   Q_INVOKABLE void enterVr();

@@ -1,0 +1,2 @@
+// Room for page fixes of 360° video players; none are needed yet.
+(function () {})();

@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import OrvelXr
+
+// The browser's side drawer: header, then the host's leading entries, incognito, history,
+// play-mode bindings, the host's entries and the session settings.
+Drawer {
+    id: drawer
+    objectName: "webxrDrawer"
+
+    required property WebxrBrowserState browser
+    property list<Component> leadingDrawerItems
+    property list<Component> drawerItems
+    property Component drawerHeader: null
+
+    signal historyRequested()
+    signal bindingsRequested()
+
+    edge: Qt.RightEdge
+    width: 340
+    Material.background: "#241f36"
+
+    readonly property var settings: browser.sessionSettings
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 8
+            Loader {
+                Layout.alignment: Qt.AlignHCenter
+                sourceComponent: drawer.drawerHeader
+                active: drawer.drawerHeader !== null
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: S.current.webxrDrawerTitle
+                textFormat: Text.PlainText
+                font.pixelSize: 20
+                font.bold: true
+            }
+        }
+        MenuSeparator { Layout.fillWidth: true }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 0
+
+                Repeater {
+                    model: drawer.leadingDrawerItems
+                    Loader { Layout.fillWidth: true; sourceComponent: modelData }
+                }
+
+                SwitchDelegate {
+                    objectName: "incognitoSwitch"
+                    Layout.fillWidth: true
+                    checked: drawer.browser.incognito
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label { text: S.current.webxrIncognitoMode; textFormat: Text.PlainText }
+                        Label {
+                            text: S.current.webxrIncognitoModeSubtitle
+                            textFormat: Text.PlainText
+                            opacity: 0.7
+                            font.pixelSize: 12
+                        }
+                    }
+                    onToggled: drawer.browser.incognito = checked
+                }
+                MenuSeparator { Layout.fillWidth: true }
+
+                ItemDelegate {
+                    objectName: "historyEntry"
+                    Layout.fillWidth: true
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label { text: S.current.webxrBrowsingHistory; textFormat: Text.PlainText }
+                        Label {
+                            objectName: "historySubtitle"
+                            text: drawer.browser.incognito ? S.current.webxrHistoryNotSavedIncognito
+                                  : drawer.browser.history.length === 0 ? S.current.webxrHistoryNoPages
+                                  : S.current.format("webxrHistoryRecentPages", drawer.browser.history.length)
+                            textFormat: Text.PlainText
+                            opacity: 0.7
+                            font.pixelSize: 12
+                        }
+                    }
+                    onClicked: { drawer.close(); drawer.historyRequested() }
+                }
+                MenuSeparator { Layout.fillWidth: true }
+
+                ItemDelegate {
+                    objectName: "bindingsEntry"
+                    Layout.fillWidth: true
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label { text: S.current.webxrPlayModeBindings; textFormat: Text.PlainText }
+                        Label {
+                            text: S.current.webxrPlayModeBindingsSubtitle
+                            textFormat: Text.PlainText
+                            opacity: 0.7
+                            font.pixelSize: 12
+                        }
+                    }
+                    onClicked: drawer.bindingsRequested()
+                }
+
+                Repeater {
+                    model: drawer.drawerItems
+                    Loader { Layout.fillWidth: true; sourceComponent: modelData }
+                }
+                MenuSeparator { Layout.fillWidth: true }
+
+                SwitchDelegate {
+                    objectName: "stereoSwitch"
+                    Layout.fillWidth: true
+                    checked: drawer.settings.stereoEnabled
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label { text: S.current.webxrStereoMode; textFormat: Text.PlainText }
+                        Label {
+                            Layout.fillWidth: true
+                            text: S.current.webxrStereoModeSubtitle
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            opacity: 0.7
+                            font.pixelSize: 12
+                        }
+                    }
+                    onToggled: drawer.browser.setStereoEnabled(checked)
+                }
+                MenuSeparator { Layout.fillWidth: true }
+                SwitchDelegate {
+                    objectName: "passthroughSwitch"
+                    Layout.fillWidth: true
+                    checked: drawer.settings.passthroughEnabled
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label { text: S.current.webxrCameraPassthrough; textFormat: Text.PlainText }
+                        Label {
+                            Layout.fillWidth: true
+                            text: S.current.webxrCameraPassthroughSubtitle
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            opacity: 0.7
+                            font.pixelSize: 12
+                        }
+                    }
+                    onToggled: drawer.browser.setPassthroughEnabled(checked)
+                }
+                MenuSeparator { Layout.fillWidth: true; visible: drawer.settings.passthroughEnabled }
+                WebxrAngleControl {
+                    objectName: "passthroughFovControl"
+                    Layout.fillWidth: true
+                    visible: drawer.settings.passthroughEnabled
+                    title: S.current.webxrPassthroughCameraFov
+                    from: 45
+                    to: 170
+                    value: drawer.settings.passthroughFov
+                    onMoved: (v) => drawer.browser.setPassthroughFov(v)
+                }
+                MenuSeparator { Layout.fillWidth: true }
+                WebxrAngleControl {
+                    objectName: "fovControl"
+                    Layout.fillWidth: true
+                    title: S.current.arFov
+                    from: 30
+                    to: 120
+                    value: drawer.settings.fov
+                    onMoved: (v) => drawer.browser.setFov(v)
+                }
+            }
+        }
+    }
+}

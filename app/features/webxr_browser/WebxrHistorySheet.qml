@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import OrvelXr
+
+// The browsing history in a sheet over the browser: open a page again, delete one entry or
+// clear all. It shows its own copy of the list; the browser reads storage again when it closes.
+Drawer {
+    id: sheet
+    objectName: "webxrHistorySheet"
+
+    required property WebxrBrowserState browser
+    property var entries: []
+
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 800
+    height: parent ? parent.height * 0.55 : 400
+    Material.background: "#241f36"
+
+    onAboutToShow: entries = browser.history
+    onClosed: browser.reloadHistory()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label { text: "\u29d6"; font.pixelSize: 18 }
+            Label {
+                Layout.fillWidth: true
+                text: S.current.webxrHistoryTitle
+                textFormat: Text.PlainText
+                font.pixelSize: 18
+                font.bold: true
+            }
+            Button {
+                objectName: "clearAllButton"
+                flat: true
+                visible: !sheet.browser.incognito && sheet.entries.length > 0
+                text: S.current.webxrHistoryClearAll
+                onClicked: { sheet.browser.clearHistory(); sheet.entries = [] }
+            }
+            ToolButton { text: "\u2715"; onClicked: sheet.close() }
+        }
+        Label {
+            visible: sheet.browser.incognito
+            text: S.current.webxrHistoryIncognitoNotice
+            textFormat: Text.PlainText
+            opacity: 0.8
+        }
+        MenuSeparator { Layout.fillWidth: true }
+
+        Label {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: sheet.entries.length === 0
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: sheet.browser.incognito ? S.current.webxrHistoryEmptyIncognito : S.current.webxrHistoryEmpty
+            textFormat: Text.PlainText
+            opacity: 0.7
+        }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: sheet.entries.length > 0
+            clip: true
+            model: sheet.entries
+            delegate: ItemDelegate {
+                width: ListView.view.width
+                onClicked: { sheet.close(); sheet.browser.navigateToUrl(modelData.url) }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        radius: 16
+                        color: "#5e35b1"
+                        Label { anchors.centerIn: parent; text: modelData.badge; textFormat: Text.PlainText }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.subtitle + " \u00b7 " + modelData.visited
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            opacity: 0.7
+                            font.pixelSize: 12
+                        }
+                    }
+                    ToolButton {
+                        text: "\u2716"
+                        onClicked: sheet.entries = sheet.browser.removeHistoryEntry(modelData.url)
+                    }
+                }
+            }
+        }
+    }
+}

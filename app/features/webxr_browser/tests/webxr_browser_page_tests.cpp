@@ -1,0 +1,227 @@
+// The browser with real web views: a WebXR page served from 127.0.0.1 enters an immersive
+// session and its viewer pose follows the datagrams sent to the pose listener; frames of other
+// origins and pages of other schemes do not reach the bridge.
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QQuickItem>
+#include <QUdpSocket>
+
+#include <bit>
+#include <cmath>
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include "app/core/l10n/s.h"
+#include "app/features/webxr/webxr_imu_udp_listener.h"
+#include "app/features/webxr_browser/tests/under_xvfb.h"
+#include "app/features/webxr_browser/webxr_browser_state.h"
+#include "app/services/tests/local_http_server.h"
+#include "app/testing/offscreen_window.h"
+#include "app/testing/quick_screens.h"
+#include "shared/test_support/temp_folder.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace app::features::webxr_browser {
+namespace {
+
+using services::testing::HttpReply;
+using services::testing::LocalHttpServer;
+using namespace std::chrono_literals;
+
+constexpr char kScreen[] = R"(
+import QtQuick
+import OrvelXr
+
+AppWindow {
+    width: 1100
+    height: 720
+    visible: true
+    WebxrBrowser { anchors.fill: parent; browser: webxrState }
+}
+)";
+
+// Enters an immersive session as soon as the bridge answers, and writes the viewer's
+// orientation and what its cross-origin frame could see into the title.
+constexpr char kXrPage[] = R"(<!doctype html><html><body style="background:#263238;color:#eceff1">
+<h1>WebXR test scene</h1><canvas id="c" width="64" height="64"></canvas>
+<iframe src="FRAME"></iframe><script>
+let pose = 'none', frame = 'waiting';
+const show = () => { document.title = 'frame=' + frame + ' pose=' + pose; };
+window.addEventListener('message', (e) => { frame = e.data; show(); });
+async function enter() {
+  const session = await navigator.xr.requestSession('immersive-vr');
+  const gl = document.getElementById('c').getContext('webgl', { xrCompatible: true });
+  session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl) });
+  const space = await session.requestReferenceSpace('local');
+  const onFrame = (time, xrFrame) => {
+    const viewer = xrFrame.getViewerPose(space);
+    if (viewer) {
+      const o = viewer.transform.orientation;
+      pose = [o.x, o.y, o.z, o.w].map((v) => v.toFixed(3)).join(',');
+      show();
+    }
+    session.requestAnimationFrame(onFrame);
+  };
+  session.requestAnimationFrame(onFrame);
+}
+OrvelXRBridge.addEventListener('message', (e) => {
+  if (JSON.parse(e.data).type === 'bridgeconnected' && !window.entered) {
+    window.entered = true;
+    enter().catch((error) => { pose = 'error ' + error; show(); });
+  }
+});
+show();
+</script></body></html>)";
+
+// Tells its parent what of the bridge it can see.
+constexpr char kFramePage[] = R"(<!doctype html><html><body><script>
+parent.postMessage([typeof qt, typeof window.OrvelXRBridge,
+                    typeof window.__OrvelWebXRAnnounceReady].join('/'), '*');
+</script></body></html>)";
+
+/// The host's glasses link, with the real pose listener on a free loopback port.
+class LoopbackGlasses final : public WebxrGlassesCallbacks {
+ public:
+  QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) override {
+    ++starts;
+    auto started = listener.start(std::move(callback), 0);
+    co_return started;
+  }
+  QCoro::Task<void> stopGlassesServer() override {
+    listener.stop();
+    co_return;
+  }
+  bool showGlassesConnectingBanner() const override { return false; }
+  bool showGlassesActiveDot() const override { return listener.listening(); }
+  QString connectingBannerText() const override { return {}; }
+  QMetaObject::Connection onConnectionChanged(QObject*, std::function<void()>) override {
+    return {};
+  }
+
+  webxr::WebxrImuUdpListener listener;
+  int starts = 0;
+};
+
+QByteArray poseDatagram(double yaw) {
+  const double values[6] = {0, 0, 0, yaw, 0, 0};
+  QByteArray out(48, '\0');
+  for (int i = 0; i < 6; ++i) {
+    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+    for (int b = 0; b < 8; ++b) out[8 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+  }
+  return out;
+}
+
+class WebxrBrowserPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::onOwnDisplay()) return;  // the test body runs it again in a child
+    other = std::make_unique<LocalHttpServer>([](const auto&) {
+      return HttpReply{200, kFramePage, "text/html"};
+    });
+    site = std::make_unique<LocalHttpServer>([this](const auto&) {
+      QByteArray page(kXrPage);
+      page.replace("FRAME", other->url("/frame.html").toUtf8());
+      return HttpReply{200, page, "text/html"};
+    });
+    WebxrBrowserConfig config;
+    config.glasses = &glasses;
+    config.storage = &storage;
+    browser = std::make_unique<WebxrBrowserState>(config);
+    // Web views draw through OpenGL here, not the software renderer of the other screen tests.
+    core::l10n::S::instance().preheat(QStringLiteral("en"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.rootContext()->setContextProperty("webxrState", browser.get());
+    engine.loadData(kScreen);
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(until([&] { return window->isExposed(); }, 10s));
+  }
+
+  QQuickItem* find(const char* name) {
+    return app::testing::find_item(window, QString::fromLatin1(name));
+  }
+
+  bool save(const QString& name) {
+    app::testing::settle();
+    return window->grabWindow().save(app::testing::screenshot_folder() + "/" + name + ".png");
+  }
+
+  QString title() {
+    QQuickItem* view = find("webView_0");
+    return view ? view->property("title").toString() : QString();
+  }
+
+  bool until(const std::function<bool()>& ready, std::chrono::milliseconds limit = 30s) {
+    return test_support::eventually(
+        [&] {
+          QCoreApplication::processEvents();
+          return ready();
+        },
+        limit);
+  }
+
+  test_support::TempFolder temp;
+  PreferencesWebxrBrowserStorage storage{
+      std::make_shared<core::Preferences>(temp / "ui_preferences.json")};
+  LoopbackGlasses glasses;
+  std::unique_ptr<LocalHttpServer> other;
+  std::unique_ptr<LocalHttpServer> site;
+  std::unique_ptr<WebxrBrowserState> browser;
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = nullptr;
+};
+
+TEST_F(WebxrBrowserPage, an_immersive_session_follows_the_pose_datagrams) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  browser->navigateToUrl(site->url("/xr.html"));
+  ASSERT_TRUE(until([&] { return browser->sessionActive() && glasses.listener.listening(); }))
+      << title().toStdString();
+  EXPECT_TRUE(browser->bridgeReady());
+  EXPECT_EQ(glasses.starts, 1);
+
+  QUdpSocket sender;
+  const auto follows = [&](double yaw, const char* expected) {
+    return until([&] {
+      sender.writeDatagram(poseDatagram(yaw), QHostAddress::LocalHost, glasses.listener.port());
+      return title().contains(QLatin1String(expected));
+    });
+  };
+  // The listener turns the yaw's sign: 90° comes in as a turn of −90° about +Y.
+  EXPECT_TRUE(follows(90, "pose=0.000,-0.707,0.000,0.707")) << title().toStdString();
+  EXPECT_TRUE(save("webxr_browser_session"));
+  EXPECT_TRUE(follows(0, "pose=0.000,0.000,0.000,1.000")) << title().toStdString();
+  // The cross-origin frame sees neither the channel nor the bridge.
+  EXPECT_TRUE(title().contains(QLatin1String("frame=undefined/undefined/undefined")))
+      << title().toStdString();
+}
+
+TEST_F(WebxrBrowserPage, a_page_of_another_scheme_cannot_announce_itself) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  QStringList handled;
+  QObject::connect(browser.get(), &WebxrBrowserState::bridgeMessageHandled,
+                   [&](const QString& type) { handled << type; });
+  browser->navigateToUrl(
+      QStringLiteral("data:text/html,<script>OrvelXRBridge.postMessage('{\"type\":\"ready\"}');"
+                     "setTimeout(() => { document.title = 'posted'; }, 300);</script>"));
+  ASSERT_TRUE(until([&] { return title() == QLatin1String("posted"); })) << title().toStdString();
+  app::testing::settle(std::chrono::milliseconds(500));
+  EXPECT_TRUE(handled.isEmpty()) << handled.join(',').toStdString();
+  EXPECT_FALSE(browser->bridgeReady());
+
+  // The same page over http is heard.
+  browser->navigateToUrl(site->url("/xr.html"));
+  ASSERT_TRUE(until([&] { return browser->bridgeReady(); }));
+  EXPECT_TRUE(handled.contains(QStringLiteral("ready")));
+}
+
+}  // namespace
+}  // namespace app::features::webxr_browser

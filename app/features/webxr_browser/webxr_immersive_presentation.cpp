@@ -1,0 +1,70 @@
+#include "app/features/webxr_browser/webxr_immersive_presentation.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "app/core/logging/logger_service.h"
+
+namespace app::features::webxr_browser {
+namespace {
+
+class MainWindow final : public PresentationWindow {
+ public:
+  std::optional<bool> isFullScreen() const override {
+    QWindow* w = window();
+    if (!w) return std::nullopt;
+    return w->windowStates().testFlag(Qt::WindowFullScreen);
+  }
+  bool setFullScreen(bool on) override {
+    QWindow* w = window();
+    if (!w) return false;
+    if (on) {
+      w->showFullScreen();
+    } else {
+      w->showNormal();
+    }
+    return true;
+  }
+
+ private:
+  static QWindow* window() {
+    if (QWindow* focus = QGuiApplication::focusWindow()) return focus;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+WebxrImmersivePresentationHost& WebxrImmersivePresentationHost::instance() {
+  static MainWindow window;
+  static WebxrImmersivePresentationHost host(window);
+  return host;
+}
+
+void WebxrImmersivePresentationHost::enterPresentation() {
+  if (wasFullScreen_) return;
+  const auto full = window_.isFullScreen();
+  if (!full) {
+    core::logging::logDebug(
+        QStringLiteral("Failed to enter immersive window fullscreen: no window"));
+    return;
+  }
+  wasFullScreen_ = *full;
+  if (!*full && !window_.setFullScreen(true)) {
+    core::logging::logDebug(
+        QStringLiteral("Failed to enter immersive window fullscreen: no window"));
+    wasFullScreen_.reset();
+  }
+}
+
+void WebxrImmersivePresentationHost::exitPresentation() {
+  const auto was = wasFullScreen_;
+  wasFullScreen_.reset();
+  if (was && !*was && !window_.setFullScreen(false))
+    core::logging::logDebug(
+        QStringLiteral("Failed to exit immersive window fullscreen: no window"));
+}
+
+}  // namespace app::features::webxr_browser
