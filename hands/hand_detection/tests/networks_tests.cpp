@@ -63,6 +63,7 @@ void expect_matches_reference(const RuntimeModel& model, const nlohmann::json& c
 }
 
 TEST(Networks, the_palm_network_matches_the_reference_at_one_and_four_threads) {
+  if (model::placeholder_weights()) GTEST_SKIP() << "built with placeholder weights";
   for (const std::size_t threads : {1u, 4u}) {
     auto model = model::hand_detection::from_embedded(WorkerPool::create(threads));
     ASSERT_TRUE(model) << model.error().display();
@@ -74,6 +75,7 @@ TEST(Networks, the_palm_network_matches_the_reference_at_one_and_four_threads) {
 }
 
 TEST(Networks, the_landmark_network_matches_the_reference) {
+  if (model::placeholder_weights()) GTEST_SKIP() << "built with placeholder weights";
   auto model = model::hand_landmark_full::from_embedded(WorkerPool::create(2));
   ASSERT_TRUE(model) << model.error().display();
   EXPECT_EQ(model->output_shapes,
