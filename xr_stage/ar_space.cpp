@@ -40,7 +40,7 @@
 #include "xr_stage/stage_plugins/hand_gesture/hand_gesture.h"
 #include "xr_stage/stage_plugins/hotkey/hotkey.h"
 #include "xr_stage/stage_plugins/input_controller/input_controller.h"
-#include "xr_stage/stage_plugins/linux_app_launcher.h"
+#include "xr_stage/stage_plugins/linux_app_launcher/linux_app_launcher.h"
 #include "xr_stage/stage_plugins/openxr_controller.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
@@ -329,7 +329,8 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
                   sp::input_controller::InputControllerPlugin{}, sp::GlassesManagerPlugin{},
                   sp::recenter::RecenterPlugin{}, sp::PopupPlugin{}, data::GpuPanelMaterialPlugin{},
                   gpu_capture::GpuCapturePlugin{}, sp::hotkey::HotkeyPlugin{},
-                  windows_apps::WindowsAppsPlugin{}, sp::LinuxAppLauncherPlugin{});
+                  windows_apps::WindowsAppsPlugin{},
+                  sp::linux_app_launcher::LinuxAppLauncherPlugin{});
 
   if (args.web_engine_path) {
     sp::browser_panel::BrowserPanelPlugin browser;

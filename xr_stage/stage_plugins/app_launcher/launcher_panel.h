@@ -1,0 +1,100 @@
+#pragma once
+// What both launcher panels share: their place 1.35 m in front of the camera, the slots bent
+// onto the sphere around it, their unlit blended materials, text quads and the hover growth of
+// tiles and buttons.
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/assets/assets.h"
+#include "engine/ecs/world.h"
+#include "engine/render/color.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
+#include "engine/time/time.h"
+#include "engine/transform/transform.h"
+
+namespace xr_stage::stage_plugins::app_launcher {
+
+/// Metres from the camera to the panel, and the radius of the sphere its slots are bent onto.
+inline constexpr float kPanelDistance = 1.35f;
+/// Metres between neighbouring slots; rows are 0.095 × √3 / 2 apart.
+inline constexpr float kSlotPitch = 0.095f;
+inline constexpr float kRowPitch = 0.08227241f;
+/// Radii of a tile's background disc and of its icon disc, metres.
+inline constexpr float kTileRadius = 0.034f;
+inline constexpr float kIconRadius = 0.03f;
+/// Scale targets of a hovered and a resting tile or button.
+inline constexpr float kHoverScale = 1.16f;
+inline constexpr float kRestScale = 1.0f;
+
+/// The slot at flat panel position `flat` bent onto the sphere around the camera: outer slots
+/// come nearer, turned by Y(ax) · X(−ay).
+engine::transform::Transform bent_slot(glm::vec2 flat);
+
+/// The pose of a new panel: the camera's rotation, 1.35 m along its forward. The first entity
+/// with a camera, the 3D-camera marker and a global transform counts, active or not; with
+/// `local_until_placed`, a camera whose global transform is still at the origin is read from its
+/// local transform. None without a camera.
+std::optional<engine::transform::Transform> pose_in_front_of_camera(engine::ecs::World& world,
+                                                                    bool local_until_placed);
+
+/// Despawns every entity with the root marker `Root` and gives the pose of the first one met.
+template <class Root>
+std::optional<engine::transform::Transform> despawn_previous_roots(engine::ecs::World& world) {
+  std::optional<engine::transform::Transform> first;
+  std::vector<engine::ecs::Entity> roots;
+  for (auto [e, root, transform] : world.query<const Root, const engine::transform::Transform>()) {
+    if (!first) {
+      first = engine::transform::Transform::from_translation(transform.translation);
+      first->rotation = transform.rotation;
+    }
+    roots.push_back(e);
+  }
+  auto commands = world.commands();
+  for (const auto e : roots) commands.entity(e).despawn();
+  return first;
+}
+
+/// Despawns every entity with `Root`, whether or not it has a transform.
+template <class Root>
+void despawn_roots(engine::ecs::World& world) {
+  std::vector<engine::ecs::Entity> roots;
+  for (auto [e, root] : world.query<const Root>()) roots.push_back(e);
+  auto commands = world.commands();
+  for (const auto e : roots) commands.entity(e).despawn();
+}
+
+/// An unlit, alpha-blended material; `double_sided` turns face culling off.
+engine::assets::Handle<engine::render::StandardMaterial> launcher_material(
+    engine::ecs::World& world, engine::render::Color colour,
+    engine::assets::Handle<engine::render::Image> texture, bool double_sided);
+
+/// A label quad's size in metres: the image's pixels times `metres_per_pixel`, its width capped
+/// at `max_width` when given.
+glm::vec2 label_quad_size(glm::vec2 pixels, float metres_per_pixel,
+                          std::optional<float> max_width = std::nullopt);
+
+/// Moves every `HoverScale`'s `current` towards its `target` by min(dt × 14, 1) of the gap and
+/// scales the entity by it.
+template <class HoverScale>
+void animate_hover(engine::ecs::World& world) {
+  const auto* time = world.get_resource<engine::time::Time>();
+  const float k = std::min((time ? time->delta_secs() : 0.0f) * 14.0f, 1.0f);
+  for (auto [e, hover, transform] : world.query<HoverScale, engine::transform::Transform>()) {
+    hover.current += (hover.target - hover.current) * k;
+    transform.scale = glm::vec3(hover.current);
+  }
+}
+
+/// The hover observers' work: the target of the entity's `HoverScale`, if it has one.
+template <class HoverScale>
+void set_hover_target(engine::ecs::World& world, engine::ecs::Entity e, float target) {
+  if (auto* hover = world.get_mut<HoverScale>(e)) hover->target = target;
+}
+
+}  // namespace xr_stage::stage_plugins::app_launcher
