@@ -1,6 +1,9 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include "engine/render/render_plugin.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
+#include "engine/ui/ui.h"
 #include "platform/fake/fake_cameras.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/png_file.h"
@@ -34,36 +38,27 @@ using Rgba = std::array<std::uint8_t, 4>;
 constexpr std::uint32_t kWidth = 640;  // half the camera frame
 constexpr std::uint32_t kHeight = 360;
 
-// The fake camera's picture fills the view behind the scene, and both tracked hands are drawn
-// over it where the camera saw them, each in its own colour.
-TEST(PassthroughRender, the_camera_picture_fills_the_background_with_the_hands_over_it) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
-  test_support::TempFolder temp;
-  auto fake = std::make_shared<platform::FakeCameras>(
-      std::vector{testing::fake_camera("Fake USB Camera", "/dev/video0")});
-  test_support::ScopedFacility<platform::CamerasFacility> cameras{platform::set_cameras_facility,
-                                                                  fake};
-  auto script = std::make_shared<testing::DetectorScript>();
-  const auto right = testing::posed_hand("open", {{820.0, 640.0}, 110.0, 0.15});
-  const auto left =
-      testing::posed_hand("victory", {{400.0, 620.0}, 100.0, -0.2, hd::Handedness::Left});
-  script->set([&](testing::DetectorScript& s) { s.hands = {right, left}; });
-  test_support::ScopedFacility<DetectorBuilder> builder{set_detector_builder,
-                                                        testing::scripted_builder(script)};
-  {
-    engine::app::App app;
+// The renderer's passthrough on lavapipe: the fake camera, a scripted detector and a 3D camera
+// drawing into a 640 × 360 image.
+class PassthroughRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  }
+
+  void start(bool passthrough_mode) {
     engine::render::GpuSettings settings;
     settings.validation = true;
     app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                    engine::render::RenderPlugin{settings});
-    const auto renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+                    engine::render::RenderPlugin{settings}, engine::ui::UiPlugin{});
+    renderer = app.world().resource<engine::render::RenderDevice>().renderer;
     auto& world = app.world();
     data::RiRididArgs args;
-    args.passthrough_mode = true;
+    args.passthrough_mode = passthrough_mode;
     args.hand_tracking = true;
     world.insert_resource(args);
     testing::insert_default_settings(world, temp.path());
-    const auto target = engine::render::add_target_image(app, kWidth, kHeight);
+    target = engine::render::add_target_image(app, kWidth, kHeight);
     engine::render::Camera cam;
     cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
     cam.target = engine::render::RenderTarget::image(target);
@@ -76,53 +71,119 @@ TEST(PassthroughRender, the_camera_picture_fills_the_background_with_the_hands_o
                     Transform{}, engine::transform::GlobalTransform{});
     world.insert_resource(state);
     app.add_plugins(PassthroughPlugin{}, PassthroughHandTrackingPlugin{});
+  }
 
-    const auto picture_in = [&] {
-      const auto& image_state = world.resource<PassthroughImageState>();
-      return world.resource<Assets<engine::render::Image>>().get(image_state.image.id())->width ==
-             1280;
-    };
-    for (int i = 0;
-         i < 400 && !(world.has_resource<PassthroughImageState>() && picture_in() &&
-                      world.resource<PassthroughHandTrackingResource>().hands.size() == 2);
-         ++i) {
+  // Updates (giving the threads time) until `ready` holds, at most about two seconds.
+  bool update_until(const std::function<bool()>& ready) {
+    for (int i = 0; i < 400; ++i) {
       app.update();
+      if (ready()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(picture_in());
-    ASSERT_EQ(world.resource<PassthroughHandTrackingResource>().hands.size(), 2u);
-    ASSERT_TRUE(engine::render::update_until_drawn(app));
-    const auto img = engine::render::read_image(app, target);
-    ASSERT_TRUE(img.has_value());
-    EXPECT_TRUE(
-        test_support::save_png(test_support::screenshot_path("passthrough_hand_overlay.png"),
-                               img->width, img->height, img->data));
-
-    // The pattern's green channel is the frame row (away from its sweeping square): the picture
-    // is upright and fills the view.
-    for (const std::uint32_t vy : {20u, 40u, 150u}) {
-      const auto px = img->pixel(40, vy);
-      EXPECT_NEAR(int(px[1]), int((2 * vy) & 0xFF), 8) << "row " << vy;
-    }
-    // Each hand's colour shows around its wrist, where the camera saw it.
-    const auto shows = [&](const hd::TrackedHand& hand, Rgba colour) {
-      const auto cx = static_cast<int>(hand.landmarks[0].x / 2.0);
-      const auto cy = static_cast<int>(hand.landmarks[0].y / 2.0);
-      int n = 0;
-      for (int y = cy - 6; y <= cy + 6; ++y) {
-        for (int x = cx - 6; x <= cx + 6; ++x) {
-          const auto p = img->pixel(std::uint32_t(x), std::uint32_t(y));
-          bool close = true;
-          for (int c = 0; c < 3; ++c) close = close && std::abs(int(p[c]) - int(colour[c])) < 40;
-          n += close ? 1 : 0;
-        }
-      }
-      return n;
-    };
-    EXPECT_GT(shows(right, {51, 255, 102, 255}), 4);
-    EXPECT_GT(shows(left, {51, 230, 255, 255}), 4);
-    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+    return false;
   }
+
+  std::optional<engine::render::ImageData> draw(const std::string& screenshot) {
+    if (!engine::render::update_until_drawn(app)) return std::nullopt;
+    auto img = engine::render::read_image(app, target);
+    if (!img) return std::nullopt;
+    EXPECT_TRUE(test_support::save_png(test_support::screenshot_path(screenshot), img->width,
+                                       img->height, img->data));
+    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+    return std::move(*img);
+  }
+
+  test_support::TempFolder temp;
+  std::shared_ptr<platform::FakeCameras> fake = std::make_shared<platform::FakeCameras>(
+      std::vector{testing::fake_camera("Fake USB Camera", "/dev/video0")});
+  test_support::ScopedFacility<platform::CamerasFacility> cameras{platform::set_cameras_facility,
+                                                                  fake};
+  std::shared_ptr<testing::DetectorScript> script = std::make_shared<testing::DetectorScript>();
+  test_support::ScopedFacility<DetectorBuilder> builder{set_detector_builder,
+                                                        testing::scripted_builder(script)};
+  engine::app::App app;
+  std::shared_ptr<engine::render::Renderer> renderer;
+  engine::assets::Handle<engine::render::Image> target;
+};
+
+// The fake camera's picture fills the view behind the scene, and both tracked hands are drawn
+// over it where the camera saw them, each in its own colour.
+TEST_F(PassthroughRender, the_camera_picture_fills_the_background_with_the_hands_over_it) {
+  const auto right = testing::posed_hand("open", {{820.0, 640.0}, 110.0, 0.15});
+  const auto left =
+      testing::posed_hand("victory", {{400.0, 620.0}, 100.0, -0.2, hd::Handedness::Left});
+  script->set([&](testing::DetectorScript& s) { s.hands = {right, left}; });
+  start(true);
+  auto& world = app.world();
+  const auto picture_in = [&] {
+    const auto* state = world.get_resource<PassthroughImageState>();
+    return state &&
+           world.resource<Assets<engine::render::Image>>().get(state->image.id())->width == 1280;
+  };
+  ASSERT_TRUE(update_until([&] {
+    return picture_in() && world.resource<PassthroughHandTrackingResource>().hands.size() == 2;
+  }));
+  const auto img = draw("passthrough_hand_overlay.png");
+  ASSERT_TRUE(img);
+
+  // The pattern's green channel is the frame row (away from its sweeping square): the picture
+  // is upright and fills the view.
+  for (const std::uint32_t vy : {20u, 40u, 150u}) {
+    const auto px = img->pixel(40, vy);
+    EXPECT_NEAR(int(px[1]), int((2 * vy) & 0xFF), 8) << "row " << vy;
+  }
+  // Each hand's colour shows around its wrist, where the camera saw it.
+  const auto shows = [&](const hd::TrackedHand& hand, Rgba colour) {
+    const auto cx = static_cast<int>(hand.landmarks[0].x / 2.0);
+    const auto cy = static_cast<int>(hand.landmarks[0].y / 2.0);
+    int n = 0;
+    for (int y = cy - 6; y <= cy + 6; ++y) {
+      for (int x = cx - 6; x <= cx + 6; ++x) {
+        const auto p = img->pixel(std::uint32_t(x), std::uint32_t(y));
+        bool close = true;
+        for (int c = 0; c < 3; ++c) close = close && std::abs(int(p[c]) - int(colour[c])) < 40;
+        n += close ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  EXPECT_GT(shows(right, {51, 255, 102, 255}), 4);
+  EXPECT_GT(shows(left, {51, 230, 255, 255}), 4);
+}
+
+// While the detector is being built, the loading message stands in the bottom-left corner of
+// the AR space (hand tracking alone: nothing else is drawn).
+TEST_F(PassthroughRender, the_loading_message_shows_until_the_detector_is_ready) {
+  script->set([](testing::DetectorScript& s) { s.hold_build = true; });
+  start(false);
+  auto& world = app.world();
+  std::size_t overlays = 0;
+  ASSERT_TRUE(update_until([&] {
+    overlays = 0;
+    for (auto [e, m] : world.query<const HandTrackingLoadingOverlay>()) ++overlays;
+    return overlays == 1;
+  }));
+  const auto img = draw("hand_tracking_loading.png");
+  script->set([](testing::DetectorScript& s) { s.hold_build = false; });
+  ASSERT_TRUE(img);
+  std::uint32_t min_x = kWidth, max_x = 0, min_y = kHeight, max_y = 0;
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const auto p = img->pixel(x, y);
+      if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+      min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+  }
+  ASSERT_LE(min_x, max_x) << "no text drawn";
+  EXPECT_GE(min_x, 24u);
+  EXPECT_LT(max_x, kWidth / 2);
+  EXPECT_GT(min_y, kHeight / 2);
+  EXPECT_LE(max_y, kHeight - 24u);
+  EXPECT_TRUE(update_until([&] {
+    return world.query<const HandTrackingLoadingOverlay>().begin() ==
+           world.query<const HandTrackingLoadingOverlay>().end();
+  }));
 }
 
 }  // namespace
