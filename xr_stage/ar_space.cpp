@@ -137,20 +137,20 @@ engine::app::PluginGroup default_group(const data::RiRididArgs& args, const Envi
 }
 
 // The OpenXR runtime brings the GPU device and the cameras: the render plugins step aside.
-void make_xr_group(engine::app::PluginGroup& group) {
+void make_xr_group(engine::app::PluginGroup& group, const data::RiRididArgs& args,
+                   const Environment& env) {
   using engine::render::RenderPlugin;
   group.disable<dp::PipelinedRenderingPlugin>();
   group.disable<RenderPlugin>();
   group.add_before<RenderPlugin>(xr::XrSessionPlugin{});
   xr::OxrInitPlugin init;
-  init.app_name = "OrvelXR";
-  init.app_version = 1;
-  init.hand_tracking_extension = true;
+  init.settings.app_info = {"OrvelXR", 0, 0, 1};
+  init.settings.requested.enable(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
+  init.gpu_settings.power_preference = gpu_choice(args).power_preference;
+  init.gpu_settings.headless = env.headless_gpu;
   group.add_before<RenderPlugin>(std::move(init));
   group.add(xr::OxrEventsPlugin{});
-  xr::OxrReferenceSpacePlugin reference;
-  reference.primary = xr::ReferenceSpaceType::Stage;
-  group.add(reference);
+  group.add(xr::OxrReferenceSpacePlugin{XR_REFERENCE_SPACE_TYPE_STAGE});
   xr::OxrRenderPlugin render;
   render.spawn_cameras = true;
   render.default_wait_frame = true;
@@ -308,11 +308,12 @@ void assemble_ar_space_app(engine::app::App& app, data::RiRididArgs args,
   app.insert_resource(data::ArSpaceDevice{device});
 
   if (openxr) {
-    make_xr_group(group);
+    make_xr_group(group, args, env);
     app.add_plugins(std::move(group));
     xr::OxrSessionConfig session;
-    session.blend_modes = {xr::EnvironmentBlendMode::AlphaBlend, xr::EnvironmentBlendMode::Additive,
-                           xr::EnvironmentBlendMode::Opaque};
+    session.blend_mode_preference = {XR_ENVIRONMENT_BLEND_MODE_ALPHA_BLEND,
+                                     XR_ENVIRONMENT_BLEND_MODE_ADDITIVE,
+                                     XR_ENVIRONMENT_BLEND_MODE_OPAQUE};
     app.insert_resource(std::move(session));
   } else {
     app.add_plugins(std::move(group));

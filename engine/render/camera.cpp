@@ -9,6 +9,7 @@
 namespace engine::render {
 
 glm::mat4 Projection::matrix(glm::vec2 size) const {
+  if (const auto* c = std::get_if<CustomProjection>(&kind)) return c->clip_from_view;
   const float aspect = size.x > 0 && size.y > 0 ? size.x / size.y : 1.0f;
   glm::mat4 m;
   if (const auto* p = std::get_if<PerspectiveProjection>(&kind)) {
@@ -47,6 +48,12 @@ std::optional<glm::uvec2> target_size(ecs::World& world, const RenderTarget& tar
     const Image* img = images ? images->get(*h) : nullptr;
     if (!img) return std::nullopt;
     return glm::uvec2(img->width, img->height);
+  }
+  if (const auto* t = target.texture_view_target()) {
+    const auto* table = world.get_resource<ManualTextureViews>();
+    const auto it = table ? table->views.find(t->handle) : decltype(table->views.end()){};
+    if (!table || it == table->views.end()) return std::nullopt;
+    return glm::uvec2(it->second.extent.width, it->second.extent.height);
   }
   const auto window = target_window(world, target);
   const auto* surfaces = world.get_resource<WindowSurfaces>();

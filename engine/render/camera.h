@@ -4,9 +4,11 @@
 // first unless its ClearColorConfig says none. A camera looks along its local −z.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <variant>
 
+#include <vulkan/vulkan.h>
 #include <glm/glm.hpp>
 
 #include "engine/assets/assets.h"
@@ -33,7 +35,22 @@ struct ClearColorConfig {
   static ClearColorConfig none() { return {Mode::None, {}}; }
 };
 
-/// Where a camera draws: a window entity (none: the primary window) or an image asset.
+/// One layer of an image that someone else made (an XR runtime's swapchain), drawn into through a
+/// single-layer view. Between frames it rests in COLOR_ATTACHMENT_OPTIMAL.
+struct ManualTextureView {
+  VkImage image = VK_NULL_HANDLE;
+  std::uint32_t layer = 0;
+  VkFormat format = VK_FORMAT_UNDEFINED;  // of the view: a format the image may be viewed as
+  VkExtent2D extent{0, 0};
+};
+
+/// Manually supplied texture views by handle (a resource), named by RenderTarget::texture_view.
+struct ManualTextureViews {
+  std::map<std::uint32_t, ManualTextureView> views;
+};
+
+/// Where a camera draws: a window entity (none: the primary window), an image asset, or a
+/// manually supplied texture view.
 struct RenderTarget {
   struct Window {
     std::optional<ecs::Entity> entity;
@@ -41,11 +58,16 @@ struct RenderTarget {
   struct ImageTarget {
     assets::Handle<Image> image;
   };
-  std::variant<Window, ImageTarget> target = Window{};
+  struct TextureView {
+    std::uint32_t handle = 0;
+  };
+  std::variant<Window, ImageTarget, TextureView> target = Window{};
 
   static RenderTarget primary_window() { return {Window{}}; }
   static RenderTarget window(ecs::Entity e) { return {Window{e}}; }
   static RenderTarget image(assets::Handle<Image> h) { return {ImageTarget{std::move(h)}}; }
+  static RenderTarget texture_view(std::uint32_t handle) { return {TextureView{handle}}; }
+  const TextureView* texture_view_target() const { return std::get_if<TextureView>(&target); }
   const assets::Handle<Image>* image_handle() const {
     const auto* t = std::get_if<ImageTarget>(&target);
     return t ? &t->image : nullptr;
@@ -85,12 +107,20 @@ struct OrthographicProjection {
   glm::vec2 viewport_origin{0.5f, 0.5f};
 };
 
+/// A projection given as its matrix, in the engine's clip conventions (Vulkan: y down, depth 0..1);
+/// it does not follow the target's size.
+struct CustomProjection {
+  glm::mat4 clip_from_view{1.0f};
+};
+
 /// The projection of a camera.
 struct Projection {
-  std::variant<PerspectiveProjection, OrthographicProjection> kind = PerspectiveProjection{};
+  std::variant<PerspectiveProjection, OrthographicProjection, CustomProjection> kind =
+      PerspectiveProjection{};
 
   static Projection perspective(PerspectiveProjection p) { return {p}; }
   static Projection orthographic(OrthographicProjection p) { return {p}; }
+  static Projection custom(glm::mat4 clip_from_view) { return {CustomProjection{clip_from_view}}; }
   /// Clip from view space for a target of `size` pixels, Vulkan conventions (y down, depth 0..1).
   glm::mat4 matrix(glm::vec2 size) const;
 };

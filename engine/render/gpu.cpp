@@ -118,7 +118,12 @@ struct GpuBuilder {
     info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
     if (settings.validation) info.pNext = &messenger;  // also covers instance creation itself
-    if (VkResult r = vkCreateInstance(&info, nullptr, &gpu->instance_); r != VK_SUCCESS) {
+    const auto& hooks = settings.hooks;
+    if (hooks.create_instance) {
+      auto made = hooks.create_instance(info);
+      if (!made) return tl::unexpected(made.error());
+      gpu->instance_ = *made;
+    } else if (VkResult r = vkCreateInstance(&info, nullptr, &gpu->instance_); r != VK_SUCCESS) {
       gpu->instance_ = VK_NULL_HANDLE;
       if (r == VK_ERROR_INCOMPATIBLE_DRIVER) {
         return fail(RenderError::Kind::NoDevice, "no Vulkan driver is installed");
@@ -131,16 +136,23 @@ struct GpuBuilder {
       if (create) create(gpu->instance_, &messenger, nullptr, &gpu->messenger_);
     }
 
-    std::uint32_t n = 0;
-    vkEnumeratePhysicalDevices(gpu->instance_, &n, nullptr);
-    std::vector<VkPhysicalDevice> devices(n);
-    vkEnumeratePhysicalDevices(gpu->instance_, &n, devices.data());
+    std::vector<VkPhysicalDevice> devices;
+    if (hooks.physical_device) {
+      auto chosen = hooks.physical_device(gpu->instance_);
+      if (!chosen) return tl::unexpected(chosen.error());
+      devices.push_back(*chosen);
+    } else {
+      std::uint32_t n = 0;
+      vkEnumeratePhysicalDevices(gpu->instance_, &n, nullptr);
+      devices.resize(n);
+      vkEnumeratePhysicalDevices(gpu->instance_, &n, devices.data());
+    }
     int best = 1 << 20;
     for (VkPhysicalDevice d : devices) {
       VkPhysicalDeviceProperties p;
       vkGetPhysicalDeviceProperties(d, &p);
-      const auto family = graphics_family(d);
-      if (!family || p.apiVersion < VK_API_VERSION_1_1) continue;
+      const auto family = hooks.queue_family ? hooks.queue_family : graphics_family(d);
+      if (!family || p.apiVersion < hooks.min_api_version) continue;
       if (settings.same_gpu_as && identity_of(d) != *settings.same_gpu_as) continue;
       const int score = rank(p.deviceType, settings.power_preference);
       if (score < best) {
@@ -174,6 +186,11 @@ struct GpuBuilder {
     gpu->identity_ = identity_of(gpu->physical_);
     gpu->validation_ = settings.validation;
 
+    for (const auto& e : hooks.device_extensions) {
+      const bool listed = std::any_of(device_extensions.begin(), device_extensions.end(),
+                                      [&](const char* have) { return e == have; });
+      if (!listed) device_extensions.push_back(e.c_str());
+    }
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queue.queueFamilyIndex = gpu->queue_family_;
@@ -184,8 +201,12 @@ struct GpuBuilder {
     dinfo.pQueueCreateInfos = &queue;
     dinfo.enabledExtensionCount = static_cast<std::uint32_t>(device_extensions.size());
     dinfo.ppEnabledExtensionNames = device_extensions.data();
-    if (VkResult r = vkCreateDevice(gpu->physical_, &dinfo, nullptr, &gpu->device_);
-        r != VK_SUCCESS) {
+    if (hooks.create_device) {
+      auto made = hooks.create_device(gpu->physical_, dinfo);
+      if (!made) return tl::unexpected(made.error());
+      gpu->device_ = *made;
+    } else if (VkResult r = vkCreateDevice(gpu->physical_, &dinfo, nullptr, &gpu->device_);
+               r != VK_SUCCESS) {
       gpu->device_ = VK_NULL_HANDLE;
       return tl::unexpected(vk_error(r, "vkCreateDevice"));
     }

@@ -32,6 +32,21 @@ struct GpuIdentity {
   bool operator==(const GpuIdentity&) const = default;
 };
 
+/// Another party makes the Vulkan objects from the engine's create infos (an XR runtime that must
+/// own the device it drives). Unset hooks leave that step to the engine.
+struct GpuCreationHooks {
+  std::function<tl::expected<VkInstance, RenderError>(const VkInstanceCreateInfo&)> create_instance;
+  std::function<tl::expected<VkPhysicalDevice, RenderError>(VkInstance)> physical_device;
+  std::function<tl::expected<VkDevice, RenderError>(VkPhysicalDevice, const VkDeviceCreateInfo&)>
+      create_device;
+  /// Device extensions wanted beside the engine's own.
+  std::vector<std::string> device_extensions;
+  /// The queue family to use instead of the first graphics family.
+  std::optional<std::uint32_t> queue_family;
+  /// The lowest Vulkan version the physical device must offer.
+  std::uint32_t min_api_version = VK_API_VERSION_1_1;
+};
+
 /// How the GPU device is made.
 struct GpuSettings {
   PowerPreference power_preference = PowerPreference::HighPerformance;
@@ -43,6 +58,7 @@ struct GpuSettings {
   bool headless = false;
   /// Only this GPU (a second device beside another one, sharing its memory).
   std::optional<GpuIdentity> same_gpu_as;
+  GpuCreationHooks hooks;
 };
 
 /// One Vulkan device with its graphics queue.

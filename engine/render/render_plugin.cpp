@@ -93,14 +93,17 @@ void RenderPlugin::build(app::App& app) {
                   app::system(update_camera_targets).named("update_camera_targets"));
 
   provide_window_surfaces(app);
-  GpuSettings s = settings;
-  if (const char* v = std::getenv(validation_env); v && std::string_view(v) == "1") {
-    s.validation = true;
-  }
+  GpuSettings s = with_environment(settings);
   if (const auto* surfaces = app.world().get_resource<WindowSurfaces>()) {
     for (const auto& e : surfaces->instance_extensions) s.instance_extensions.push_back(e);
   }
-  auto renderer = Renderer::create(s);
+  tl::expected<std::unique_ptr<Renderer>, RenderError> renderer =
+      tl::unexpected(RenderError{RenderError::Kind::NoDevice, "no GPU device"});
+  if (made_gpu) {
+    renderer = Renderer::create(std::move(*made_gpu));
+  } else {
+    renderer = Renderer::create(s);
+  }
   if (!renderer) {
     ecs::module_logger("engine::render")->warn("rendering is off: {}", renderer.error().text);
     return;
@@ -109,6 +112,13 @@ void RenderPlugin::build(app::App& app) {
   app.add_frame_schedule_after(app::Last, Render);
   app.add_systems(Render, app::system(render_system).named("render"),
                   app::system(update_pipeline_status).named("update_pipeline_status"));
+}
+
+GpuSettings with_environment(GpuSettings settings) {
+  if (const char* v = std::getenv(validation_env); v && std::string_view(v) == "1") {
+    settings.validation = true;
+  }
+  return settings;
 }
 
 void render_system(ecs::World& world) {

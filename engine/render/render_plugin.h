@@ -32,10 +32,19 @@ class RenderPlugin : public app::Plugin {
  public:
   RenderPlugin() = default;
   explicit RenderPlugin(GpuSettings s) : settings(std::move(s)) {}
+  /// Renders on a device made beforehand.
+  explicit RenderPlugin(std::unique_ptr<Gpu> made)
+      : made_gpu(std::make_shared<std::unique_ptr<Gpu>>(std::move(made))) {}
   void build(app::App& app) override;
 
   GpuSettings settings;
+  /// The device made beforehand, taken by the build (shared, so that the plugin stays copyable).
+  std::shared_ptr<std::unique_ptr<Gpu>> made_gpu;
 };
+
+/// The settings as the process environment adjusts them (validation for a developer chasing a
+/// GPU fault).
+GpuSettings with_environment(GpuSettings settings);
 
 /// Draws the frame (the Render schedule's system named "render").
 void render_system(ecs::World& world);

@@ -38,10 +38,15 @@ VkFormat vk_format(ImageFormat format) {
 tl::expected<std::unique_ptr<Renderer>, RenderError> Renderer::create(const GpuSettings& settings) {
   auto gpu = Gpu::create(settings);
   if (!gpu) return tl::unexpected(gpu.error());
+  return create(std::move(*gpu));
+}
+
+tl::expected<std::unique_ptr<Renderer>, RenderError> Renderer::create(std::unique_ptr<Gpu> gpu) {
+  if (!gpu) return tl::unexpected(RenderError{RenderError::Kind::NoDevice, "no GPU device"});
   std::unique_ptr<Renderer> r(new Renderer());
   r->state_ = std::make_unique<State>();
   r->state_->log = ecs::module_logger("engine::render");
-  r->state_->gpu = std::move(*gpu);
+  r->state_->gpu = std::move(gpu);
   r->state_->pipelines = std::make_unique<PipelineCache>(*r->state_->gpu);
   if (auto ok = r->state_->init(); !ok) return tl::unexpected(ok.error());
   return r;
@@ -479,6 +484,7 @@ void Renderer::render_frame(ecs::World& world) {
   }
   s.return_externals(f.cmd);
   vkEndCommandBuffer(f.cmd);
+  s.release_frame_views();
   const auto t2 = Clock::now();
   s.timings.upload = upload_time;
   s.timings.draw = (t2 - t1) - upload_time;

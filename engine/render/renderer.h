@@ -52,6 +52,8 @@ class Renderer {
   static constexpr std::uint32_t frames_in_flight = 2;
 
   static tl::expected<std::unique_ptr<Renderer>, RenderError> create(const GpuSettings& settings);
+  /// A renderer on a device made beforehand.
+  static tl::expected<std::unique_ptr<Renderer>, RenderError> create(std::unique_ptr<Gpu> gpu);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

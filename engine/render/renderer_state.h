@@ -131,6 +131,7 @@ struct Renderer::State {
   std::unordered_map<VkImageView, Framebuffer> framebuffers;
   std::unordered_map<ecs::Entity, Swapchain> swapchains;
   std::vector<std::function<void()>> shutdown;
+  std::vector<VkImageView> frame_views;  // views of manual texture views, for this frame only
   ecs::MessageCursor<window::WindowClosed> closed_windows;
   std::shared_ptr<const void> window_system;  // outlives the surfaces (see WindowSurfaces)
 
@@ -175,6 +176,10 @@ struct Renderer::State {
   // ---- targets (targets.cpp) ----
   std::optional<TargetView> resolve_target(ecs::World& world, const Camera& camera,
                                            ecs::Entity camera_entity);
+  std::optional<TargetView> resolve_texture_view(ecs::World& world,
+                                                 const RenderTarget::TextureView& target);
+  /// Hands this frame's texture-view views and their framebuffers to the deletion queue.
+  void release_frame_views();
   VkFramebuffer framebuffer(const TargetView& target, VkRenderPass pass);
   void destroy_swapchain(Swapchain& sc);
   /// Drops the swapchains of windows that closed (or whose entity went).

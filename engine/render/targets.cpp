@@ -10,6 +10,7 @@ namespace {
 
 constexpr VkFormat depth_format = VK_FORMAT_D32_SFLOAT;
 constexpr std::uint64_t window_key_bit = 1ull << 62;
+constexpr std::uint64_t texture_view_key_bit = 1ull << 60;
 
 }  // namespace
 
@@ -33,6 +34,7 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
     t.key = h->id().value;
     return t;
   }
+  if (const auto* tv = camera.target.texture_view_target()) return resolve_texture_view(world, *tv);
 
   const auto window = target_window(world, camera.target);
   const auto* surfaces = world.get_resource<WindowSurfaces>();
@@ -160,6 +162,52 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
   t.resting = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
   t.key = window_key_bit | window->index;
   return t;
+}
+
+// The image is someone else's and may change from frame to frame (an XR runtime hands out the
+// image of each frame), so its view and framebuffer live for one frame only.
+std::optional<TargetView> Renderer::State::resolve_texture_view(
+    ecs::World& world, const RenderTarget::TextureView& target) {
+  const auto* table = world.get_resource<ManualTextureViews>();
+  if (!table) return std::nullopt;
+  const auto it = table->views.find(target.handle);
+  if (it == table->views.end() || !it->second.image) return std::nullopt;
+  const ManualTextureView& entry = it->second;
+  VkImageViewCreateInfo v{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  v.image = entry.image;
+  v.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  v.format = entry.format;
+  v.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, entry.layer, 1};
+  VkImageView view = VK_NULL_HANDLE;
+  if (VkResult r = vkCreateImageView(gpu->device(), &v, nullptr, &view); r != VK_SUCCESS) {
+    log->error("no view of texture view {}: {}", target.handle, vk_result_name(r));
+    return std::nullopt;
+  }
+  frame_views.push_back(view);
+  TargetView t;
+  t.image = entry.image;
+  t.view = view;
+  t.format = entry.format;
+  t.extent = entry.extent;
+  t.resting = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  t.key = texture_view_key_bit | target.handle;
+  return t;
+}
+
+void Renderer::State::release_frame_views() {
+  VkDevice d = gpu->device();
+  for (VkImageView view : frame_views) {
+    VkFramebuffer fb = VK_NULL_HANDLE;
+    if (auto it = framebuffers.find(view); it != framebuffers.end()) {
+      fb = it->second.framebuffer;
+      framebuffers.erase(it);
+    }
+    defer([d, view, fb] {
+      if (fb) vkDestroyFramebuffer(d, fb, nullptr);
+      vkDestroyImageView(d, view, nullptr);
+    });
+  }
+  frame_views.clear();
 }
 
 VkFramebuffer Renderer::State::framebuffer(const TargetView& target, VkRenderPass pass) {

@@ -193,16 +193,18 @@ TEST_F(ArSpaceTest, openxr_takes_the_xr_group_an_idle_bridge_and_the_xr_controll
   EXPECT_EQ(own_plugins(app), with(kAlways, {"OpenXrControllerPlugin", "ShutdownPlugin"}));
   const auto all = all_plugins(app);
   EXPECT_THAT(
-      std::vector<std::string>(all.begin(), all.begin() + 20),
+      std::vector<std::string>(all.begin(), all.begin() + 21),
       ElementsAre("TimePlugin", "TransformPlugin", "InputPlugin", "WindowPlugin", "AssetPlugin",
-                  "XrSessionPlugin", "OxrInitPlugin", "UiPlugin", "TextPlugin", "OxrEventsPlugin",
-                  "OxrReferenceSpacePlugin", "OxrRenderPlugin", "HandTrackingPlugin",
-                  "XrCameraPlugin", "OxrActionAttachingPlugin", "OxrActionBindingPlugin",
-                  "OxrActionSyncingPlugin", "OxrOverlayPlugin", "OxrSpatialPlugin",
-                  "OxrSpacePatchingPlugin"));
+                  "XrSessionPlugin", "OxrInitPlugin", "RenderPlugin", "UiPlugin", "TextPlugin",
+                  "OxrEventsPlugin", "OxrReferenceSpacePlugin", "OxrRenderPlugin",
+                  "HandTrackingPlugin", "XrCameraPlugin", "OxrActionAttachingPlugin",
+                  "OxrActionBindingPlugin", "OxrActionSyncingPlugin", "OxrOverlayPlugin",
+                  "OxrSpatialPlugin", "OxrSpacePatchingPlugin"));
   const auto& session = app.world().resource<xr::OxrSessionConfig>();
-  using B = xr::EnvironmentBlendMode;
-  EXPECT_EQ(session.blend_modes, (std::vector<B>{B::AlphaBlend, B::Additive, B::Opaque}));
+  EXPECT_EQ(session.blend_mode_preference,
+            (std::vector<XrEnvironmentBlendMode>{XR_ENVIRONMENT_BLEND_MODE_ALPHA_BLEND,
+                                                 XR_ENVIRONMENT_BLEND_MODE_ADDITIVE,
+                                                 XR_ENVIRONMENT_BLEND_MODE_OPAQUE}));
   EXPECT_FALSE(session.resolutions.has_value());
   // The GPU lines are printed all the same.
   EXPECT_EQ(out,

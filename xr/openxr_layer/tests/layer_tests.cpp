@@ -1,0 +1,221 @@
+// The layer in an app against our test runtime, under the OpenXR core validation layer and the
+// Vulkan validation layer: any message of either fails the test.
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/asset_plugin.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/material.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_plugin.h"
+#include "engine/transform/transform.h"
+#include "shared/test_support/log_capture.h"
+#include "shared/test_support/png_file.h"
+#include "shared/test_support/temp_folder.h"
+#include "xr/openxr_layer/init.h"
+#include "xr/openxr_layer/poll_events.h"
+#include "xr/openxr_layer/reference_space.h"
+#include "xr/openxr_layer/render.h"
+#include "xr/test_runtime/test_runtime_client.h"
+#include "xr/xr_layer/camera.h"
+#include "xr/xr_layer/session.h"
+
+namespace openxr_layer {
+namespace {
+
+using engine::ecs::World;
+using xr_layer::XrState;
+namespace render = engine::render;
+
+constexpr const char* kLogger = "openxr_layer";
+
+class XrLayerApp : public ::testing::Test {
+ protected:
+  void build(const std::string& config) {
+    ASSERT_TRUE(env.control().configure(config, nullptr));
+    app.add_plugins(engine::assets::AssetPlugin{}, engine::transform::TransformPlugin{},
+                    xr_layer::XrSessionPlugin{true});
+    OxrInitPlugin init;
+    init.settings.app_info = {"OrvelXR", 0, 0, 1};
+    init.settings.requested.enable(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
+    init.gpu_settings.validation = true;
+    app.add_plugins(std::move(init), OxrEventsPlugin{},
+                    OxrReferenceSpacePlugin{XR_REFERENCE_SPACE_TYPE_STAGE}, OxrRenderPlugin{});
+  }
+
+  void TearDown() override {
+    if (const auto* device = app.world().get_resource<render::RenderDevice>();
+        device && device->renderer) {
+      for (const auto& m : device->renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+      EXPECT_EQ(device->renderer->gpu().validation_message_count(), 0u);
+    }
+    EXPECT_EQ(env.validation_messages(), std::vector<std::string>{});
+  }
+
+  // A red unlit quad 2 m ahead of the tracking origin.
+  void spawn_panel() {
+    World& w = app.world();
+    auto mesh = w.resource_mut<engine::assets::Assets<engine::mesh::Mesh>>().add(
+        engine::mesh::rectangle(1.0f, 1.0f));
+    render::StandardMaterial red;
+    red.base_color = render::Color::rgba(1, 0, 0, 1);
+    red.unlit = true;
+    auto material = w.resource_mut<engine::assets::Assets<render::StandardMaterial>>().add(red);
+    w.spawn(engine::mesh::Mesh3d{mesh}, render::MeshMaterial3d<render::StandardMaterial>{material},
+            engine::transform::Transform::from_xyz(0, 0, -2), engine::transform::GlobalTransform{});
+  }
+
+  template <class Done>
+  bool update_until(Done done, int frames = 300) {
+    for (int i = 0; i < frames; ++i) {
+      app.update();
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  XrState state() { return app.world().resource<XrState>(); }
+
+  test_support::TempFolder folder;
+  xr::test_runtime::TestRuntimeEnvironment env{folder.path()};
+  engine::app::App app;
+};
+
+const std::uint8_t* pixel(const xr::test_runtime::SubmittedFrame& f, std::uint32_t layer,
+                          std::uint32_t x, std::uint32_t y) {
+  return &f.layers.at(layer)[(static_cast<std::size_t>(y) * f.width + x) * 4];
+}
+
+bool is_red(const std::uint8_t* p) { return p[0] > 240 && p[1] < 15 && p[2] < 15; }
+
+void save_side_by_side(const xr::test_runtime::SubmittedFrame& f, const std::string& name) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t y = 0; y < f.height; ++y) {
+    for (std::uint32_t l = 0; l < f.layers.size(); ++l) {
+      const auto* row = &f.layers[l][static_cast<std::size_t>(y) * f.width * 4];
+      rgba.insert(rgba.end(), row, row + f.width * 4);
+    }
+  }
+  test_support::save_png(test_support::screenshot_path(name),
+                         f.width * static_cast<std::uint32_t>(f.layers.size()), f.height, rgba);
+}
+
+TEST_F(XrLayerApp, session_runs_renders_both_eyes_into_the_swapchain_and_ends_in_order) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build(R"({"views": [{"width": 64, "height": 48}, {"width": 64, "height": 48}]})");
+  ASSERT_TRUE(app.world().has_resource<OxrInstance>()) << "the instance was not created";
+  spawn_panel();
+  // The left eye looks a little to the left, the right eye a little to the right: the panel
+  // sits right of centre in the left image and left of centre in the right one.
+  xr::test_runtime::ViewPose left, right;
+  left.orientation = {0.0f, 0.0998334f, 0.0f, 0.9950042f};  // +0.2 rad about y: turned left
+  right.orientation = {0.0f, -0.0998334f, 0.0f, 0.9950042f};
+  env.control().set_views({left, right},
+                          XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT);
+
+  ASSERT_TRUE(update_until([&] {
+    const auto f = env.control().last_frame();
+    return f && f->has_projection && is_red(pixel(*f, 0, 40, 24)) && is_red(pixel(*f, 1, 24, 24));
+  })) << "no frame showed the panel in both eyes";
+  EXPECT_EQ(state(), XrState::running());
+  EXPECT_TRUE(logs.has(kLogger, "info|entered XR state FOCUSED"));
+  EXPECT_TRUE(logs.has(kLogger, "info|XrCamera resolution: [64, 48]"));
+
+  const auto f = *env.control().last_frame();
+  save_side_by_side(f, "xr_layer_submitted_eyes.png");
+  ASSERT_EQ(f.views.size(), 2u);
+  EXPECT_EQ(f.views[0].subImage.imageArrayIndex, 0u);
+  EXPECT_EQ(f.views[1].subImage.imageArrayIndex, 1u);
+  EXPECT_FLOAT_EQ(f.views[0].pose.orientation.y, left.orientation.y);
+  EXPECT_EQ(f.format, VK_FORMAT_R8G8B8A8_SRGB);
+  // Where the views say: the panel's centre is off centre, to opposite sides in the two eyes.
+  EXPECT_FALSE(is_red(pixel(f, 0, 20, 24)));
+  EXPECT_FALSE(is_red(pixel(f, 1, 44, 24)));
+  EXPECT_FALSE(is_red(pixel(f, 0, 2, 2)));  // the clear colour around it
+
+  // Exit: the runtime stops the session, it ends, and it is destroyed on both sides.
+  app.world().write_message(xr_layer::XrRequestExitMessage{});
+  bool destroyed = false;
+  app.add_systems(engine::app::Last, [&destroyed](World& w) {
+    if (!w.read_messages<xr_layer::XrSessionDestroyedMessage>().empty()) destroyed = true;
+  });
+  ASSERT_TRUE(update_until([&] { return destroyed; }, 20));
+  EXPECT_EQ(state(), XrState::available());
+  EXPECT_FALSE(app.world().has_resource<OxrSession>());
+  EXPECT_FALSE(app.world().has_resource<OxrSwapchain>());
+  const auto calls = env.control().calls();
+  auto position = [&](const char* name) {
+    return std::find(calls.begin(), calls.end(), name) - calls.begin();
+  };
+  EXPECT_LT(position("xrRequestExitSession"), position("xrEndSession"));
+  EXPECT_LT(position("xrEndSession"), position("xrDestroySwapchain"));
+  EXPECT_LT(position("xrDestroySwapchain"), position("xrDestroySession"));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrCreateSession"), 1);
+}
+
+TEST_F(XrLayerApp, frames_that_should_not_render_touch_no_swapchain_and_end_with_no_layer) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  build(R"({"script": "manual"})");
+  ASSERT_TRUE(app.world().has_resource<OxrInstance>());
+  app.update();
+  app.update();  // the session exists
+  env.control().push_session_state(XR_SESSION_STATE_READY);
+  app.update();
+  app.update();  // begun
+  env.control().push_session_state(XR_SESSION_STATE_SYNCHRONIZED);
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 3; }, 10));
+  const auto f = env.control().last_frame();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->layer_count, 0u);
+  const auto calls = env.control().calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrAcquireSwapchainImage"), 0);
+  EXPECT_GE(std::count(calls.begin(), calls.end(), "xrBeginFrame"), 3);
+}
+
+TEST_F(XrLayerApp, failed_end_frame_is_logged_once_and_the_next_frame_goes_on) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build("{}");
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 2; }));
+  const auto ended = env.control().frames_ended();
+  env.control().inject_result("xrEndFrame", XR_ERROR_RUNTIME_FAILURE);
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= ended + 2; }, 10));
+  EXPECT_EQ(logs.count(kLogger,
+                       "error|Failed to end frame stream: OpenXR error: XR_ERROR_RUNTIME_FAILURE"),
+            1u);
+  EXPECT_EQ(state(), XrState::running());
+}
+
+TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
+  test_support::LogCapture logs;
+  build(R"({"extensions": ["XR_KHR_vulkan_enable"]})");
+  EXPECT_TRUE(
+      logs.has(kLogger, "error|Failed to initialize openxr: No compatible backend available"));
+  EXPECT_EQ(state(), XrState::unavailable());
+  EXPECT_FALSE(app.world().has_resource<OxrInstance>());
+  EXPECT_TRUE(app.is_plugin_added<render::RenderPlugin>());
+  app.update();
+  EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
+}
+
+TEST_F(XrLayerApp, missing_hand_tracking_is_warned_about_and_left_out) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build(R"({"extensions": ["XR_KHR_vulkan_enable2"], "system_name": ""})");
+  EXPECT_TRUE(logs.has(kLogger,
+                       "warning|Extension \"XR_EXT_hand_tracking\" not available in the current "
+                       "OpenXR runtime. Disabling extension."));
+  EXPECT_TRUE(logs.has(kLogger, "info|Using system: <unnamed>"));
+  ASSERT_TRUE(app.world().has_resource<OxrEnabledExtensions>());
+  EXPECT_FALSE(app.world().resource<OxrEnabledExtensions>().extensions.contains(
+      XR_EXT_HAND_TRACKING_EXTENSION_NAME));
+}
+
+}  // namespace
+}  // namespace openxr_layer
