@@ -192,18 +192,6 @@ TEST_F(XrLayerApp, failed_end_frame_is_logged_once_and_the_next_frame_goes_on) {
   EXPECT_EQ(state(), XrState::running());
 }
 
-TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
-  test_support::LogCapture logs;
-  build(R"({"extensions": ["XR_KHR_vulkan_enable"]})");
-  EXPECT_TRUE(
-      logs.has(kLogger, "error|Failed to initialize openxr: No compatible backend available"));
-  EXPECT_EQ(state(), XrState::unavailable());
-  EXPECT_FALSE(app.world().has_resource<OxrInstance>());
-  EXPECT_TRUE(app.is_plugin_added<render::RenderPlugin>());
-  app.update();
-  EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
-}
-
 TEST_F(XrLayerApp, missing_hand_tracking_is_warned_about_and_left_out) {
   if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
@@ -215,6 +203,20 @@ TEST_F(XrLayerApp, missing_hand_tracking_is_warned_about_and_left_out) {
   ASSERT_TRUE(app.world().has_resource<OxrEnabledExtensions>());
   EXPECT_FALSE(app.world().resource<OxrEnabledExtensions>().extensions.contains(
       XR_EXT_HAND_TRACKING_EXTENSION_NAME));
+}
+
+// Last: the loader keeps a runtime that made no instance loaded, with the extensions it
+// offered then, for the rest of the process.
+TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
+  test_support::LogCapture logs;
+  build(R"({"extensions": ["XR_KHR_vulkan_enable"]})");
+  EXPECT_TRUE(
+      logs.has(kLogger, "error|Failed to initialize openxr: No compatible backend available"));
+  EXPECT_EQ(state(), XrState::unavailable());
+  EXPECT_FALSE(app.world().has_resource<OxrInstance>());
+  EXPECT_TRUE(app.is_plugin_added<render::RenderPlugin>());
+  app.update();
+  EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
 }
 
 }  // namespace
