@@ -207,5 +207,45 @@ TEST_F(DiagnosticsTest, header_click_folds_drag_moves_and_press_raises) {
   EXPECT_EQ(order[1], first);  // last child: drawn above the other
 }
 
+TEST_F(DiagnosticsTest, any_button_folds_only_its_own_panel_and_only_from_the_header) {
+  start(true);
+  world().spawn(DiagnosticsOverlayPanel::standard());
+  app.update();
+  advance(1s);
+  app.update();  // the rows are in
+  const auto panels = all<DiagnosticsOverlayPanel>();
+  ASSERT_EQ(panels.size(), 2u);
+  const Entity tables[] = {table_of(panels[0]), table_of(panels[1])};
+  const auto display = [&](Entity table) { return world().get<engine::ui::Node>(table)->display; };
+  const auto click = [&](Entity at, engine::picking::PointerButton button) {
+    world().trigger_targets(Pointer<engine::picking::Click>{{}, {}, {button, {}, 50ms}}, at);
+  };
+  using engine::picking::PointerButton;
+  using engine::ui::Display;
+
+  click(header_of(panels[0]), PointerButton::Secondary);
+  EXPECT_EQ(display(tables[0]), Display::None);
+  EXPECT_EQ(display(tables[1]), Display::Flex);  // the other panel keeps its rows
+  click(header_of(panels[0]), PointerButton::Middle);
+  EXPECT_EQ(display(tables[0]), Display::Flex);
+
+  // Clicks on the contents area or on one of its rows leave the panel as it is.
+  Entity cell = Entity::placeholder();
+  for (auto [e, c] : world().query<const DiagnosticsOverlayCell>()) {
+    for (auto p = world().parent_of(e); p; p = world().parent_of(*p)) {
+      if (*p == tables[0]) cell = e;
+    }
+  }
+  ASSERT_NE(cell, Entity::placeholder());
+  for (const Entity at : {tables[0], cell}) {
+    click(at, PointerButton::Primary);
+    EXPECT_EQ(display(tables[0]), Display::Flex);
+  }
+
+  click(header_of(panels[1]), PointerButton::Primary);
+  EXPECT_EQ(display(tables[1]), Display::None);
+  EXPECT_EQ(display(tables[0]), Display::Flex);
+}
+
 }  // namespace
 }  // namespace xr_stage::stage_plugins::diagonstic_manager
