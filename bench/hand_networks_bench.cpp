@@ -1,7 +1,9 @@
 // The hand networks on XNNPACK: the palm network, the landmark network and a whole detection on a
 // 1280×720 frame of the fake camera, at 1 and 4 threads. scripts/bench then times the same models
-// on onnxruntime (bench/hand_peer/bench_peer) in the same run.
+// on onnxruntime (bench/hand_peer/bench_peer) in the same run. On a shared machine compare the
+// "_min" rows of --benchmark_repetitions=10 with the peer's best batches.
 
+#include <algorithm>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,8 @@
 namespace {
 
 using namespace hand_detection;
+
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 std::vector<float> input_of(std::size_t side) {
   std::vector<float> data(side * side * 3);
@@ -45,7 +49,12 @@ void palm_network(benchmark::State& state) {
   if (!model) return state.SkipWithError(model.error().display().c_str());
   run_network(state, *model, 192);
 }
-BENCHMARK(palm_network)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(palm_network)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 void landmark_network(benchmark::State& state) {
   auto model =
@@ -53,7 +62,12 @@ void landmark_network(benchmark::State& state) {
   if (!model) return state.SkipWithError(model.error().display().c_str());
   run_network(state, *model, 224);
 }
-BENCHMARK(landmark_network)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(landmark_network)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 CameraFrame fake_camera_frame() {
   auto cameras = platform::make_default_fake_cameras();
@@ -72,7 +86,12 @@ void letterbox_1280x720(benchmark::State& state) {
     if (!done) return state.SkipWithError(done.error().display().c_str());
   }
 }
-BENCHMARK(letterbox_1280x720)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(letterbox_1280x720)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 /// One hand region of a 1280×720 frame through crop, resize and the landmark network.
 void landmark_stage(benchmark::State& state) {
@@ -90,7 +109,12 @@ void landmark_stage(benchmark::State& state) {
     benchmark::DoNotOptimize(find_landmarks(stage, scratch, crop, frame, region, 0.0));
   }
 }
-BENCHMARK(landmark_stage)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(landmark_stage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 /// Range 1: the palm threshold in percent. At 65 the fake camera's picture holds no palm; at 0
 /// every anchor passes: 2016 candidates through suppression and two landmark runs, the worst
@@ -117,7 +141,8 @@ BENCHMARK(whole_detection)
     ->Args({1, 0})
     ->Args({4, 0})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace
 

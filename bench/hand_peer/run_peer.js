@@ -60,11 +60,15 @@ async function bench(palmPath, landmarkPath, threadCounts) {
       const s = await session(path, threads);
       const feeds = {input: input(side, 0)};
       for (let i = 0; i < 20; ++i) await s.run(feeds);
-      const runs = kind === 'palm' ? 200 : 300;
-      const start = process.hrtime.bigint();
-      for (let i = 0; i < runs; ++i) await s.run(feeds);
-      const ms = Number(process.hrtime.bigint() - start) / 1e6 / runs;
-      console.log(`onnxruntime ${kind} network, ${threads} thread(s): ${ms.toFixed(2)} ms per run`);
+      // The best of ten batches: on a shared machine the fastest batch is the least disturbed.
+      let ms = Infinity;
+      const runs = kind === 'palm' ? 20 : 30;
+      for (let batch = 0; batch < 10; ++batch) {
+        const start = process.hrtime.bigint();
+        for (let i = 0; i < runs; ++i) await s.run(feeds);
+        ms = Math.min(ms, Number(process.hrtime.bigint() - start) / 1e6 / runs);
+      }
+      console.log(`onnxruntime ${kind} network, ${threads} thread(s): ${ms.toFixed(2)} ms per run (best of 10 batches)`);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <xnnpack.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -34,7 +35,8 @@ XnnGraph::XnnGraph(XnnGraph&& other) noexcept
       runtime_(std::exchange(other.runtime_, nullptr)),
       dims_(std::move(other.dims_)),
       storage_(std::move(other.storage_)),
-      failure_(std::move(other.failure_)) {}
+      failure_(std::move(other.failure_)),
+      bound_(std::move(other.bound_)) {}
 
 XnnGraph& XnnGraph::operator=(XnnGraph&& other) noexcept {
   std::swap(subgraph_, other.subgraph_);
@@ -42,6 +44,7 @@ XnnGraph& XnnGraph::operator=(XnnGraph&& other) noexcept {
   std::swap(dims_, other.dims_);
   std::swap(storage_, other.storage_);
   std::swap(failure_, other.failure_);
+  std::swap(bound_, other.bound_);
   return *this;
 }
 
@@ -205,10 +208,15 @@ HandResult<void> XnnGraph::build(const WorkerPool& pool) {
 
 HandResult<void> XnnGraph::run(std::span<void* const> externals) {
   if (runtime_ == nullptr) return message_error("the network is not built");
-  std::vector<xnn_external_value> values;
-  for (std::uint32_t i = 0; i < externals.size(); ++i) values.push_back({i, externals[i]});
-  if (xnn_setup_runtime(runtime_, values.size(), values.data()) != xnn_status_success) {
-    return message_error("XNNPACK cannot bind the network's buffers");
+  // Binding recomputes every operator's set-up; the callers' buffers stay put, so bind once.
+  if (!std::equal(externals.begin(), externals.end(), bound_.begin(), bound_.end())) {
+    std::vector<xnn_external_value> values;
+    for (std::uint32_t i = 0; i < externals.size(); ++i) values.push_back({i, externals[i]});
+    bound_.clear();
+    if (xnn_setup_runtime(runtime_, values.size(), values.data()) != xnn_status_success) {
+      return message_error("XNNPACK cannot bind the network's buffers");
+    }
+    bound_.assign(externals.begin(), externals.end());
   }
   if (xnn_invoke_runtime(runtime_) != xnn_status_success) {
     return message_error("XNNPACK failed to run the network");

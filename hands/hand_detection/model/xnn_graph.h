@@ -80,6 +80,7 @@ class XnnGraph {
   std::vector<Dims> dims_;
   std::vector<std::unique_ptr<std::vector<float>>> storage_;
   std::string failure_;
+  std::vector<void*> bound_;  // the external buffers the runtime is set up with
 };
 
 }  // namespace hand_detection::model
