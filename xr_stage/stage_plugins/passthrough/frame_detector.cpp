@@ -1,9 +1,8 @@
-// The real detector behind FrameDetector, the replaceable builder, and the logged build.
+// The built-in detector behind FrameDetector, and the logged build.
 
 #include "xr_stage/stage_plugins/passthrough/frame_detector.h"
 
 #include <exception>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -25,38 +24,24 @@ class HandDetectorFrames final : public FrameDetector {
   std::unique_ptr<hd::HandDetector> detector_;
 };
 
-hd::HandResult<std::unique_ptr<FrameDetector>> build_real(const hd::DetectorConfig& config) {
-  auto detector = hd::HandDetector::create(config);
-  if (!detector) return tl::unexpected(detector.error());
-  return std::make_unique<HandDetectorFrames>(std::move(*detector));
-}
-
-std::mutex builder_mutex;
-std::shared_ptr<DetectorBuilder>& builder_slot() {
-  static std::shared_ptr<DetectorBuilder> slot;
-  return slot;
-}
-
-std::shared_ptr<DetectorBuilder> current_builder() {
-  std::lock_guard lock(builder_mutex);
-  return builder_slot();
-}
-
 void report_failure(const std::string& text) {
   hand_tracking_log()->error("Passthrough hand tracking: failed to init detector: {}", text);
 }
 
 }  // namespace
 
-std::shared_ptr<DetectorBuilder> set_detector_builder(std::shared_ptr<DetectorBuilder> builder) {
-  std::lock_guard lock(builder_mutex);
-  return std::exchange(builder_slot(), std::move(builder));
+DetectorBuilder built_in_detector_builder() {
+  return [](const hd::DetectorConfig& config) -> hd::HandResult<std::unique_ptr<FrameDetector>> {
+    auto detector = hd::HandDetector::create(config);
+    if (!detector) return tl::unexpected(detector.error());
+    return std::make_unique<HandDetectorFrames>(std::move(*detector));
+  };
 }
 
-std::unique_ptr<FrameDetector> init_hand_detector(const hd::DetectorConfig& config) {
-  const auto builder = current_builder();
+std::unique_ptr<FrameDetector> init_hand_detector(const DetectorBuilder& build,
+                                                  const hd::DetectorConfig& config) {
   try {
-    auto built = builder ? (*builder)(config) : build_real(config);
+    auto built = build(config);
     if (built) return std::move(*built);
     report_failure(built.error().display());
   } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the detection thread runs on each camera frame: the hand detector, built once per camera
-// start and retuned in place when the settings change. Tests put a scripted builder in place.
+// start and retuned in place when the settings change.
 
 #include <functional>
 #include <memory>
@@ -26,12 +26,18 @@ class FrameDetector {
 using DetectorBuilder =
     std::function<hd::HandResult<std::unique_ptr<FrameDetector>>(const hd::DetectorConfig&)>;
 
-/// Replaces the process's builder (nullptr: the real detector); returns the one before.
-std::shared_ptr<DetectorBuilder> set_detector_builder(std::shared_ptr<DetectorBuilder> builder);
+/// Builds the detector with the networks built into the program.
+DetectorBuilder built_in_detector_builder();
+
+/// How the camera starts build their detectors (a resource; tests put a scripted one in).
+struct HandDetectorSource {
+  DetectorBuilder build = built_in_detector_builder();
+};
 
 /// Builds the detector, or logs "Passthrough hand tracking: failed to init detector: …" and gives
 /// null. A build that throws (its embedded weights failing to load) is reported the same way
 /// instead of ending the renderer.
-std::unique_ptr<FrameDetector> init_hand_detector(const hd::DetectorConfig& config);
+std::unique_ptr<FrameDetector> init_hand_detector(const DetectorBuilder& build,
+                                                  const hd::DetectorConfig& config);
 
 }  // namespace xr_stage::stage_plugins::passthrough

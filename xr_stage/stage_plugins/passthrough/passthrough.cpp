@@ -51,6 +51,11 @@ bool showing_picture(World& world) {
   return args && args->passthrough_mode && settings && settings->passthrough_enabled;
 }
 
+DetectorBuilder detector_builder(World& world) {
+  const auto* source = world.get_resource<HandDetectorSource>();
+  return source ? source->build : built_in_detector_builder();
+}
+
 std::vector<Entity> backgrounds(World& world) {
   std::vector<Entity> found;
   for (auto [e, marker] : world.query<const PassthroughBackground>()) found.push_back(e);
@@ -97,7 +102,8 @@ void setup_passthrough(World& world) {
   channels.config->lock([&](hd::DetectorConfig& c) { c = detector_config(tuning); });
   channels.detector_ready->store(!hand_tracking);
 
-  auto camera = start_passthrough_camera(uid, index, channels, hand_tracking);
+  auto camera =
+      start_passthrough_camera(uid, index, channels, hand_tracking, detector_builder(world));
   if (!camera) {
     log()->error("Failed to create passthrough camera");
     return;
@@ -120,8 +126,8 @@ void refresh_passthrough_camera(World& world) {
   const auto* channels = world.get_resource<PassthroughHandTrackingChannels>();
   if (!channels) return;
   const auto* args = world.get_resource<data::RiRididArgs>();
-  auto camera =
-      start_passthrough_camera(wanted, std::nullopt, *channels, args && args->hand_tracking);
+  auto camera = start_passthrough_camera(wanted, std::nullopt, *channels,
+                                         args && args->hand_tracking, detector_builder(world));
   if (!camera) {
     log()->warn("Failed to switch passthrough camera");
     return;

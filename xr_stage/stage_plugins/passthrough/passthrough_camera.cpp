@@ -84,7 +84,8 @@ std::string camera_selector(const std::optional<std::string>& uid,
 
 std::optional<PassthroughCameraHandle> start_passthrough_camera(
     const std::optional<std::string>& uid, std::optional<std::uint32_t> index,
-    const PassthroughHandTrackingChannels& channels, bool hand_tracking) {
+    const PassthroughHandTrackingChannels& channels, bool hand_tracking,
+    DetectorBuilder build_detector) {
   const auto selector = camera_selector(uid, index);
   PassthroughCameraHandle handle;
   handle.stop = make_flag(false);
@@ -168,11 +169,12 @@ void run_passthrough_camera_thread(std::string selector,
 
 void run_passthrough_hand_detect_thread(Cell<std::optional<hd::CameraFrame>> detect_frame,
                                         Cell<HandDetections> results, Flag stop, Flag enabled,
-                                        Cell<hd::DetectorConfig> config, Flag detector_ready) {
+                                        Cell<hd::DetectorConfig> config, Flag detector_ready,
+                                        DetectorBuilder build_detector) {
   name_this_thread("passthrough-han");
   hd::DetectorConfig seen;  // the fall-back values when the cell is poisoned
   config->lock([&](const hd::DetectorConfig& c) { seen = c; });
-  auto detector = init_hand_detector(neutral_brightness(seen));
+  auto detector = init_hand_detector(build_detector, neutral_brightness(seen));
   detector_ready->store(true);
   if (!detector) return;
   log()->info("Passthrough hand detector ready");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hands/hand_detection/camera.h"
+#include "xr_stage/stage_plugins/passthrough/frame_detector.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_shared.h"
 
 namespace xr_stage::stage_plugins::passthrough {
@@ -49,7 +50,8 @@ std::string camera_selector(const std::optional<std::string>& uid,
 /// are shared with the threads, not copied.
 std::optional<PassthroughCameraHandle> start_passthrough_camera(
     const std::optional<std::string>& uid, std::optional<std::uint32_t> index,
-    const PassthroughHandTrackingChannels& channels, bool hand_tracking);
+    const PassthroughHandTrackingChannels& channels, bool hand_tracking,
+    DetectorBuilder build_detector = built_in_detector_builder());
 
 /// Asks the camera's threads to end and lets go of them at once; a second call only sets the
 /// flag again.
@@ -65,6 +67,7 @@ void run_passthrough_camera_thread(std::string selector,
 /// Body of the detection thread.
 void run_passthrough_hand_detect_thread(Cell<std::optional<hd::CameraFrame>> detect_frame,
                                         Cell<HandDetections> results, Flag stop, Flag enabled,
-                                        Cell<hd::DetectorConfig> config, Flag detector_ready);
+                                        Cell<hd::DetectorConfig> config, Flag detector_ready,
+                                        DetectorBuilder build_detector);
 
 }  // namespace xr_stage::stage_plugins::passthrough

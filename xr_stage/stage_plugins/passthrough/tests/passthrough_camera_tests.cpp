@@ -46,7 +46,7 @@ class PassthroughThreads : public ::testing::Test {
   }
 
   PassthroughCameraHandle& start(bool hand_tracking, std::optional<std::string> uid = {}) {
-    auto handle = start_passthrough_camera(uid, std::nullopt, channels, hand_tracking);
+    auto handle = start_passthrough_camera(uid, std::nullopt, channels, hand_tracking, builder);
     EXPECT_TRUE(handle.has_value());
     handles.push_back(std::move(*handle));
     return handles.back();
@@ -88,8 +88,7 @@ class PassthroughThreads : public ::testing::Test {
   test_support::ScopedFacility<platform::CamerasFacility> cameras_scope{
       platform::set_cameras_facility, cameras};
   std::shared_ptr<DetectorScript> script = std::make_shared<DetectorScript>();
-  test_support::ScopedFacility<DetectorBuilder> builder_scope{set_detector_builder,
-                                                              testing::scripted_builder(script)};
+  DetectorBuilder builder = testing::scripted_builder(script);
   PassthroughHandTrackingChannels channels;
   std::vector<PassthroughCameraHandle> handles;
 };
@@ -285,7 +284,7 @@ TEST_F(PassthroughThreads, stop_during_the_build_still_ends_the_loading) {
 }
 
 TEST_F(PassthroughThreads, a_new_camera_runs_on_after_the_old_one_stops) {
-  auto first = start_passthrough_camera(std::nullopt, std::nullopt, channels, true);
+  auto first = start_passthrough_camera(std::nullopt, std::nullopt, channels, true, builder);
   ASSERT_TRUE(first);
   ASSERT_TRUE(test_support::eventually([&] { return channels.detector_ready->load(); }));
   script->set([](DetectorScript& s) { s.hold_build = true; });
@@ -316,7 +315,7 @@ TEST_F(PassthroughThreads, a_poisoned_settings_cell_falls_back_to_the_defaults) 
 
 TEST_F(PassthroughThreads, the_built_in_detector_runs_on_the_camera_frames) {
   test_support::LogCapture logs;
-  set_detector_builder(nullptr);  // the fixture puts the scripted one back
+  builder = built_in_detector_builder();
   start(true);
   ASSERT_TRUE(test_support::eventually([&] { return channels.detector_ready->load(); }, 60s));
   EXPECT_TRUE(logs.has(kPassthrough, "info|Passthrough hand detector ready"));

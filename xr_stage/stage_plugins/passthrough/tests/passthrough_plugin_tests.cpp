@@ -58,6 +58,7 @@ class PassthroughApp : public ::testing::Test {
     app->add_plugins(engine::time::TimePlugin{});
     world.insert_resource(args);
     world.insert_resource(data::AppState{});
+    world.insert_resource(HandDetectorSource{testing::scripted_builder(script)});
     world.insert_resource(persistent_store::init_persistent(temp.path(), "app_settings", settings));
     world.insert_resource(
         persistent_store::init_persistent(temp.path(), "hand_tracking_settings", hands));
@@ -117,8 +118,6 @@ class PassthroughApp : public ::testing::Test {
   test_support::ScopedFacility<platform::CamerasFacility> cameras_scope{
       platform::set_cameras_facility, fake};
   std::shared_ptr<DetectorScript> script = std::make_shared<DetectorScript>();
-  test_support::ScopedFacility<DetectorBuilder> builder_scope{set_detector_builder,
-                                                              testing::scripted_builder(script)};
   Cell<HandDetections> results;
   std::unique_ptr<engine::app::App> app;
 };

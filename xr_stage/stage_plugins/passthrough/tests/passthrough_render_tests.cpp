@@ -57,6 +57,7 @@ class PassthroughRender : public ::testing::Test {
     args.passthrough_mode = passthrough_mode;
     args.hand_tracking = true;
     world.insert_resource(args);
+    world.insert_resource(HandDetectorSource{testing::scripted_builder(script)});
     testing::insert_default_settings(world, temp.path());
     target = engine::render::add_target_image(app, kWidth, kHeight);
     engine::render::Camera cam;
@@ -99,8 +100,6 @@ class PassthroughRender : public ::testing::Test {
   test_support::ScopedFacility<platform::CamerasFacility> cameras{platform::set_cameras_facility,
                                                                   fake};
   std::shared_ptr<testing::DetectorScript> script = std::make_shared<testing::DetectorScript>();
-  test_support::ScopedFacility<DetectorBuilder> builder{set_detector_builder,
-                                                        testing::scripted_builder(script)};
   engine::app::App app;
   std::shared_ptr<engine::render::Renderer> renderer;
   engine::assets::Handle<engine::render::Image> target;

@@ -76,8 +76,8 @@ class ScriptedDetector final : public FrameDetector {
   std::shared_ptr<DetectorScript> script_;
 };
 
-inline std::shared_ptr<DetectorBuilder> scripted_builder(std::shared_ptr<DetectorScript> script) {
-  return std::make_shared<DetectorBuilder>(
+inline DetectorBuilder scripted_builder(std::shared_ptr<DetectorScript> script) {
+  return DetectorBuilder(
       [script](const hd::DetectorConfig& config) -> hd::HandResult<std::unique_ptr<FrameDetector>> {
         std::unique_lock lock(script->mutex);
         script->built_with.push_back(config);
