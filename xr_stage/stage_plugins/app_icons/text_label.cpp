@@ -23,7 +23,7 @@ namespace {
 
 struct PlacedGlyph {
   int glyph = 0;
-  float x = 0.0f;
+  double x = 0.0;
 };
 
 // Whole pixels that hold `v`: size / (ascender - descender) × (ascender - descender) is `size`

@@ -71,23 +71,14 @@ struct Build {
   Handle<Mesh> tile_disc;
 };
 
-Handle<Mesh> add_mesh(World& world, Mesh mesh) {
-  return world.resource_mut<Assets<Mesh>>().add(std::move(mesh));
-}
-
-MeshMaterial3d<StandardMaterial> material(World& world, Color colour, Handle<Image> texture = {},
-                                          bool double_sided = false) {
-  return {launcher_material(world, colour, std::move(texture), double_sided)};
-}
-
 void spawn_tile(Build& b, const data::WebAppDefinition& app, std::size_t slot,
                 const MeshMaterial3d<StandardMaterial>& background) {
   auto& images = b.world.resource_mut<Assets<Image>>();
   const auto icon = app_icons::make_web_app_icon(app, images);
   const auto icon_material =
-      icon
-          ? material(b.world, Color::white(), *icon)
-          : material(b.world, Color::rgba(app.color_rgb.r, app.color_rgb.g, app.color_rgb.b, 1.0f));
+      icon ? launcher_material(b.world, Color::white(), *icon)
+           : launcher_material(
+                 b.world, Color::rgba(app.color_rgb.r, app.color_rgb.g, app.color_rgb.b, 1.0f));
   auto commands = b.world.commands();
   const Entity tile =
       commands
@@ -104,23 +95,25 @@ void spawn_tile(Build& b, const data::WebAppDefinition& app, std::size_t slot,
 void spawn_edit_button(Build& b, std::size_t slot) {
   auto& images = b.world.resource_mut<Assets<Image>>();
   const auto icon = app_icons::builtin_app_icon("edit", images);
-  const auto icon_material = icon ? material(b.world, Color::white(), *icon)
-                                  : material(b.world, Color::rgba(0.15f, 0.18f, 0.25f, 0.85f));
+  const auto icon_material =
+      icon ? launcher_material(b.world, Color::white(), *icon)
+           : launcher_material(b.world, Color::rgba(0.15f, 0.18f, 0.25f, 0.85f));
   auto commands = b.world.commands();
-  const Entity edit = commands
-                          .spawn(AppLauncherEditButton{}, LauncherHoverScale{}, Mesh3d{b.tile_disc},
-                                 material(b.world, Color::rgba(0.38f, 0.42f, 0.54f, 0.85f)),
-                                 bent_slot(web_app_slot(slot)), Visibility::Visible, Parent(b.root))
-                          .observe(on_hover_scale_over)
-                          .observe(on_hover_scale_out)
-                          .observe(on_edit_pointer_click)
-                          .id();
+  const Entity edit =
+      commands
+          .spawn(AppLauncherEditButton{}, LauncherHoverScale{}, Mesh3d{b.tile_disc},
+                 launcher_material(b.world, Color::rgba(0.38f, 0.42f, 0.54f, 0.85f)),
+                 bent_slot(web_app_slot(slot)), Visibility::Visible, Parent(b.root))
+          .observe(on_hover_scale_over)
+          .observe(on_hover_scale_out)
+          .observe(on_edit_pointer_click)
+          .id();
   commands.spawn(Mesh3d{b.icon_disc}, icon_material, Transform::from_xyz(0, 0, 0.002f),
                  Visibility::Inherited, Parent(edit));
   if (auto label = app_icons::make_text_label("Edit", 20.0f, true, images)) {
     const glm::vec2 size = label_quad_size(label->second, kLabelMetresPerPixel);
-    commands.spawn(Mesh3d{add_mesh(b.world, engine::mesh::rectangle(size.x, size.y))},
-                   material(b.world, Color::white(), label->first, true),
+    commands.spawn(Mesh3d{add_launcher_mesh(b.world, engine::mesh::rectangle(size.x, size.y))},
+                   launcher_material(b.world, Color::white(), label->first, true),
                    Transform::from_xyz(0, -0.046f, 0.005f), Visibility::Inherited,
                    Pickable::ignore(), Parent(edit));
   }
@@ -133,20 +126,21 @@ void spawn_close_button(Build& b, float y) {
   const Entity close =
       commands
           .spawn(AppLauncherCloseButton{}, LauncherHoverScale{},
-                 Mesh3d{add_mesh(b.world, engine::mesh::circle(0.021f, 32))},
-                 material(b.world, Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true),
+                 Mesh3d{add_launcher_mesh(b.world, engine::mesh::circle(0.021f, 32))},
+                 launcher_material(b.world, Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true),
                  Transform::from_xyz(0, y, 0), Visibility::Visible, Parent(b.root))
           .observe(on_hover_scale_over)
           .observe(on_hover_scale_out)
           .observe(on_close_pointer_click)
           .id();
-  commands.spawn(Mesh3d{add_mesh(b.world, engine::mesh::circle(0.019f, 32))},
-                 material(b.world, Color::rgba(0.32f, 0.2f, 0.24f, 0.92f), {}, true),
+  commands.spawn(Mesh3d{add_launcher_mesh(b.world, engine::mesh::circle(0.019f, 32))},
+                 launcher_material(b.world, Color::rgba(0.32f, 0.2f, 0.24f, 0.92f), {}, true),
                  Transform::from_xyz(0, 0, 0.002f), Visibility::Inherited, Pickable::ignore(),
                  Parent(close));
-  commands.spawn(Mesh3d{add_mesh(b.world, engine::mesh::rectangle(0.024f, 0.024f))},
-                 material(b.world, Color::white(), cross, true), Transform::from_xyz(0, 0, 0.004f),
-                 Visibility::Inherited, Pickable::ignore(), Parent(close));
+  commands.spawn(Mesh3d{add_launcher_mesh(b.world, engine::mesh::rectangle(0.024f, 0.024f))},
+                 launcher_material(b.world, Color::white(), cross, true),
+                 Transform::from_xyz(0, 0, 0.004f), Visibility::Inherited, Pickable::ignore(),
+                 Parent(close));
 }
 
 // ---- observers of the launcher triggers ----
@@ -163,9 +157,9 @@ void observe_open_launcher(Trigger<data::OpenAppLauncherTrigger>, World& world) 
   const std::vector<data::WebAppDefinition> shown(
       web_apps.begin(),
       web_apps.begin() + static_cast<std::ptrdiff_t>(std::min(web_apps.size(), kMaxTiles)));
-  Build b{world, root, add_mesh(world, engine::mesh::circle(kIconRadius, 32)),
-          add_mesh(world, engine::mesh::circle(kTileRadius, 32))};
-  const auto background = material(world, Color::rgba(0.18f, 0.2f, 0.26f, 0.85f));
+  Build b{world, root, add_launcher_mesh(world, engine::mesh::circle(kIconRadius, 32)),
+          add_launcher_mesh(world, engine::mesh::circle(kTileRadius, 32))};
+  const auto background = launcher_material(world, Color::rgba(0.18f, 0.2f, 0.26f, 0.85f));
   float lowest = 0.0f;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     spawn_tile(b, shown[i], i, background);
@@ -180,18 +174,12 @@ void observe_open_launcher(Trigger<data::OpenAppLauncherTrigger>, World& world) 
 }
 
 void observe_close_launcher(Trigger<data::CloseAppLauncherTrigger>, World& world) {
-  despawn_roots<AppLauncherRoot>(world);
-  auto& state = world.resource_mut<AppLauncherState>();
-  state.is_open = false;
-  state.root.reset();
+  close_launcher_panel<AppLauncherRoot, AppLauncherState>(world);
 }
 
 void observe_toggle_launcher(Trigger<data::ToggleAppLauncherTrigger>, World& world) {
-  if (world.resource<AppLauncherState>().is_open) {
-    world.commands().trigger(data::CloseAppLauncherTrigger{});
-  } else {
-    world.commands().trigger(data::OpenAppLauncherTrigger{});
-  }
+  toggle_launcher_panel<AppLauncherState, data::OpenAppLauncherTrigger,
+                        data::CloseAppLauncherTrigger>(world);
 }
 
 void observe_refresh_launcher(Trigger<data::RefreshAppLauncherTrigger>, World& world) {

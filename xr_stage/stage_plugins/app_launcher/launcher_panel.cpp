@@ -50,7 +50,7 @@ std::optional<Transform> pose_in_front_of_camera(engine::ecs::World& world,
   return pose;
 }
 
-engine::assets::Handle<engine::render::StandardMaterial> launcher_material(
+engine::render::MeshMaterial3d<engine::render::StandardMaterial> launcher_material(
     engine::ecs::World& world, engine::render::Color colour,
     engine::assets::Handle<engine::render::Image> texture, bool double_sided) {
   engine::render::StandardMaterial m;
@@ -59,7 +59,12 @@ engine::assets::Handle<engine::render::StandardMaterial> launcher_material(
   m.unlit = true;
   m.double_sided = double_sided;
   m.alpha_mode = engine::render::AlphaMode::Blend;
-  return world.resource_mut<engine::assets::Assets<engine::render::StandardMaterial>>().add(m);
+  return {world.resource_mut<engine::assets::Assets<engine::render::StandardMaterial>>().add(m)};
+}
+
+engine::assets::Handle<engine::mesh::Mesh> add_launcher_mesh(engine::ecs::World& world,
+                                                             engine::mesh::Mesh mesh) {
+  return world.resource_mut<engine::assets::Assets<engine::mesh::Mesh>>().add(std::move(mesh));
 }
 
 glm::vec2 label_quad_size(glm::vec2 pixels, float metres_per_pixel,

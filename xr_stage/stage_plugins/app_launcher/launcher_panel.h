@@ -12,6 +12,7 @@
 
 #include "engine/assets/assets.h"
 #include "engine/ecs/world.h"
+#include "engine/mesh/mesh.h"
 #include "engine/render/color.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
@@ -70,9 +71,32 @@ void despawn_roots(engine::ecs::World& world) {
 }
 
 /// An unlit, alpha-blended material; `double_sided` turns face culling off.
-engine::assets::Handle<engine::render::StandardMaterial> launcher_material(
+engine::render::MeshMaterial3d<engine::render::StandardMaterial> launcher_material(
     engine::ecs::World& world, engine::render::Color colour,
-    engine::assets::Handle<engine::render::Image> texture, bool double_sided);
+    engine::assets::Handle<engine::render::Image> texture = {}, bool double_sided = false);
+
+/// The mesh added to the mesh assets.
+engine::assets::Handle<engine::mesh::Mesh> add_launcher_mesh(engine::ecs::World& world,
+                                                             engine::mesh::Mesh mesh);
+
+/// Closes a panel: every `Root` goes, and `State` (with `root` and `is_open`) says closed.
+template <class Root, class State>
+void close_launcher_panel(engine::ecs::World& world) {
+  despawn_roots<Root>(world);
+  auto& state = world.resource_mut<State>();
+  state.is_open = false;
+  state.root.reset();
+}
+
+/// Raises `Close` when the panel is open, else `Open`.
+template <class State, class Open, class Close>
+void toggle_launcher_panel(engine::ecs::World& world) {
+  if (world.resource<State>().is_open) {
+    world.commands().trigger(Close{});
+  } else {
+    world.commands().trigger(Open{});
+  }
+}
 
 /// A label quad's size in metres: the image's pixels times `metres_per_pixel`, its width capped
 /// at `max_width` when given.

@@ -94,26 +94,17 @@ void on_close_click(Trigger<Pointer<engine::picking::Click>>, World& world) {
 
 // ---- the build ----
 
-Handle<Mesh> add_mesh(World& world, Mesh mesh) {
-  return world.resource_mut<Assets<Mesh>>().add(std::move(mesh));
-}
-
-MeshMaterial3d<StandardMaterial> material(World& world, Color colour, Handle<Image> texture = {},
-                                          bool double_sided = false) {
-  return {panel::launcher_material(world, colour, std::move(texture), double_sided)};
-}
-
 // A text quad under `parent`, left out when the label cannot be made.
 void spawn_text(World& world, Entity parent, std::string_view text, float size, bool pill,
                 float metres_per_pixel, std::optional<float> max_width, glm::vec3 at) {
   auto label = app_icons::make_text_label(text, size, pill, world.resource_mut<Assets<Image>>());
   if (!label) return;
   const glm::vec2 quad = panel::label_quad_size(label->second, metres_per_pixel, max_width);
-  world.commands().spawn(LinuxLauncherText{std::string(text)},
-                         Mesh3d{add_mesh(world, engine::mesh::rectangle(quad.x, quad.y))},
-                         material(world, Color::white(), label->first, true),
-                         Transform::from_translation(at), Visibility::Visible, Pickable::ignore(),
-                         Parent(parent));
+  world.commands().spawn(
+      LinuxLauncherText{std::string(text)},
+      Mesh3d{panel::add_launcher_mesh(world, engine::mesh::rectangle(quad.x, quad.y))},
+      panel::launcher_material(world, Color::white(), label->first, true),
+      Transform::from_translation(at), Visibility::Visible, Pickable::ignore(), Parent(parent));
 }
 
 std::optional<Handle<Image>> icon_image(World& world, const InstalledApp& app) {
@@ -142,8 +133,8 @@ void spawn_tile(World& world, Entity root, const Meshes& meshes, std::size_t slo
                 std::size_t index, const InstalledApp& app,
                 const MeshMaterial3d<StandardMaterial>& background) {
   const auto icon = icon_image(world, app);
-  const auto icon_material =
-      icon ? material(world, Color::white(), *icon) : material(world, initial_colour(app.initial));
+  const auto icon_material = icon ? panel::launcher_material(world, Color::white(), *icon)
+                                  : panel::launcher_material(world, initial_colour(app.initial));
   auto commands = world.commands();
   const Entity tile =
       commands
@@ -184,10 +175,10 @@ void spawn_button(World& world, Entity root, const ButtonLook& look, float x, fl
     button.observe(on_hover_scale_over).observe(on_hover_scale_out).observe(on_click);
   }
   const Entity e = button.id();
-  commands.spawn(Mesh3d{look.inner}, material(world, inner_colour, {}, true),
+  commands.spawn(Mesh3d{look.inner}, panel::launcher_material(world, inner_colour, {}, true),
                  Transform::from_xyz(0, 0, 0.002f), Visibility::Inherited, Pickable::ignore(),
                  Parent(e));
-  commands.spawn(Mesh3d{look.square}, material(world, icon_colour, icon, true),
+  commands.spawn(Mesh3d{look.square}, panel::launcher_material(world, icon_colour, icon, true),
                  Transform::from_xyz(0, 0, 0.004f), Visibility::Inherited, Pickable::ignore(),
                  Parent(e));
 }
@@ -215,9 +206,10 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
   const std::size_t first = page * kPageSize;
   const std::size_t last = std::min(first + kPageSize, n);
 
-  const Meshes meshes{add_mesh(world, engine::mesh::circle(app_launcher::kIconRadius, 32)),
-                      add_mesh(world, engine::mesh::circle(app_launcher::kTileRadius, 32))};
-  const auto background = material(world, Color::rgba(0.18f, 0.20f, 0.26f, 0.85f));
+  const Meshes meshes{
+      panel::add_launcher_mesh(world, engine::mesh::circle(app_launcher::kIconRadius, 32)),
+      panel::add_launcher_mesh(world, engine::mesh::circle(app_launcher::kTileRadius, 32))};
+  const auto background = panel::launcher_material(world, Color::rgba(0.18f, 0.20f, 0.26f, 0.85f));
   if (n == 0)
     spawn_text(world, root, kNoAppsMessage, 22.0f, true, 0.00045f, std::nullopt, {0, 0, 0.005f});
   float lowest = 0.0f;
@@ -227,10 +219,11 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
     lowest = std::min(lowest, page_slot(slot).y);
   }
 
-  const ButtonLook look{add_mesh(world, engine::mesh::circle(0.021f, 32)),
-                        add_mesh(world, engine::mesh::circle(0.019f, 32)),
-                        add_mesh(world, engine::mesh::rectangle(0.024f, 0.024f)),
-                        material(world, Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true)};
+  const ButtonLook look{
+      panel::add_launcher_mesh(world, engine::mesh::circle(0.021f, 32)),
+      panel::add_launcher_mesh(world, engine::mesh::circle(0.019f, 32)),
+      panel::add_launcher_mesh(world, engine::mesh::rectangle(0.024f, 0.024f)),
+      panel::launcher_material(world, Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true)};
   const Color enabled_inner = Color::rgba(0.20f, 0.24f, 0.34f, 0.92f);
   const Color disabled_inner = Color::rgba(0.12f, 0.14f, 0.18f, 0.4f);
   const Color disabled_icon = Color::rgba(0.4f, 0.4f, 0.4f, 0.35f);
@@ -256,18 +249,12 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
 }
 
 void observe_close_launcher(Trigger<data::CloseLinuxAppLauncherTrigger>, World& world) {
-  panel::despawn_roots<LinuxAppLauncherRoot>(world);
-  auto& state = world.resource_mut<LinuxAppLauncherState>();
-  state.is_open = false;
-  state.root.reset();
+  panel::close_launcher_panel<LinuxAppLauncherRoot, LinuxAppLauncherState>(world);
 }
 
 void observe_toggle_launcher(Trigger<data::ToggleLinuxAppLauncherTrigger>, World& world) {
-  if (world.resource<LinuxAppLauncherState>().is_open) {
-    world.commands().trigger(data::CloseLinuxAppLauncherTrigger{});
-  } else {
-    world.commands().trigger(data::OpenLinuxAppLauncherTrigger{});
-  }
+  panel::toggle_launcher_panel<LinuxAppLauncherState, data::OpenLinuxAppLauncherTrigger,
+                               data::CloseLinuxAppLauncherTrigger>(world);
 }
 
 // Counts the visible apps afresh: the list may have changed since the panel was built.

@@ -78,9 +78,6 @@ struct Canvas {
 Shape disc(float cx, float cy, float r) {
   return [=](float x, float y) { return std::hypot(x - cx, y - cy) <= r; };
 }
-Shape ring(float cx, float cy, float r, float half_width) {
-  return [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) <= half_width; };
-}
 Shape stroke(float ax, float ay, float bx, float by, float half_width) {
   return [=](float x, float y) {
     const float dx = bx - ax, dy = by - ay;

@@ -100,9 +100,15 @@ TEST(WebAppIcon, the_badge_is_a_disc_of_the_clamped_accent_colour_with_a_soft_ed
     for (int x = 0; x < 256; ++x) {
       const double d = std::hypot(x + 0.5 - 128, y + 0.5 - 128);
       const auto a = pixel(*badge, x, y)[3];
-      if (d > 121) ASSERT_EQ(a, 0) << x << "," << y;
-      if (d <= 119) ASSERT_EQ(a, 255) << x << "," << y;
-      if (d > 119 && d <= 121) ASSERT_EQ(a, std::lround((121 - d) * 0.5 * 255)) << x << "," << y;
+      if (d > 121) {
+        ASSERT_EQ(a, 0) << x << "," << y;
+      }
+      if (d <= 119) {
+        ASSERT_EQ(a, 255) << x << "," << y;
+      }
+      if (d > 119 && d <= 121) {
+        ASSERT_EQ(a, std::lround((121 - d) * 0.5 * 255)) << x << "," << y;
+      }
     }
   }
   // Pixel (247, 127) lies 119.5 out: alpha round(0.75 × 255); at 120 it would be 128.

@@ -35,7 +35,7 @@ std::vector<InstalledApp> apps(std::size_t n) {
   std::vector<InstalledApp> out;
   for (std::size_t i = 0; i < n; ++i) {
     std::string name = "App " + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i);
-    out.push_back({name, std::nullopt, std::nullopt, std::nullopt, name[0]});
+    out.push_back({name, std::nullopt, std::nullopt, std::nullopt, static_cast<char32_t>(name[0])});
   }
   return out;
 }
@@ -280,7 +280,9 @@ TEST_F(LinuxAppLauncherTest, hovering_grows_a_tile_but_its_label_lets_the_pointe
   EXPECT_NEAR(1.16f - current, 0.16f * std::pow(1.0f - 14.0f / 60.0f, 15.0f), 2e-4);
   EXPECT_EQ(t.transform(tile).scale, glm::vec3(current));
   for (const Entity child : t.world().children_of(tile)) {
-    if (t.world().has<LinuxLauncherText>(child)) EXPECT_TRUE(t.ignores_pointer(child));
+    if (t.world().has<LinuxLauncherText>(child)) {
+      EXPECT_TRUE(t.ignores_pointer(child));
+    }
   }
 }
 
