@@ -113,6 +113,12 @@ bool render_session_destroy_requested(World& world) {
 }
 
 void destroy_render_session(World& world) {
+  // The last frames may still draw into the swapchain's images: they must be done before the
+  // runtime destroys them.
+  if (const auto* device = world.get_resource<engine::render::RenderDevice>();
+      device && device->renderer) {
+    vkDeviceWaitIdle(device->renderer->gpu().device());
+  }
   world.remove_resource<OxrFrameStream>();
   world.remove_resource<OxrSwapchain>();
   world.insert_resource(XrState::available());

@@ -19,6 +19,8 @@
 //   "exit_after_frames": 0                           with "auto": after this many ended
 //                                                    frames the runtime asks the session to stop
 //   "record_dir": "/path"                            calls.txt and frame.ppm are written there
+//   "poses": [{"orientation": [x,y,z,w], "position": [x,y,z],
+//              "fov": [left,right,up,down]}, ...]    the views xrLocateViews reports
 
 #include <openxr/openxr.h>
 

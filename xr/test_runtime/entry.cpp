@@ -67,6 +67,7 @@ class RuntimeControl final : public Control {
     Config c;
     if (!parse_config(json, c, error)) return false;
     s.config = std::move(c);
+    if (s.config.poses) s.views = *s.config.poses;
     s.calls.clear();
     s.events.clear();
     s.injected.clear();

@@ -55,6 +55,26 @@ bool parse_config(const std::string& text, Config& out, std::string* error) {
     if (j.contains("script")) c.auto_script = j["script"].get<std::string>() != "manual";
     c.exit_after_frames = j.value("exit_after_frames", std::uint64_t{0});
     c.record_dir = j.value("record_dir", std::string());
+    if (j.contains("poses")) {
+      std::vector<ViewPose> poses;
+      for (const auto& p : j["poses"]) {
+        ViewPose v;
+        if (p.contains("orientation")) {
+          const auto q = p["orientation"].get<std::vector<float>>();
+          v.orientation = {q.at(0), q.at(1), q.at(2), q.at(3)};
+        }
+        if (p.contains("position")) {
+          const auto t = p["position"].get<std::vector<float>>();
+          v.position = {t.at(0), t.at(1), t.at(2)};
+        }
+        if (p.contains("fov")) {
+          const auto f = p["fov"].get<std::vector<float>>();
+          v.fov = {f.at(0), f.at(1), f.at(2), f.at(3)};
+        }
+        poses.push_back(v);
+      }
+      c.poses = std::move(poses);
+    }
     out = std::move(c);
     return true;
   } catch (const std::exception& e) {
@@ -70,6 +90,7 @@ State& state() {
       std::ifstream in(path);
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       (void)parse_config(text, made->config, nullptr);
+      if (made->config.poses) made->views = *made->config.poses;
     }
     return made;
   }();

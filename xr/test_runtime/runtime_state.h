@@ -40,6 +40,7 @@ struct Config {
   bool auto_script = true;
   std::uint64_t exit_after_frames = 0;
   std::string record_dir;
+  std::optional<std::vector<ViewPose>> poses;  // the views xrLocateViews reports
 };
 
 /// Parses the config JSON; unknown keys are ignored.
