@@ -97,7 +97,7 @@ std::optional<PassthroughCameraHandle> start_passthrough_camera(
     try {
       handle.detect_thread.emplace(run_passthrough_hand_detect_thread, detect_frame,
                                    channels.results, handle.stop, channels.enabled, channels.config,
-                                   channels.detector_ready);
+                                   channels.detector_ready, std::move(build_detector));
     } catch (const std::exception&) {
       // The camera runs without detection; the ready flag stays false.
     }

@@ -351,5 +351,28 @@ TEST_F(PassthroughApp, a_despawned_camera_gets_a_new_plane_on_the_next_one) {
   EXPECT_NE(world().resource<PassthroughImageState>().material->id(), old_material.id());
 }
 
+TEST_F(PassthroughApp, poisoned_cells_read_as_empty_on_the_engine_side) {
+  hd::TrackedHand hand;
+  script->set([&](DetectorScript& s) { s.hands = {hand}; });
+  data::RiRididArgs args;
+  args.hand_tracking = true;
+  start(args);
+  add_camera();
+  ASSERT_TRUE(update_until(
+      [&] { return !world().resource<PassthroughHandTrackingResource>().hands.empty(); }));
+  results->lock([](HandDetections& r) {
+    r.frame_width = 640;
+    r.frame_height = 480;
+  });
+  results->poison();
+  app->update();
+  app->update();
+  // The hands of the last good frame stay, and the plane falls back to 16:9.
+  EXPECT_EQ(world().resource<PassthroughHandTrackingResource>().hands.size(), 1u);
+  ASSERT_EQ(planes().size(), 1u);
+  const auto* t = world().get<Transform>(planes().front());
+  EXPECT_NEAR(t->scale.x / t->scale.y, 16.0f / 9.0f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace xr_stage::stage_plugins::passthrough
