@@ -30,7 +30,7 @@ bool is_identity(float scale, float bias) {
 std::uint8_t round_to_byte(float value) {
   if (!(value > 0.0f)) return 0;
   if (value >= 254.5f) return 255;
-  auto whole = std::uint32_t(value);
+  auto whole = std::int32_t(value);
   if (value - float(whole) >= 0.5f) ++whole;
   return std::uint8_t(whole);
 }
@@ -188,15 +188,18 @@ bool crop_rotated_roi(PreprocessScratch& scratch, const CameraFrame& source, con
       const float sy = start_y + float(x) * step_y;
       if (!(sx >= 0.0f && sx <= max_x && sy >= 0.0f && sy <= max_y)) continue;
       // Both are at least 0 here, so truncation is the floor.
-      const auto x0 = std::size_t(sx);
-      const auto y0 = std::size_t(sy);
+      const auto x0 = std::int32_t(sx);
+      const auto y0 = std::int32_t(sy);
       const float fx = sx - float(x0);
       const float fy = sy - float(y0);
-      const std::uint8_t* p00 = source.data.data() + y0 * source.step + x0 * 3;
+      const std::uint8_t* p00 =
+          source.data.data() + std::size_t(y0) * source.step + std::size_t(x0) * 3;
       const std::uint8_t* p01 = p00 + source.step;
+      const float gx = 1 - fx;
+      const float gy = 1 - fy;
       for (int k = 0; k < 3; ++k) {
-        const float value = fy * ((1 - fx) * p01[k] + fx * p01[k + 3]) +
-                            (1 - fy) * ((1 - fx) * p00[k] + fx * p00[k + 3]);
+        const float value =
+            fy * (gx * p01[k] + fx * p01[k + 3]) + gy * (gx * p00[k] + fx * p00[k + 3]);
         out[x * 3 + k] = round_to_byte(value);
       }
     }
