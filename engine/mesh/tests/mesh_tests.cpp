@@ -65,6 +65,20 @@ TEST(MeshBuilders, rectangle_faces_plus_z_with_image_order_uvs) {
   }
 }
 
+TEST(MeshBuilders, circle_is_a_fan_facing_plus_z_with_image_order_uvs) {
+  const Mesh m = circle(0.5f, 32);
+  ASSERT_TRUE(m.validate());
+  ASSERT_EQ(m.primitive_count(), 32u);
+  for (std::size_t t = 0; t < 32; ++t) EXPECT_GT(winding_normal(m, t).z, 0.0f);
+  EXPECT_EQ(m.positions[0], glm::vec3(0.0f));
+  for (std::size_t i = 1; i < m.vertex_count(); ++i) {
+    EXPECT_NEAR(glm::length(m.positions[i]), 0.5f, 1e-6f);
+    // The uv of a rim point is where it lies on a square image, top row first.
+    EXPECT_NEAR(m.uvs[i].x, 0.5f + m.positions[i].x, 1e-6f);
+    EXPECT_NEAR(m.uvs[i].y, 0.5f - m.positions[i].y, 1e-6f);
+  }
+}
+
 TEST(MeshBuilders, sphere_is_closed_outward_and_without_degenerate_triangles) {
   const float radius = 2.5f;
   const Mesh m = sphere(radius, 12, 6);

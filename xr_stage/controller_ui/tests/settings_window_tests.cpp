@@ -14,10 +14,12 @@
 #include "engine/transform/transform.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ar_driver_utils/events.h"
+#include "shared/icon_cache/icon_cache.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
+#include "xr_stage/controller_ui/widgets/manage_apps_row.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -28,6 +30,7 @@
 #include "xr_stage/data/input_controller.h"
 #include "xr_stage/data/ui_state.h"
 #include "xr_stage/stage_plugins/setup/setup.h"
+#include "xr_stage/windows_apps/installed_app.h"
 
 namespace xr_stage::controller_ui {
 namespace {
@@ -355,6 +358,48 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
     // The window's body is ImGui's dark grey, not the camera's clear colour.
     EXPECT_NE(px->pixel(640, 360), px->pixel(40, 360));
   }
+}
+
+TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {
+  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  data::AppSettings settings;
+  settings.hidden_apps = {"terminal"};
+  SettingsWindowApp t(true, true, settings);
+  // An icon of the app's own: orange with a white square.
+  std::vector<std::uint8_t> rgba(32 * 32 * 4, 255);
+  for (std::size_t i = 0; i < 32 * 32; ++i) {
+    const bool inside = (i % 32) > 8 && (i % 32) < 24 && (i / 32) > 8 && (i / 32) < 24;
+    if (!inside) rgba[i * 4 + 1] = 120, rgba[i * 4 + 2] = 0;
+  }
+  const auto icon = icon_cache::store_icon("/bin/draw", t.folder.path().string(), 32, 32, rgba);
+  ASSERT_TRUE(icon);
+  t.app.world().insert_resource(windows_apps::AppCatalog{{
+      {"Drawing", "/usr/bin/draw", std::nullopt, icon, U'D'},
+      {"Notes", std::nullopt, std::nullopt, std::nullopt, U'N'},
+      {"Terminal", std::nullopt, std::nullopt, std::nullopt, U'T'},
+  }});
+  t.ui().settings_open = true;
+  t.ui().selected_tab = data::SettingsSection::ManageApps;
+  ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+  t.app.update();
+  const auto px = engine::render::read_image(t.app, t.target);
+  ASSERT_TRUE(px) << px.error().text;
+  ASSERT_TRUE(
+      test_support::save_png(test_support::screenshot_path("settings_window_manage_apps.png"),
+                             px->width, px->height, px->data));
+  // The icon's orange and the placeholder tile of Notes are drawn.
+  const auto tile = widgets::initial_tile_colour(U'N');
+  bool orange = false, notes_tile = false;
+  for (std::uint32_t y = 0; y < px->height; ++y) {
+    for (std::uint32_t x = 0; x < px->width; ++x) {
+      const auto p = px->pixel(x, y);
+      orange = orange || (p[0] > 240 && p[1] > 100 && p[1] < 140 && p[2] < 20);
+      notes_tile = notes_tile || (std::abs(p[0] - tile[0]) < 3 && std::abs(p[1] - tile[1]) < 3 &&
+                                  std::abs(p[2] - tile[2]) < 3);
+    }
+  }
+  EXPECT_TRUE(orange);
+  EXPECT_TRUE(notes_tile);
 }
 
 }  // namespace
