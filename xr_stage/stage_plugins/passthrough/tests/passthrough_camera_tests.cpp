@@ -77,7 +77,7 @@ class PassthroughThreads : public ::testing::Test {
   }
 
   std::size_t detected_frames() {
-    return script->read<std::size_t>([](const DetectorScript& s) { return s.frames.size(); });
+    return script->read<std::size_t>([](const DetectorScript& s) { return s.detections; });
   }
 
   std::shared_ptr<platform::FakeCameras> fake = std::make_shared<platform::FakeCameras>(

@@ -39,7 +39,8 @@ struct DetectorScript {
   std::vector<hd::TrackedHand> hands;
   std::vector<hd::DetectorConfig> built_with;
   std::vector<hd::DetectorConfig> configs;
-  std::vector<hd::CameraFrame> frames;  // every frame detected, in order
+  std::vector<hd::CameraFrame> frames;  // the first frames detected, in order
+  std::size_t detections = 0;
 
   void set(const std::function<void(DetectorScript&)>& change) {
     {
@@ -60,7 +61,9 @@ class ScriptedDetector final : public FrameDetector {
   explicit ScriptedDetector(std::shared_ptr<DetectorScript> script) : script_(std::move(script)) {}
   hd::HandResult<std::vector<hd::TrackedHand>> detect(const hd::CameraFrame& frame) override {
     std::unique_lock lock(script_->mutex);
-    script_->frames.push_back(frame);
+    // A few whole frames are enough to look at; the rest are only counted.
+    if (script_->frames.size() < 4) script_->frames.push_back(frame);
+    ++script_->detections;
     script_->changed.notify_all();
     script_->changed.wait_for(lock, std::chrono::seconds(10),
                               [&] { return !script_->hold_detect; });
