@@ -17,6 +17,8 @@
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/video_renderer_info.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 
 namespace xr_stage::windows_apps {
 namespace {
@@ -226,8 +228,8 @@ TEST_F(WindowsAppsTest, an_app_that_cannot_start_times_out_once_and_opens_nothin
   EXPECT_TRUE(opened().empty());
 }
 
-// A real X program started from its entry: its window is caught onto a screen.
-TEST(WindowsAppsXvfb, a_started_xterm_is_caught_onto_a_screen) {
+// A real X program started from its entry: its window is caught onto a panel.
+TEST(WindowsAppsXvfb, a_started_xterm_is_caught_onto_a_panel) {
   if (!test_support::XvfbServer::installed() || !test_support::on_path("xterm")) {
     GTEST_SKIP() << "needs Xvfb and xterm";
   }
@@ -245,13 +247,16 @@ TEST(WindowsAppsXvfb, a_started_xterm_is_caught_onto_a_screen) {
   // The X11 facility of this display, not one made for an earlier one.
   test_support::ScopedFacility<platform::DesktopWindows> facility{platform::set_desktop_windows,
                                                                   nullptr};
-  engine::app::App app;
-  app.add_plugins(WindowsAppsPlugin{});
-  app.init_resource<OpenedScreens>();
-  app.add_observer([](Trigger<data::ActivateMonitorTrigger> t, World& w) {
-    auto& opened = w.resource_mut<OpenedScreens>().screens;
-    opened.insert(opened.end(), t->monitors.begin(), t->monitors.end());
+  // The panel plugin opens the screen, as in the AR space.
+  auto made = testing::PanelTestApp::make(common_kox::data::CliArgs{}, [](engine::app::App& a) {
+    a.init_resource<OpenedScreens>();
+    a.add_observer([](Trigger<data::ActivateMonitorTrigger> t, World& w) {
+      auto& opened = w.resource_mut<OpenedScreens>().screens;
+      opened.insert(opened.end(), t->monitors.begin(), t->monitors.end());
+    });
   });
+  engine::app::App& app = *made;
+  app.add_plugins(WindowsAppsPlugin{});
   const auto& apps = app.world().resource<AppCatalog>().apps;
   ASSERT_EQ(apps.size(), 1u);
   EXPECT_EQ(apps[0].target_path, std::optional<std::string>("/usr/bin/xterm"));
@@ -267,6 +272,12 @@ TEST(WindowsAppsXvfb, a_started_xterm_is_caught_onto_a_screen) {
   EXPECT_GE(opened[0].width, 100u);
   EXPECT_EQ(opened[0].x, 40);
   EXPECT_EQ(opened[0].y, 50);
+  // The window is on a panel that captures it by its id.
+  int panels = 0;
+  for (auto [e, info] : app.world().query<const data::VideoRendererInfo>()) {
+    if (info.rendering_window.id == opened[0].id) ++panels;
+  }
+  EXPECT_EQ(panels, 1);
   // The xterm goes with the server; stop it by the pid its window names.
   if (const auto w = platform::desktop_windows()->window(opened[0].id)) {
     if (w->process_id != 0) ::kill(static_cast<pid_t>(w->process_id), SIGKILL);
