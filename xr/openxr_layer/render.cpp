@@ -33,8 +33,17 @@ constexpr int kImageWaitSlices = 50;
 /// the session was asked for.
 struct OxrFrameLoopHalted {};
 
+// The session's frame objects exist too: a session that is being torn down has none.
 bool frame_loop_on(World& world) {
-  return should_run_frame_loop(world) && !world.has_resource<OxrFrameLoopHalted>();
+  return should_run_frame_loop(world) && !world.has_resource<OxrFrameLoopHalted>() &&
+         world.has_resource<OxrFrameWaiter>() && world.has_resource<OxrFrameStream>() &&
+         world.has_resource<OxrSwapchain>() && world.has_resource<OxrSwapchainImages>() &&
+         world.has_resource<OxrCurrentSessionConfig>();
+}
+
+// The steps after the wait also need the frame it gave.
+bool frame_waited(World& world) {
+  return frame_loop_on(world) && world.has_resource<OxrFrameState>();
 }
 
 void halt_frame_loop(World& world, const std::string& text) {
@@ -150,6 +159,7 @@ void clean_views(World& world) {
     commands.entity(e).despawn();
   }
   world.remove_resource<OxrFrameLoopHalted>();
+  world.remove_resource<OxrFrameState>();
 }
 
 void begin_frame(World& world) {
@@ -180,6 +190,18 @@ void insert_texture_views(World& world) {
   auto& table = world.init_resource<render::ManualTextureViews>();
   for (std::uint32_t layer = 0; layer < 2; ++layer) {
     register_view_texture(table, images[index], config, layer);
+  }
+}
+
+// XR cameras draw only into an image acquired for this frame: in any other frame (no wait, no
+// should-render, a failed acquisition, before the first frame) they stay off.
+void park_cameras_without_image(World& world) {
+  const auto* swapchain = world.get_resource<OxrSwapchain>();
+  if (swapchain && swapchain->acquired && frame_waited(world)) return;
+  for (auto [e, cam, camera] : world.query<const XrCamera, render::Camera>()) {
+    (void)e;
+    (void)cam;
+    if (camera.is_active) camera.is_active = false;
   }
 }
 
@@ -323,34 +345,38 @@ void OxrRenderPlugin::build(app::App& app) {
   app.add_systems(xr_layer::XrFirst, xr_layer::in_set(app::system(update_cameras)
                                                           .named("update_cameras")
                                                           .after("wait_frame")
-                                                          .run_if(frame_loop_on),
+                                                          .run_if(frame_waited),
                                                       XrFirstSet::FrameLoop));
   app.add_systems(app::PostUpdate,
                   app::system(locate_views)
                       .named("locate_views")
                       .before("propagate_transforms")
-                      .run_if(frame_loop_on),
+                      .run_if(frame_waited),
                   app::system(update_views)
                       .named("update_views")
                       .after("locate_views")
                       .before("propagate_transforms")
-                      .run_if(frame_loop_on));
+                      .run_if(frame_waited));
   // Around the engine's drawing, chained.
   const char* chain[] = {"begin_frame", "insert_texture_views", "locate_views_before_render",
                          "update_views_render_world", "wait_image"};
   void (*steps[])(World&) = {begin_frame, insert_texture_views, locate_views,
                              update_views_render_world, wait_image};
   for (std::size_t i = 0; i < std::size(steps); ++i) {
-    auto s = app::system(steps[i]).named(chain[i]).run_if(frame_loop_on);
+    auto s = app::system(steps[i]).named(chain[i]).run_if(frame_waited);
     if (i > 0) s.after(chain[i - 1]);
     app.add_systems(render::Render, xr_layer::in_set(std::move(s), XrRenderWorldSet::PreRender));
   }
+  app.add_systems(render::Render, xr_layer::in_set(app::system(park_cameras_without_image)
+                                                       .named("park_cameras_without_image")
+                                                       .after("insert_texture_views"),
+                                                   XrRenderWorldSet::PreRender));
   app.add_systems(
       render::Render,
-      xr_layer::in_set(app::system(release_image).named("release_image").run_if(frame_loop_on),
+      xr_layer::in_set(app::system(release_image).named("release_image").run_if(frame_waited),
                        XrRenderWorldSet::PostRender),
       xr_layer::in_set(
-          app::system(end_frame).named("end_frame").after("release_image").run_if(frame_loop_on),
+          app::system(end_frame).named("end_frame").after("release_image").run_if(frame_waited),
           XrRenderWorldSet::PostRender));
   if (spawn_cameras) {
     app.add_systems(xr_layer::XrSessionCreated,

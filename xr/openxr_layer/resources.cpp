@@ -16,6 +16,7 @@ void SessionHandle::release() {
 
 void SwapchainHandle::release() {
   if (swapchain != XR_NULL_HANDLE && session && session->fns().xrDestroySwapchain) {
+    if (device) vkDeviceWaitIdle(device);
     session->fns().xrDestroySwapchain(swapchain);
   }
   swapchain = XR_NULL_HANDLE;

@@ -51,6 +51,8 @@ struct SessionHandle {
 struct SwapchainHandle {
   std::shared_ptr<SessionHandle> session;
   XrSwapchain swapchain = XR_NULL_HANDLE;
+  /// The device drawing into the images: idle before the runtime destroys them.
+  VkDevice device = VK_NULL_HANDLE;
   SwapchainHandle() = default;
   SwapchainHandle(const SwapchainHandle&) = delete;
   SwapchainHandle& operator=(const SwapchainHandle&) = delete;

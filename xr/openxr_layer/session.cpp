@@ -36,6 +36,7 @@ tl::expected<void, OxrError> set_up_session(World& world, const OxrSessionCreate
   if (!choices) return tl::unexpected(choices.error());
   auto swapchain = create_swapchain(*session, choices->format, choices->width, choices->height);
   if (!swapchain) return tl::unexpected(swapchain.error());
+  (*swapchain)->device = graphics.device;
   auto images = create_swapchain_textures(**swapchain);
   if (!images) return tl::unexpected(images.error());
 
@@ -102,6 +103,9 @@ void destroy_xr_session(app::App& app, World& world) {
   world.remove_resource<OxrFrameWaiter>();
   world.remove_resource<OxrSwapchainImages>();
   world.remove_resource<OxrCurrentSessionConfig>();
+  // A lost session is destroyed without being ended: nothing is begun any more either way, and
+  // the frame loop must not wait on a session that is gone.
+  world.insert_resource(OxrSessionStarted{false});
   world.insert_resource(XrState::available());
   world.resource<xr_layer::XrDestroySessionRender>().set(true);
   log()->debug("setting destroy render session");
@@ -113,12 +117,6 @@ bool render_session_destroy_requested(World& world) {
 }
 
 void destroy_render_session(World& world) {
-  // The last frames may still draw into the swapchain's images: they must be done before the
-  // runtime destroys them.
-  if (const auto* device = world.get_resource<engine::render::RenderDevice>();
-      device && device->renderer) {
-    vkDeviceWaitIdle(device->renderer->gpu().device());
-  }
   world.remove_resource<OxrFrameStream>();
   world.remove_resource<OxrSwapchain>();
   world.insert_resource(XrState::available());

@@ -205,6 +205,73 @@ TEST_F(XrLayerApp, missing_hand_tracking_is_warned_about_and_left_out) {
       XR_EXT_HAND_TRACKING_EXTENSION_NAME));
 }
 
+TEST_F(XrLayerApp, failed_begin_leaves_the_session_unstarted_and_runs_no_post_begin_step) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build("{}");
+  int post_begin = 0;
+  app.add_systems(xr_layer::XrPostSessionBegin, [&post_begin](World&) { ++post_begin; });
+  env.control().inject_result("xrBeginSession", XR_ERROR_RUNTIME_FAILURE);
+  for (int i = 0; i < 5; ++i) app.update();
+  EXPECT_TRUE(logs.has(kLogger, "error|Failed to begin session: XR_ERROR_RUNTIME_FAILURE"));
+  EXPECT_FALSE(app.world().resource<OxrSessionStarted>().started);
+  EXPECT_EQ(post_begin, 0);
+  const auto calls = env.control().calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrWaitFrame"), 0);
+}
+
+TEST_F(XrLayerApp, failed_poll_is_reported_once_and_the_renderer_goes_on) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build("{}");
+  app.update();
+  auto polls = [&] {
+    const auto calls = env.control().calls();
+    return std::count(calls.begin(), calls.end(), "xrPollEvent");
+  };
+  const auto before = polls();
+  env.control().inject_result("xrPollEvent", XR_ERROR_INSTANCE_LOST, 100);
+  for (int i = 0; i < 5; ++i) app.update();
+  EXPECT_EQ(logs.count(kLogger, "error|Failed to poll event: XR_ERROR_INSTANCE_LOST"), 1u);
+  EXPECT_EQ(polls(), before + 1);  // the failed poll was the last
+  EXPECT_TRUE(app.world().has_resource<render::RenderDevice>());
+}
+
+TEST_F(XrLayerApp, lost_session_is_destroyed_without_an_end_and_the_frame_loop_stops) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  build("{}");
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 2; }));
+  env.control().push_session_state(XR_SESSION_STATE_LOSS_PENDING);
+  for (int i = 0; i < 4; ++i) app.update();
+  EXPECT_EQ(state(), XrState::available());
+  EXPECT_FALSE(app.world().has_resource<OxrSession>());
+  const auto ended = env.control().frames_ended();
+  for (int i = 0; i < 3; ++i) app.update();
+  EXPECT_EQ(env.control().frames_ended(), ended);
+  const auto calls = env.control().calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrEndSession"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrDestroySession"), 1);
+}
+
+TEST_F(XrLayerApp, image_waits_that_time_out_are_tried_again_and_failed_frame_calls_end_the_loop) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build("{}");
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 2; }));
+  env.control().inject_result("xrWaitSwapchainImage", XR_TIMEOUT_EXPIRED, 2);
+  const auto ended = env.control().frames_ended();
+  app.update();
+  EXPECT_EQ(env.control().frames_ended(), ended + 1);  // the frame went on after two slices
+
+  env.control().inject_result("xrAcquireSwapchainImage", XR_ERROR_RUNTIME_FAILURE);
+  ASSERT_TRUE(update_until([&] { return state() == XrState::available(); }, 20));
+  EXPECT_TRUE(
+      logs.has(kLogger, "error|Failed to acquire image: OpenXR error: XR_ERROR_RUNTIME_FAILURE"));
+  const auto calls = env.control().calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrRequestExitSession"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrDestroySession"), 1);
+}
+
 // Last: the loader keeps a runtime that made no instance loaded, with the extensions it
 // offered then, for the rest of the process.
 TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
