@@ -10,34 +10,37 @@
 namespace xr::test_runtime {
 namespace {
 
+#define ORVELXR_DEVICE_FUNCTIONS(_) \
+  _(vkGetDeviceQueue)               \
+  _(vkCreateImage)                  \
+  _(vkDestroyImage)                 \
+  _(vkGetImageMemoryRequirements)   \
+  _(vkAllocateMemory)               \
+  _(vkFreeMemory)                   \
+  _(vkBindImageMemory)              \
+  _(vkCreateBuffer)                 \
+  _(vkDestroyBuffer)                \
+  _(vkGetBufferMemoryRequirements)  \
+  _(vkBindBufferMemory)             \
+  _(vkMapMemory)                    \
+  _(vkUnmapMemory)                  \
+  _(vkCreateCommandPool)            \
+  _(vkDestroyCommandPool)           \
+  _(vkAllocateCommandBuffers)       \
+  _(vkBeginCommandBuffer)           \
+  _(vkEndCommandBuffer)             \
+  _(vkCmdPipelineBarrier)           \
+  _(vkCmdCopyImageToBuffer)         \
+  _(vkQueueSubmit)                  \
+  _(vkCreateFence)                  \
+  _(vkDestroyFence)                 \
+  _(vkWaitForFences)
+
 struct DeviceFns {
   PFN_vkGetDeviceProcAddr get_device_proc = nullptr;
   PFN_vkGetPhysicalDeviceMemoryProperties memory_properties = nullptr;
 #define ORVELXR_FN(name) PFN_##name name = nullptr;
-  ORVELXR_FN(vkGetDeviceQueue)
-  ORVELXR_FN(vkCreateImage)
-  ORVELXR_FN(vkDestroyImage)
-  ORVELXR_FN(vkGetImageMemoryRequirements)
-  ORVELXR_FN(vkAllocateMemory)
-  ORVELXR_FN(vkFreeMemory)
-  ORVELXR_FN(vkBindImageMemory)
-  ORVELXR_FN(vkCreateBuffer)
-  ORVELXR_FN(vkDestroyBuffer)
-  ORVELXR_FN(vkGetBufferMemoryRequirements)
-  ORVELXR_FN(vkBindBufferMemory)
-  ORVELXR_FN(vkMapMemory)
-  ORVELXR_FN(vkUnmapMemory)
-  ORVELXR_FN(vkCreateCommandPool)
-  ORVELXR_FN(vkDestroyCommandPool)
-  ORVELXR_FN(vkAllocateCommandBuffers)
-  ORVELXR_FN(vkBeginCommandBuffer)
-  ORVELXR_FN(vkEndCommandBuffer)
-  ORVELXR_FN(vkCmdPipelineBarrier)
-  ORVELXR_FN(vkCmdCopyImageToBuffer)
-  ORVELXR_FN(vkQueueSubmit)
-  ORVELXR_FN(vkCreateFence)
-  ORVELXR_FN(vkDestroyFence)
-  ORVELXR_FN(vkWaitForFences)
+  ORVELXR_DEVICE_FUNCTIONS(ORVELXR_FN)
 #undef ORVELXR_FN
 };
 
@@ -48,30 +51,7 @@ DeviceFns load_device_fns(const VulkanBinding& b) {
   f.memory_properties = reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties>(
       b.get_instance_proc(b.instance, "vkGetPhysicalDeviceMemoryProperties"));
 #define ORVELXR_FN(name) f.name = reinterpret_cast<PFN_##name>(f.get_device_proc(b.device, #name));
-  ORVELXR_FN(vkGetDeviceQueue)
-  ORVELXR_FN(vkCreateImage)
-  ORVELXR_FN(vkDestroyImage)
-  ORVELXR_FN(vkGetImageMemoryRequirements)
-  ORVELXR_FN(vkAllocateMemory)
-  ORVELXR_FN(vkFreeMemory)
-  ORVELXR_FN(vkBindImageMemory)
-  ORVELXR_FN(vkCreateBuffer)
-  ORVELXR_FN(vkDestroyBuffer)
-  ORVELXR_FN(vkGetBufferMemoryRequirements)
-  ORVELXR_FN(vkBindBufferMemory)
-  ORVELXR_FN(vkMapMemory)
-  ORVELXR_FN(vkUnmapMemory)
-  ORVELXR_FN(vkCreateCommandPool)
-  ORVELXR_FN(vkDestroyCommandPool)
-  ORVELXR_FN(vkAllocateCommandBuffers)
-  ORVELXR_FN(vkBeginCommandBuffer)
-  ORVELXR_FN(vkEndCommandBuffer)
-  ORVELXR_FN(vkCmdPipelineBarrier)
-  ORVELXR_FN(vkCmdCopyImageToBuffer)
-  ORVELXR_FN(vkQueueSubmit)
-  ORVELXR_FN(vkCreateFence)
-  ORVELXR_FN(vkDestroyFence)
-  ORVELXR_FN(vkWaitForFences)
+  ORVELXR_DEVICE_FUNCTIONS(ORVELXR_FN)
 #undef ORVELXR_FN
   return f;
 }
@@ -158,9 +138,8 @@ VkImageUsageFlags vulkan_usage(XrSwapchainUsageFlags usage) {
 
 // ---- XR_KHR_vulkan_enable2 ----
 
-XRAPI_ATTR XrResult XRAPI_CALL get_requirements2(XrInstance instance, XrSystemId,
-                                                 XrGraphicsRequirementsVulkanKHR* out) {
-  ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsRequirements2KHR");
+// Both bindings answer the same requirements. Call with the lock.
+XrResult answer_requirements(State& s, XrInstance instance, XrGraphicsRequirementsVulkanKHR* out) {
   if (instance != s.instance || !out) return XR_ERROR_HANDLE_INVALID;
   out->minApiVersionSupported = s.config.vulkan_min;
   out->maxApiVersionSupported = s.config.vulkan_max;
@@ -168,14 +147,16 @@ XRAPI_ATTR XrResult XRAPI_CALL get_requirements2(XrInstance instance, XrSystemId
   return XR_SUCCESS;
 }
 
+XRAPI_ATTR XrResult XRAPI_CALL get_requirements2(XrInstance instance, XrSystemId,
+                                                 XrGraphicsRequirementsVulkanKHR* out) {
+  ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsRequirements2KHR");
+  return answer_requirements(s, instance, out);
+}
+
 XRAPI_ATTR XrResult XRAPI_CALL get_requirements1(XrInstance instance, XrSystemId,
                                                  XrGraphicsRequirementsVulkanKHR* out) {
   ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsRequirementsKHR");
-  if (instance != s.instance || !out) return XR_ERROR_HANDLE_INVALID;
-  out->minApiVersionSupported = s.config.vulkan_min;
-  out->maxApiVersionSupported = s.config.vulkan_max;
-  s.requirements_queried = true;
-  return XR_SUCCESS;
+  return answer_requirements(s, instance, out);
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL create_vulkan_instance(XrInstance instance,
@@ -201,26 +182,10 @@ XRAPI_ATTR XrResult XRAPI_CALL create_vulkan_instance(XrInstance instance,
   return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL get_device2(XrInstance instance,
-                                           const XrVulkanGraphicsDeviceGetInfoKHR* info,
-                                           VkPhysicalDevice* out) {
-  ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsDevice2KHR");
-  if (instance != s.instance || !info || !out) return XR_ERROR_HANDLE_INVALID;
-  if (!s.vulkan || s.vulkan->instance != info->vulkanInstance) return XR_ERROR_VALIDATION_FAILURE;
-  auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
-      s.vulkan->get_instance_proc(s.vulkan->instance, "vkEnumeratePhysicalDevices"));
-  std::uint32_t count = 1;
-  VkPhysicalDevice first = VK_NULL_HANDLE;
-  const VkResult r = enumerate(s.vulkan->instance, &count, &first);
-  if ((r != VK_SUCCESS && r != VK_INCOMPLETE) || count == 0) return XR_ERROR_RUNTIME_FAILURE;
-  s.vulkan->physical = first;
-  *out = first;
-  return XR_SUCCESS;
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL get_device1(XrInstance instance, XrSystemId, VkInstance vk_instance,
-                                           VkPhysicalDevice* out) {
-  ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsDeviceKHR");
+// The physical device of the application's instance: the first one it enumerates (lavapipe
+// here). Call with the lock.
+XrResult answer_device(State& s, XrInstance instance, VkInstance vk_instance,
+                       VkPhysicalDevice* out) {
   if (instance != s.instance || !out) return XR_ERROR_HANDLE_INVALID;
   if (!s.vulkan || s.vulkan->instance != vk_instance) return XR_ERROR_VALIDATION_FAILURE;
   auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
@@ -232,6 +197,20 @@ XRAPI_ATTR XrResult XRAPI_CALL get_device1(XrInstance instance, XrSystemId, VkIn
   s.vulkan->physical = first;
   *out = first;
   return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL get_device2(XrInstance instance,
+                                           const XrVulkanGraphicsDeviceGetInfoKHR* info,
+                                           VkPhysicalDevice* out) {
+  ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsDevice2KHR");
+  if (!info) return XR_ERROR_VALIDATION_FAILURE;
+  return answer_device(s, instance, info->vulkanInstance, out);
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL get_device1(XrInstance instance, XrSystemId, VkInstance vk_instance,
+                                           VkPhysicalDevice* out) {
+  ORVELXR_RUNTIME_ENTER("xrGetVulkanGraphicsDeviceKHR");
+  return answer_device(s, instance, vk_instance, out);
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL create_vulkan_device(XrInstance instance,
