@@ -221,5 +221,18 @@ TEST(ExtensionSet, missing_names_come_flags_first_then_others) {
   EXPECT_EQ(enabled.union_with(requested).names().size(), 3u);
 }
 
+TEST(DeviceExtensions, only_a_repeat_of_the_entry_just_before_is_dropped) {
+  const std::vector<std::string> five = {
+      "VK_KHR_swapchain", "VK_KHR_draw_indirect_count", "VK_KHR_timeline_semaphore",
+      "VK_KHR_imageless_framebuffer", "VK_KHR_image_format_list"};
+  EXPECT_EQ(xr_device_extensions(nullptr), five);
+  OxrManualGraphicsConfig repeat_last{{}, {"VK_KHR_image_format_list"}};
+  EXPECT_EQ(xr_device_extensions(&repeat_last), five);
+  OxrManualGraphicsConfig repeat_first{{}, {"VK_KHR_swapchain"}};
+  auto with_first = five;
+  with_first.push_back("VK_KHR_swapchain");
+  EXPECT_EQ(xr_device_extensions(&repeat_first), with_first);
+}
+
 }  // namespace
 }  // namespace openxr_layer

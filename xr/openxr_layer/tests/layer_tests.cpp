@@ -272,6 +272,50 @@ TEST_F(XrLayerApp, image_waits_that_time_out_are_tried_again_and_failed_frame_ca
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrDestroySession"), 1);
 }
 
+TEST_F(XrLayerApp, lost_events_are_counted_in_a_warning_and_unknown_events_reach_no_handler) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  test_support::LogCapture logs;
+  build(R"({"script": "manual"})");
+  std::vector<XrStructureType> seen;
+  add_oxr_event_handler(app, [&seen](World&, const OxrEventIn& in) { seen.push_back(in.type); });
+  XrEventDataBuffer lost{XR_TYPE_EVENT_DATA_BUFFER};
+  reinterpret_cast<XrEventDataEventsLost&>(lost) = {XR_TYPE_EVENT_DATA_EVENTS_LOST, nullptr, 3};
+  XrEventDataBuffer unknown{static_cast<XrStructureType>(777000)};
+  env.control().push_event(lost);
+  env.control().push_event(unknown);
+  env.control().push_event(lost);
+  app.update();
+  EXPECT_EQ(logs.count(kLogger, "warning|lost 3 XR events"), 2u);
+  EXPECT_EQ(seen, (std::vector<XrStructureType>{XR_TYPE_EVENT_DATA_EVENTS_LOST,
+                                                XR_TYPE_EVENT_DATA_EVENTS_LOST}));
+}
+
+TEST_F(XrLayerApp, vulkan_requirements_outside_1_2_refuse_the_runtime_with_their_bounds) {
+  struct Case {
+    const char* config;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {R"({"vulkan": {"min": [1, 3, 0], "max": [1, 3, 5]}})",
+       "error|OpenXR runtime requires Vulkan version > 1.3.0, < 2.0.0"},
+      {R"({"vulkan": {"min": [0, 1, 0], "max": [0, 9, 0]}})",
+       "error|OpenXR runtime requires Vulkan version > 0.1.0, < 1.0.0"},
+  };
+  for (const auto& c : cases) {
+    test_support::LogCapture logs;
+    engine::app::App app;
+    ASSERT_TRUE(env.control().configure(c.config, nullptr));
+    app.add_plugins(engine::transform::TransformPlugin{}, xr_layer::XrSessionPlugin{true},
+                    OxrInitPlugin{});
+    EXPECT_TRUE(logs.has(kLogger, c.line)) << c.config;
+    EXPECT_TRUE(logs.has(kLogger,
+                         "error|Failed to initialize openxr: Could not meet graphics requirements "
+                         "for platform. See console for details"))
+        << c.config;
+    EXPECT_EQ(app.world().resource<XrState>(), XrState::unavailable());
+  }
+}
+
 // Last: the loader keeps a runtime that made no instance loaded, with the extensions it
 // offered then, for the rest of the process.
 TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
