@@ -39,10 +39,11 @@ Popup {
                     font.pixelSize: 18
                     font.bold: true
                 }
-                Button { flat: true; text: S.current.actionReset; onClicked: editor.reset() }
+                Button { flat: true; font.capitalization: Font.MixedCase; text: S.current.actionReset; onClicked: editor.reset() }
                 Button {
                     objectName: "saveBindingsButton"
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: S.current.actionSave
                     onClicked: { page.browser.adoptBindings(editor.result()); page.close() }
                 }

@@ -61,21 +61,13 @@ Drawer {
                     Loader { Layout.fillWidth: true; sourceComponent: modelData }
                 }
 
-                SwitchDelegate {
+                WebxrSwitchRow {
                     objectName: "incognitoSwitch"
                     Layout.fillWidth: true
-                    checked: drawer.browser.incognito
-                    contentItem: ColumnLayout {
-                        spacing: 2
-                        Label { text: S.current.webxrIncognitoMode; textFormat: Text.PlainText }
-                        Label {
-                            text: S.current.webxrIncognitoModeSubtitle
-                            textFormat: Text.PlainText
-                            opacity: 0.7
-                            font.pixelSize: 12
-                        }
-                    }
-                    onToggled: drawer.browser.incognito = checked
+                    title: S.current.webxrIncognitoMode
+                    subtitle: S.current.webxrIncognitoModeSubtitle
+                    on: drawer.browser.incognito
+                    onSwitched: (on) => drawer.browser.incognito = on
                 }
                 MenuSeparator { Layout.fillWidth: true }
 
@@ -121,42 +113,22 @@ Drawer {
                 }
                 MenuSeparator { Layout.fillWidth: true }
 
-                SwitchDelegate {
+                WebxrSwitchRow {
                     objectName: "stereoSwitch"
                     Layout.fillWidth: true
-                    checked: drawer.settings.stereoEnabled
-                    contentItem: ColumnLayout {
-                        spacing: 2
-                        Label { text: S.current.webxrStereoMode; textFormat: Text.PlainText }
-                        Label {
-                            Layout.fillWidth: true
-                            text: S.current.webxrStereoModeSubtitle
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            opacity: 0.7
-                            font.pixelSize: 12
-                        }
-                    }
-                    onToggled: drawer.browser.setStereoEnabled(checked)
+                    title: S.current.webxrStereoMode
+                    subtitle: S.current.webxrStereoModeSubtitle
+                    on: drawer.settings.stereoEnabled
+                    onSwitched: (on) => drawer.browser.setStereoEnabled(on)
                 }
                 MenuSeparator { Layout.fillWidth: true }
-                SwitchDelegate {
+                WebxrSwitchRow {
                     objectName: "passthroughSwitch"
                     Layout.fillWidth: true
-                    checked: drawer.settings.passthroughEnabled
-                    contentItem: ColumnLayout {
-                        spacing: 2
-                        Label { text: S.current.webxrCameraPassthrough; textFormat: Text.PlainText }
-                        Label {
-                            Layout.fillWidth: true
-                            text: S.current.webxrCameraPassthroughSubtitle
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            opacity: 0.7
-                            font.pixelSize: 12
-                        }
-                    }
-                    onToggled: drawer.browser.setPassthroughEnabled(checked)
+                    title: S.current.webxrCameraPassthrough
+                    subtitle: S.current.webxrCameraPassthroughSubtitle
+                    on: drawer.settings.passthroughEnabled
+                    onSwitched: (on) => drawer.browser.setPassthroughEnabled(on)
                 }
                 MenuSeparator { Layout.fillWidth: true; visible: drawer.settings.passthroughEnabled }
                 WebxrAngleControl {

@@ -26,24 +26,39 @@ Drawer {
         anchors.margins: 12
         spacing: 6
 
-        RowLayout {
+        Item {
             Layout.fillWidth: true
-            Label { text: "\u29d6"; font.pixelSize: 18 }
-            Label {
-                Layout.fillWidth: true
-                text: S.current.webxrHistoryTitle
-                textFormat: Text.PlainText
-                font.pixelSize: 18
-                font.bold: true
+            implicitHeight: 44
+            Row {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                Label { text: "\u29d6"; font.pixelSize: 18 }
+                Label {
+                    text: S.current.webxrHistoryTitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 18
+                    font.bold: true
+                }
             }
-            Button {
-                objectName: "clearAllButton"
-                flat: true
-                visible: !sheet.browser.incognito && sheet.entries.length > 0
-                text: S.current.webxrHistoryClearAll
-                onClicked: { sheet.browser.clearHistory(); sheet.entries = [] }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Button {
+                    objectName: "clearAllButton"
+                    flat: true
+                    visible: !sheet.browser.incognito && sheet.entries.length > 0
+                    font.capitalization: Font.MixedCase
+                    text: S.current.webxrHistoryClearAll
+                    onClicked: { sheet.browser.clearHistory(); sheet.entries = [] }
+                }
+                ToolButton {
+                    objectName: "closeHistoryButton"
+                    text: "\u2715"
+                    onClicked: sheet.close()
+                }
             }
-            ToolButton { text: "\u2715"; onClicked: sheet.close() }
         }
         Label {
             visible: sheet.browser.incognito

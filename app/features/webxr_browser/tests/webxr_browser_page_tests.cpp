@@ -13,7 +13,6 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include "app/core/l10n/s.h"
@@ -134,20 +133,22 @@ class WebxrBrowserPage : public ::testing::Test {
     config.glasses = &glasses;
     config.storage = &storage;
     browser = std::make_unique<WebxrBrowserState>(config);
-    // Web views draw through OpenGL here, not the software renderer of the other screen tests.
     core::l10n::S::instance().preheat(QStringLiteral("en"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty("webxrState", browser.get());
-    engine.loadData(kScreen);
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    // Web views draw through OpenGL, not the software renderer of the other screen tests.
+    window = app::testing::load_window(engine, kScreen, QSGRendererInterface::OpenGL);
     ASSERT_TRUE(window);
     ASSERT_TRUE(until([&] { return window->isExposed(); }, 10s));
   }
 
+  /// Popups (drawer, sheets) included: their overlay is an item of the window's root.
   QQuickItem* find(const char* name) {
     return app::testing::find_item(window, QString::fromLatin1(name));
+  }
+  void click(const char* name) {
+    QQuickItem* item = find(name);
+    ASSERT_TRUE(item) << name;
+    QMetaObject::invokeMethod(item, "clicked");
   }
 
   bool save(const QString& name) {
@@ -221,6 +222,41 @@ TEST_F(WebxrBrowserPage, a_page_of_another_scheme_cannot_announce_itself) {
   browser->navigateToUrl(site->url("/xr.html"));
   ASSERT_TRUE(until([&] { return browser->bridgeReady(); }));
   EXPECT_TRUE(handled.contains(QStringLiteral("ready")));
+}
+
+TEST_F(WebxrBrowserPage, the_screen_with_its_drawer_history_and_bindings_editor) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  browser->addTab();
+  browser->navigateToUrl(site->url("/xr.html"));
+  ASSERT_TRUE(until([&] { return browser->sessionActive() && !browser->history().empty(); }));
+  browser->setPassthroughEnabled(true);
+  click("settingsButton");
+  ASSERT_TRUE(until([&] {
+    QQuickItem* fov = find("passthroughFovControl");
+    return fov && fov->isVisible();
+  }));
+  EXPECT_TRUE(save("webxr_browser_drawer"));
+  QQuickItem* subtitle = find("historySubtitle");
+  ASSERT_TRUE(subtitle);
+  EXPECT_EQ(subtitle->property("text").toString(), "1 recent pages");
+
+  click("historyEntry");
+  ASSERT_TRUE(until([&] {
+    QQuickItem* clear = find("clearAllButton");
+    return clear && clear->isVisible();
+  }));
+  EXPECT_TRUE(save("webxr_browser_history"));
+
+  click("closeHistoryButton");
+  ASSERT_TRUE(until([&] { return find("clearAllButton") == nullptr; }));
+  click("settingsButton");
+  ASSERT_TRUE(until([&] { return find("bindingsEntry") != nullptr; }));
+  click("bindingsEntry");
+  ASSERT_TRUE(until([&] {
+    QQuickItem* save = find("saveBindingsButton");
+    return save && save->isVisible();
+  }));
+  EXPECT_TRUE(save("webxr_browser_bindings"));
 }
 
 }  // namespace
