@@ -49,17 +49,19 @@ struct Started {
   bool match_by_process = false;
 };
 
-// The entry's own command with its program replaced by the resolved target, in the entry's
-// working folder or else the program's.
+// The entry's own command with its program word replaced by the resolved target, in the
+// entry's working folder or else the program's.
 std::optional<Started> start_directly(const InstalledApp& app,
                                       const std::optional<platform::DesktopEntry>& entry) {
   std::vector<std::string> argv{*app.target_path};
   std::optional<std::string> working_dir = folder_of(*app.target_path);
   if (entry) {
+    // An "env" prefix stays: the variables it sets may be what the app needs.
     if (auto args = platform::exec_arguments(*entry)) {
       const std::size_t at = platform::program_position(*args);
       if (at < args->size()) {
-        argv.insert(argv.end(), args->begin() + static_cast<std::ptrdiff_t>(at) + 1, args->end());
+        (*args)[at] = *app.target_path;
+        argv = std::move(*args);
       }
     }
     if (entry->working_dir && !entry->working_dir->empty()) working_dir = entry->working_dir;

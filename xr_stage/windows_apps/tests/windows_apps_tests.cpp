@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -155,7 +156,8 @@ TEST_F(WindowsAppsTest, an_open_minimised_window_is_restored_focused_and_opened_
 }
 
 TEST_F(WindowsAppsTest, a_started_program_is_caught_by_its_process_when_its_window_appears) {
-  const fs::path file = entry("sleeper.desktop", "sleep 30");
+  // The entry's command, its program word replaced by the resolved program, its "env" kept.
+  const fs::path file = entry("sleeper.desktop", "env ORVEL_LAUNCH_TEST=1 sleep 30");
   catalog({{"Sleeper", "/bin/sleep", file.string(), std::nullopt, U'S'}});
   test_support::LogCapture logs;
   launch(0);
@@ -168,6 +170,14 @@ TEST_F(WindowsAppsTest, a_started_program_is_caught_by_its_process_when_its_wind
     }
   }
   ASSERT_NE(pid, 0u) << "no direct start";
+  const auto proc = fs::path("/proc") / std::to_string(pid);
+  ASSERT_TRUE(eventually([&] {  // env has become sleep
+    const auto exe = platform::process_executable(pid);
+    return exe && fs::path(*exe).filename() == "sleep";
+  }));
+  std::ifstream environ(proc / "environ", std::ios::binary);
+  const std::string variables(std::istreambuf_iterator<char>(environ), {});
+  EXPECT_NE(variables.find(std::string("ORVEL_LAUNCH_TEST=1\0", 20)), std::string::npos);
   // Its first window is a splash too small to count; the main window comes later and names
   // neither the app nor its program: the process id is what matches.
   desktop->add_window(window(7, pid, "Splash", {0, 0, 60, 60}));

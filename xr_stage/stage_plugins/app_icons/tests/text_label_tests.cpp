@@ -77,6 +77,16 @@ TEST(TextLabel, text_without_glyphs_gives_no_label_or_a_bare_one) {
   EXPECT_GT(pixel(*narrow, narrow->width / 2, narrow->height / 2)[3], 200);
 }
 
+TEST(TextLabel, a_character_the_font_lacks_draws_its_missing_glyph_box) {
+  // Roboto Light's glyph 0 advances, so a label of missing characters still has a width.
+  const auto missing = draw_text_label("\uE000\uE001", 20, false);
+  ASSERT_TRUE(missing);
+  EXPECT_GT(missing->width, 8u + 10u);
+  int drawn = 0;
+  for (std::size_t i = 3; i < missing->data.size(); i += 4) drawn += missing->data[i] > 0;
+  EXPECT_GT(drawn, 0);
+}
+
 TEST(TextLabel, a_label_wider_than_any_image_gives_none) {
   EXPECT_EQ(draw_text_label(std::string(4000, 'W'), 40, false), std::nullopt);
   EXPECT_TRUE(draw_text_label(std::string(100, 'W'), 40, false));
