@@ -171,13 +171,14 @@ TEST_F(WindowsAppsTest, a_started_program_is_caught_by_its_process_when_its_wind
   }
   ASSERT_NE(pid, 0u) << "no direct start";
   const auto proc = fs::path("/proc") / std::to_string(pid);
-  ASSERT_TRUE(eventually([&] {  // env has become sleep
+  // Once env has become sleep, the variable it set is in sleep's environment.
+  EXPECT_TRUE(eventually([&] {
     const auto exe = platform::process_executable(pid);
-    return exe && fs::path(*exe).filename() == "sleep";
+    std::ifstream environ(proc / "environ", std::ios::binary);
+    const std::string variables(std::istreambuf_iterator<char>(environ), {});
+    return exe && fs::path(*exe).filename() == "sleep" &&
+           variables.find(std::string("ORVEL_LAUNCH_TEST=1\0", 20)) != std::string::npos;
   }));
-  std::ifstream environ(proc / "environ", std::ios::binary);
-  const std::string variables(std::istreambuf_iterator<char>(environ), {});
-  EXPECT_NE(variables.find(std::string("ORVEL_LAUNCH_TEST=1\0", 20)), std::string::npos);
   // Its first window is a splash too small to count; the main window comes later and names
   // neither the app nor its program: the process id is what matches.
   desktop->add_window(window(7, pid, "Splash", {0, 0, 60, 60}));
@@ -193,6 +194,30 @@ TEST_F(WindowsAppsTest, a_started_program_is_caught_by_its_process_when_its_wind
                                          "'Untitled 1' (HWND: 0x8, PID: {})",
                                          pid));
   }));
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+TEST_F(WindowsAppsTest, an_app_known_by_its_entry_only_is_caught_by_its_title) {
+  const fs::path file = entry("timer.desktop", "sleep 30");
+  catalog({{"Egg Timer", std::nullopt, file.string(), std::nullopt, U'E'}});
+  test_support::LogCapture logs;
+  launch(0);
+  std::uint32_t pid = 0;
+  for (const auto& line : logs.of(kLogger)) {
+    std::smatch m;
+    if (std::regex_match(
+            line, m, std::regex(R"(info\|Launched 'Egg Timer' via shortcut \(cmd PID (\d+)\))"))) {
+      pid = static_cast<std::uint32_t>(std::stoul(m[1]));
+    }
+  }
+  ASSERT_NE(pid, 0u) << "not started through its entry";
+  // This route does not match by process: a window of it with another title does not count.
+  desktop->add_window(window(9, pid, "Untitled"));
+  for (int i = 0; i < 5; ++i) app.update();
+  EXPECT_TRUE(opened().empty());
+  desktop->update_window(window(9, pid, "Egg Timer - 3 minutes"));
+  ASSERT_TRUE(frames_until_opened());
+  EXPECT_EQ(opened()[0].name, "Egg Timer - 3 minutes");
   ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
