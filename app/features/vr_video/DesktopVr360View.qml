@@ -26,6 +26,7 @@ Rectangle {
             MpvItem {
                 id: mpv
                 anchors.fill: parent
+                objectName: "vr360Engine"
                 title: "vr360_player"
             }
 

@@ -134,10 +134,12 @@ tl::expected<std::unique_ptr<MpvEngine>, PlayerError> MpvEngine::create(
   mpv_observe_property(raw, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
   mpv_observe_property(raw, kWidth, "width", MPV_FORMAT_INT64);
   mpv_observe_property(raw, kHeight, "height", MPV_FORMAT_INT64);
-  return std::unique_ptr<MpvEngine>(new MpvEngine(std::move(handle)));
+  return std::unique_ptr<MpvEngine>(
+      new MpvEngine(std::move(handle), options.videoOutput != QLatin1String("libmpv")));
 }
 
-MpvEngine::MpvEngine(std::shared_ptr<MpvHandle> handle) : handle_(std::move(handle)) {
+MpvEngine::MpvEngine(std::shared_ptr<MpvHandle> handle, bool outputReady)
+    : handle_(std::move(handle)), outputReady_(outputReady) {
   // The wake-up comes from libmpv's threads; the events are read on the UI thread. A queued
   // call to an engine that is gone by then is dropped by Qt.
   mpv_set_wakeup_callback(
@@ -157,10 +159,28 @@ MpvEngine::~MpvEngine() {
 PlayerResult MpvEngine::open(const QString& source, bool autoPlay) {
   auto media = engine_media(source);
   if (!media) return tl::unexpected(media.error());
+  if (!outputReady_) {
+    waiting_ = std::make_pair(*media, autoPlay);
+    return {};
+  }
+  return load(*media, autoPlay);
+}
+
+PlayerResult MpvEngine::load(const QString& media, bool autoPlay) {
   int pause = autoPlay ? 0 : 1;
   mpv_set_property(handle_->get(), "pause", MPV_FORMAT_FLAG, &pause);
   atEnd_ = false;
-  return command(handle_->get(), {"loadfile", media->toUtf8(), "replace"}, "open");
+  return command(handle_->get(), {"loadfile", media.toUtf8(), "replace"}, "open");
+}
+
+void MpvEngine::setOutputReady() {
+  if (outputReady_) return;
+  outputReady_ = true;
+  if (auto waiting = std::exchange(waiting_, std::nullopt)) {
+    if (auto loaded = load(waiting->first, waiting->second); !loaded) {
+      Q_EMIT errorOccurred(loaded.error().text);
+    }
+  }
 }
 
 void MpvEngine::play() {
@@ -208,7 +228,10 @@ PlayerResult MpvEngine::setShaders(const QStringList& paths) {
   return {};
 }
 
-void MpvEngine::stop() { (void)command(handle_->get(), {"stop"}, "stop"); }
+void MpvEngine::stop() {
+  waiting_.reset();
+  (void)command(handle_->get(), {"stop"}, "stop");
+}
 
 void MpvEngine::updatePlaying() {
   const bool playing = !paused_ && !idle_;

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <tl/expected.hpp>
 
@@ -56,8 +58,14 @@ class MpvEngine : public QObject {
 
   std::shared_ptr<MpvHandle> handle() const { return handle_; }
 
-  /// Opens `source` (see `engine_media`), playing at once when `autoPlay`.
+  /// Opens `source` (see `engine_media`), playing at once when `autoPlay`. Until the video
+  /// output is ready the source waits, since libmpv drops the video of a file opened before.
   PlayerResult open(const QString& source, bool autoPlay = true);
+  /// Whether a file opened now gets its video output: at once without a render context, else
+  /// once the drawing item has made one.
+  bool outputReady() const { return outputReady_; }
+  /// Called by the drawing item once its render context exists; opens a waiting source.
+  void setOutputReady();
   void play();
   void pause();
   PlayerResult seek(Duration position);
@@ -87,11 +95,14 @@ class MpvEngine : public QObject {
   void logMessage(const QString& prefix, const QString& text);
 
  private:
-  explicit MpvEngine(std::shared_ptr<MpvHandle> handle);
+  MpvEngine(std::shared_ptr<MpvHandle> handle, bool outputReady);
   void drainEvents();
+  PlayerResult load(const QString& media, bool autoPlay);
   void updatePlaying();
 
   std::shared_ptr<MpvHandle> handle_;
+  bool outputReady_ = true;
+  std::optional<std::pair<QString, bool>> waiting_;
   QSize videoSize_{0, 0};
   bool paused_ = true;
   bool idle_ = true;

@@ -118,6 +118,9 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
     mpv_render_context_set_update_callback(
         context_, [](void* id) { FrameRelay::instance().poke(reinterpret_cast<quint64>(id)); },
         reinterpret_cast<void*>(relayId_));
+    FrameRelay::instance().drawn(relayId_, [](MpvItem* item) {
+      if (item->engine() != nullptr) item->engine()->setOutputReady();
+    });
     return true;
   }
 

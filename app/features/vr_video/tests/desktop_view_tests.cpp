@@ -152,6 +152,26 @@ TEST_F(DesktopView, a_flat_clip_is_letterboxed_plain_and_in_the_split_view) {
         "flat_split");
 }
 
+TEST_F(DesktopView, a_clip_opened_before_the_view_first_draws_plays_once_it_does) {
+  VR_VIDEO_WITH_OPENGL();
+  auto clip =
+      testing::still_clip(testing::equirect_pattern(1024, 512, 360), folder.path(), "sphere");
+  ASSERT_TRUE(clip);
+  QQmlApplicationEngine engine;
+  // Not waiting for the window: the engine gets the file before it has a render context.
+  QQuickWindow* window = app::testing::load_window(engine, kWindow, QSGRendererInterface::OpenGL);
+  ASSERT_NE(window, nullptr);
+  Vr360PlayerController controller;
+  app::testing::find_item(window, "desktopVr360View")
+      ->setProperty("controller", QVariant::fromValue(&controller));
+  ASSERT_TRUE(controller.initialize(QString::fromStdString(clip->string()), StereoLayout::mono,
+                                    SphereCoverage::full));
+  QImage picture;
+  EXPECT_TRUE(testing::grab_until(window, picture, [](const QImage& p) {
+    return close_to(p.pixelColor(p.width() / 2, p.height() / 2), testing::sector_colour(0));
+  })) << colour_name(picture.pixelColor(picture.width() / 2, picture.height() / 2)).toStdString();
+}
+
 TEST(PlayerInput, drags_turn_pinches_zoom_and_the_wheel_widens_when_scrolling_down) {
   Vr360PlayerController controller;
   Vr360PlayerInput input;
