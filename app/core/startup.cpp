@@ -21,6 +21,7 @@
 #include "app/services/native/renderer_requests.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/neighbour_services.h"
+#include "app/services/poly_haven_service.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
 #include "app/services/tray_service.h"

@@ -17,11 +17,4 @@ class CefService : public QObject {
   bool isInstalled() const { return false; }
 };
 
-/// The client of the public Poly Haven asset API.
-class PolyHavenService : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-};
-
 }  // namespace app::services

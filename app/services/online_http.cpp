@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 #include <QCoro/QCoroSignal>
@@ -43,13 +44,14 @@ struct ReplyGuard {
 
 // Reads the reply into `sink` until it finishes; the body is cut off past `max_bytes`. The reply
 // may go with its manager meanwhile, which fails the request.
-QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(QNetworkReply* started, HttpRequest request,
-                                                       QIODevice* sink,
-                                                       std::function<void(std::int64_t)> progress) {
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(
+    QNetworkReply* started, HttpRequest request, QIODevice* sink,
+    std::function<void(std::int64_t, std::int64_t)> progress) {
   ReplyGuard guard{started};
   QNetworkReply* reply = started;
   HttpAnswer answer;
   std::int64_t received = 0;
+  std::int64_t declared = 0;
   bool too_large = false;
   bool write_failed = false;
   auto take = [&] {
@@ -68,12 +70,13 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(QNetworkReply* started, H
       reply->abort();
       return;
     }
-    if (progress) progress(received);
+    if (progress) progress(received, declared);
   };
   QObject::connect(reply, &QIODevice::readyRead, reply, take);
   // A declared length beyond the bound ends the transfer before its body is read.
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
     const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid()) declared = std::max<std::int64_t>(0, length.toLongLong());
     if (length.isValid() && length.toLongLong() > request.max_bytes) {
       too_large = true;
       reply->abort();
@@ -136,6 +139,14 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> send(QNetworkAccessManager& net
 QCoro::Task<tl::expected<HttpAnswer, HttpError>> send_to(
     QNetworkAccessManager& network, HttpRequest request, QIODevice& sink,
     std::function<void(std::int64_t)> progress) {
+  std::function<void(std::int64_t, std::int64_t)> received;
+  if (progress) received = [progress](std::int64_t bytes, std::int64_t) { progress(bytes); };
+  co_return co_await download_to(network, std::move(request), sink, std::move(received));
+}
+
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> download_to(
+    QNetworkAccessManager& network, HttpRequest request, QIODevice& sink,
+    std::function<void(std::int64_t received, std::int64_t total)> progress) {
   if (!allowed_url(request.url)) {
     co_return failure(HttpError::Kind::Refused,
                       QStringLiteral("Not a secure address: ") + loggable_url(request.url));

@@ -62,6 +62,12 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> send_to(
     QNetworkAccessManager& network, HttpRequest request, QIODevice& sink,
     std::function<void(std::int64_t)> progress = {});
 
+/// As `send_to`, with `progress` also hearing the length the answer declares (0 when it
+/// declares none).
+QCoro::Task<tl::expected<HttpAnswer, HttpError>> download_to(
+    QNetworkAccessManager& network, HttpRequest request, QIODevice& sink,
+    std::function<void(std::int64_t received, std::int64_t total)> progress);
+
 /// Sends the request and does not wait: its answer is read and dropped.
 void fire_and_forget(QNetworkAccessManager& network, HttpRequest request);
 

@@ -14,6 +14,12 @@ set(ORVELXR_GA_MEASUREMENT_ID "" CACHE STRING "Measurement id of the web analyti
 set(ORVELXR_GA_API_SECRET "" CACHE STRING "Measurement-protocol API secret; empty turns it off")
 set(ORVELXR_APTABASE_APP_KEY "" CACHE STRING "App key of the product-analytics service; empty turns it off")
 
+set(ORVELXR_POLY_HAVEN_API "https://api.polyhaven.com" CACHE STRING "Base address of Poly Haven's asset API")
+set(ORVELXR_POLY_HAVEN_SITE "https://polyhaven.com" CACHE STRING "Poly Haven's web site")
+
+set_property(SOURCE services/poly_haven_service.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  ORVELXR_POLY_HAVEN_API="${ORVELXR_POLY_HAVEN_API}"
+  ORVELXR_POLY_HAVEN_SITE="${ORVELXR_POLY_HAVEN_SITE}")
 set_property(SOURCE services/update/update_settings.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   ORVELXR_UPDATE_SERVICE_URL="${ORVELXR_UPDATE_SERVICE_URL}"
   ORVELXR_DOWNLOAD_PAGE="${ORVELXR_DOWNLOAD_PAGE}")

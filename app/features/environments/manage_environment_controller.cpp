@@ -12,6 +12,7 @@
 #include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/features/environments/background_work.h"
+#include "app/features/environments/environment_export.h"
 #include "app/features/environments/environment_files.h"
 #include "app/services/file_service.h"
 #include "app/services/riridid_service.h"
@@ -187,23 +188,12 @@ QCoro::Task<bool> ManageEnvironmentController::runImport(
 
 QUrl ManageEnvironmentController::exportTarget(int index) const {
   if (index < 0 || std::size_t(index) >= entries_.size()) return {};
-  const fs::path path = entries_[std::size_t(index)].path;
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return {};
-  return QUrl::fromLocalFile(files_.documentsDirectory() + QLatin1Char('/') +
-                             text_of(path.filename()));
+  return export_suggestion(entries_[std::size_t(index)].path, files_.documentsDirectory());
 }
 
 void ManageEnvironmentController::exportAsset(int index, const QUrl& target) {
-  if (index < 0 || std::size_t(index) >= entries_.size() || target.isEmpty()) return;
-  const fs::path to = local_path(target);
-  if (auto done = export_file(entries_[std::size_t(index)].path, to); !done) {
-    log_error("Error exporting immersive asset: {}", done.error().text.toStdString());
-    UI::presentError(done.error().text);
-    return;
-  }
-  UI::presentSuccess(
-      S::instance().format(QStringLiteral("polyHavenExportSuccess"), QStringList{text_of(to)}));
+  if (index < 0 || std::size_t(index) >= entries_.size()) return;
+  export_and_tell(entries_[std::size_t(index)].path, target);
 }
 
 void ManageEnvironmentController::openAssetsFolder() {
