@@ -40,9 +40,7 @@ Item {
 
     readonly property bool ready: controller !== null && controller.ready
     readonly property bool calibrated: controller !== null && controller.calibrated
-    readonly property string deviceName: device && device.name !== undefined ? device.name : ""
-
-    function actionButton(name) { return name }
+    readonly property string deviceName: controller ? controller.deviceName : ""
 
     AppContainer {
         anchors.fill: parent

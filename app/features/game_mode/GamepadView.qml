@@ -109,7 +109,6 @@ Item {
                         anchors.margins: 12
                         Label { text: "\u2714"; color: "#66BB6A"; font.pixelSize: 22 }
                         ColumnLayout {
-                            Layout.fillWidth: true
                             spacing: 2
                             Label {
                                 text: S.current.gamepadDriverLabel
@@ -124,6 +123,7 @@ Item {
                                 color: AppColors.violet100
                             }
                         }
+                        Item { Layout.fillWidth: true }
                         ToolButton {
                             text: "\u2699"
                             enabled: !view.busy && !view.checking

@@ -37,6 +37,7 @@ class GameModeConnectionController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariant device READ device WRITE setDevice NOTIFY changed)
+  Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
   Q_PROPERTY(QVariantMap handler READ handler WRITE setHandler NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString icon READ icon NOTIFY changed)
@@ -68,6 +69,7 @@ class GameModeConnectionController : public QObject {
   ~GameModeConnectionController() override;
 
   QVariant device() const { return QVariant::fromValue(device_); }
+  QString deviceName() const { return QString::fromStdString(device_.name); }
   void setDevice(const QVariant& device);
   QVariantMap handler() const { return poseHandlerMap(handler_); }
   void setHandler(const QVariantMap& map);

@@ -57,6 +57,7 @@ class GamingModeController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariant device READ device WRITE setDevice NOTIFY changed)
+  Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
   Q_PROPERTY(
       QVariantMap queryParameters READ queryParameters WRITE setQueryParameters NOTIFY changed)
   Q_PROPERTY(bool supportsSteamVR READ supportsSteamVR CONSTANT)
@@ -83,6 +84,7 @@ class GamingModeController : public QObject {
   explicit GamingModeController(GamingModeLinks links, QObject* parent = nullptr);
 
   QVariant device() const { return QVariant::fromValue(device_); }
+  QString deviceName() const { return QString::fromStdString(device_.name); }
   void setDevice(const QVariant& device);
   QVariantMap queryParameters() const { return query_; }
   void setQueryParameters(const QVariantMap& query) { query_ = query; }

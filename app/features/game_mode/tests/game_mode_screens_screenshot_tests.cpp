@@ -1,0 +1,160 @@
+// The game-mode screens drawn offscreen and saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QScopeGuard>
+
+#include <QCoro/QCoroTask>
+
+#include "app/features/game_mode/game_mode_connection_controller.h"
+#include "app/features/game_mode/gamepad_controller.h"
+#include "app/features/game_mode/gaming_mode_controller.h"
+#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/features/glasses/testing/screen_window.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "shared/test_support/temp_folder.h"
+
+Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
+
+namespace app::features::game_mode {
+namespace {
+
+using features::testing::ScreenWindow;
+
+QByteArray page(const char* body, int width = 900, int height = 1000) {
+  return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+
+AppWindow {
+    width: %1
+    height: %2
+    visible: true
+    StackView {
+        anchors.fill: parent
+        initialItem: %3
+    }
+}
+)")
+      .arg(width)
+      .arg(height)
+      .arg(QString::fromLatin1(body))
+      .toUtf8();
+}
+
+TEST(GameModeScreens, the_gamepad_screen_shows_the_running_server) {
+  services::native::testing::FakeNativeCoreApi api;
+  api.answer_value<bool>("vigem_service_is_connected", true);
+  GamepadLinks links;
+  links.pad = bridgedVirtualPad(api, api.make_handle<services::native::VigemServiceTag>());
+  links.driverVersion = []() -> QCoro::Task<std::optional<QString>> { co_return "uinput"; };
+  links.presentError = [](const QString&) {};
+  auto owned = std::make_unique<GamepadController>(links);
+  GamepadController& pad = *owned;
+  // The pad's last replies arrive on the event loop, while the fake still answers.
+  auto settle = qScopeGuard([&] {
+    owned.reset();
+    ScreenWindow::until([&] { return api.calls_named("vigem_service_disconnect") >= 2; });
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  });
+
+  ScreenWindow screen;
+  screen.context().setContextProperty("pad", &pad);
+  ASSERT_TRUE(screen.load(page("GamepadView { controller: pad }", 900, 600)));
+  auto* body = screen.find("gamepadReadyBody");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return body->isVisible(); }));
+  pad.setHost(QStringLiteral("127.0.0.1"));
+  pad.setPort(QStringLiteral("47311"));
+  QCoro::waitFor(pad._listenToUdpGamepadInputs());
+  ASSERT_TRUE(pad.serverRunning());
+  EXPECT_TRUE(screen.save("game_mode_gamepad_running"));
+  QCoro::waitFor(pad._stopUdpGamepadServer());
+}
+
+TEST(GameModeScreens, the_gamepad_screen_without_a_driver_offers_the_install) {
+  GamepadLinks links;
+  links.driverVersion = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+  GamepadController pad(links);
+  ScreenWindow screen;
+  screen.context().setContextProperty("pad", &pad);
+  ASSERT_TRUE(screen.load(page("GamepadView { controller: pad }", 900, 500)));
+  auto* body = screen.find("gamepadInstallBody");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return body->isVisible(); }));
+  EXPECT_TRUE(screen.save("game_mode_gamepad_install"));
+}
+
+TEST(GameModeScreens, the_connection_screen_follows_the_calibration) {
+  auto renderer = std::make_shared<glasses::testing::FakeGlassesRenderer>();
+  GameModeConnectionController::Links links;
+  links.renderer = renderer;
+  links.presentError = [](const QString&) {};
+  links.afterFrame = [](std::function<void()>) {};
+  services::native::ArDevice device;
+  device.name = "XREAL One Pro";
+  GameModeConnectionController connection(
+      links, device,
+      {"steamVR", "SteamVR", "\U0001F3AE", services::ArServerType::udp,
+       services::NetworkProtocolConfig{}});
+  connection.open();
+  ScreenWindow screen;
+  screen.context().setContextProperty("connection", &connection);
+  ASSERT_TRUE(screen.load(page("GameModeConnectionView { controller: connection }", 900, 900)));
+  auto* waiting = screen.find("connectingPanel");
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return waiting->isVisible(); }));
+  EXPECT_TRUE(screen.save("game_mode_connection_waiting"));
+
+  namespace fe = ar_driver_utils::fusion_event;
+  renderer->setConnected(true);
+  renderer->push(ar_driver_utils::FusionEvent{fe::GlassConnected{"XREAL One Pro"}});
+  renderer->push(ar_driver_utils::FusionEvent{fe::CalibrationStarted{true}});
+  renderer->push(ar_driver_utils::FusionEvent{fe::CalibrationProgress{0.5f}});
+  auto* progress = screen.find("progressPanel");
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return progress->isVisible(); }));
+  EXPECT_TRUE(screen.save("game_mode_connection_calibrating"));
+}
+
+TEST(GameModeScreens, the_game_mode_screen_shows_the_handlers_and_the_driver) {
+  test_support::TempFolder folder;
+  folder.write("steam/drivers/vrto3d/driver.vrdrivermanifest", "{}");
+  services::native::testing::FakeNativeCoreApi api;
+  services::StorageService storage(api);
+  storage.init(std::make_shared<core::Preferences>(folder / "prefs.json"));
+  const QString config = QString::fromStdString((folder / "cfg").string());
+  Vrto3dJsonManager json([config] { return SteamVrDriverResult::withConfigPath(config); });
+  json.init();
+  GamingModeLinks links;
+  links.storage = &storage;
+  links.json = &json;
+  links.detect = [&folder] {
+    SteamVrDriverResult info;
+    info.steamvrDriverPath = QString::fromStdString((folder / "steam/drivers").string());
+    info.vrto3dPath = QString::fromStdString((folder / "steam/drivers/vrto3d").string());
+    info.vrto3dVersion = SemanticVersion::parse("5.1.0");
+    info.vrto3dConfigPath = QString::fromStdString((folder / "cfg").string());
+    return info;
+  };
+  links.afterFrame = [](std::function<void()>) {};
+  GamingModeController gaming(links);
+  services::native::ArDevice device;
+  device.name = "XREAL One Pro";
+  gaming.setDevice(QVariant::fromValue(device));
+  gaming.open();
+  gaming.toggleDriverArea();
+
+  ScreenWindow screen;
+  screen.context().setContextProperty("gaming", &gaming);
+  ASSERT_TRUE(screen.load(page("GamingModeView { controller: gaming }", 1000, 1100)));
+  auto* chips = screen.find("driverChips");
+  ASSERT_NE(chips, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return chips->isVisible(); }));
+  EXPECT_TRUE(screen.save("game_mode_view"));
+}
+
+}  // namespace
+}  // namespace app::features::game_mode
