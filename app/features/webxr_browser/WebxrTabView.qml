@@ -9,20 +9,22 @@ WebEngineView {
     objectName: "webView_" + tabId
 
     required property string tabId
+    /// Fixed for the view's life; incognito makes every view anew.
+    required property bool privateMode
     property WebxrBrowserState browser
     property WebEngineProfile persistentProfile
     property WebEngineProfile privateProfile
 
     signal permissionAsked(var view, url origin, int feature)
 
-    profile: browser.incognito ? privateProfile : persistentProfile
+    profile: privateMode ? privateProfile : persistentProfile
     settings.playbackRequiresUserGesture: false
     settings.fullScreenSupportEnabled: true
     settings.javascriptCanAccessClipboard: false
     settings.focusOnNavigationEnabled: true
 
     Component.onCompleted: browser.attachView(tabId, view)
-    Component.onDestruction: browser.detachView(tabId)
+    Component.onDestruction: browser.detachView(tabId, view)
 
     onLoadingChanged: function(info) {
         if (info.status === WebEngineView.LoadStartedStatus)

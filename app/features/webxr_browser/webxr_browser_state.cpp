@@ -48,13 +48,15 @@ QString webxrSearchUrlPrefix() {
 }
 
 WebxrBrowserState::WebxrBrowserState(QObject* parent)
-    : QObject(parent), tabs_(webxrHomeUrl()), model_(std::make_unique<WebxrTabListModel>(tabs_)) {}
+    : QObject(parent),
+      tabs_(webxrHomeUrl()),
+      model_(std::make_unique<WebxrTabListModel>(tabs_, incognito_)) {}
 
 WebxrBrowserState::WebxrBrowserState(WebxrBrowserConfig config, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
       tabs_(webxrHomeUrl()),
-      model_(std::make_unique<WebxrTabListModel>(tabs_)) {
+      model_(std::make_unique<WebxrTabListModel>(tabs_, incognito_)) {
   init();
 }
 
@@ -197,7 +199,10 @@ void WebxrBrowserState::closeTab(const QString& id) {
   model_->beginRemove(row);
   auto closed = tabs_.close(id);
   model_->endRemove();
-  views_.erase(id);
+  if (const auto it = views_.find(id); it != views_.end()) {
+    if (it->second.bridge) it->second.bridge->deleteLater();
+    views_.erase(it);
+  }
   rebuild();
   if (closed && closed->previousActive) applyActiveTabSideEffects(closed->previousActive);
 }
@@ -277,8 +282,11 @@ void WebxrBrowserState::attachView(const QString& tabId, QObject* view) {
   rebuild();
 }
 
-void WebxrBrowserState::detachView(const QString& tabId) {
-  views_.erase(tabId);
+void WebxrBrowserState::detachView(const QString& tabId, QObject* view) {
+  const auto it = views_.find(tabId);
+  // A view made again for the same tab may have come before the old one goes.
+  if (it == views_.end() || it->second.view != view) return;
+  it->second.view = nullptr;
   if (WebxrTab* t = tab(tabId)) t->hasController = false;
 }
 
@@ -459,9 +467,10 @@ void WebxrBrowserState::setIncognito(bool on) {
   if (on == incognito_) return;
   incognito_ = on;
   if (config_.storage) (void)config_.storage->setIncognitoModeEnabled(on);
-  // The screen moves every tab's page to the other profile; each loads its address there.
+  // Every tab's view is made again in the other profile and loads its address there: a live
+  // view's profile is never switched, the engine does not survive that with page scripts.
+  model_->remakeAll();
   rebuild();
-  for (const auto& t : tabs_.tabs()) loadInView(t.id, QUrl(t.url, QUrl::TolerantMode));
   const QString text = on ? localized("webxrIncognitoEnabled", "Incognito mode enabled")
                           : localized("webxrIncognitoDisabled", "Incognito mode disabled");
   Q_EMIT bottomMessage(text);

@@ -122,7 +122,8 @@ class WebxrBrowserState : public QObject, public QQmlParserStatus {
   // ---- from the screen: each tab's web view and its page events ----
   /// The tab's web view exists: it gets the page scripts and the bridge, then loads.
   Q_INVOKABLE void attachView(const QString& tabId, QObject* view);
-  Q_INVOKABLE void detachView(const QString& tabId);
+  /// The view goes (its tab closed, or it is made again); the tab's bridge stays.
+  Q_INVOKABLE void detachView(const QString& tabId, QObject* view);
   Q_INVOKABLE void onTabLoadStart(const QString& tabId, const QUrl& url);
   Q_INVOKABLE void onTabLoadStop(const QString& tabId, const QUrl& url);
   Q_INVOKABLE void onTabProgress(const QString& tabId, int percent);

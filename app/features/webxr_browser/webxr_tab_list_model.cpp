@@ -4,8 +4,8 @@
 
 namespace app::features::webxr_browser {
 
-WebxrTabListModel::WebxrTabListModel(const WebxrTabs& tabs, QObject* parent)
-    : QAbstractListModel(parent), tabs_(tabs) {}
+WebxrTabListModel::WebxrTabListModel(const WebxrTabs& tabs, const bool& incognito, QObject* parent)
+    : QAbstractListModel(parent), tabs_(tabs), incognito_(incognito) {}
 
 int WebxrTabListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(tabs_.tabs().size());
@@ -25,23 +25,27 @@ QVariant WebxrTabListModel::data(const QModelIndex& index, int role) const {
       return tab.progress;
     case LetterRole:
       return tabIconLetter(tab.url);
+    case PrivateRole:
+      return incognito_;
     default:
       return {};
   }
 }
 
 QHash<int, QByteArray> WebxrTabListModel::roleNames() const {
-  return {{IdRole, "tabId"},
-          {UrlRole, "url"},
-          {TitleRole, "title"},
-          {ProgressRole, "progress"},
-          {LetterRole, "letter"}};
+  return {{IdRole, "tabId"},          {UrlRole, "url"},       {TitleRole, "title"},
+          {ProgressRole, "progress"}, {LetterRole, "letter"}, {PrivateRole, "privateMode"}};
 }
 
 void WebxrTabListModel::beginAppend() { beginInsertRows({}, rowCount(), rowCount()); }
 void WebxrTabListModel::endAppend() { endInsertRows(); }
 void WebxrTabListModel::beginRemove(int row) { beginRemoveRows({}, row, row); }
 void WebxrTabListModel::endRemove() { endRemoveRows(); }
+
+void WebxrTabListModel::remakeAll() {
+  beginResetModel();
+  endResetModel();
+}
 
 void WebxrTabListModel::changed(int row) {
   if (row < 0 || row >= rowCount()) return;

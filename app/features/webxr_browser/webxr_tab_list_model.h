@@ -12,9 +12,17 @@ class WebxrTabListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
-  enum Role { IdRole = Qt::UserRole + 1, UrlRole, TitleRole, ProgressRole, LetterRole };
+  enum Role {
+    IdRole = Qt::UserRole + 1,
+    UrlRole,
+    TitleRole,
+    ProgressRole,
+    LetterRole,
+    PrivateRole
+  };
 
-  explicit WebxrTabListModel(const WebxrTabs& tabs, QObject* parent = nullptr);
+  /// `incognito` is read when a row's view is made: its profile for the view's life.
+  WebxrTabListModel(const WebxrTabs& tabs, const bool& incognito, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -26,9 +34,12 @@ class WebxrTabListModel : public QAbstractListModel {
   void beginRemove(int row);
   void endRemove();
   void changed(int row);
+  /// Every row anew: the views of all tabs are made again.
+  void remakeAll();
 
  private:
   const WebxrTabs& tabs_;
+  const bool& incognito_;
 };
 
 /// The letter of a tab's icon: the first character of its url's host, upper case, or "?".

@@ -224,6 +224,27 @@ TEST_F(WebxrBrowserPage, a_page_of_another_scheme_cannot_announce_itself) {
   EXPECT_TRUE(handled.contains(QStringLiteral("ready")));
 }
 
+TEST_F(WebxrBrowserPage, incognito_reloads_the_page_with_its_bridge_and_records_nothing) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  browser->navigateToUrl(site->url("/xr.html"));
+  ASSERT_TRUE(until([&] { return browser->sessionActive(); }));
+  const auto visits = storage.getHistory().size();
+  QStringList handled;
+  QObject::connect(browser.get(), &WebxrBrowserState::bridgeMessageHandled,
+                   [&](const QString& type) { handled << type; });
+  browser->setIncognito(true);
+  ASSERT_TRUE(until([&] { return handled.contains("ready") && browser->sessionActive(); }))
+      << handled.join(',').toStdString();
+  EXPECT_EQ(storage.getHistory().size(), visits);
+  // Tabs come and go in the private profile too.
+  browser->addTab(site->url("/xr.html"));
+  ASSERT_TRUE(until([&] { return browser->bridgeReady(); }));
+  browser->closeTab(browser->activeTabId());
+  ASSERT_TRUE(
+      until([&] { return browser->tabList().tabs().size() == 1 && browser->bridgeReady(); }));
+  EXPECT_TRUE(browser->sessionActive());
+}
+
 TEST_F(WebxrBrowserPage, the_screen_with_its_drawer_history_and_bindings_editor) {
   if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
   browser->addTab();
