@@ -94,10 +94,10 @@ bool operator==(const OxrExtensions& a, const OxrExtensions& b) {
                      [&](const auto& n) { return has(b.other, n); });
 }
 
-bool printable_extension_name(const std::string& name, std::string* reason) {
-  if (name.find('\0') != std::string::npos) {
-    *reason = "data provided contains an interior nul byte";
-    return false;
+NameFault extension_name_fault(const std::string& name, std::string* reason) {
+  if (const auto at = name.find('\0'); at != std::string::npos) {
+    *reason = "data provided contains an interior nul byte at pos " + std::to_string(at);
+    return NameFault::InteriorNul;
   }
   // UTF-8: every lead byte followed by the right number of continuation bytes.
   for (std::size_t i = 0; i < name.size();) {
@@ -109,17 +109,17 @@ bool printable_extension_name(const std::string& name, std::string* reason) {
                                                  : 99;
     if (extra == 99 || i + extra >= name.size()) {
       *reason = "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
-      return false;
+      return NameFault::InvalidUtf8;
     }
     for (std::size_t k = 1; k <= extra; ++k) {
       if ((static_cast<unsigned char>(name[i + k]) >> 6) != 0x2) {
         *reason = "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
-        return false;
+        return NameFault::InvalidUtf8;
       }
     }
     i += extra + 1;
   }
-  return true;
+  return NameFault::None;
 }
 
 }  // namespace openxr_layer

@@ -34,7 +34,9 @@ class OxrExtensions {
   std::bitset<kMaxFlags> flags_;
 };
 
-/// A name fit for a log line: no NUL inside and valid UTF-8; otherwise the reason it is not.
-bool printable_extension_name(const std::string& name, std::string* reason);
+/// Why a name is not fit for a log line, if it is not.
+enum class NameFault { None, InteriorNul, InvalidUtf8 };
+/// A name fit for a log line has no NUL inside and is valid UTF-8; `reason` says why not.
+NameFault extension_name_fault(const std::string& name, std::string* reason);
 
 }  // namespace openxr_layer

@@ -70,9 +70,15 @@ tl::expected<XrInit, OxrError> init_xr(const OxrInstanceSettings& settings,
   if (!offered) return tl::unexpected(offered.error());
   for (const auto& name : settings.requested.missing_from(*offered)) {
     std::string reason;
-    if (!printable_extension_name(name, &reason)) {
-      log()->error("openxr ext name is not valid utf8: {}", reason);
-      continue;
+    switch (extension_name_fault(name, &reason)) {
+      case NameFault::InteriorNul:
+        log()->error("failed to convert openxr ext name to CStr: {}", reason);
+        continue;
+      case NameFault::InvalidUtf8:
+        log()->error("openxr ext name is not valid utf8: {}", reason);
+        continue;
+      case NameFault::None:
+        break;
     }
     log()->warn(
         "Extension \"{}\" not available in the current OpenXR runtime. Disabling extension.", name);

@@ -221,6 +221,15 @@ TEST(ExtensionSet, missing_names_come_flags_first_then_others) {
   EXPECT_EQ(enabled.union_with(requested).names().size(), 3u);
 }
 
+TEST(ExtensionSet, names_unfit_for_a_log_line_are_told_apart) {
+  std::string reason;
+  EXPECT_EQ(extension_name_fault("XR_EXT_hand_tracking", &reason), NameFault::None);
+  EXPECT_EQ(extension_name_fault(std::string("XR_a\0b", 6), &reason), NameFault::InteriorNul);
+  EXPECT_EQ(extension_name_fault("XR_\xff", &reason), NameFault::InvalidUtf8);
+  EXPECT_EQ(extension_name_fault("XR_\xc3", &reason), NameFault::InvalidUtf8);  // cut short
+  EXPECT_EQ(extension_name_fault("XR_\xc3\xa9", &reason), NameFault::None);
+}
+
 TEST(DeviceExtensions, only_a_repeat_of_the_entry_just_before_is_dropped) {
   const std::vector<std::string> five = {
       "VK_KHR_swapchain", "VK_KHR_draw_indirect_count", "VK_KHR_timeline_semaphore",

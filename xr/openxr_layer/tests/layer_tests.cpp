@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/assets/asset_plugin.h"
 #include "engine/mesh/mesh.h"
@@ -157,6 +158,40 @@ TEST_F(XrLayerApp, session_runs_renders_both_eyes_into_the_swapchain_and_ends_in
   EXPECT_LT(position("xrEndSession"), position("xrDestroySwapchain"));
   EXPECT_LT(position("xrDestroySwapchain"), position("xrDestroySession"));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "xrCreateSession"), 1);
+}
+
+TEST_F(XrLayerApp, eye_cameras_are_placed_through_the_tracking_root_just_before_drawing) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  build("{}");
+  xr::test_runtime::ViewPose at_x;
+  at_x.position = {1.0f, 0.0f, 0.0f};
+  env.control().set_views({at_x, at_x},
+                          XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT);
+  World& w = app.world();
+  const auto root = w.resource<xr_layer::TrackingRootRes>().entity;
+  auto& transform = *w.get_mut<engine::transform::Transform>(root);
+  transform.translation = {1.0f, 2.0f, 3.0f};
+  transform.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 3; }));
+  int cameras = 0;
+  for (auto [e, cam, global] :
+       w.query<const xr_layer::XrCamera, const engine::transform::GlobalTransform>()) {
+    (void)e;
+    ++cameras;
+    // (1, 0, 0) turned +90° about y is (0, 0, −1), then the root's translation.
+    const glm::vec3 at = global.translation();
+    EXPECT_NEAR(at.x, 1.0f, 1e-5f) << cam.view_index;
+    EXPECT_NEAR(at.y, 2.0f, 1e-5f) << cam.view_index;
+    EXPECT_NEAR(at.z, 2.0f, 1e-5f) << cam.view_index;
+  }
+  EXPECT_EQ(cameras, 2);
+  // The main side keeps the pose in tracking space.
+  for (auto [e, cam, local] :
+       w.query<const xr_layer::XrCamera, const engine::transform::Transform>()) {
+    (void)e;
+    (void)cam;
+    EXPECT_EQ(local.translation, glm::vec3(1.0f, 0.0f, 0.0f));
+  }
 }
 
 TEST_F(XrLayerApp, frames_that_should_not_render_touch_no_swapchain_and_end_with_no_layer) {
