@@ -155,9 +155,7 @@ void make_xr_group(engine::app::PluginGroup& group, const data::RiRididArgs& arg
   render.spawn_cameras = true;
   render.default_wait_frame = true;
   group.add(render);
-  xr::HandTrackingPlugin hands;
-  hands.spawn_default_hands = true;
-  group.add(hands);
+  group.add(xr::HandTrackingPlugin{true});
   group.add(xr::XrCameraPlugin{});
   group.add(xr::OxrActionAttachingPlugin{});
   group.add(xr::OxrActionBindingPlugin{});

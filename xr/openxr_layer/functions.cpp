@@ -14,6 +14,9 @@ OxrFunctions OxrFunctions::load(XrInstance instance, bool vulkan_enable2, bool v
   };
 #define ORVELXR_OXR_FETCH(name) fetch(#name, f.name);
   ORVELXR_OXR_CORE_FUNCTIONS(ORVELXR_OXR_FETCH)
+  ORVELXR_OXR_ACTION_FUNCTIONS(ORVELXR_OXR_FETCH)
+  // The runtime refuses these unless the extension is enabled, which leaves them null.
+  ORVELXR_OXR_HAND_TRACKING_FUNCTIONS(ORVELXR_OXR_FETCH)
   if (vulkan_enable2) {
     ORVELXR_OXR_VULKAN2_FUNCTIONS(ORVELXR_OXR_FETCH)
   }

@@ -48,11 +48,34 @@ namespace openxr_layer {
   _(xrGetVulkanGraphicsRequirementsKHR)  \
   _(xrGetVulkanGraphicsDeviceKHR)
 
+#define ORVELXR_OXR_ACTION_FUNCTIONS(_)  \
+  _(xrCreateActionSet)                   \
+  _(xrDestroyActionSet)                  \
+  _(xrCreateAction)                      \
+  _(xrDestroyAction)                     \
+  _(xrSuggestInteractionProfileBindings) \
+  _(xrAttachSessionActionSets)           \
+  _(xrSyncActions)                       \
+  _(xrGetActionStateFloat)               \
+  _(xrGetActionStateBoolean)             \
+  _(xrGetActionStateVector2f)            \
+  _(xrGetActionStatePose)                \
+  _(xrCreateActionSpace)                 \
+  _(xrGetCurrentInteractionProfile)
+
+// Present only when the instance enabled XR_EXT_hand_tracking.
+#define ORVELXR_OXR_HAND_TRACKING_FUNCTIONS(_) \
+  _(xrCreateHandTrackerEXT)                    \
+  _(xrDestroyHandTrackerEXT)                   \
+  _(xrLocateHandJointsEXT)
+
 struct OxrFunctions {
 #define ORVELXR_OXR_MEMBER(name) PFN_##name name = nullptr;
   ORVELXR_OXR_CORE_FUNCTIONS(ORVELXR_OXR_MEMBER)
   ORVELXR_OXR_VULKAN2_FUNCTIONS(ORVELXR_OXR_MEMBER)
   ORVELXR_OXR_VULKAN1_FUNCTIONS(ORVELXR_OXR_MEMBER)
+  ORVELXR_OXR_ACTION_FUNCTIONS(ORVELXR_OXR_MEMBER)
+  ORVELXR_OXR_HAND_TRACKING_FUNCTIONS(ORVELXR_OXR_MEMBER)
 #undef ORVELXR_OXR_MEMBER
 
   /// Fetches the core functions and those of the given bindings for an instance.

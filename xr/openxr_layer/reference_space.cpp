@@ -3,6 +3,7 @@
 #include "xr/openxr_layer/error.h"
 #include "xr/openxr_layer/log.h"
 #include "xr/openxr_layer/resources.h"
+#include "xr/openxr_layer/result_description.h"
 #include "xr/xr_layer/session.h"
 
 namespace openxr_layer {
@@ -21,7 +22,11 @@ void OxrReferenceSpacePlugin::build(engine::app::App& app) {
             session->fns().xrCreateReferenceSpace(session->raw(), &info, &handle->space);
         XR_FAILED(r)) {
       handle->space = XR_NULL_HANDLE;
-      log()->error("Failed to create reference space: {}", result_name(r));
+      if (r == XR_ERROR_EXTENSION_NOT_PRESENT) {
+        log()->error("Required Extension for Reference Space not loaded");
+      } else {
+        log()->error("Error while creating reference space: {}", result_description(r));
+      }
       return;
     }
     if (auto* teardown = world.get_resource<OxrTeardown>()) {

@@ -153,6 +153,12 @@ class OxrSessionCreateNextChain {
   }
   const void* head() const { return items_.empty() ? nullptr : items_.front().header; }
   bool empty() const { return items_.empty(); }
+  bool contains(XrStructureType type) const {
+    for (const auto& item : items_) {
+      if (item.header->type == type) return true;
+    }
+    return false;
+  }
 
  private:
   struct Item {

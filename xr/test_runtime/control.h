@@ -21,12 +21,21 @@
 //   "record_dir": "/path"                            calls.txt and frame.ppm are written there
 //   "poses": [{"orientation": [x,y,z,w], "position": [x,y,z],
 //              "fov": [left,right,up,down]}, ...]    the views xrLocateViews reports
+//   "action_script": [{"frame": 5, "action": "right_trigger", "value": 1.0}, ...]
+//                                                    action states from the given ended
+//                                                    frame on ("value" a number, a bool or
+//                                                    [x,y]; a pose action takes
+//                                                    "orientation" and "position")
+//   "hands": {"left": {"active": true, "position": [x,y,z]}, "right": {...}}
+//                                                    joint i of a hand at position +
+//                                                    (0, 0.01 i, 0), radius 0.01
 
 #include <openxr/openxr.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xr::test_runtime {
@@ -52,6 +61,48 @@ struct SubmittedFrame {
   std::vector<std::vector<std::uint8_t>> layers;
 };
 
+/// The scripted state of one action, by the action's name.
+struct ActionValue {
+  float value = 0.0f;  // float actions; boolean actions read value > 0.5
+  XrVector2f vector{0.0f, 0.0f};
+  XrPosef pose{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+  XrSpaceLocationFlags pose_flags =
+      XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
+      XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
+};
+
+inline constexpr std::uint32_t kHandJoints = 26;
+
+/// What xrLocateHandJointsEXT reports for one hand.
+struct HandJoints {
+  bool active = true;
+  std::vector<XrHandJointLocationEXT> joints;      // kHandJoints entries
+  std::vector<XrHandJointVelocityEXT> velocities;  // empty: none valid
+};
+
+/// Hand joints laid out along +Y from `origin` (joint i 0.01 i above it), all valid and tracked.
+inline HandJoints hand_at(XrVector3f origin, bool active) {
+  HandJoints hand;
+  hand.active = active;
+  for (std::uint32_t i = 0; i < kHandJoints; ++i) {
+    XrHandJointLocationEXT joint{};
+    joint.locationFlags =
+        XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
+        XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
+    joint.pose = {{0.0f, 0.0f, 0.0f, 1.0f},
+                  {origin.x, origin.y + 0.01f * static_cast<float>(i), origin.z}};
+    joint.radius = 0.01f;
+    hand.joints.push_back(joint);
+  }
+  return hand;
+}
+
+/// One suggestion call as the runtime received it.
+struct SuggestedProfile {
+  std::string profile;
+  std::vector<std::pair<XrAction, std::string>> bindings;
+};
+
 /// The runtime's state as a test drives and reads it.
 class Control {
  public:
@@ -72,6 +123,16 @@ class Control {
   virtual std::optional<SubmittedFrame> last_frame() const = 0;
   /// Frames ended so far.
   virtual std::uint64_t frames_ended() const = 0;
+
+  // ---- actions, spaces, hands, overlays ----
+  /// Sets what the named action reports from the next xrSyncActions on.
+  virtual void set_action(const std::string& action, ActionValue value) = 0;
+  /// Sets what the hand (XR_HAND_LEFT_EXT or XR_HAND_RIGHT_EXT) reports from now on.
+  virtual void set_hand(XrHandEXT hand, HandJoints joints) = 0;
+  /// The suggestion calls so far, in order.
+  virtual std::vector<SuggestedProfile> suggestions() const = 0;
+  /// Overlay structures in the chain of the last created session.
+  virtual int overlay_structures() const = 0;
 };
 
 }  // namespace xr::test_runtime

@@ -54,7 +54,13 @@ XRAPI_ATTR XrResult XRAPI_CALL get_instance_proc_addr(XrInstance instance, const
   if (instance == XR_NULL_HANDLE && !pre_instance) return XR_ERROR_HANDLE_INVALID;
   if (!found) found = session_function(n);
   if (!found) found = vulkan_function(n);
+  if (!found) found = action_function(n);
   if (!found) return XR_ERROR_FUNCTION_UNSUPPORTED;
+  if (n.ends_with("HandTrackerEXT") || n == "xrLocateHandJointsEXT") {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.enabled(XR_EXT_HAND_TRACKING_EXTENSION_NAME)) return XR_ERROR_FUNCTION_UNSUPPORTED;
+  }
   *function = found;
   return XR_SUCCESS;
 }
@@ -73,6 +79,10 @@ class RuntimeControl final : public Control {
     s.injected.clear();
     s.last_frame.reset();
     s.frames_ended = 0;
+    s.hands = s.config.hands;
+    s.action_values.clear();
+    s.suggestions.clear();
+    s.overlay_structures = 0;
     return true;
   }
   void push_session_state(XrSessionState next) override {
@@ -113,6 +123,26 @@ class RuntimeControl final : public Control {
     State& s = state();
     std::lock_guard lock(s.mutex);
     return s.frames_ended;
+  }
+  void set_action(const std::string& action, ActionValue value) override {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.action_values[action] = value;
+  }
+  void set_hand(XrHandEXT hand, HandJoints joints) override {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.hands[hand] = std::move(joints);
+  }
+  std::vector<SuggestedProfile> suggestions() const override {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.suggestions;
+  }
+  int overlay_structures() const override {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.overlay_structures;
   }
 };
 

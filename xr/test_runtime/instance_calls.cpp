@@ -54,6 +54,8 @@ XRAPI_ATTR XrResult XRAPI_CALL create_instance(const XrInstanceCreateInfo* info,
     if (std::strcmp(name, XR_EXT_DEBUG_UTILS_EXTENSION_NAME) == 0) continue;
     if (!offered(s, name)) return XR_ERROR_EXTENSION_NOT_PRESENT;
   }
+  s.enabled_extensions.assign(info->enabledExtensionNames,
+                              info->enabledExtensionNames + info->enabledExtensionCount);
   s.instance = s.make_handle<XrInstance>();
   s.instance_alive = true;
   *instance = s.instance;

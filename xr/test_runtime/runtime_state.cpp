@@ -75,6 +75,37 @@ bool parse_config(const std::string& text, Config& out, std::string* error) {
       }
       c.poses = std::move(poses);
     }
+    for (const auto& step : j.value("action_script", nlohmann::json::array())) {
+      Config::ScriptStep made;
+      made.frame = step.value("frame", std::uint64_t{0});
+      made.action = step.at("action").get<std::string>();
+      if (step.contains("value")) {
+        const auto& v = step["value"];
+        if (v.is_array()) {
+          made.value.vector = {v.at(0).get<float>(), v.at(1).get<float>()};
+        } else if (v.is_boolean()) {
+          made.value.value = v.get<bool>() ? 1.0f : 0.0f;
+        } else {
+          made.value.value = v.get<float>();
+        }
+      }
+      if (step.contains("orientation")) {
+        const auto q = step["orientation"].get<std::vector<float>>();
+        made.value.pose.orientation = {q.at(0), q.at(1), q.at(2), q.at(3)};
+      }
+      if (step.contains("position")) {
+        const auto p = step["position"].get<std::vector<float>>();
+        made.value.pose.position = {p.at(0), p.at(1), p.at(2)};
+      }
+      c.action_script.push_back(std::move(made));
+    }
+    if (j.contains("hands")) {
+      for (const auto& [side, hand] : j["hands"].items()) {
+        const auto p = hand.value("position", std::vector<float>{0.0f, 0.0f, 0.0f});
+        c.hands[side == "left" ? XR_HAND_LEFT_EXT : XR_HAND_RIGHT_EXT] =
+            hand_at({p.at(0), p.at(1), p.at(2)}, hand.value("active", true));
+      }
+    }
     out = std::move(c);
     return true;
   } catch (const std::exception& e) {
@@ -91,6 +122,7 @@ State& state() {
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       (void)parse_config(text, made->config, nullptr);
       if (made->config.poses) made->views = *made->config.poses;
+      made->hands = made->config.hands;
     }
     return made;
   }();

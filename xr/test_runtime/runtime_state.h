@@ -41,6 +41,13 @@ struct Config {
   std::uint64_t exit_after_frames = 0;
   std::string record_dir;
   std::optional<std::vector<ViewPose>> poses;  // the views xrLocateViews reports
+  struct ScriptStep {
+    std::uint64_t frame = 0;
+    std::string action;
+    ActionValue value;
+  };
+  std::vector<ScriptStep> action_script;  // in file order
+  std::map<XrHandEXT, HandJoints> hands;
 };
 
 /// Parses the config JSON; unknown keys are ignored.
@@ -83,6 +90,17 @@ struct Session {
   bool frame_begun = false;
 };
 
+struct ActionSet {
+  std::string name;
+  bool attached = false;
+};
+
+struct Action {
+  XrActionSet set = XR_NULL_HANDLE;
+  std::string name;
+  XrActionType type = XR_ACTION_TYPE_FLOAT_INPUT;
+};
+
 struct State {
   std::mutex mutex;
   Config config;
@@ -107,6 +125,23 @@ struct State {
   std::uint64_t frames_ended = 0;
   std::optional<SubmittedFrame> last_frame;
   std::uint64_t next_handle = 1;
+  std::vector<std::string> enabled_extensions;
+  std::map<XrActionSet, ActionSet> action_sets;
+  std::map<XrAction, Action> actions;
+  std::map<std::string, ActionValue> action_values;  // by action name
+  std::map<XrSpace, XrAction> action_spaces;         // also listed in `spaces`
+  std::map<XrHandTrackerEXT, XrHandEXT> hand_trackers;
+  std::map<XrHandEXT, HandJoints> hands;
+  std::vector<SuggestedProfile> suggestions;
+  int overlay_structures = 0;
+  bool synced = false;
+
+  bool enabled(const char* extension) const {
+    for (const auto& e : enabled_extensions) {
+      if (e == extension) return true;
+    }
+    return false;
+  }
 
   template <class H>
   H make_handle() {
@@ -148,6 +183,12 @@ void write_record(const State& s);
 PFN_xrVoidFunction instance_function(const std::string& name);
 PFN_xrVoidFunction session_function(const std::string& name);
 PFN_xrVoidFunction vulkan_function(const std::string& name);
+/// Actions, action spaces and hand tracking.
+PFN_xrVoidFunction action_function(const std::string& name);
+
+/// The pose of an action space, when `space` is one. Call with the lock.
+std::optional<std::pair<XrPosef, XrSpaceLocationFlags>> action_space_pose(const State& s,
+                                                                          XrSpace space);
 
 // Vulkan work of the swapchains. Call with the lock.
 XrResult create_swapchain_images(State& s, const Session& session, Swapchain& chain);

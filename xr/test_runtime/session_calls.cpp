@@ -44,6 +44,13 @@ XRAPI_ATTR XrResult XRAPI_CALL create_session(XrInstance instance, const XrSessi
     return XR_ERROR_GRAPHICS_DEVICE_INVALID;
   }
   if (!s.sessions.empty()) return XR_ERROR_LIMIT_REACHED;
+  s.overlay_structures = 0;
+  for (auto* h = static_cast<const XrBaseInStructure*>(info->next); h; h = h->next) {
+    if (h->type == XR_TYPE_SESSION_CREATE_INFO_OVERLAY_EXTX) ++s.overlay_structures;
+  }
+  if (s.overlay_structures > 0 && !s.enabled(XR_EXTX_OVERLAY_EXTENSION_NAME)) {
+    return XR_ERROR_VALIDATION_FAILURE;
+  }
   Session session;
   session.vulkan = *s.vulkan;
   session.vulkan.queue_family = binding->queueFamilyIndex;
@@ -66,6 +73,10 @@ XRAPI_ATTR XrResult XRAPI_CALL destroy_session(XrSession handle) {
     it = s.swapchains.erase(it);
   }
   s.spaces.clear();
+  s.action_spaces.clear();
+  s.hand_trackers.clear();
+  for (auto& [set, record] : s.action_sets) record.attached = false;
+  s.synced = false;
   s.sessions.erase(handle);
   std::erase_if(s.events, [&](const XrEventDataBuffer& e) {
     return e.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED &&
@@ -156,6 +167,10 @@ XRAPI_ATTR XrResult XRAPI_CALL locate_space(XrSpace space, XrSpace base, XrTime 
       XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
       XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
   out->pose = {{0, 0, 0, 1}, {0, 0, 0}};
+  if (auto pose = action_space_pose(s, space)) {
+    out->pose = pose->first;
+    out->locationFlags = pose->second;
+  }
   return XR_SUCCESS;
 }
 
