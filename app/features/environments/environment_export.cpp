@@ -4,8 +4,11 @@
 
 #include <system_error>
 
+#include <QCoro/QCoroFuture>
+
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/features/environments/background_work.h"
 #include "app/features/environments/environment_files.h"
 #include "app/services/service_log.h"
 
@@ -18,16 +21,20 @@ QUrl export_suggestion(const std::filesystem::path& file, const QString& documen
                              QString::fromStdString(file.filename().string()));
 }
 
-void export_and_tell(const std::filesystem::path& file, const QUrl& target) {
-  if (target.isEmpty()) return;
+QCoro::Task<bool> export_and_tell(std::filesystem::path file, QUrl target) {
+  if (target.isEmpty()) co_return false;
   const QString to = target.isLocalFile() ? target.toLocalFile() : target.toString();
-  if (auto done = export_file(file, to.toStdString()); !done) {
+  const std::filesystem::path destination = to.toStdString();
+  auto work = in_background([file, destination] { return export_file(file, destination); });
+  const auto done = co_await work;
+  if (!done) {
     services::log_error("Error exporting an environment: {}", done.error().text.toStdString());
     core::dialogs::UI::presentError(done.error().text);
-    return;
+    co_return false;
   }
   core::dialogs::UI::presentSuccess(
       core::l10n::S::instance().format(QStringLiteral("polyHavenExportSuccess"), QStringList{to}));
+  co_return true;
 }
 
 }  // namespace app::features::environments

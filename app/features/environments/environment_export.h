@@ -7,11 +7,14 @@
 
 #include <filesystem>
 
+#include <QCoro/QCoroTask>
+
 namespace app::features::environments {
 
 /// The file's name in the documents folder; empty when the file is gone.
 QUrl export_suggestion(const std::filesystem::path& file, const QString& documents);
-/// Copies the file to `target` and tells the user where it went, or why it did not.
-void export_and_tell(const std::filesystem::path& file, const QUrl& target);
+/// Copies the file to `target` in the background (environments run to gigabytes) and tells the
+/// user where it went, or why it did not.
+QCoro::Task<bool> export_and_tell(std::filesystem::path file, QUrl target);
 
 }  // namespace app::features::environments

@@ -1,5 +1,10 @@
 #include "xr_stage/stage_plugins/immersive_environment/immersive_environment.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -45,8 +50,7 @@ Handle<T> add(World& world, T asset) {
 }
 
 void show_environment_image(World& world, Entity entity, const std::string& path,
-                            const LoadLimits& limits) {
-  auto image = load_environment_image(path, limits);
+                            LoadResult<engine::render::Image> image) {
   if (!image) {
     log()->error("cannot show the environment image {}: {}", path, image.error().text);
     return;
@@ -61,8 +65,8 @@ void show_environment_image(World& world, Entity entity, const std::string& path
       engine::render::MeshMaterial3d<EnvironmentSphereMaterial>{add(world, std::move(material))});
 }
 
-void show_gltf_scene(World& world, Entity root, const std::string& path, const LoadLimits& limits) {
-  auto scene = load_gltf_scene(path, limits);
+void show_gltf_scene(World& world, Entity root, const std::string& path,
+                     LoadResult<GltfScene> scene) {
   if (!scene) {
     log()->error("cannot show the scene {}: {}", path, scene.error().text);
     return;
@@ -107,12 +111,82 @@ void show_gltf_scene(World& world, Entity root, const std::string& path, const L
               scene->primitives.size());
 }
 
+using Loaded = std::variant<LoadResult<engine::render::Image>, LoadResult<GltfScene>>;
+
+// One file being read on a thread of its own, so that a large image or scene never holds up the
+// frames; its entity gets what the file shows once the thread is done.
+struct PendingLoad {
+  Entity entity;
+  std::string path;
+  std::mutex mutex;
+  std::optional<Loaded> result;
+  std::jthread worker;
+};
+
+struct ImmersiveLoads {
+  std::vector<std::unique_ptr<PendingLoad>> pending;
+};
+
+void start_load(World& world, Entity entity, const std::string& path, bool image,
+                const LoadLimits& limits) {
+  auto load = std::make_unique<PendingLoad>();
+  load->entity = entity;
+  load->path = path;
+  PendingLoad* shared = load.get();
+  load->worker = std::jthread([shared, path, image, limits] {
+    Loaded loaded = image ? Loaded(load_environment_image(path, limits))
+                          : Loaded(load_gltf_scene(path, limits));
+    const std::lock_guard lock(shared->mutex);
+    shared->result = std::move(loaded);
+  });
+  world.init_resource<ImmersiveLoads>().pending.push_back(std::move(load));
+}
+
+// Update: hands each finished file to its entity (unless the entity went meanwhile).
+void finish_immersive_loads(World& world) {
+  auto* loads = world.get_resource<ImmersiveLoads>();
+  if (!loads || loads->pending.empty()) return;
+  std::vector<std::unique_ptr<PendingLoad>> done;
+  auto& pending = world.resource_mut<ImmersiveLoads>().pending;
+  for (auto it = pending.begin(); it != pending.end();) {
+    bool finished = false;
+    {
+      const std::lock_guard lock((*it)->mutex);
+      finished = (*it)->result.has_value();
+    }
+    if (finished) {
+      done.push_back(std::move(*it));
+      it = pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& load : done) {
+    load->worker.join();
+    if (!world.is_alive(load->entity)) continue;
+    if (auto* image = std::get_if<LoadResult<engine::render::Image>>(&*load->result)) {
+      show_environment_image(world, load->entity, load->path, std::move(*image));
+    } else {
+      show_gltf_scene(world, load->entity, load->path,
+                      std::move(std::get<LoadResult<GltfScene>>(*load->result)));
+    }
+  }
+}
+
 }  // namespace
+
+bool immersive_assets_loading(const World& world) {
+  const auto* loads = world.get_resource<ImmersiveLoads>();
+  return loads && !loads->pending.empty();
+}
 
 void ImmersiveEnvironmentPlugin::build(engine::app::App& app) {
   engine::assets::init_asset<engine::render::Image>(app);
   engine::render::register_material<StandardMaterial>(app);
   engine::render::register_material<EnvironmentSphereMaterial>(app);
+  app.world().init_resource<ImmersiveLoads>();
+  app.add_systems(engine::app::Update,
+                  engine::app::system(finish_immersive_loads).named("finish_immersive_loads"));
 }
 
 Entity spawn_immersive_asset(World& world, const common_kox::data::ImmersiveAsset& asset,
@@ -124,11 +198,7 @@ Entity spawn_immersive_asset(World& world, const common_kox::data::ImmersiveAsse
           .spawn(SceneComponent{asset.name}, ImmersiveAssetSource{asset.path, image},
                  to_transform(placement), GlobalTransform{})
           .id();
-  if (image) {
-    show_environment_image(world, entity, asset.path, limits);
-  } else {
-    show_gltf_scene(world, entity, asset.path, limits);
-  }
+  start_load(world, entity, asset.path, image, limits);
   return entity;
 }
 

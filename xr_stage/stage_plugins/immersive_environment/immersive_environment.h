@@ -29,13 +29,16 @@ struct ImmersiveAssetSource {
 class ImmersiveEnvironmentPlugin : public engine::app::Plugin {
  public:
   void build(engine::app::App& app) override;
-  bool is_unique() const override { return false; }
 };
 
-/// Spawns (through the world's commands) the entity of one asset with its placement and loads
-/// what it shows. A file that cannot be loaded leaves the entity empty, with the error logged.
+/// Spawns (through the world's commands) the entity of one asset with its placement and starts
+/// reading its file in the background; a later update hangs what it shows below the entity. A
+/// file that cannot be loaded leaves the entity empty, with the error logged.
 engine::ecs::Entity spawn_immersive_asset(engine::ecs::World& world,
                                           const common_kox::data::ImmersiveAsset& asset,
                                           const LoadLimits& limits = {});
+
+/// Whether a file spawned for is still being read.
+bool immersive_assets_loading(const engine::ecs::World& world);
 
 }  // namespace xr_stage::stage_plugins::immersive_environment

@@ -188,6 +188,21 @@ TEST_F(ManagerTest, one_environment_at_a_time_is_handed_to_the_renderer) {
   EXPECT_TRUE(world.renderer->immersiveAssets().empty());
 }
 
+TEST_F(ManagerTest, an_export_copies_the_listed_file_where_the_user_chose_and_says_so) {
+  world.folder.write("data/assets/sky/sky.exr", "exr bytes");
+  ManageEnvironmentController page(*world.files, *world.renderer);
+  ASSERT_EQ(page.assets().size(), 1u);
+  EXPECT_EQ(page.exportTarget(0),
+            QUrl::fromLocalFile(world.files->documentsDirectory() + QStringLiteral("/sky.exr")));
+  const QString target = QString::fromStdString((world.folder / "out.exr").string());
+  page.exportAsset(0, QUrl::fromLocalFile(target));
+  ASSERT_TRUE(services::testing::events_until([&] { return !world.message().isEmpty(); }));
+  EXPECT_EQ(world.message(), "Asset exported successfully to " + target);
+  EXPECT_EQ(world.folder.read("out.exr"), "exr bytes");
+  std::filesystem::remove(world.folder / "data/assets/sky/sky.exr");
+  EXPECT_TRUE(page.exportTarget(0).isEmpty());  // a file gone meanwhile exports nothing
+}
+
 TEST_F(ManagerTest, imports_report_success_or_the_reason_and_list_what_was_added) {
   ManageEnvironmentController page(*world.files, *world.renderer);
   EXPECT_TRUE(page.entries().isEmpty());

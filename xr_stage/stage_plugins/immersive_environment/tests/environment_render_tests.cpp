@@ -10,6 +10,7 @@
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/immersive_scene.h"
@@ -112,6 +113,12 @@ class EnvironmentRenderTest : public ::testing::Test {
   }
   void spawn(const std::string& name, const fs::path& file) {
     spawn_immersive_asset(world(), {name, file.string()});
+    // The file is read in the background; its mesh arrives with a later update.
+    EXPECT_TRUE(test_support::eventually([&] {
+      app_.update();
+      return !immersive_assets_loading(world());
+    }));
+    app_.update();
   }
 
   test_support::TempFolder temp_;
