@@ -23,4 +23,5 @@ AppWindow {
     }
 
     AppMoverDialogHost {}
+    CefDownloadDialogHost {}
 }

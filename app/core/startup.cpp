@@ -20,11 +20,11 @@
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/renderer_requests.h"
 #include "app/services/native/virtual_display_service.h"
-#include "app/services/neighbour_services.h"
 #include "app/services/poly_haven_service.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
 #include "app/services/tray_service.h"
+#include "app/services/web_engine/cef_service.h"
 #include "platform/global_hotkeys.h"
 
 namespace app::core::startup {
@@ -118,7 +118,10 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   files.init();
   // The WebXR browser's shared web-view folder, where this build has a web view.
   (void)features::webxr::initializeWebViewEnvironment(svc::UserFolders::of_this_user().application);
-  add(std::make_unique<svc::CefService>(), "CefService").init();
+  auto& cef = add(
+      std::make_unique<svc::web_engine::CefService>(svc::web_engine::CefServiceSetup::of(files)),
+      "CefService");
+  co_await cef.init();
   auto& links = add(std::make_unique<svc::DeepLinkService>(deep_link_links()), "DeepLinkService");
   links.init();
   LaunchLinks::shared().set_receiver(

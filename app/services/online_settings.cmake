@@ -44,3 +44,13 @@ set(ORVELXR_VRTO3D_RELEASES_URL "https://api.github.com/repos/oneup03/VRto3D/rel
   "Release list of the VRto3D driver's public repository")
 set_property(SOURCE features/game_mode/vrto3d_releases.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   ORVELXR_VRTO3D_RELEASES_URL="${ORVELXR_VRTO3D_RELEASES_URL}")
+
+# Where the renderer's browser-engine runtime is downloaded from, with the archive's size and
+# SHA-256; without a host nothing is downloaded, without a SHA-256 a download is refused.
+set(ORVELXR_WEB_ENGINE_HOST "" CACHE STRING "Download host of the Orvel Web Engine archive")
+set(ORVELXR_WEB_ENGINE_SHA256 "" CACHE STRING "SHA-256 (hex) of the Orvel Web Engine archive")
+set(ORVELXR_WEB_ENGINE_SIZE "" CACHE STRING "Size in bytes of the Orvel Web Engine archive")
+set_property(SOURCE services/web_engine/cef_target.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  ORVELXR_WEB_ENGINE_HOST="${ORVELXR_WEB_ENGINE_HOST}"
+  ORVELXR_WEB_ENGINE_SHA256="${ORVELXR_WEB_ENGINE_SHA256}"
+  ORVELXR_WEB_ENGINE_SIZE="${ORVELXR_WEB_ENGINE_SIZE}")

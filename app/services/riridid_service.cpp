@@ -4,13 +4,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <map>
+
 #include <QCoro/QCoroTimer>
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/locator.h"
 #include "app/services/gpu_probe.h"
 #include "app/services/renderer_command.h"
 #include "app/services/service_log.h"
+#include "app/services/web_engine/cef_service.h"
 
 namespace app::services {
 namespace {
@@ -105,8 +109,6 @@ QCoro::Task<void> RiRididService::startArServer(QString feature, ArDevice device
 }
 
 QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(StartPlan plan) {
-  // This system has no web-engine runtime yet: every start goes without "--web-engine-path" and
-  // with the UI's own environment.
   const QString executable = files_.riRididBinary();
   if (!QFileInfo(executable).isFile()) {
     present_error(core::l10n::S::instance().format(QStringLiteral("arServerMissing"),
@@ -114,11 +116,20 @@ QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(St
     setStarting(false);
     co_return tl::expected<void, QString>{};
   }
+  plan.webEnginePath = co_await _webEngineFolder();
   auto words = co_await _getRiRididCommand(plan);
   if (!words) co_return tl::unexpected(words.error());
+  // The runtime's folder goes in front of the renderer's search path.
+  std::map<QString, QString> environment;
+  if (plan.webEnginePath) {
+    const QString inherited = qEnvironmentVariable("PATH");
+    environment[QStringLiteral("PATH")] = inherited.isEmpty()
+                                              ? *plan.webEnginePath
+                                              : *plan.webEnginePath + QLatin1Char(':') + inherited;
+  }
   log_debug("Starting RiRidid with {}", words_text(*words).toStdString());
   auto process = std::make_unique<RendererProcess>();
-  auto pid = process->start(executable, *words);
+  auto pid = process->start(executable, *words, environment);
   if (!pid) co_return tl::unexpected(pid.error());
   _handleRiRididProcess(std::move(process));
   co_return tl::expected<void, QString>{};
@@ -128,6 +139,7 @@ QCoro::Task<tl::expected<QStringList, QString>> RiRididService::_getRiRididComma
     const StartPlan& plan) {
   RendererCommandInputs in;
   in.startRecordJson = plan.startRecordJson;
+  in.webEnginePath = plan.webEnginePath;
   in.assetsPath = files_.bundledRirididAssetsPath();
   if (plan.deviceType) {
     auto type = co_await api_.ar_device_type_to_json_string(*plan.deviceType);
@@ -160,6 +172,19 @@ QCoro::Task<tl::expected<QStringList, QString>> RiRididService::_getRiRididComma
   in.basicMode = plan.basicMode;
   in.server = plan.server;
   co_return renderer_command(in);
+}
+
+QCoro::Task<std::optional<QString>> RiRididService::_webEngineFolder() {
+  auto* cef = core::Locator::instance().find<web_engine::CefService>();
+  if (cef == nullptr || !storage_.webAppsEnabled() || !cef->isSupported()) co_return std::nullopt;
+  cef->checkInstallation();
+  if (!cef->isCefAvailable() || cef->updateAvailable()) {
+    const bool update = cef->updateAvailable();
+    std::optional<QString> noArchive;
+    if (co_await cef->promptDownloadDialog(update, noArchive)) cef->checkInstallation();
+  }
+  if (!cef->isCefAvailable()) co_return std::nullopt;
+  co_return cef->getCefPath();
 }
 
 QCoro::Task<bool> RiRididService::_getResolvedUseVulkan() {

@@ -126,6 +126,7 @@ class RiRididService : public QObject {
     bool basicMode = false;
     std::optional<std::pair<ArServerType, ArServerArgs>> server;
     bool useNative3Dof = false;
+    std::optional<QString> webEnginePath;
   };
 
   QCoro::Task<void> _startIpcServer();
@@ -134,6 +135,9 @@ class RiRididService : public QObject {
   /// Starts the renderer; an error text when that failed.
   QCoro::Task<tl::expected<void, QString>> _startRiRididProcess(StartPlan plan);
   QCoro::Task<tl::expected<QStringList, QString>> _getRiRididCommand(const StartPlan& plan);
+  /// The browser-engine runtime for web apps, offered for download when missing or outdated;
+  /// none while web apps are off or no runtime is available.
+  QCoro::Task<std::optional<QString>> _webEngineFolder();
   QCoro::Task<bool> _getResolvedUseVulkan();
   QCoro::Task<std::optional<SupportedGpuBackends>> _getSupportedGpuBackends();
   void _handleRiRididProcess(std::unique_ptr<RendererProcess> process);

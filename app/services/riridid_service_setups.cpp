@@ -6,9 +6,9 @@
 #include "app/core/locator.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
-#include "app/services/neighbour_services.h"
 #include "app/services/riridid_service.h"
 #include "app/services/service_log.h"
+#include "app/services/web_engine/cef_service.h"
 
 namespace app::services {
 namespace {
@@ -45,7 +45,7 @@ QCoro::Task<void> RiRididService::startFreeSetupRiRidid(
   }
   const std::vector<RenderingWindow> candidates =
       openxr ? bridge->renderingWindows() : bridge->riRididRenderingWindows();
-  const bool webApps = storage_.webAppsEnabled() && CefService::isSupported();
+  const bool webApps = storage_.webAppsEnabled() && web_engine::web_apps_supported();
   if (candidates.empty() && !webApps) {
     fail(text("arAddDesktopFirst"));
     co_return;

@@ -8,9 +8,9 @@
 #include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
-#include "app/services/neighbour_services.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
+#include "app/services/web_engine/cef_service.h"
 
 namespace app::features::display_setup {
 namespace {
@@ -71,7 +71,8 @@ void AdvancedSetupController::connectRiRidid() {
   const auto enabled = std::count_if(monitors.begin(), monitors.end(),
                                      [](const auto& m) { return m.properties.enabled; });
   auto* s = storage();
-  const bool webApps = s != nullptr && s->webAppsEnabled() && services::CefService::isSupported();
+  const bool webApps =
+      s != nullptr && s->webAppsEnabled() && services::web_engine::web_apps_supported();
   if (enabled > 0 || webApps) {
     (void)r->startFreeSetupRiRidid(QStringLiteral("riRididAdvanced"));
   } else {

@@ -14,10 +14,10 @@
 #include "app/features/settings/page_opener.h"
 #include "app/features/settings/storage_reset.h"
 #include "app/services/auth/auth_service.h"
-#include "app/services/neighbour_services.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
 #include "app/services/update/in_app_update_service.h"
+#include "app/services/web_engine/cef_service.h"
 #include "shared/common_kox/storage_manager.h"
 
 namespace app::features::settings {
@@ -82,13 +82,13 @@ SettingsLinks defaultSettingsLinks() {
   if (auto* renderer = locator.find<services::RiRididService>()) {
     links.changeSources.emplace_back(renderer, QByteArray("isConnectedChanged()"));
   }
-  links.webAppsSupported = [] { return services::CefService::isSupported(); };
+  links.webAppsSupported = [] { return services::web_engine::web_apps_supported(); };
   links.webApps = [] {
     WebAppsState state;
     if (auto* storage = core::Locator::instance().find<services::StorageService>()) {
       state.webAppsEnabled = storage->webAppsEnabled();
     }
-    if (auto* cef = core::Locator::instance().find<services::CefService>()) {
+    if (auto* cef = core::Locator::instance().find<services::web_engine::CefService>()) {
       state.installed = cef->isInstalled();
     }
     return state;
