@@ -32,7 +32,8 @@ Rectangle {
 
             DesktopVr360State {
                 id: viewState
-                fragmentProgram: true
+                // A program that does not load leaves the projection to the engine's hook shader.
+                fragmentProgram: projection.status !== ShaderEffect.Error
                 item: mpv
                 controller: root.controller
             }

@@ -37,12 +37,13 @@ Item {
         onFormatChanged: hud.formatChanged()
     }
 
-    // Taps that no control takes toggle the HUD; any movement reveals it.
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        onPositionChanged: hudState.revealHud()
-        onClicked: hudState.toggleHudVisibility()
+    // Taps that no control takes toggle the HUD; any movement reveals it. Handlers rather than a
+    // mouse area, so that drags still reach the player below, which turns the view with them.
+    HoverHandler {
+        onPointChanged: hudState.revealHud()
+    }
+    TapHandler {
+        onTapped: hudState.toggleHudVisibility()
     }
 
     Item {

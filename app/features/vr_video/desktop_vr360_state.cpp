@@ -92,28 +92,29 @@ void DesktopVr360State::rebind() {
           Qt::UniqueConnection);
   binding_ = std::make_unique<EngineBinding>(
       this, *item_->engine(),
-      EngineBinding::Hooks{
-          .opened =
-              [this] {
-                if (!fragmentPathReady()) applyHook(true);
-              },
-          .log = [](const QString& line) { services::log_debug("{}", line.toStdString()); },
-          .disposed =
-              [this] {
-                if (item_ && item_->engine()) item_->engine()->stop();
-              }});
+      EngineBinding::Hooks{.opened =
+                               [this] {
+                                 if (!fragmentPathReady()) applyHook(true);
+                               },
+                           .log =
+                               [](const QString& line) {
+                                 const QString text =
+                                     line.startsWith(QLatin1Char('['))
+                                         ? line
+                                         : QStringLiteral("[DesktopVr360View] ") + line;
+                                 services::log_debug("{}", text.toStdString());
+                               },
+                           .disposed =
+                               [this] {
+                                 if (item_ && item_->engine()) item_->engine()->stop();
+                               }});
   binding_->bind(controller_);
   applyPath();
   openCurrentSource();
 }
 
 void DesktopVr360State::openCurrentSource() {
-  if (!binding_ || !controller_) return;
-  const QString source = controller_->sourceText();
-  if (source.trimmed().isEmpty() || source == binding_->lastOpened()) return;
-  if (auto opened = binding_->open(source, controller_->isPlaying()); !opened) {
-    services::log_debug("[DesktopVr360View] {}", opened.error().text.toStdString());
-  }
+  if (binding_) binding_->openControllerSource();
 }
 
 void DesktopVr360State::onProjectionChanged() {

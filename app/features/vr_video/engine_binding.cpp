@@ -60,6 +60,15 @@ PlayerResult EngineBinding::open(const QString& source, bool autoPlay) {
   return {};
 }
 
+void EngineBinding::openControllerSource() {
+  if (!controller_) return;
+  const QString source = controller_->sourceText();
+  if (source.trimmed().isEmpty() || source == lastOpened_) return;
+  if (auto opened = open(source, controller_->isPlaying()); !opened && hooks_.log) {
+    hooks_.log(services::redact_secrets(opened.error().text));
+  }
+}
+
 AttachedPlayer EngineBinding::callbacks() {
   AttachedPlayer player;
   player.owner = owner_;

@@ -43,6 +43,9 @@ class EngineBinding {
   /// known, so that a view opens each new source once.
   PlayerResult open(const QString& source, bool autoPlay);
   const QString& lastOpened() const { return lastOpened_; }
+  /// Opens the controller's source when it is set and not the one opened last, playing when the
+  /// controller plays; a refused source is logged through the hooks.
+  void openControllerSource();
 
  private:
   AttachedPlayer callbacks();

@@ -179,11 +179,17 @@ QSize MpvItem::frameSize() const {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     return (size() * dpr).toSize();
   }
-  return fitted(videoSize(), frameLimit_);
+  const QSize fit = fitted(videoSize(), frameLimit_);
+  if (fit.isEmpty()) {
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    return (size() * dpr).toSize();
+  }
+  return fit;
 }
 
 QSize MpvItem::fitted(QSize video, QSize limit) {
-  if (video.width() <= 0 || video.height() <= 0) return QSize(16, 9);
+  // Until the video's size is known the frame follows the item.
+  if (video.width() <= 0 || video.height() <= 0) return QSize();
   const double s = std::min({static_cast<double>(limit.width()) / video.width(),
                              static_cast<double>(limit.height()) / video.height(), 1.0});
   return QSize(std::max(static_cast<int>(std::lround(video.width() * s)), 1),

@@ -48,7 +48,8 @@ class MpvItem : public QQuickFramebufferObject {
 
   Renderer* createRenderer() const override;
 
-  /// The video's size scaled down to fit `limit`, aspect kept, each side at least 1.
+  /// The video's size scaled down to fit `limit`, aspect kept, each side at least 1; empty while
+  /// the size is unknown.
   static QSize fitted(QSize video, QSize limit);
 
  Q_SIGNALS:

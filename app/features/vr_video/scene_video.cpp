@@ -77,12 +77,7 @@ void Vr360SceneVideo::rebind() {
 }
 
 void Vr360SceneVideo::openCurrentSource() {
-  if (!binding_ || !controller_) return;
-  const QString source = controller_->sourceText();
-  if (source.trimmed().isEmpty() || source == binding_->lastOpened()) return;
-  if (auto opened = binding_->open(source, controller_->isPlaying()); !opened) {
-    services::log_debug("[Vr360SceneVideo] {}", opened.error().text.toStdString());
-  }
+  if (binding_) binding_->openControllerSource();
 }
 
 void Vr360SceneVideo::rebuildSurface() {

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -11,6 +12,7 @@
 #include "app/features/vr_video/player_input.h"
 #include "app/features/vr_video/tests/gl_screen.h"
 #include "app/features/vr_video/tests/test_media.h"
+#include "app/testing/offscreen_window.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -170,6 +172,69 @@ TEST_F(DesktopView, a_clip_opened_before_the_view_first_draws_plays_once_it_does
   EXPECT_TRUE(testing::grab_until(window, picture, [](const QImage& p) {
     return close_to(p.pixelColor(p.width() / 2, p.height() / 2), testing::sector_colour(0));
   })) << colour_name(picture.pixelColor(picture.width() / 2, picture.height() / 2)).toStdString();
+}
+
+TEST_F(DesktopView, the_player_shows_the_hud_over_the_view_and_a_drag_turns_it) {
+  VR_VIDEO_WITH_OPENGL();
+  auto clip =
+      testing::still_clip(testing::equirect_pattern(1024, 512, 360), folder.path(), "sphere");
+  ASSERT_TRUE(clip);
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, R"(
+import QtQuick
+import OrvelXr
+Window {
+    width: 900; height: 500; visible: true; color: "black"
+    Vr360VideoPlayer {
+        id: player
+        anchors.fill: parent
+        hud: Component {
+            VrVideoHud { controller: player.controller; title: "Generated sphere" }
+        }
+    }
+})");
+  ASSERT_NE(window, nullptr);
+  Vr360PlayerController controller;
+  app::testing::find_item(window, "vr360VideoPlayer")
+      ->setProperty("controller", QVariant::fromValue(&controller));
+  ASSERT_TRUE(controller.initialize(QString::fromStdString(clip->string()), StereoLayout::mono,
+                                    SphereCoverage::full));
+  QImage picture;
+  ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) {
+    return close_to(p.pixelColor(p.width() / 2, p.height() / 3), testing::sector_colour(0));
+  }));
+  app::testing::settle();
+  window->grabWindow().save(app::testing::screenshot_folder() + "/vr360_player_with_hud.png");
+
+  // A drag of 160 pixels to the left turns the heading by a quarter degree a pixel; the pointer
+  // is the X server's, moved by xdotool.
+  const QPoint from = window->mapToGlobal(QPoint(600, 200));
+  QStringList words{"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown",
+                    "1"};
+  for (int dx = 10; dx <= 160; dx += 10) {
+    words << "sleep"
+          << "0.02"
+          << "mousemove" << QString::number(from.x() - dx) << QString::number(from.y());
+  }
+  words << "mouseup"
+        << "1";
+  QProcess xdotool;
+  xdotool.start("xdotool", words);
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        QCoreApplication::processEvents();
+        return xdotool.state() == QProcess::NotRunning;
+      },
+      std::chrono::seconds(20)));
+  ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+  (void)test_support::eventually(
+      [&] {
+        QCoreApplication::processEvents();
+        return controller.headingOffset() > 30;
+      },
+      std::chrono::seconds(2));
+  EXPECT_GT(controller.headingOffset(), 30);
+  EXPECT_LE(controller.headingOffset(), 40);
 }
 
 TEST(PlayerInput, drags_turn_pinches_zoom_and_the_wheel_widens_when_scrolling_down) {
