@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stb_image_write.h>
+
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/stage_plugins/immersive_environment/environment_image.h"
 #include "xr_stage/stage_plugins/immersive_environment/gltf_scene.h"
@@ -136,6 +138,46 @@ TEST_F(GltfSceneTest, file_references_outside_the_assets_folder_are_refused) {
       testing::write_text(folder() / "room.gltf", testing::gltf_room("sub/../sub/walls.bin").json));
   const auto inside = load_gltf_scene(folder() / "room.gltf");
   EXPECT_TRUE(inside) << inside.error().text;
+}
+
+TEST_F(GltfSceneTest, textures_are_read_from_inside_the_folder_only_and_within_their_limit) {
+  const auto bin = testing::gltf_room().bin;
+  ASSERT_TRUE(testing::write_bytes(folder() / "walls.bin", bin));
+  const std::uint8_t pixels[] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                 0,   0, 255, 255, 255, 255, 255, 255};
+  ASSERT_EQ(stbi_write_png((folder() / "wall.png").c_str(), 2, 2, 4, pixels, 8), 1);
+  ASSERT_EQ(stbi_write_png((temp_.path() / "outside.png").c_str(), 2, 2, 4, pixels, 8), 1);
+  const auto with_texture = [&](const std::string& uri) {
+    std::string json = testing::gltf_room("walls.bin").json;
+    json.replace(json.find(R"("materials": [{)"), 15,
+                 R"("images": [{"uri": ")" + uri +
+                     R"("}], "textures": [{"source": 0, "sampler": 0}],
+  "samplers": [{"magFilter": 9728, "wrapS": 33071}],
+  "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}, )");
+    EXPECT_TRUE(testing::write_text(folder() / "room.gltf", json));
+  };
+  with_texture("wall.png");
+  auto scene = load_gltf_scene(folder() / "room.gltf");
+  ASSERT_TRUE(scene) << scene.error().text;
+  ASSERT_EQ(scene->textures.size(), 1u);
+  EXPECT_EQ(scene->textures[0].width, 2u);
+  EXPECT_EQ(scene->textures[0].data[4 + 1], 255);  // the green pixel
+  EXPECT_EQ(scene->textures[0].sampler.filter, engine::render::ImageSampler::Filter::Nearest);
+  EXPECT_EQ(scene->materials[0].texture, std::optional<std::size_t>(0));
+
+  // Too large a texture is left out (drawn plain), the scene still loads.
+  LoadLimits small;
+  small.max_texture_pixels = 3;
+  scene = load_gltf_scene(folder() / "room.gltf", small);
+  ASSERT_TRUE(scene) << scene.error().text;
+  EXPECT_TRUE(scene->textures.empty());
+  EXPECT_FALSE(scene->materials[0].texture);
+
+  // An image outside the folder is never read: the walls stay plain.
+  with_texture("../outside.png");
+  scene = load_gltf_scene(folder() / "room.gltf");
+  ASSERT_TRUE(scene) << scene.error().text;
+  EXPECT_TRUE(scene->textures.empty());
 }
 
 TEST_F(GltfSceneTest, numbers_in_the_file_never_reach_past_a_buffer_or_a_limit) {
