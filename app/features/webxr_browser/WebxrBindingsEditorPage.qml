@@ -152,6 +152,8 @@ Popup {
     Drawer {
         id: keySheet
         objectName: "keySheet"
+        // Escape is a key like any other here: it changes nothing and does not close the sheet.
+        closePolicy: Popup.CloseOnPressOutside
         edge: Qt.BottomEdge
         width: page.width
         height: Math.min(page.height * 0.6, 320)

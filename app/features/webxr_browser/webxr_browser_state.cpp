@@ -200,7 +200,12 @@ void WebxrBrowserState::closeTab(const QString& id) {
   auto closed = tabs_.close(id);
   model_->endRemove();
   if (const auto it = views_.find(id); it != views_.end()) {
-    if (it->second.bridge) it->second.bridge->deleteLater();
+    // The view may still hold the channel until it goes itself: the channel goes later.
+    if (it->second.channel) {
+      it->second.channel->deregisterObject(it->second.bridge);
+      it->second.channel->deleteLater();
+    }
+    delete it->second.bridge.data();
     views_.erase(it);
   }
   rebuild();
@@ -299,7 +304,7 @@ void WebxrBrowserState::setupOrvelBridge(const QString& tabId) {
           if (self) self->receiveBridgeMessage(tabId, text);
         },
         this);
-    tv.channel = new QQmlWebChannel(tv.bridge);
+    tv.channel = new QQmlWebChannel(this);
     tv.channel->registerObject(QStringLiteral("OrvelXRBridge"), tv.bridge);
   }
   if (tv.view) tv.view->setProperty("webChannel", QVariant::fromValue(tv.channel.data()));

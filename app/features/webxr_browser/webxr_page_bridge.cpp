@@ -1,13 +1,19 @@
 #include "app/features/webxr_browser/webxr_page_bridge.h"
 
+#include <QEvent>
+
 namespace app::features::webxr_browser {
 
 WebxrPageBridge::WebxrPageBridge(Receiver receiver, QObject* parent)
     : QObject(parent), receiver_(std::move(receiver)) {}
 
+bool WebxrPageBridge::event(QEvent* event) {
+  if (event->type() == QEvent::DeferredDelete) return true;
+  return QObject::event(event);
+}
+
 void WebxrPageBridge::postMessage(const QString& text) {
-  // Counted in UTF-16 units, twice the bytes of the page's ASCII JSON at most.
-  if (text.size() > kMaxBridgeMessageBytes) return;
+  if (text.size() > kMaxBridgeMessageBytes || text.toUtf8().size() > kMaxBridgeMessageBytes) return;
   if (receiver_) receiver_(text);
 }
 

@@ -25,6 +25,10 @@ class WebxrPageBridge : public QObject {
   /// To the page.
   void post(const QString& text) { Q_EMIT message(text); }
 
+ protected:
+  /// The channel also offers the page QObject's `deleteLater`: a page never ends this object.
+  bool event(QEvent* event) override;
+
  Q_SIGNALS:
   void message(const QString& text);
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include <nlohmann/json.hpp>
@@ -139,6 +140,15 @@ TEST_F(WebxrBrowserStateTest, each_ready_is_answered_and_gets_the_settings_again
                                   "keybindings", "fov", "stereo", "passthrough"}));
   EXPECT_TRUE(browser->bridgeReady());
   EXPECT_EQ(sent[2]["bindings"], WebxrPlayModeBindings{}.toBridgeJson());
+}
+
+TEST_F(WebxrBrowserStateTest, the_page_cannot_delete_the_bridge) {
+  QPointer<WebxrPageBridge> bridge = browser->bridgeFor("0");
+  bridge->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(bridge);
+  page(R"({"type":"ready"})");
+  EXPECT_TRUE(browser->bridgeReady());
 }
 
 TEST_F(WebxrBrowserStateTest, session_settings_reach_the_page_clamped) {
