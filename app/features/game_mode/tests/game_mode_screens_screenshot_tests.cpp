@@ -10,6 +10,7 @@
 #include "app/features/game_mode/game_mode_connection_controller.h"
 #include "app/features/game_mode/gamepad_controller.h"
 #include "app/features/game_mode/gaming_mode_controller.h"
+#include "app/features/game_mode/vr_to_3d_config_controller.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "app/features/glasses/testing/screen_window.h"
 #include "app/services/native/testing/fake_native_core_api.h"
@@ -154,6 +155,33 @@ TEST(GameModeScreens, the_game_mode_screen_shows_the_handlers_and_the_driver) {
   ASSERT_NE(chips, nullptr);
   ASSERT_TRUE(ScreenWindow::until([&] { return chips->isVisible(); }));
   EXPECT_TRUE(screen.save("game_mode_view"));
+}
+
+TEST(GameModeScreens, the_configuration_editor_shows_the_file_in_sections) {
+  test_support::TempFolder folder;
+  folder.write("cfg/default_config.json", "{}");
+  const QString config = QString::fromStdString((folder / "cfg").string());
+  Vrto3dJsonManager json([config] { return SteamVrDriverResult::withConfigPath(config); });
+  json.init();
+  ASSERT_TRUE(json.resetToDefaults());
+  ConfigEditorLinks links;
+  links.json = &json;
+  links.presentError = [](const QString&) {};
+  links.presentSuccess = [](const QString&) {};
+  links.chosenDisplay = [](const auto&) {
+    return std::optional(std::tuple(QStringLiteral("XREAL One Pro"), 3840, 1080));
+  };
+  VrTo3dConfigController editor(links);
+  ScreenWindow screen;
+  screen.context().setContextProperty("editor", &editor);
+  ASSERT_TRUE(screen.load(page("VrTo3dConfigManager { controller: editor }", 1000, 2400)));
+  auto* body = screen.find("configBody");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(ScreenWindow::until([&] { return body->isVisible(); }));
+  auto* card = screen.find("displayCardText");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->property("text").toString(), "XREAL One Pro (3840x1080) (Index:0)");
+  EXPECT_TRUE(screen.save("game_mode_config_editor"));
 }
 
 }  // namespace
