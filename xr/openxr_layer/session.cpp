@@ -174,9 +174,20 @@ void OxrInitPlugin::build(app::App& app) {
   auto init = init_xr(settings, manual ? &*manual : nullptr, std::move(gpu));
   if (!init) {
     log()->error("Failed to initialize openxr: {}", init.error().text);
-    // Without OpenXR the renderer runs on the engine's own device (a manual configuration's
-    // fallback device is not made: the program inserts none).
-    app.add_plugins(engine::render::RenderPlugin(gpu_settings));
+    // Without OpenXR: the manual configuration's device when one was given and can be made, else
+    // the engine's own choice.
+    if (manual) {
+      auto fallback =
+          init_fallback_graphics(*manual, engine::render::with_environment(gpu_settings));
+      if (fallback) {
+        app.add_plugins(engine::render::RenderPlugin(std::move(*fallback)));
+      } else {
+        log()->error("Failed to initialize custom fallback graphics: {}", fallback.error().text);
+      }
+    }
+    if (!app.is_plugin_added<engine::render::RenderPlugin>()) {
+      app.add_plugins(engine::render::RenderPlugin(gpu_settings));
+    }
     world.insert_resource(XrState::unavailable());
     return;
   }

@@ -167,6 +167,23 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
   return out;
 }
 
+tl::expected<std::unique_ptr<engine::render::Gpu>, OxrError> init_fallback_graphics(
+    const OxrManualGraphicsConfig& manual, engine::render::GpuSettings base) {
+  engine::render::GpuSettings settings = std::move(base);
+  settings.instance_extensions.insert(settings.instance_extensions.end(),
+                                      manual.vk_instance_exts.begin(),
+                                      manual.vk_instance_exts.end());
+  settings.hooks.device_extensions = xr_device_extensions(&manual);
+  if (std::find(settings.instance_extensions.begin(), settings.instance_extensions.end(),
+                VK_KHR_SURFACE_EXTENSION_NAME) == settings.instance_extensions.end()) {
+    settings.instance_extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+  }
+  settings.hooks.min_api_version = kTargetVulkan;
+  auto gpu = engine::render::Gpu::create(settings);
+  if (!gpu) return tl::unexpected(gpu_device_error(gpu.error().text));
+  return std::move(*gpu);
+}
+
 tl::expected<std::shared_ptr<SessionHandle>, OxrError> create_session_with_vulkan_binding(
     const OxrInstance& instance, XrSystemId system, const SessionGraphicsCreateInfo& info,
     const OxrSessionCreateNextChain& chain) {

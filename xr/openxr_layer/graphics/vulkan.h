@@ -37,6 +37,11 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
                                                             const OxrManualGraphicsConfig* manual,
                                                             engine::render::GpuSettings base);
 
+/// The GPU without OpenXR, with the manual configuration's extensions (the engine picks the
+/// device).
+tl::expected<std::unique_ptr<engine::render::Gpu>, OxrError> init_fallback_graphics(
+    const OxrManualGraphicsConfig& manual, engine::render::GpuSettings base);
+
 /// The session, bound to the GPU, with the chain's structures behind the binding.
 tl::expected<std::shared_ptr<SessionHandle>, OxrError> create_session_with_vulkan_binding(
     const OxrInstance& instance, XrSystemId system, const SessionGraphicsCreateInfo& info,

@@ -365,5 +365,32 @@ TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_
   EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
 }
 
+TEST_F(XrLayerApp, without_openxr_a_manual_configuration_gives_the_fallback_device_or_says_why) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  struct Case {
+    std::vector<std::string> device_exts;
+    bool fallback_fails;
+  };
+  for (const auto& c : std::vector<Case>{{{"VK_KHR_external_memory_fd"}, false},
+                                         {{"VK_ORVELXR_no_such_extension"}, true}}) {
+    test_support::LogCapture logs;
+    engine::app::App app;
+    ASSERT_TRUE(env.control().configure(R"({"extensions": ["XR_KHR_vulkan_enable"]})", nullptr));
+    app.insert_resource(OxrManualGraphicsConfig{{}, c.device_exts});
+    app.add_plugins(engine::transform::TransformPlugin{}, xr_layer::XrSessionPlugin{true},
+                    OxrInitPlugin{});
+    EXPECT_FALSE(app.world().has_resource<OxrManualGraphicsConfig>());
+    EXPECT_EQ(app.world().resource<XrState>(), XrState::unavailable());
+    const auto* device = app.world().get_resource<render::RenderDevice>();
+    ASSERT_TRUE(device && device->renderer) << c.device_exts.front();
+    bool said_why = false;
+    for (const auto& line : logs.of(kLogger)) {
+      said_why =
+          said_why || line.starts_with("error|Failed to initialize custom fallback graphics: ");
+    }
+    EXPECT_EQ(said_why, c.fallback_fails) << c.device_exts.front();
+  }
+}
+
 }  // namespace
 }  // namespace openxr_layer
