@@ -75,5 +75,33 @@ TEST(ManageEnvironmentScreen, the_name_dialog_shows_the_first_broken_rule) {
   screen.save(QStringLiteral("manage_environment_name_taken"));
 }
 
+TEST(ManageEnvironmentScreen, a_chosen_file_is_imported_under_the_accepted_name) {
+  ScreenWorld world;
+  world.folder.write("picked/Night Sky.exr", "exr");
+  ScreenWindow screen;
+  ASSERT_NE(screen.window, nullptr);
+  auto* page = screen.show(QString::fromLatin1(kPage));
+  ASSERT_NE(page, nullptr);
+  auto* controller = page->property("controller").value<QObject*>();
+  const QUrl file =
+      QUrl::fromLocalFile(QString::fromStdString((world.folder / "picked/Night Sky.exr").string()));
+  QString suggestion;
+  QMetaObject::invokeMethod(controller, "fileSuggestion", Q_RETURN_ARG(QString, suggestion),
+                            Q_ARG(QUrl, file));
+  EXPECT_EQ(suggestion, "Night_Sky");
+  QMetaObject::invokeMethod(page, "askForAssetName", Q_ARG(QVariant, QStringLiteral("file")),
+                            Q_ARG(QVariant, file), Q_ARG(QVariant, suggestion));
+  auto* dialog = screen.find<QObject>("nameDialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(services::testing::events_until([&] { return dialog->property("opened").toBool(); }));
+  QMetaObject::invokeMethod(dialog, "tryAccept");
+  ASSERT_TRUE(services::testing::events_until(
+      [&] { return controller->property("entries").toList().size() == 1; }));
+  const auto entry = controller->property("entries").toList().front().toMap();
+  EXPECT_EQ(entry["name"], "Night_Sky");
+  EXPECT_EQ(entry["fileName"], "Night Sky.exr");
+  EXPECT_EQ(world.message(), "File added successfully");
+}
+
 }  // namespace
 }  // namespace app::features::environments
