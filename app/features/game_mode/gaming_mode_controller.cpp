@@ -67,7 +67,7 @@ GamingModeLinks app_links() {
   links.download = [](Vrto3dReleaseData release,
                       std::function<void(std::int64_t, std::int64_t)> progress)
       -> QCoro::Task<GameModeResult<DownloadedArchive>> {
-    const QString folder = downloadsFolder();
+    const QString folder = services::downloadsFolder();
     co_return co_await downloadDriverArchive(app_network(), std::move(release), folder,
                                              std::move(progress));
   };

@@ -1,15 +1,12 @@
 #include "app/features/game_mode/vrto3d_driver_install.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/services/online_http.h"
 #include "shared/confined_archive/confined_archive.h"
 
 namespace app::features::game_mode {
@@ -42,15 +39,6 @@ std::optional<fs::path> driver_root(const fs::path& staging) {
 
 }  // namespace
 
-QString downloadsFolder() {
-  const QString folder =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-          .filePath(QStringLiteral("orvel_xr/downloads"));
-  QDir().mkpath(folder);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return folder;
-}
-
 QCoro::Task<GameModeResult<DownloadedArchive>> downloadDriverArchive(
     QNetworkAccessManager& network, Vrto3dReleaseData release, QString folder,
     std::function<void(std::int64_t, std::int64_t)> progress) {
@@ -58,50 +46,21 @@ QCoro::Task<GameModeResult<DownloadedArchive>> downloadDriverArchive(
     co_return fail(GameModeError::Kind::Refused,
                    QStringLiteral("The release has no %1").arg(QLatin1String(kDriverAssetName)));
   }
-  if (release.driverSize &&
-      (*release.driverSize <= 0 || *release.driverSize > kMaxDriverArchiveBytes)) {
-    co_return fail(
-        GameModeError::Kind::Verification,
-        QStringLiteral("The driver archive is larger than %1 bytes").arg(kMaxDriverArchiveBytes));
+  services::DownloadCheck check;
+  check.sizeBytes = release.driverSize;
+  check.sha256 = release.driverSha256.value_or(QByteArray());
+  check.maxBytes = kMaxDriverArchiveBytes;
+  auto downloading =
+      services::downloadChecked(network, QUrl(*release.driverDownloadUrl), folder,
+                                QStringLiteral("vrto3d-XXXXXX.download"), check, progress);
+  auto downloaded = co_await std::move(downloading);
+  if (!downloaded) {
+    const auto kind = downloaded.error().kind == services::DownloadError::Kind::Verification
+                          ? GameModeError::Kind::Verification
+                          : GameModeError::Kind::Network;
+    co_return fail(kind, downloaded.error().text);
   }
-  auto file = std::make_shared<QTemporaryFile>(
-      QDir(folder).filePath(QStringLiteral("vrto3d-XXXXXX.download")));
-  if (!file->open()) {
-    co_return fail(GameModeError::Kind::Io,
-                   QStringLiteral("Cannot create a download file in %1").arg(folder));
-  }
-  services::online::HttpRequest request;
-  request.url = QUrl(*release.driverDownloadUrl);
-  request.max_bytes = release.driverSize.value_or(kMaxDriverArchiveBytes);
-  request.timeout = std::chrono::minutes(5);
-  request.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("orvelxr")));
-  const std::int64_t expected = release.driverSize.value_or(0);
-  auto answer = co_await services::online::send_to(network, request, *file,
-                                                   [progress, expected](std::int64_t bytes) {
-                                                     if (progress) progress(bytes, expected);
-                                                   });
-  if (!answer) co_return fail(GameModeError::Kind::Network, answer.error().text);
-  if (answer->status != 200) {
-    co_return fail(GameModeError::Kind::Network,
-                   QStringLiteral("The download answered %1").arg(answer->status));
-  }
-  if (!file->flush()) co_return fail(GameModeError::Kind::Io, file->errorString());
-  if (release.driverSize && file->size() != *release.driverSize) {
-    co_return fail(GameModeError::Kind::Verification,
-                   QStringLiteral("The driver archive has %1 bytes instead of %2")
-                       .arg(file->size())
-                       .arg(*release.driverSize));
-  }
-  if (release.driverSha256) {
-    file->seek(0);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(file.get()) || hash.result() != *release.driverSha256) {
-      co_return fail(GameModeError::Kind::Verification,
-                     QStringLiteral("The driver archive does not match its SHA-256"));
-    }
-  }
-  file->close();
-  co_return DownloadedArchive{file};
+  co_return *downloaded;
 }
 
 GameModeResult<void> installDriverArchive(const QString& archive, const QString& driversFolder) {

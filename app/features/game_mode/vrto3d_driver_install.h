@@ -16,17 +16,12 @@
 
 #include "app/features/game_mode/game_mode_error.h"
 #include "app/features/game_mode/vrto3d_releases.h"
+#include "app/services/checked_download.h"
 
 namespace app::features::game_mode {
 
 /// A downloaded and checked archive; the file goes when the last copy does.
-struct DownloadedArchive {
-  std::shared_ptr<QTemporaryFile> file;
-  QString path() const { return file ? file->fileName() : QString(); }
-};
-
-/// The app's private folder of downloads ($XDG_CACHE_HOME/orvel_xr/downloads, 0700).
-QString downloadsFolder();
+using DownloadedArchive = services::DownloadedFile;
 
 /// Downloads the release's driver archive into a fresh file of `folder` (never one already
 /// there), bounded by the release's size and kMaxDriverArchiveBytes, and checks it.
