@@ -86,6 +86,9 @@ tl::expected<XrInit, OxrError> init_xr(const OxrInstanceSettings& settings,
   OxrExtensions backend;
   backend.enable(XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
   if (!backend.is_subset_of(*offered)) return tl::unexpected(no_available_backend());
+  if (settings.backend_preference && settings.backend_preference->empty()) {
+    return tl::unexpected(no_available_backend());
+  }
   const OxrExtensions enabled = settings.requested.intersection(*offered);
 
   auto again = offered_extensions();

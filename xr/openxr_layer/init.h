@@ -20,10 +20,15 @@
 
 namespace openxr_layer {
 
+/// The graphics backends the layer can bind; Vulkan (XR_KHR_vulkan_enable2) is the only one.
+enum class GraphicsBackend { Vulkan };
+
 /// What the instance is made with.
 struct OxrInstanceSettings {
   OxrExtensions requested;
   AppInfo app_info;
+  /// The backends allowed, in order; absent: any the runtime offers.
+  std::optional<std::vector<GraphicsBackend>> backend_preference;
 };
 
 /// What instance creation gives.

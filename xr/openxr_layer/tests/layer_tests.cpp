@@ -365,6 +365,19 @@ TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_
   EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
 }
 
+TEST_F(XrLayerApp, an_empty_backend_preference_leaves_no_backend) {
+  test_support::LogCapture logs;
+  ASSERT_TRUE(env.control().configure("{}", nullptr));
+  engine::app::App app;
+  OxrInitPlugin init;
+  init.settings.backend_preference = std::vector<GraphicsBackend>{};
+  app.add_plugins(engine::transform::TransformPlugin{}, xr_layer::XrSessionPlugin{true},
+                  std::move(init));
+  EXPECT_TRUE(
+      logs.has(kLogger, "error|Failed to initialize openxr: No compatible backend available"));
+  EXPECT_EQ(app.world().resource<XrState>(), XrState::unavailable());
+}
+
 TEST_F(XrLayerApp, without_openxr_a_manual_configuration_gives_the_fallback_device_or_says_why) {
   if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
   struct Case {
