@@ -209,6 +209,25 @@ TEST_F(WebXRHost, recenter_and_play_mode_input_pass_on_without_a_link) {
   EXPECT_EQ(events[1].value("deltaY").toDouble(), -1.5);
 }
 
+TEST_F(WebXRHost, the_browser_gets_play_mode_input_as_typed_events_while_subscribed) {
+  auto webxr = make();
+  using Event = webxr_browser::WebxrControllerInputEvent;
+  std::vector<Event> events;
+  QObject context;
+  const auto subscription =
+      webxr->subscribe(&context, [&](const Event& event) { events.push_back(event); });
+  webxr->handlePlayModeEvent({{"type", "button"}, {"button", 1}, {"pressed", false}});
+  webxr->handlePlayModeEvent({{"type", "wheel"}, {"deltaY", 100.0}});
+  webxr->unsubscribe(subscription);
+  webxr->handlePlayModeEvent({{"type", "button"}, {"button", 0}, {"pressed", true}});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, Event::Kind::Button);
+  EXPECT_EQ(events[0].button, 1);
+  EXPECT_FALSE(events[0].pressed);
+  EXPECT_EQ(events[1].kind, Event::Kind::Wheel);
+  EXPECT_EQ(events[1].deltaY, 100.0);
+}
+
 TEST_F(WebXRHost, leaving_the_screen_stops_listener_and_renderer) {
   auto webxr = make();
   ASSERT_TRUE(QCoro::waitFor(webxr->startGlassesServer([](auto) {})));

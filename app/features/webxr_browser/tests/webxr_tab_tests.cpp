@@ -5,6 +5,7 @@
 
 #include "app/features/webxr_browser/webxr_binding_list_editors.h"
 #include "app/features/webxr_browser/webxr_tab.h"
+#include "app/features/webxr_browser/webxr_tab_list_model.h"
 
 namespace app::features::webxr_browser {
 namespace {
@@ -81,6 +82,12 @@ TEST(WebxrTab, label_is_title_then_host_then_cut_url) {
     WebxrTab tab{"1", QString::fromUtf8(c.url), QString::fromUtf8(c.title)};
     EXPECT_EQ(tab.displayTitle(), QString::fromUtf8(c.label)) << c.url;
   }
+}
+
+TEST(WebxrTabListModel, icon_letter_is_the_hosts_first_upper_cased_or_a_question_mark) {
+  EXPECT_EQ(tabIconLetter("https://www.example.org/x"), "W");
+  EXPECT_EQ(tabIconLetter("about:blank"), "?");
+  EXPECT_EQ(tabIconLetter(""), "?");
 }
 
 TEST(KeyListEditor, adds_pressed_keys_up_to_three_and_says_why_not) {
