@@ -46,6 +46,13 @@ void VrTheaterState::setBrightness(double brightness) {
   Q_EMIT changed();
 }
 
+bool VrTheaterState::preload() {
+  QQmlEngine* engine = qmlEngine(this);
+  if (engine == nullptr) return false;
+  QString error;
+  return TheaterTemplateCache::instance().get(*engine, templateUrl_, error) != nullptr;
+}
+
 void VrTheaterState::start() {
   QQmlEngine* engine = qmlEngine(this);
   if (engine == nullptr) {

@@ -65,6 +65,9 @@ class VrTheaterState : public QObject {
 
   /// Loads the cinema (from the cache) and recentres the controller; a failure sets `error`.
   Q_INVOKABLE void start();
+  /// Loads the cinema into the process's cache ahead of a theater (the lobby does it once its
+  /// screen is open); true when it is there.
+  Q_INVOKABLE bool preload();
 
  Q_SIGNALS:
   void changed();

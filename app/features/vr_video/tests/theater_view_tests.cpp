@@ -46,6 +46,19 @@ TEST(TheaterTemplate, is_loaded_once_while_loads_succeed_and_again_after_a_failu
   EXPECT_EQ(cache.get(engine, room, error), first);
   EXPECT_EQ(cache.loads(), before + 3);
   cache.clear();
+
+  // A preload fills the cache that the theater then takes its cinema from.
+  VrTheaterState preloader;
+  QQmlEngine::setContextForObject(&preloader, engine.rootContext());
+  preloader.setProperty("templateUrl", room);
+  EXPECT_TRUE(preloader.preload());
+  VrTheaterState theater;
+  QQmlEngine::setContextForObject(&theater, engine.rootContext());
+  theater.setProperty("templateUrl", room);
+  theater.start();
+  EXPECT_TRUE(theater.ready());
+  EXPECT_EQ(cache.loads(), before + 4) << "loaded once for both";
+  cache.clear();
 }
 
 TEST(SceneVideo, only_changed_inputs_rebuild_the_surface_and_the_layout_picks_the_eye) {
