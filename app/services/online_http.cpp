@@ -21,7 +21,8 @@ tl::unexpected<HttpError> failure(HttpError::Kind kind, const QString& text) {
 QNetworkRequest network_request(const HttpRequest& request) {
   QNetworkRequest out(request.url);
   out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                   QNetworkRequest::NoLessSafeRedirectPolicy);
+                   request.user_server ? QNetworkRequest::SameOriginRedirectPolicy
+                                       : QNetworkRequest::NoLessSafeRedirectPolicy);
   out.setMaximumRedirectsAllowed(5);
   out.setTransferTimeout(static_cast<int>(request.timeout.count()));
   for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);
@@ -122,13 +123,24 @@ bool allowed_url(const QUrl& url) {
   return scheme == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
 }
 
+bool allowed_user_server_url(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+}
+
+// The check that fits the request's kind of server.
+static bool allowed_request(const HttpRequest& request) {
+  return request.user_server ? allowed_user_server_url(request.url) : allowed_url(request.url);
+}
+
 QString loggable_url(const QUrl& url) {
   return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 QCoro::Task<tl::expected<HttpAnswer, HttpError>> send(QNetworkAccessManager& network,
                                                       HttpRequest request) {
-  if (!allowed_url(request.url)) {
+  if (!allowed_request(request)) {
     co_return failure(HttpError::Kind::Refused,
                       QStringLiteral("Not a secure address: ") + loggable_url(request.url));
   }
@@ -147,7 +159,7 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> send_to(
 QCoro::Task<tl::expected<HttpAnswer, HttpError>> download_to(
     QNetworkAccessManager& network, HttpRequest request, QIODevice& sink,
     std::function<void(std::int64_t received, std::int64_t total)> progress) {
-  if (!allowed_url(request.url)) {
+  if (!allowed_request(request)) {
     co_return failure(HttpError::Kind::Refused,
                       QStringLiteral("Not a secure address: ") + loggable_url(request.url));
   }
@@ -156,7 +168,7 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> download_to(
 }
 
 void fire_and_forget(QNetworkAccessManager& network, HttpRequest request) {
-  if (!allowed_url(request.url)) return;
+  if (!allowed_request(request)) return;
   QNetworkReply* reply = start(network, request);
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
   QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);

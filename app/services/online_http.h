@@ -44,10 +44,16 @@ struct HttpRequest {
   QList<QPair<QByteArray, QByteArray>> headers;
   std::int64_t max_bytes = 1 << 20;
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  /// A server the user named themselves (a home media server): plain HTTP to any host is
+  /// allowed, and redirects stay on the same origin, since the request carries its credential.
+  bool user_server = false;
 };
 
 /// Whether the app may talk to `url`: HTTPS, or HTTP to 127.0.0.1.
 bool allowed_url(const QUrl& url);
+
+/// Whether `url` may name a server the user gave: HTTP or HTTPS with a host.
+bool allowed_user_server_url(const QUrl& url);
 
 /// The address as a log line may show it: scheme, host and path, never the query.
 QString loggable_url(const QUrl& url);
