@@ -1,6 +1,7 @@
 #pragma once
-// OpenXrControllerPlugin: XR controller pointers and handles, in place of the settings window when
-// the glasses are an OpenXR runtime. Not wired yet.
+// OpenXrControllerPlugin: XR controller actions and laser pointers, the OS cursor shared between
+// mouse and controllers, and window control handles, in place of the settings window when the
+// glasses are an OpenXR runtime.
 
 #include "engine/app/app.h"
 
@@ -8,7 +9,7 @@ namespace xr_stage::stage_plugins {
 
 class OpenXrControllerPlugin : public engine::app::Plugin {
  public:
-  void build(engine::app::App&) override {}
+  void build(engine::app::App& app) override;
 };
 
 }  // namespace xr_stage::stage_plugins
