@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "app/core/locator.h"
@@ -96,7 +98,9 @@ std::vector<PolyHavenDownloadOption> download_options(const Json& files) {
         o.format = QString::fromStdString(format).toUpper();
         o.url = text_of(file["url"]);
         if (const auto& size = file.value("size", Json()); size.is_number()) {
-          o.size = static_cast<std::int64_t>(size.get<double>());
+          // Truncated, and held inside the integer range whatever the number.
+          o.size = static_cast<std::int64_t>(
+              std::clamp(std::trunc(size.get<double>()), -9.2e18, 9.2e18));
         }
         if (const auto& md5 = file.value("md5", Json()); md5.is_string()) {
           o.md5 = QString::fromStdString(md5.get<std::string>()).toLower();

@@ -187,6 +187,10 @@ TEST(PolyHavenOptions, the_file_tree_gives_hdri_exr_files_first_with_sizes_and_l
   ASSERT_EQ(none.size(), 1u);
   EXPECT_FALSE(none[0].size);
   EXPECT_EQ(none[0].label(), "backplates \u2022 jpg_pretty - JPG");
+  const auto huge = download_options(
+      ph::Json::parse(R"({"hdri": {"8k": {"exr": {"url": "u", "size": 1e300}}}})"));
+  ASSERT_EQ(huge.size(), 1u);
+  EXPECT_GT(*huge[0].size, std::int64_t{1} << 62);
 }
 
 class PolyHavenDownloadTest : public PolyHavenTest {

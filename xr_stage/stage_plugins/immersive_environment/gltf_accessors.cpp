@@ -54,11 +54,17 @@ LoadResult<View> view_of(const tinygltf::Model& model, int index, std::uint64_t 
   }
   const std::uint64_t element = std::uint64_t(components) * std::uint64_t(component_size);
   const std::uint64_t stride = view.byteStride ? view.byteStride : element;
-  const std::uint64_t view_end = std::uint64_t(view.byteOffset) + view.byteLength;
-  const std::uint64_t span =
-      accessor.count == 0 ? 0 : std::uint64_t(accessor.count - 1) * stride + element;
-  if (stride < element || view_end > buffer.data.size() ||
-      std::uint64_t(accessor.byteOffset) + span > view.byteLength) {
+  // Each step is checked before the next is computed, so that no sum or product of the file's
+  // numbers can wrap around.
+  const std::uint64_t size = buffer.data.size();
+  const bool view_fits = view.byteLength <= size && view.byteOffset <= size - view.byteLength;
+  const bool stride_fits = stride >= element && stride <= view.byteLength + element;
+  const bool elements_fit =
+      view_fits && stride_fits && accessor.byteOffset <= view.byteLength &&
+      (accessor.count == 0 || (element <= view.byteLength - accessor.byteOffset &&
+                               std::uint64_t(accessor.count - 1) <=
+                                   (view.byteLength - accessor.byteOffset - element) / stride));
+  if (!elements_fit) {
     return tl::unexpected(malformed(fmt::format("accessor {} reaches past its buffer", index)));
   }
   View out;

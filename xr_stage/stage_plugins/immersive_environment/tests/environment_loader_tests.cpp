@@ -202,6 +202,20 @@ TEST_F(GltfSceneTest, numbers_in_the_file_never_reach_past_a_buffer_or_a_limit) 
   EXPECT_TRUE(scene->primitives.empty());
   EXPECT_EQ(scene->nodes.size(), 1u);
 
+  // Offsets and strides near the top of the number range do not wrap around into the buffer.
+  for (const char* huge : {R"("bufferView": 0, "byteOffset": 18446744073709551000, )",
+                           R"("bufferView": 0, "byteOffset": 4294967296, )"}) {
+    write(replaced(R"("bufferView": 0, )", huge));
+    scene = load_gltf_scene(folder() / "room.glb");
+    ASSERT_TRUE(scene) << scene.error().text;
+    EXPECT_TRUE(scene->primitives.empty()) << huge;
+  }
+  write(replaced(
+      R"({"buffer": 0, "byteOffset": 0, "byteLength": 432})",
+      R"({"buffer": 0, "byteOffset": 0, "byteLength": 432, "byteStride": 9223372036854775807})"));
+  scene = load_gltf_scene(folder() / "room.glb");
+  if (scene) EXPECT_TRUE(scene->primitives.empty());
+
   // Nodes that name each other as children are each taken once.
   write(replaced(R"("nodes": [{"mesh": 0}])",
                  R"("nodes": [{"mesh": 0, "children": [1]}, {"children": [0, 1, 7]}])"));
