@@ -13,12 +13,17 @@ Drawer {
     required property WebxrBrowserState browser
     property var entries: []
 
+    /// Share of the available height: opens at 55 %, dragged between 35 % and 90 %; dragged
+    /// below the least it closes.
+    property real share: 0.55
+
     edge: Qt.BottomEdge
+    interactive: false
     width: parent ? parent.width : 800
-    height: parent ? parent.height * 0.55 : 400
+    height: (parent ? parent.height : 700) * share
     Material.background: "#241f36"
 
-    onAboutToShow: entries = browser.history
+    onAboutToShow: { share = 0.55; entries = browser.history }
     onClosed: browser.reloadHistory()
 
     ColumnLayout {
@@ -29,6 +34,32 @@ Drawer {
         Item {
             Layout.fillWidth: true
             implicitHeight: 44
+            DragHandler {
+                id: drag
+                target: null
+                yAxis.enabled: true
+                xAxis.enabled: false
+                property real startShare: 0.55
+                onActiveChanged: {
+                    if (active) {
+                        startShare = sheet.share
+                    } else if (sheet.share <= 0.35) {
+                        sheet.close()
+                    }
+                }
+                onTranslationChanged: {
+                    const available = sheet.parent ? sheet.parent.height : 700
+                    sheet.share = Math.max(0.35, Math.min(0.9, startShare - translation.y / available))
+                }
+            }
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: -4
+                width: 36
+                height: 4
+                radius: 2
+                color: Qt.rgba(1, 1, 1, 0.3)
+            }
             Row {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
