@@ -1,6 +1,7 @@
 #include "xr/openxr_layer/render.h"
 
 #include <cmath>
+#include <thread>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -283,6 +284,24 @@ void end_frame(World& world) {
   if (XR_FAILED(r)) log()->error("Failed to end frame stream: {}", openxr_error(r).text);
 }
 
+// Last: a frame that waited for no XR frame waits for its slot instead.
+void pace_without_frame_loop(World& world) {
+  auto& pacing = world.resource_mut<XrIdlePacing>();
+  const auto now = XrIdlePacing::Clock::now();
+  const bool paced_by_runtime = world.resource_changed<OxrFrameState>();
+  if (!paced_by_runtime && pacing.last != XrIdlePacing::Clock::time_point{}) {
+    const auto next = pacing.last + pacing.period;
+    if (next > now) {
+      if (pacing.wait_until) {
+        pacing.wait_until(next);
+      } else {
+        std::this_thread::sleep_until(next);
+      }
+    }
+  }
+  pacing.last = XrIdlePacing::Clock::now();
+}
+
 }  // namespace
 
 std::uint32_t register_view_texture(render::ManualTextureViews& table, VkImage image,
@@ -334,6 +353,8 @@ std::optional<ProjectionLayer> build_projection_layer(XrSpace space, const OxrVi
 void OxrRenderPlugin::build(app::App& app) {
   app.init_resource<OxrViews>();
   app.init_resource<render::ManualTextureViews>();
+  app.init_resource<XrIdlePacing>();
+  app.add_systems(app::Last, app::system(pace_without_frame_loop).named("pace_without_frame_loop"));
   using xr_layer::XrFirstSet;
   using xr_layer::XrRenderWorldSet;
   if (default_wait_frame) {

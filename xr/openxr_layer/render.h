@@ -5,6 +5,8 @@
 // the views again, set the cameras' world transforms through the tracking root, wait for the
 // image; after drawing: release it and end the frame with the projection layer.
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,17 @@ class OxrRenderPlugin : public engine::app::Plugin {
   /// The settings the program passes; false skips that step.
   bool spawn_cameras = true;
   bool default_wait_frame = true;
+};
+
+/// Paces frames in which no XR frame was waited for (before a session runs, after it ended, or
+/// without a runtime): xrWaitFrame paces the renderer otherwise, and without it the loop would
+/// keep a processor core busy.
+struct XrIdlePacing {
+  using Clock = std::chrono::steady_clock;
+  std::chrono::nanoseconds period{16'666'667};
+  Clock::time_point last{};
+  /// How a frame waits for its start; empty: the calling thread sleeps.
+  std::function<void(Clock::time_point)> wait_until;
 };
 
 /// Registers layer `layer` of `image` under XR_TEXTURE_VIEW_BASE + layer; returns the handle.

@@ -365,6 +365,21 @@ TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_
   EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
 }
 
+TEST_F(XrLayerApp, frames_without_an_xr_frame_wait_for_their_slot_and_xr_frames_do_not) {
+  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  build("{}");
+  int idle_waits = 0;
+  app.world().resource_mut<XrIdlePacing>().wait_until = [&](auto) { ++idle_waits; };
+  app.world().resource_mut<XrIdlePacing>().period = std::chrono::hours(1);
+  app.update();
+  app.update();  // no session yet: both frames are paced here
+  EXPECT_GE(idle_waits, 1);
+  ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 1; }));
+  const int before = idle_waits;
+  for (int i = 0; i < 3; ++i) app.update();
+  EXPECT_EQ(idle_waits, before);  // the runtime's frame wait paces these
+}
+
 TEST_F(XrLayerApp, an_empty_backend_preference_leaves_no_backend) {
   test_support::LogCapture logs;
   ASSERT_TRUE(env.control().configure("{}", nullptr));
