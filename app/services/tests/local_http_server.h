@@ -5,12 +5,15 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace app::services::testing {
@@ -34,14 +37,29 @@ class LocalHttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpExchange&)>;
 
-  explicit LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
-    server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+  explicit LocalHttpServer(Handler handler) : LocalHttpServer(std::move(handler), std::nullopt) {}
+  /// With `tls`, the server speaks HTTPS with that certificate and key.
+  LocalHttpServer(Handler handler, std::optional<QSslConfiguration> tls)
+      : handler_(std::move(handler)), tls_(tls.has_value()) {
+    if (tls) {
+      auto secure = std::make_unique<QSslServer>();
+      secure->setSslConfiguration(*tls);
+      server_ = std::move(secure);
+    } else {
+      server_ = std::make_unique<QTcpServer>();
+    }
+    server_->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    // QSslServer reports a connection once its handshake is done.
+    QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(),
+                     [this] { accept(); });
   }
 
   /// "http://127.0.0.1:<port>" followed by `path`.
   QString url(const QString& path = {}) const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path;
+    return QStringLiteral("%1://127.0.0.1:%2")
+               .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"))
+               .arg(server_->serverPort()) +
+           path;
   }
   const std::vector<HttpExchange>& requests() const { return requests_; }
   void set_handler(Handler handler) { handler_ = std::move(handler); }
@@ -53,7 +71,7 @@ class LocalHttpServer {
   };
 
   void accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
       auto connection = std::make_shared<Connection>();
       connection->socket = socket;
       QObject::connect(socket, &QTcpSocket::readyRead, socket,
@@ -95,8 +113,9 @@ class LocalHttpServer {
     c.socket->disconnectFromHost();
   }
 
-  QTcpServer server_;
+  std::unique_ptr<QTcpServer> server_;
   Handler handler_;
+  bool tls_ = false;
   std::vector<HttpExchange> requests_;
 };
 

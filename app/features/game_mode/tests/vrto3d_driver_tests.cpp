@@ -2,6 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 
 #include <fstream>
 
@@ -278,6 +282,86 @@ TEST_F(DriverInstall, removal_takes_the_folder_and_not_what_its_links_point_at) 
   ASSERT_TRUE(uninstallDriver(q(folder_ / "drivers/vrto3d")));
   EXPECT_FALSE(folder_.exists("drivers/vrto3d"));
   EXPECT_EQ(folder_.read("outside/keep.txt"), "keep");
+}
+
+// ---- over HTTPS with a test certificate ----
+
+class OverHttps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                              "-keyout", q(folder_ / "key.pem"), "-out", q(folder_ / "cert.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().toStdString();
+    QFile cert(q(folder_ / "cert.pem"));
+    QFile key(q(folder_ / "key.pem"));
+    ASSERT_TRUE(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    certificate_ = QSslCertificate(&cert, QSsl::Pem);
+    tls_ = QSslConfiguration::defaultConfiguration();
+    tls_.setLocalCertificate(certificate_);
+    tls_.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+  }
+  void TearDown() override { QSslConfiguration::setDefaultConfiguration(saved_); }
+  void trust_test_certificate() {
+    auto trusted = saved_;
+    trusted.addCaCertificate(certificate_);
+    QSslConfiguration::setDefaultConfiguration(trusted);
+  }
+
+  test_support::TempFolder folder_;
+  QSslCertificate certificate_;
+  QSslConfiguration tls_;
+  const QSslConfiguration saved_ = QSslConfiguration::defaultConfiguration();
+};
+
+TEST_F(OverHttps, the_release_list_and_the_archive_come_over_a_trusted_connection_only) {
+  EXPECT_TRUE(test_support::write_archive(folder_ / "d.tar.gz", driver_entries("5.2.0")));
+  QFile file(q(folder_ / "d.tar.gz"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray data = file.readAll();
+  LocalHttpServer server(
+      [&](const HttpExchange& e) {
+        if (e.target.startsWith("/releases")) {
+          OrderedJson list = OrderedJson::array();
+          list.push_back(
+              {{"name", "v5.2.0"},
+               {"prerelease", false},
+               {"assets",
+                {{{"name", "vrto3d-linux64.tar.gz"},
+                  {"size", data.size()},
+                  {"digest", "sha256:" + QCryptographicHash::hash(data, QCryptographicHash::Sha256)
+                                             .toHex()
+                                             .toStdString()},
+                  {"browser_download_url", server.url("/d.tar.gz").toStdString()}}}}});
+          return HttpReply{200, QByteArray::fromStdString(list.dump())};
+        }
+        return HttpReply{200, data, "application/octet-stream"};
+      },
+      tls_);
+  QNetworkAccessManager network;
+  std::optional<QString> etag, body;
+  ReleaseCache cache{[&] { return etag; }, [&](const auto& t) { etag = t; }, [&] { return body; },
+                     [&](const auto& t) { body = t; }};
+  Vrto3dDriverManager manager(network, cache, QUrl(server.url("/releases")));
+
+  // The test certificate is not trusted yet: nothing is read.
+  EXPECT_FALSE(QCoro::waitFor(manager.getVrto3dReleases()));
+  EXPECT_TRUE(server.requests().empty());
+
+  trust_test_certificate();
+  QNetworkAccessManager trusting;
+  Vrto3dDriverManager trusted(trusting, cache, QUrl(server.url("/releases")));
+  const auto releases = QCoro::waitFor(trusted.getVrto3dReleases());
+  ASSERT_TRUE(releases) << releases.error().text.toStdString();
+  ASSERT_TRUE(releases->latestStableRelease);
+  std::filesystem::create_directories(folder_ / "downloads");
+  auto archive = QCoro::waitFor(
+      downloadDriverArchive(trusting, *releases->latestStableRelease, q(folder_ / "downloads")));
+  ASSERT_TRUE(archive) << archive.error().text.toStdString();
+  ASSERT_TRUE(installDriverArchive(archive->path(), q(folder_ / "drivers")));
+  EXPECT_EQ(folder_.read("drivers/vrto3d/bin/linux64/driver_vrto3d.so"), "ELF 5.2.0");
 }
 
 }  // namespace
