@@ -51,7 +51,6 @@ struct CefServiceSetup {
   static CefServiceSetup of(const FileService& files);
 };
 
-
 class CefService : public QObject {
   Q_OBJECT
   QML_ELEMENT
