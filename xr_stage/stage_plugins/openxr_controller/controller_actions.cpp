@@ -206,6 +206,19 @@ void read_controller_inputs(World& world) {
   world.insert_resource(in);
 }
 
+void show_located_pointers(World& world) {
+  for (auto [e, p, flags, visibility] :
+       world.query<const XrControllerPointer, const openxr_layer::OxrSpaceLocationFlags,
+                   engine::render::Visibility>()) {
+    (void)e;
+    (void)p;
+    const bool located = (flags.flags & XR_SPACE_LOCATION_POSITION_VALID_BIT) != 0;
+    const auto want =
+        located ? engine::render::Visibility::Inherited : engine::render::Visibility::Hidden;
+    if (visibility != want) visibility = want;
+  }
+}
+
 void spawn_controller_pointers(World& world) {
   const auto* actions = world.get_resource<OpenXrControllerActions>();
   if (!actions || !world.has_resource<openxr_layer::OxrSession>()) return;
@@ -231,7 +244,8 @@ void spawn_controller_pointers(World& world) {
     const Entity pointer =
         world.spawn(engine::mesh::Mesh3d{sphere},
                     engine::render::MeshMaterial3d<StandardMaterial>{tip_material}, Transform{},
-                    engine::transform::GlobalTransform{}, XrControllerPointer{hand});
+                    engine::transform::GlobalTransform{}, engine::render::Visibility::Hidden,
+                    XrControllerPointer{hand});
     xr_layer::insert_xr_space(world, pointer, *space);
     Transform along;
     along.rotation = glm::quat(0.70710677f, 0.70710677f, 0.0f, 0.0f);

@@ -48,6 +48,9 @@ void suggest_controller_bindings(engine::ecs::World& world);
 void attach_controller_action_set(engine::ecs::World& world);
 void sync_controller_actions(engine::ecs::World& world);
 void spawn_controller_pointers(engine::ecs::World& world);
+/// Hides a pointer while the runtime gives no valid position for it (no controller in hand),
+/// so that no laser starts between the user's eyes.
+void show_located_pointers(engine::ecs::World& world);
 /// Reads the action states into ControllerInputs (Update, after the sync).
 void read_controller_inputs(engine::ecs::World& world);
 

@@ -45,6 +45,7 @@ void OpenXrControllerPlugin::build(app::App& app) {
                                    .run_if(running));
   app.add_systems(app::PostUpdate,
                   app::system(update_window_control_handle_transforms).run_if(running));
+  app.add_systems(app::PostUpdate, app::system(show_located_pointers).run_if(running));
 }
 
 }  // namespace xr_stage::stage_plugins

@@ -16,6 +16,7 @@
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
+#include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
 #include "platform/linux/xtest_injector.h"
 #include "shared/test_support/png_file.h"
@@ -164,6 +165,12 @@ TEST(ControllerOnTestRuntime, scripted_laser_clicks_an_x11_window_at_the_hit_pix
     }
     return false;
   })) << "the right pointer did not follow its aim pose";
+  app.update();
+  // The left controller is not in hand: its pointer stays out of sight.
+  for (auto [e, p, v] : w.query<const XrControllerPointer, const engine::render::Visibility>()) {
+    (void)e;
+    EXPECT_EQ(v == engine::render::Visibility::Hidden, p.hand == ControllerHand::Left);
+  }
 
   env.control().set_action("right_trigger", rt::ActionValue{1.0f});
   for (int i = 0; i < 3; ++i) app.update();
