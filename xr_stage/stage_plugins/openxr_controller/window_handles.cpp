@@ -55,19 +55,19 @@ void spawn_handle(World& w, Entity panel, const XrHandleAssets& a, const Transfo
       w.spawn(engine::mesh::Mesh3d{a.bar_mesh},
               engine::render::MeshMaterial3d<StandardMaterial>{a.bar_material}, placed,
               GlobalTransform{}, engine::render::Visibility::Inherited, WindowControlHandle{panel});
-  const Entity move = spawn_part(w, root, a.icon_mesh, a.move_icon_material, {-0.19f, 0, 0.006f});
+  const Entity move = spawn_part(w, root, a.icon_mesh, a.move_icon_material, {-0.19f, 0, -0.006f});
   w.insert(move,
            HandleVisualElement{a.move_icon_material, a.move_icon_hover_material, HandleZone::Move});
-  spawn_part(w, move, a.icon_dot_mesh, a.icon_dot_material, {0, 0, 0.003f});
+  spawn_part(w, move, a.icon_dot_mesh, a.icon_dot_material, {0, 0, -0.003f});
   const Entity rotate =
-      spawn_part(w, root, a.icon_mesh, a.rotate_icon_material, {-0.115f, 0, 0.006f});
+      spawn_part(w, root, a.icon_mesh, a.rotate_icon_material, {-0.115f, 0, -0.006f});
   w.insert(rotate, HandleVisualElement{a.rotate_icon_material, a.rotate_icon_hover_material,
                                        HandleZone::Rotate});
-  spawn_part(w, rotate, a.icon_dot_mesh, a.icon_dot_material, {0, 0, 0.003f});
-  spawn_part(w, root, a.track_mesh, a.track_material, {0.115f, 0, 0.004f});
+  spawn_part(w, rotate, a.icon_dot_mesh, a.icon_dot_material, {0, 0, -0.003f});
+  spawn_part(w, root, a.track_mesh, a.track_material, {0.115f, 0, -0.004f});
   const float c = std::clamp(curvature, 0.0f, 1.0f);
   const Entity knob =
-      spawn_part(w, root, a.knob_mesh, a.knob_material, {-0.005f + 0.24f * c, 0, 0.008f});
+      spawn_part(w, root, a.knob_mesh, a.knob_material, {-0.005f + 0.24f * c, 0, -0.008f});
   w.insert(knob, HandleCurvatureKnob{panel},
            HandleVisualElement{a.knob_material, a.knob_hover_material, HandleZone::CurvatureKnob});
   controller_log()->info("Spawned detached window control handle for {}", panel.index);

@@ -1,6 +1,8 @@
 #pragma once
-// Window control handles: under every monitor or window panel a thin bar the controller's laser
-// grabs, with a move grip, a rotate grip and a curvature track with its knob.
+// Window control handles: along the edge of every monitor or window panel where its picture's
+// first row is, a thin bar the controller's laser grabs, with a move grip, a rotate grip and a
+// curvature track with its knob. Panels carry a half turn about x and show their local -z side,
+// so the handle's parts sit on its -z side too.
 
 #include <cstdint>
 #include <optional>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/assets/asset_plugin.h"
 #include "engine/mesh/mesh_plugin.h"
@@ -125,7 +126,7 @@ TEST(ControllerOnTestRuntime, scripted_laser_clicks_an_x11_window_at_the_hit_pix
                   xr::OxrOverlayPlugin{}, xr::OxrSpatialPlugin{}, xr::OxrSpacePatchingPlugin{},
                   OpenXrControllerPlugin{});
 
-  // A 1.6 × 1 panel 2 m ahead showing the window.
+  // A 1.6 × 1 panel 2 m ahead showing the window, with the half turn about x every panel has.
   World& w = app.world();
   data::VideoRendererInfo info;
   info.rendering_window.id = static_cast<std::uint32_t>(target.id());
@@ -141,14 +142,16 @@ TEST(ControllerOnTestRuntime, scripted_laser_clicks_an_x11_window_at_the_hit_pix
   grey.double_sided = true;
   const auto material =
       w.resource_mut<engine::assets::Assets<engine::render::StandardMaterial>>().add(grey);
+  Transform panel_place = Transform::from_xyz(0, 0, -2);
+  panel_place.rotation = glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0));
   w.spawn(info, engine::mesh::Mesh3d{info.mesh},
-          engine::render::MeshMaterial3d<engine::render::StandardMaterial>{material},
-          Transform::from_xyz(0, 0, -2), engine::transform::GlobalTransform{});
+          engine::render::MeshMaterial3d<engine::render::StandardMaterial>{material}, panel_place,
+          engine::transform::GlobalTransform{});
 
-  // The right controller held low and right of the eyes, aimed at panel point (0.4, -0.25):
-  // 3/4 across and 1/4 up from its lower edge, pixel (240, 50) of the window.
+  // The right controller held right of the eyes, aimed at panel point (0.4, -0.25) (world
+  // (0.4, 0.25)): 3/4 across and a quarter down from the top, pixel (240, 50) of the window.
   rt::ActionValue aim;
-  aim.pose = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.4f, -0.25f, -0.3f}};
+  aim.pose = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.4f, 0.25f, -0.3f}};
   env.control().set_action("right_aim_pose", aim);
 
   auto update_until = [&](auto done) {

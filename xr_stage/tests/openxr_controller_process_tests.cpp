@@ -1,0 +1,118 @@
+// xr_stage as a process on our OpenXR test runtime with scripted controllers and hands, under
+// the OpenXR core validation layer: the action set is suggested, attached and synced, the aim
+// spaces follow the script and the trigger presses and releases on the panel the laser points
+// at, the hands are tracked; the submitted picture is saved.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/test_support/child_process.h"
+#include "shared/test_support/png_file.h"
+#include "xr/test_runtime/test_runtime_client.h"
+
+namespace xr_stage {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(OpenXrControllerProcess, scripted_controller_presses_on_the_panel_under_its_laser) {
+  auto box = test_support::make_sandbox("orvelxr-controllers-" + std::to_string(::getpid()));
+  const fs::path record = box.dir / "record";
+  fs::create_directories(record);
+  // The right controller below and right of the eyes, aimed straight ahead at the panel; the
+  // trigger goes down after frame 10 and up after frame 16.
+  const std::string config = R"({
+    "views": [{"width": 200, "height": 150}, {"width": 200, "height": 150}],
+    "extensions": ["XR_KHR_vulkan_enable2", "XR_EXT_hand_tracking"],
+    "action_script": [
+      {"frame": 0, "action": "right_aim_pose", "position": [0.15, -0.1, 0],
+       "orientation": [0, 0, 0, 1]},
+      {"frame": 10, "action": "right_trigger", "value": 1.0},
+      {"frame": 16, "action": "right_trigger", "value": 0.0}],
+    "hands": {"left": {"active": true, "position": [-0.2, -0.3, -0.4]}},
+    "exit_after_frames": 30,
+    "record_dir": ")" + record.string() +
+                             R"("})";
+  std::ofstream(box.dir / "runtime.json") << config;
+  auto env = box.env;
+  env["XR_RUNTIME_JSON"] = xr::test_runtime::manifest_path().string();
+  env["ORVELXR_TEST_RUNTIME_CONFIG"] = (box.dir / "runtime.json").string();
+  env["XR_ENABLE_API_LAYERS"] = "XR_APILAYER_LUNARG_core_validation";
+  env["XR_CORE_VALIDATION_EXPORT_TYPE"] = "text";
+  env["XR_CORE_VALIDATION_FILE_NAME"] = (box.dir / "xr_validation.txt").string();
+
+  test_support::ChildProcess p(XR_STAGE_BINARY, {"--ar-device-type", R"("OpenXR")"}, env);
+  ASSERT_TRUE(p.started());
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  auto destroyed = [&] {
+    return read_file(record / "calls.txt").find("xrDestroySession") != std::string::npos;
+  };
+  while (!destroyed() && std::chrono::steady_clock::now() < deadline) {
+    (void)p.wait_for_output("\x01", 50ms);
+  }
+  ASSERT_TRUE(destroyed()) << p.err();
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(10s), std::optional<int>(0)) << p.err();
+
+  const std::string out = p.err() + p.out();
+  EXPECT_NE(out.find("OpenXR Controller Actions initialized successfully"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("attached sessions!"), std::string::npos) << out;
+  EXPECT_NE(out.find("-> Mouse Down"), std::string::npos) << "the trigger pressed no panel";
+  EXPECT_NE(out.find("Trigger release -> Mouse Up"), std::string::npos);
+
+  const auto calls = lines_of(read_file(record / "calls.txt"));
+  auto count = [&](const char* name) { return std::count(calls.begin(), calls.end(), name); };
+  EXPECT_EQ(count("xrSuggestInteractionProfileBindings"), 3);
+  EXPECT_EQ(count("xrAttachSessionActionSets"), 1);
+  EXPECT_EQ(count("xrCreateActionSpace"), 2);
+  EXPECT_EQ(count("xrCreateHandTrackerEXT"), 2);
+  EXPECT_GT(count("xrLocateHandJointsEXT"), 20);
+  EXPECT_GT(count("xrSyncActions"), 20);
+
+  // The submitted picture, with the laser reaching the panel.
+  std::ifstream ppm(record / "frame.ppm", std::ios::binary);
+  std::string magic;
+  std::uint32_t width = 0, height = 0;
+  int max = 0;
+  ppm >> magic >> width >> height >> max;
+  ppm.get();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  ppm.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  ASSERT_TRUE(ppm) << "no frame was recorded";
+  std::vector<std::uint8_t> rgba;
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+  }
+  test_support::save_png(test_support::screenshot_path("xr_stage_openxr_controller_laser.png"),
+                         width, height, rgba);
+  EXPECT_EQ(read_file(box.dir / "xr_validation.txt"), "");
+  fs::remove_all(box.dir);
+}
+
+}  // namespace
+}  // namespace xr_stage
