@@ -2,6 +2,9 @@
 
 #include <QNetworkDatagram>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <span>
 
 #include "app/common/data/opentrack_imu.h"
@@ -49,6 +52,12 @@ void WebxrImuUdpListener::readPending() {
     const auto pose = common::data::OpenTrackPose::parse(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       static_cast<std::size_t>(bytes.size())));
+    // A value that is not a number would reach the page's pose and the shaders as "nan".
+    const double values[] = {pose.xMeters,    pose.yMeters,      pose.zMeters,
+                             pose.yawDegrees, pose.pitchDegrees, pose.rollDegrees};
+    if (!std::all_of(std::begin(values), std::end(values),
+                     [](double v) { return std::isfinite(v); }))
+      continue;
     WebxrHeadPose out;
     out.qx = pose.orientation.x;
     out.qy = pose.orientation.y;

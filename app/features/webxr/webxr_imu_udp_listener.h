@@ -1,6 +1,7 @@
 #pragma once
 // The WebXR browser's head-pose receiver: OpenTrack pose datagrams from the renderer's udp server
-// mode on a loopback port, each decoded and handed to a callback as it arrives.
+// mode on a loopback port, each decoded and handed to a callback as it arrives. A datagram with a
+// value that is not a finite number is dropped.
 
 #include <QObject>
 #include <QString>

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "app/core/dialogs/presenters.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
@@ -118,6 +119,21 @@ TEST_F(WebXRHost, datagrams_on_loopback_become_poses_and_move_the_indicators) {
   EXPECT_NEAR(poses[0].roll, -3, 1e-9);
   EXPECT_FALSE(poses[1].hasPosition);
   EXPECT_EQ(poses[1].qw, 1.0);
+}
+
+TEST_F(WebXRHost, a_datagram_with_a_value_that_is_not_a_number_is_dropped) {
+  WebxrImuUdpListener listener;
+  std::vector<WebxrHeadPose> poses;
+  ASSERT_TRUE(listener.start([&](auto p) { poses.push_back(p); }, port));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  send(opentrack({nan, 0, 0, 0, 0, 0}));
+  send(opentrack({0, 0, 0, 0, inf, 0}));
+  send(opentrack({0, 0, 0, 0, 0, -inf}));
+  send(opentrack({0, 0, 0, 12, 0, 0}));
+  ASSERT_TRUE(events_until([&] { return !poses.empty(); }));
+  ASSERT_EQ(poses.size(), 1u);
+  EXPECT_NEAR(poses[0].yaw, -12, 1e-9);
 }
 
 TEST_F(WebXRHost, a_failed_bind_undoes_the_link_so_a_later_start_works) {
