@@ -17,6 +17,7 @@
 #include "platform/fake/fake_input_injector.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/scoped_facility.h"
+#include "xr/xr_layer/session.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/openxr_controller/controller_actions.h"
 #include "xr_stage/stage_plugins/openxr_controller/controller_interactions.h"
@@ -119,6 +120,34 @@ TEST(ControllerActions, all_ten_actions_make_the_resource_and_its_24_suggestions
   EXPECT_EQ(s.front().bindings.front(), "/user/hand/left/input/aim/pose");
 }
 
+XRAPI_ATTR XrResult XRAPI_CALL refuse_space(XrSession, const XrActionSpaceCreateInfo*, XrSpace*) {
+  return XR_ERROR_POSE_INVALID;
+}
+
+TEST(ControllerActions, aim_spaces_that_cannot_be_made_leave_the_pointers_out_and_are_logged) {
+  test_support::LogCapture logs;
+  created_actions = 0;
+  fail_action_at = -1;
+  World world;
+  world.init_resource<engine::assets::Assets<engine::mesh::Mesh>>();
+  world.init_resource<engine::assets::Assets<engine::render::StandardMaterial>>();
+  const auto instance = scripted_instance(false);
+  instance.handle->fns.xrCreateActionSpace = &refuse_space;
+  world.insert_resource(instance);
+  auto session = std::make_shared<openxr_layer::SessionHandle>();
+  session->instance = instance.handle;
+  world.insert_resource(openxr_layer::OxrSession{session});
+  create_controller_actions(world);
+  spawn_controller_pointers(world);
+  EXPECT_EQ(world.query<const XrControllerPointer>().count(), 0u);
+  EXPECT_TRUE(logs.has(kLogger,
+                       "error|Failed to create left aim space: the supplied pose was "
+                       "invalid with respect to the requirements"));
+  EXPECT_TRUE(logs.has(kLogger,
+                       "error|Failed to create right aim space: the supplied pose was "
+                       "invalid with respect to the requirements"));
+}
+
 // ---- handles ----
 
 TEST(WindowHandles, zones_and_curvature_follow_the_bar) {
@@ -139,6 +168,21 @@ TEST(WindowHandles, zones_and_curvature_follow_the_bar) {
   const auto placed = handle_placement(Transform::from_xyz(0, 1.5f, -2).compute_matrix(), 1.0f);
   EXPECT_NEAR(placed.translation.y, 0.935f, 1e-6f);
   EXPECT_NEAR(placed.translation.z, -2.0f, 1e-6f);
+}
+
+TEST(WindowHandles, knobs_follow_their_panels_curvature_clamped_to_the_track) {
+  World world;
+  const std::pair<float, float> cases[] = {
+      {0.0f, -0.005f}, {1.0f, 0.235f}, {1.4f, 0.235f}, {-0.2f, -0.005f}, {0.5f, 0.115f}};
+  for (const auto& [curvature, x] : cases) {
+    data::VideoRendererInfo info;
+    info.curvature = curvature;
+    const Entity panel = world.spawn(info);
+    const Entity knob = world.spawn(HandleCurvatureKnob{panel}, Transform::from_xyz(9, 1, 2));
+    sync_handle_knob_positions(world);
+    EXPECT_NEAR(world.get<Transform>(knob)->translation.x, x, 1e-5f) << curvature;
+    EXPECT_EQ(world.get<Transform>(knob)->translation.y, 1.0f);
+  }
 }
 
 // ---- the controller as a mouse ----
@@ -295,6 +339,25 @@ TEST_F(ControllerMouse, a_handle_under_the_laser_wins_and_its_move_grip_carries_
   frame({});
   EXPECT_FALSE(state().active_action.has_value());
   EXPECT_TRUE(of_kind(InputEvent::Kind::ButtonUp).empty());
+}
+
+TEST_F(ControllerMouse, the_stick_walks_and_with_a_trigger_turns_when_the_laser_meets_nothing) {
+  const Entity root = world().spawn(xr_layer::XrTrackingRoot{}, Transform{}, GlobalTransform{});
+  aim_at({0, 0, 0}, {0, 0, -2});
+  ControllerInputs walk;
+  walk.right_thumbstick = {0.0f, 1.0f};
+  frame(walk, 0.5f);
+  EXPECT_NEAR(world().get<Transform>(root)->translation.z, -1.5f, 1e-5f) << "3 per second";
+  EXPECT_TRUE(state().controller_owns_cursor);
+  ControllerInputs turn;
+  turn.right_thumbstick = {1.0f, 0.0f};
+  turn.left_trigger = 1.0f;
+  frame(turn, 0.25f);
+  // 2 rad per second to the right, about the pivot, which stays put.
+  const glm::quat r = world().get<Transform>(root)->rotation;
+  EXPECT_NEAR(glm::angle(r), 0.5f, 1e-4f);
+  EXPECT_NEAR(world().get<Transform>(root)->translation.z, -1.5f, 1e-5f);
+  EXPECT_TRUE(of_kind(InputEvent::Kind::Wheel).empty());
 }
 
 TEST_F(ControllerMouse, a_despawned_pressed_panel_no_longer_holds_the_cursor_back) {
