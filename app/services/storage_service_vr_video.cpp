@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/services/data_protection.h"
 #include "app/services/storage_service.h"
 
 namespace app::services {
@@ -66,13 +67,18 @@ std::int64_t updated_at(const Json& state) {
   return it != state.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
 
+// These values can hold media-server addresses whose query carries an access token, so they are
+// kept sealed; a stored text that does not unseal is the plain value of an older version.
+Json read_states(const std::optional<QString>& text) {
+  if (!text) return Json::object();
+  Json states = parse(unprotect_text(*text));
+  return states.is_object() ? states : Json::object();
+}
+
 }  // namespace
 
 std::optional<Json> StorageService::getVrVideoState(const QString& key) const {
-  auto text = preferences().get_text(kPerVideoState);
-  if (!text) return std::nullopt;
-  const Json states = parse(*text);
-  if (!states.is_object()) return std::nullopt;
+  const Json states = read_states(preferences().get_text(kPerVideoState));
   const auto it = states.find(key.toStdString());
   if (it == states.end() || !it->is_object()) return std::nullopt;
   return *it;
@@ -84,11 +90,7 @@ void StorageService::saveVrVideoState(const QString& key, std::int64_t coverage,
                                       const std::optional<QString>& title,
                                       const std::optional<QString>& thumbnailUrl,
                                       const std::optional<QString>& streamUrl) {
-  Json states = Json::object();
-  if (auto text = preferences().get_text(kPerVideoState)) {
-    Json stored = parse(*text);
-    if (stored.is_object()) states = std::move(stored);
-  }
+  Json states = read_states(preferences().get_text(kPerVideoState));
   const std::string name = key.toStdString();
   Json state = Json::object();
   if (const auto it = states.find(name); it != states.end() && it->is_object()) state = *it;
@@ -115,11 +117,14 @@ void StorageService::saveVrVideoState(const QString& key, std::int64_t coverage,
     for (auto& [member, value] : entries) kept[member] = std::move(value);
     states = std::move(kept);
   }
-  (void)preferences().set_text(kPerVideoState, QString::fromStdString(compact(states)));
+  (void)preferences().set_text(kPerVideoState,
+                               protect_text(QString::fromStdString(compact(states))));
 }
 
 QStringList StorageService::vrVideoRecentList() const {
-  return preferences().get_text_list(kRecentList).value_or(QStringList());
+  QStringList recent = preferences().get_text_list(kRecentList).value_or(QStringList());
+  for (QString& key : recent) key = unprotect_text(key);
+  return recent;
 }
 
 void StorageService::addVrVideoRecent(const QString& key) {
@@ -127,6 +132,7 @@ void StorageService::addVrVideoRecent(const QString& key) {
   recent.removeAll(key);
   recent.prepend(key);
   while (static_cast<std::size_t>(recent.size()) > kMaxRecent) recent.removeLast();
+  for (QString& item : recent) item = protect_text(item);
   (void)preferences().set_text_list(kRecentList, recent);
 }
 
@@ -212,7 +218,7 @@ void StorageService::setVrVideoPrefer3dLobby(bool on) {
   (void)preferences().set_bool(kPrefer3dLobby, on);
 }
 void StorageService::vrVideoLastPath(const QString& key) {
-  (void)preferences().set_text(kLastPath, key);
+  (void)preferences().set_text(kLastPath, protect_text(key));
 }
 void StorageService::vrVideoLastStereo(std::int64_t stereo) {
   (void)preferences().set_int(kLastStereo, stereo);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/services/data_protection.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/tests/immersive_asset_conversions.h"
 #include "app/services/tests/service_test_support.h"
@@ -25,7 +26,9 @@ class StorageServiceTest : public ::testing::Test {
   StorageServiceTest() {
     testing::app_log();  // records are kept from here on
     convert_immersive_assets_like_native_core(api);
+    set_data_protection(make_fake_protection());
   }
+  ~StorageServiceTest() override { set_data_protection(nullptr); }
 
   StorageService& open() {
     service = std::make_unique<StorageService>(api);
@@ -375,6 +378,26 @@ TEST_F(StorageServiceTest, the_imu_filter_goes_through_the_native_conversions) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "NativePanicError(not finite)");
   EXPECT_FALSE(stored().contains("imuFilterType"));
+}
+
+TEST_F(StorageServiceTest, vr_video_addresses_are_sealed_at_rest_and_plain_ones_still_read) {
+  StorageService& s = open();
+  const QString address = "https://m.lan/v?X-Plex-Token=secret";
+  s.saveVrVideoState(address, 0, 10, 0, {}, {}, address, address);
+  s.addVrVideoRecent(address);
+  s.vrVideoLastPath(address);
+  for (const char* key : {"vr_video_per_video_state", "vr_video_last_path"}) {
+    EXPECT_FALSE(stored().get_text(key).value_or("secret").contains("secret")) << key;
+  }
+  EXPECT_FALSE(stored().get_text_list("vr_video_recent_list")->join(' ').contains("secret"));
+  EXPECT_EQ(s.vrVideoRecentList(), QStringList{address});
+  ASSERT_TRUE(s.getVrVideoState(address));
+  EXPECT_EQ((*s.getVrVideoState(address))["streamUrl"], address.toStdString());
+
+  ASSERT_TRUE(stored().set_text_list("vr_video_recent_list", {"plain-key"}));
+  ASSERT_TRUE(stored().set_text("vr_video_per_video_state", R"({"plain-key":{"stereo":2}})"));
+  EXPECT_EQ(s.vrVideoRecentList(), QStringList{"plain-key"});
+  EXPECT_EQ((*s.getVrVideoState("plain-key"))["stereo"], 2);
 }
 
 }  // namespace
