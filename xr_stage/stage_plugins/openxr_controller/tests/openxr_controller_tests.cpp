@@ -341,6 +341,38 @@ TEST_F(ControllerMouse, a_handle_under_the_laser_wins_and_its_move_grip_carries_
   EXPECT_TRUE(of_kind(InputEvent::Kind::ButtonUp).empty());
 }
 
+TEST_F(ControllerMouse, the_rotate_grip_turns_the_panel_with_the_wrist_and_the_track_bends_it) {
+  const Entity panel = spawn_panel({0, 1.5f, -2}, true);
+  frame({});
+  const float bar_y = 1.5f - 0.5f - 0.065f;
+  aim_at({-0.115f, bar_y, 0.0f}, {-0.115f, bar_y, -2.0f});
+  ControllerInputs pressed;
+  pressed.right_trigger = 1.0f;
+  frame(pressed);
+  ASSERT_TRUE(state().active_action &&
+              std::holds_alternative<WristRotateAction>(*state().active_action));
+  // The wrist turns 30° about y where it is: the panel turns the same and stays in place.
+  glm::mat4 m = world().get<GlobalTransform>(pointer)->matrix;
+  m = m * glm::mat4_cast(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)));
+  world().get_mut<GlobalTransform>(pointer)->matrix = m;
+  frame(pressed);
+  const auto* t = world().get<Transform>(panel);
+  EXPECT_NEAR(glm::degrees(glm::angle(t->rotation)), 30.0f, 1e-2f);
+  EXPECT_NEAR(glm::axis(t->rotation).y, 1.0f, 1e-4f);
+  EXPECT_NEAR(t->translation.y, 1.5f, 1e-5f);
+  frame({});
+
+  // The track half way along: curvature 0.5.
+  world().get_mut<Transform>(panel)->rotation = glm::quat(1, 0, 0, 0);
+  *world().get_mut<GlobalTransform>(panel) =
+      GlobalTransform{world().get<Transform>(panel)->compute_matrix()};
+  aim_at({0.115f, bar_y, 0.0f}, {0.115f, bar_y, -2.0f});
+  frame(pressed);
+  ASSERT_TRUE(state().active_action &&
+              std::holds_alternative<CurvatureSlideAction>(*state().active_action));
+  EXPECT_NEAR(world().get<data::VideoRendererInfo>(panel)->curvature, 0.5f, 1e-4f);
+}
+
 TEST_F(ControllerMouse, the_stick_walks_and_with_a_trigger_turns_when_the_laser_meets_nothing) {
   const Entity root = world().spawn(xr_layer::XrTrackingRoot{}, Transform{}, GlobalTransform{});
   aim_at({0, 0, 0}, {0, 0, -2});
