@@ -156,14 +156,15 @@ std::vector<VrVideoItem> VrVideoLibraryService::walk(const QStringList& folders,
 }
 
 QCoro::Task<std::vector<VrVideoItem>> VrVideoLibraryService::scanFolders(QStringList folders) {
-  if (!cacheTried_) {
-    cacheTried_ = true;
+  const std::shared_ptr<Shared> shared = shared_;
+  if (!shared->cacheTried) {
+    shared->cacheTried = true;
     auto reading =
         environments::in_background([folder = supportFolder_] { return read_cache(folder); });
-    cache_ = co_await reading;
+    shared->cache = co_await reading;
   }
   auto walking = environments::in_background(
-      [folders = std::move(folders), cache = cache_] { return walk(folders, cache); });
+      [folders = std::move(folders), cache = shared->cache] { return walk(folders, cache); });
   co_return co_await walking;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,9 +58,14 @@ class VrVideoLibraryService {
   static Cache read_cache(const QString& supportFolder);
   static std::vector<VrVideoItem> walk(const QStringList& folders, const Cache& cache);
 
+  // Kept apart from the service: a scan that finishes after the service went must not write into
+  // it.
+  struct Shared {
+    bool cacheTried = false;
+    Cache cache;
+  };
   QString supportFolder_;
-  bool cacheTried_ = false;
-  Cache cache_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace app::features::vr_video::lobby

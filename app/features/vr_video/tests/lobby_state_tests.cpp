@@ -181,5 +181,19 @@ TEST_F(LobbyStateTest, adding_and_removing_servers_and_folders_updates_the_view)
   EXPECT_EQ(state->selectedFolder(), std::nullopt);
 }
 
+TEST_F(LobbyStateTest, a_scan_that_ends_after_the_screen_went_changes_nothing) {
+  auto state = make();
+  state->loadInitialState();
+  EXPECT_TRUE(state->scanning());
+  state.reset();
+  // The scan's continuation runs with the state and its library gone.
+  EXPECT_FALSE(test_support::eventually(
+      [] {
+        QCoreApplication::processEvents();
+        return false;
+      },
+      std::chrono::milliseconds(300)));
+}
+
 }  // namespace
 }  // namespace app::features::vr_video::lobby
