@@ -25,6 +25,8 @@ QString docs_page(const char* path) {
 
 }  // namespace
 
+QString AppLinks::docsPage(const QString& path) { return docs_page(path.toUtf8().constData()); }
+
 QString AppLinks::docs() { return docs_page("/docs/getting-started/"); }
 
 QString AppLinks::features() { return docs_page("/docs/category/features-1"); }

@@ -23,6 +23,8 @@ class AppLinks : public QObject {
 
   /// The getting-started page of the documentation site.
   static QString docs();
+  /// The documentation site's page at `path` ("/docs/features/steamvr").
+  Q_INVOKABLE static QString docsPage(const QString& path);
   /// The home page of the product's web site.
   static QString contact();
   /// The maker's donation page.

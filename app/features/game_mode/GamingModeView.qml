@@ -26,7 +26,6 @@ Item {
     }
 
     readonly property string deviceName: controller ? controller.deviceName : ""
-    readonly property string docsSite: "https://orvelxr.com"
 
     AppContainer {
         anchors.fill: parent
@@ -60,7 +59,7 @@ Item {
                 icon: "\u{1F3AE}"
                 title: "SteamVR"
                 subtitle: view.controller ? view.controller.steamVrSubtitle : ""
-                docsUrl: view.docsSite + "/docs/features/steamvr"
+                docsUrl: AppLinks.docsPage("/docs/features/steamvr")
                 onEdit: view.controller.editSteamVR()
                 onStart: view.controller.startSteamVR()
 
@@ -190,7 +189,7 @@ Item {
                 icon: "\u{1F310}"
                 title: S.current.gameModeWebxrServer
                 subtitle: view.controller ? view.controller.webXrSubtitle : ""
-                docsUrl: view.docsSite + "/docs/features/webxr"
+                docsUrl: AppLinks.docsPage("/docs/features/webxr")
                 onEdit: {
                     endpointDialog.kind = "webxr"
                     endpointDialog.open()

@@ -377,9 +377,15 @@ Item {
     Dialog {
         id: resetDialog
         modal: true
+        width: Math.min(460, view.width - 40)
         anchors.centerIn: Overlay.overlay
         title: S.current.gameModeResetConfigTitle
-        Label { text: S.current.gameModeResetConfigConfirm; textFormat: Text.PlainText; wrapMode: Text.WordWrap }
+        Label {
+            width: parent ? parent.width : 400
+            text: S.current.gameModeResetConfigConfirm
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+        }
         footer: DialogButtonBox {
             Button { text: S.current.actionCancel; flat: true; onClicked: resetDialog.close() }
             Button {
