@@ -70,8 +70,10 @@ std::uint32_t XnnGraph::value(const Dims& dims, const float* data) {
                                 XNN_INVALID_VALUE_ID, 0, &id),
         "a value");
   if (id != XNN_INVALID_VALUE_ID) {
+    // `dims` may be one of our own entries, which growing the table would free.
+    Dims shape = dims;
     if (dims_.size() <= id) dims_.resize(id + 1);
-    dims_[id] = dims;
+    dims_[id] = std::move(shape);
   }
   return id;
 }
