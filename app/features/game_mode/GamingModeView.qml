@@ -233,70 +233,15 @@ Item {
     }
 
     // The choice of release and its download.
-    Dialog {
+    FileDownloadDialog {
         id: downloadDialog
         objectName: "downloadDialog"
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(560, view.width - 40)
         visible: view.controller !== null && view.controller.downloadChoices.length > 0
-        title: view.controller && view.controller.downloading ? S.current.commonDownloading
-                                                              : S.current.commonDownloadFile
-        property int chosen: 0
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 8
-            Label {
-                visible: !view.controller.downloading && view.controller.downloadError === ""
-                text: S.current.commonSelectDownloadFile
-                textFormat: Text.PlainText
-            }
-            Repeater {
-                model: view.controller ? view.controller.downloadChoices : []
-                RadioButton {
-                    required property var modelData
-                    required property int index
-                    visible: !view.controller.downloading && view.controller.downloadError === ""
-                    checked: index === downloadDialog.chosen
-                    text: modelData.title + "\n" + modelData.subtitle
-                    onClicked: downloadDialog.chosen = index
-                }
-            }
-            ProgressBar {
-                visible: view.controller.downloading
-                Layout.fillWidth: true
-                value: view.controller.downloadProgress
-            }
-            Label {
-                visible: view.controller.downloading
-                text: Math.floor(view.controller.downloadProgress * 100) + "%"
-            }
-            Label {
-                objectName: "downloadError"
-                visible: view.controller.downloadError !== ""
-                Layout.fillWidth: true
-                text: view.controller.downloadError
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                color: "#EF5350"
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: view.controller.downloadError !== "" ? S.current.actionClose
-                                                           : S.current.actionCancel
-                flat: true
-                enabled: !view.controller.downloading
-                onClicked: view.controller.cancelDownload()
-            }
-            Button {
-                visible: view.controller.downloadError === ""
-                text: S.current.actionDownload
-                highlighted: true
-                enabled: !view.controller.downloading
-                onClicked: view.controller.chooseDownload(downloadDialog.chosen)
-            }
-        }
+        items: view.controller ? view.controller.downloadChoices : []
+        downloading: view.controller !== null && view.controller.downloading
+        progress: view.controller ? view.controller.downloadProgress : 0
+        error: view.controller ? view.controller.downloadError : ""
+        onDownload: (index) => view.controller.chooseDownload(index)
+        onDismissed: view.controller.cancelDownload()
     }
 }

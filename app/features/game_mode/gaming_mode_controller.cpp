@@ -169,7 +169,8 @@ QVariantList GamingModeController::downloadChoices() const {
              : localized("gameModeStableRelease", "Stable Release: {version}",
                          {release.releaseName})},
         {QStringLiteral("subtitle"),
-         localized("gameModeReleaseDate", "Release Date: {date}", {release.updatedAt})}});
+         localized("gameModeReleaseDate", "Release Date: {date}", {release.updatedAt})},
+        {QStringLiteral("fileName"), QLatin1String(kDriverAssetName)}});
   }
   return out;
 }

@@ -73,7 +73,7 @@ class GamingModeController : public QObject {
   Q_PROPERTY(QString driverVersion READ driverVersion NOTIFY changed)
   Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
   Q_PROPERTY(bool autoLaunch READ autoLaunch NOTIFY changed)
-  /// The download dialog's choices: [{title, subtitle}], empty while none is offered.
+  /// The download dialog's choices: [{title, subtitle, fileName}], empty while none is offered.
   Q_PROPERTY(QVariantList downloadChoices READ downloadChoices NOTIFY downloadChanged)
   Q_PROPERTY(bool downloading READ downloading NOTIFY downloadChanged)
   Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadChanged)
