@@ -1,0 +1,63 @@
+#pragma once
+// The state of the media-server dialog: the kind and the four fields, their checks before a
+// sign-in, the sign-in itself, the list of saved servers and their removal.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "app/features/vr_video/remote/remote_media_client.h"
+
+namespace app::features::vr_video::remote {
+
+class RemoteServerDialogState : public QObject {
+  Q_OBJECT
+
+ public:
+  using Authenticate = std::function<QCoro::Task<RemoteResult<RemoteServerConfig>>(
+      RemoteSourceType, QString, QString, QString, QString)>;
+
+  RemoteServerDialogState(std::vector<RemoteServerConfig> servers,
+                          std::function<void(const QString&)> onRemove,
+                          Authenticate authenticate = {}, QObject* parent = nullptr);
+  ~RemoteServerDialogState() override;
+
+  RemoteSourceType type = RemoteSourceType::jellyfin;
+  QString serverUrl;
+  QString username;
+  QString password;
+  QString token;
+
+  /// Checks the fields and signs in; the config on success, none when a check or the sign-in
+  /// failed (the error tells which) or the dialog closed meanwhile.
+  QCoro::Task<std::optional<RemoteServerConfig>> connect();
+  /// Closing drops a sign-in still running.
+  void close();
+  void disconnectServer(const QString& id);
+
+  bool connecting() const { return connecting_; }
+  const std::optional<QString>& error() const { return error_; }
+  const std::vector<RemoteServerConfig>& servers() const { return servers_; }
+  /// "http://192.168.1.10:8096" for Jellyfin, port 32400 for Plex.
+  QString urlHint() const;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  std::vector<RemoteServerConfig> servers_;
+  std::function<void(const QString&)> onRemove_;
+  Authenticate authenticate_;
+  bool connecting_ = false;
+  bool closed_ = false;
+  std::optional<QString> error_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app::features::vr_video::remote
