@@ -65,6 +65,32 @@ void RemoteServerDialogState::disconnectServer(const QString& id) {
   Q_EMIT changed();
 }
 
+void RemoteServerDialogState::setKindIndex(int index) {
+  type = index == 1 ? RemoteSourceType::plex : RemoteSourceType::jellyfin;
+  Q_EMIT changed();
+}
+
+QVariantList RemoteServerDialogState::serverRows() const {
+  QVariantList rows;
+  for (const auto& server : servers_) {
+    rows.push_back(QVariantMap{
+        {QStringLiteral("id"), server.id},
+        {QStringLiteral("name"), server.name},
+        {QStringLiteral("kind"), label(server.type)},
+        {QStringLiteral("detail"), server.username + QStringLiteral(" • ") + server.baseUrl}});
+  }
+  return rows;
+}
+
+void RemoteServerDialogState::submit() {
+  [](RemoteServerDialogState* self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    auto config = co_await self->connect();
+    if (alive.expired() || !config) co_return;
+    self->result_ = std::move(config);
+    Q_EMIT self->signedIn();
+  }(this, alive_);
+}
+
 QString RemoteServerDialogState::urlHint() const {
   return QStringLiteral("http://192.168.1.10:%1")
       .arg(type == RemoteSourceType::plex ? 32400 : 8096);

@@ -1,0 +1,195 @@
+// The media-server dialog's content: the saved servers with their disconnect buttons, the kind
+// chips, the fields of the chosen kind, the error box and the buttons. Its state object does the
+// checks and the sign-in.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+Pane {
+    id: dialog
+
+    property var controller: null
+    signal closed()
+
+    objectName: "remoteServerDialog"
+    width: Math.min(520, parent ? parent.width : 520)
+    height: Math.min(680, parent ? parent.height : 680)
+    padding: 20
+    Material.theme: Material.Dark
+    Material.elevation: 8
+
+    readonly property bool busy: state !== null && state.connecting
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "\u{1F5A5}"; font.pixelSize: 26 }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label { text: "Media Servers"; font.pixelSize: 20; font.bold: true }
+                    Label {
+                        text: "Stream 180°/360° VR videos from your media server"
+                        opacity: 0.7
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                    }
+                }
+                ToolButton {
+                    objectName: "closeButton"
+                    text: "\u2715"
+                    enabled: !dialog.busy
+                    onClicked: { dialog.controller.cancel(); dialog.closed() }
+                }
+            }
+
+            Label {
+                visible: dialog.controller !== null && dialog.controller.serverRows.length > 0
+                text: "CONNECTED SERVERS"
+                font.pixelSize: 12
+                font.bold: true
+                opacity: 0.6
+            }
+            Repeater {
+                model: dialog.controller ? dialog.controller.serverRows : []
+                delegate: Frame {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    objectName: "serverRow_" + modelData.id
+                    RowLayout {
+                        anchors.fill: parent
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            RowLayout {
+                                Label { text: modelData.name; textFormat: Text.PlainText; font.bold: true }
+                                Label {
+                                    text: modelData.kind
+                                    font.pixelSize: 11
+                                    padding: 3
+                                    background: Rectangle { color: "#33ffffff"; radius: 4 }
+                                }
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.detail
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                opacity: 0.7
+                            }
+                        }
+                        ToolButton {
+                            text: "\u23CF"
+                            enabled: !dialog.busy
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Disconnect Server"
+                            onClicked: dialog.controller.removeServer(modelData.id)
+                        }
+                    }
+                }
+            }
+
+            Label { text: "ADD NEW SERVER"; font.pixelSize: 12; font.bold: true; opacity: 0.6 }
+            RowLayout {
+                Repeater {
+                    model: ["Jellyfin", "Plex"]
+                    delegate: Button {
+                        required property string modelData
+                        required property int index
+                        text: modelData
+                        checkable: true
+                        checked: dialog.controller !== null && dialog.controller.kindIndex === index
+                        enabled: !dialog.busy
+                        flat: !checked
+                        onClicked: dialog.controller.kindIndex = index
+                    }
+                }
+            }
+
+            component Field: ColumnLayout {
+                property alias label: caption.text
+                property alias field: input
+                Layout.fillWidth: true
+                Label { id: caption; font.pixelSize: 12 }
+                TextField {
+                    id: input
+                    Layout.fillWidth: true
+                    enabled: !dialog.busy
+                    onAccepted: dialog.controller.submit()
+                }
+            }
+
+            Field {
+                label: "Server URL"
+                field.objectName: "serverUrlField"
+                field.placeholderText: dialog.controller ? dialog.controller.urlHint : ""
+                field.text: dialog.controller ? dialog.controller.serverUrl : ""
+                field.onTextEdited: dialog.controller.serverUrl = field.text
+            }
+            Field {
+                visible: dialog.controller !== null && dialog.controller.kindIndex === 1
+                label: "X-Plex-Token"
+                field.placeholderText: "Your Plex authentication token"
+                field.echoMode: TextInput.Password
+                field.text: dialog.controller ? dialog.controller.token : ""
+                field.onTextEdited: dialog.controller.token = field.text
+            }
+            Field {
+                visible: dialog.controller !== null && dialog.controller.kindIndex === 0
+                label: "Username"
+                field.placeholderText: "jellyfin"
+                field.text: dialog.controller ? dialog.controller.username : ""
+                field.onTextEdited: dialog.controller.username = field.text
+            }
+            Field {
+                visible: dialog.controller !== null && dialog.controller.kindIndex === 0
+                label: "Password"
+                field.placeholderText: "Optional if passwordless"
+                field.echoMode: TextInput.Password
+                field.text: dialog.controller ? dialog.controller.password : ""
+                field.onTextEdited: dialog.controller.password = field.text
+            }
+
+            Frame {
+                objectName: "errorBox"
+                visible: dialog.controller !== null && dialog.controller.errorText.length > 0
+                Layout.fillWidth: true
+                background: Rectangle { color: "#40ff5252"; radius: 6 }
+                RowLayout {
+                    anchors.fill: parent
+                    Label { text: "\u26A0" }
+                    Label {
+                        Layout.fillWidth: true
+                        text: dialog.controller ? dialog.controller.errorText : ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    text: "Cancel"
+                    flat: true
+                    enabled: !dialog.busy
+                    onClicked: { dialog.controller.cancel(); dialog.closed() }
+                }
+                Button {
+                    objectName: "connectButton"
+                    text: dialog.busy ? "Connecting..." : "Connect"
+                    highlighted: true
+                    enabled: !dialog.busy
+                    onClicked: dialog.controller.submit()
+                }
+            }
+        }
+    }
+}

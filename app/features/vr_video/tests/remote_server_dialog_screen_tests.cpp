@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+
+#include "app/features/vr_video/remote/remote_server_dialog_state.h"
+#include "app/features/vr_video/tests/gl_screen.h"
+
+namespace app::features::vr_video::remote {
+namespace {
+
+constexpr auto kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+ApplicationWindow {
+    width: 640; height: 720; visible: true
+    color: "#101418"
+    RemoteServerDialog { objectName: "dialog"; anchors.centerIn: parent }
+}
+)";
+
+RemoteServerConfig server(QString id, QString name, RemoteSourceType type, QString user) {
+  RemoteServerConfig c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.type = type;
+  c.username = std::move(user);
+  c.baseUrl = "http://192.168.1.20:8096";
+  return c;
+}
+
+TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_address) {
+  VR_VIDEO_WITH_OPENGL();
+  RemoteServerDialogState state({server("a", "Living Room", RemoteSourceType::jellyfin, "ann"),
+                                 server("plex_b", "Attic", RemoteSourceType::plex, "Token Auth")},
+                                {});
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
+  ASSERT_NE(window, nullptr);
+  QQuickItem* dialog = app::testing::find_item(window, "dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->setProperty("controller", QVariant::fromValue(&state));
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return app::testing::find_item(window, "serverRow_plex_b") != nullptr;
+  }));
+  QMetaObject::invokeMethod(&state, "submit");
+  QQuickItem* error = nullptr;
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    error = app::testing::find_item(window, "errorBox");
+    return error != nullptr && error->isVisible();
+  }));
+  EXPECT_EQ(state.errorText(), "Please enter a server URL");
+  QImage picture;
+  ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
+  EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
+                           QStringLiteral("/vr_lobby_server_dialog.png")));
+
+  state.setKindIndex(1);
+  test_support::eventually(
+      [] {
+        QCoreApplication::processEvents();
+        return false;
+      },
+      std::chrono::milliseconds(200));
+  ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
+  EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
+                           QStringLiteral("/vr_lobby_server_dialog_plex.png")));
+}
+
+}  // namespace
+}  // namespace app::features::vr_video::remote
