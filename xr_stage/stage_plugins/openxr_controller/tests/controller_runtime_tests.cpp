@@ -2,7 +2,6 @@
 // scripted aim pose moves the laser pointer, the scripted trigger clicks the window at the
 // pixel under the laser, and the scripted hand joints reach the hand entities.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
 #include "platform/linux/xtest_injector.h"
+#include "shared/test_support/click_window.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
@@ -29,56 +29,12 @@
 #include "xr_stage/stage_plugins/openxr_controller.h"
 #include "xr_stage/stage_plugins/openxr_controller/controller_actions.h"
 
-// Last: Xlib's macros would clash with the names above.
-#include <X11/Xlib.h>
-
 namespace xr_stage::stage_plugins::openxr_controller {
 namespace {
 
 using engine::ecs::World;
 using engine::transform::Transform;
 namespace rt = xr::test_runtime;
-
-// A 320 × 200 window that listens for buttons.
-class ClickWindow {
- public:
-  explicit ClickWindow(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
-    if (!d_) return;
-    const int screen = DefaultScreen(d_);
-    window_ = XCreateSimpleWindow(d_, RootWindow(d_, screen), 50, 60, 320, 200, 0,
-                                  BlackPixel(d_, screen), WhitePixel(d_, screen));
-    XSelectInput(d_, window_, ButtonPressMask | ButtonReleaseMask);
-    XStoreName(d_, window_, "laser target");
-    XMapWindow(d_, window_);
-    XSync(d_, False);
-  }
-  ~ClickWindow() {
-    if (d_) XCloseDisplay(d_);
-  }
-  ClickWindow(const ClickWindow&) = delete;
-  ClickWindow& operator=(const ClickWindow&) = delete;
-
-  bool ok() const { return d_ != nullptr; }
-  ::Window id() const { return window_; }
-
-  std::optional<XEvent> next(int type) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < until) {
-      while (XPending(d_) > 0) {
-        XEvent e;
-        XNextEvent(d_, &e);
-        if (e.type == type) return e;
-      }
-      pollfd p{ConnectionNumber(d_), POLLIN, 0};
-      poll(&p, 1, 50);
-    }
-    return std::nullopt;
-  }
-
- private:
-  ::Display* d_ = nullptr;
-  ::Window window_ = 0;
-};
 
 void save_side_by_side(const rt::SubmittedFrame& f, const std::string& name) {
   std::vector<std::uint8_t> rgba;
@@ -98,7 +54,7 @@ TEST(ControllerOnTestRuntime, scripted_laser_clicks_an_x11_window_at_the_hit_pix
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);
-  ClickWindow target(server->display());
+  test_support::ClickWindow target(server->display(), 50, 60, 320, 200, "laser target");
   ASSERT_TRUE(target.ok());
   auto xtest = platform::x11::make_input_injector();
   ASSERT_TRUE(xtest) << xtest.error().text;
@@ -177,13 +133,13 @@ TEST(ControllerOnTestRuntime, scripted_laser_clicks_an_x11_window_at_the_hit_pix
 
   env.control().set_action("right_trigger", rt::ActionValue{1.0f});
   for (int i = 0; i < 3; ++i) app.update();
-  const auto press = target.next(ButtonPress);
+  const auto press = target.next_press();
   ASSERT_TRUE(press) << "the window got no press";
-  EXPECT_EQ(press->xbutton.x, 240);
-  EXPECT_EQ(press->xbutton.y, 50);
+  EXPECT_EQ(press->x, 240);
+  EXPECT_EQ(press->y, 50);
   env.control().set_action("right_trigger", rt::ActionValue{0.0f});
   for (int i = 0; i < 3; ++i) app.update();
-  EXPECT_TRUE(target.next(ButtonRelease));
+  EXPECT_TRUE(target.next_release());
 
   // The scripted hand joints reached the left hand's joint entities.
   bool wrist_seen = false;
