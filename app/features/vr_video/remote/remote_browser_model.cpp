@@ -91,6 +91,49 @@ QString RemoteBrowserModel::panelText() const {
   return {};
 }
 
+QVariantList RemoteBrowserModel::cards() const {
+  QVariantList out;
+  for (const auto& node : visibleNodes()) {
+    QString coverage = node.sphereCoverage == SphereCoverage::full   ? QStringLiteral("360°")
+                       : node.sphereCoverage == SphereCoverage::half ? QStringLiteral("180°")
+                                                                     : QStringLiteral("2D Flat");
+    const double progress = progressFor && !node.isFolder ? progressFor(node) : 0.0;
+    out.push_back(QVariantMap{{QStringLiteral("title"), node.title},
+                              {QStringLiteral("folder"), node.isFolder},
+                              {QStringLiteral("thumbnail"), node.thumbnailUrl.value_or(QString())},
+                              {QStringLiteral("coverage"), coverage},
+                              {QStringLiteral("sbs"), node.stereoLayout == StereoLayout::leftRight},
+                              {QStringLiteral("duration"), formattedDuration(node.durationMs)},
+                              {QStringLiteral("progress"), progress > 0.01 ? progress : 0.0}});
+  }
+  return out;
+}
+
+QVariantList RemoteBrowserModel::crumbs() const {
+  QVariantList out;
+  for (const auto& crumb : path_) out.push_back(crumb.title);
+  return out;
+}
+
+void RemoteBrowserModel::setQuality(StreamQuality quality) {
+  quality_ = quality;
+  Q_EMIT changed();
+}
+
+void RemoteBrowserModel::chooseQuality(const QString& label) {
+  if (const auto quality = streamQualityFromLabel(label)) Q_EMIT qualityChosen(*quality);
+}
+
+void RemoteBrowserModel::openCard(int index) {
+  const auto shown = visibleNodes();
+  if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return;
+  if (shown[static_cast<std::size_t>(index)].isFolder) {
+    openFolder(shown[static_cast<std::size_t>(index)]);
+  } else {
+    Q_EMIT playRequested(index);
+  }
+}
+
 int RemoteBrowserModel::columnsFor(double width) {
   if (width >= 1100) return 4;
   if (width >= 760) return 3;

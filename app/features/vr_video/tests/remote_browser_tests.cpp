@@ -5,8 +5,6 @@
 #include <chrono>
 #include <map>
 
-#include <QCoro/QCoroTimer>
-
 #include "app/features/vr_video/remote/remote_browser_model.h"
 #include "app/features/vr_video/remote/remote_server_dialog_state.h"
 #include "app/features/vr_video/tests/remote_test_server.h"
@@ -16,47 +14,9 @@ namespace app::features::vr_video::remote {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ListingClient;
 
-RemoteMediaNode node(QString id, QString title, bool folder = true) {
-  RemoteMediaNode n;
-  n.id = std::move(id);
-  n.title = std::move(title);
-  n.isFolder = folder;
-  return n;
-}
-
-// A server in memory: listings by parent id, each answer after its own delay.
-class ListingClient final : public RemoteMediaClient {
- public:
-  explicit ListingClient(QString id) { config_.id = std::move(id); }
-  const RemoteServerConfig& config() const override { return config_; }
-  QCoro::Task<RemoteResult<RemoteNodes>> getLibraries() override {
-    calls.push_back("libraries");
-    co_await QCoro::sleepFor(delay);
-    if (fail) co_return tl::unexpected(RemoteMediaException{{}, "Network error: down", {}});
-    RemoteNodes copy = libraries;  // GCC 12 moves from a member named in co_return
-    co_return copy;
-  }
-  QCoro::Task<RemoteResult<RemoteNodes>> getChildren(QString parentId, QString search) override {
-    calls.push_back(parentId + "|" + search);
-    const auto wait = delays.count(parentId) ? delays[parentId] : delay;
-    co_await QCoro::sleepFor(wait);
-    RemoteNodes copy = children[parentId];
-    co_return copy;
-  }
-  QCoro::Task<RemoteResult<QString>> getStreamUrl(RemoteMediaNode, StreamQuality) override {
-    co_return QString();
-  }
-  QCoro::Task<void> reportPlaybackStopped(RemoteMediaNode, std::int64_t) override { co_return; }
-
-  RemoteServerConfig config_;
-  RemoteNodes libraries;
-  std::map<QString, RemoteNodes> children;
-  std::map<QString, std::chrono::milliseconds> delays;
-  std::chrono::milliseconds delay = 1ms;
-  bool fail = false;
-  QStringList calls;
-};
+using testing::node;
 
 bool settle(RemoteBrowserModel& model) {
   return test_support::eventually([&] {
@@ -157,6 +117,27 @@ TEST(RemoteBrowser, grid_columns_and_durations_follow_their_rules) {
   EXPECT_EQ(RemoteBrowserModel::formattedDuration(10925000), "3:02:05");
   EXPECT_EQ(RemoteBrowserModel::formattedDuration(65000), "01:05");
   EXPECT_EQ(RemoteBrowserModel::formattedDuration(0), "");
+}
+
+TEST(RemoteBrowser, a_quality_pick_is_only_told_and_video_taps_ask_to_play) {
+  ListingClient server("s1");
+  server.libraries = {node("V", "Clip", false), node("F", "Folder")};
+  RemoteBrowserModel model;
+  std::vector<StreamQuality> chosen;
+  std::vector<int> played;
+  QObject::connect(&model, &RemoteBrowserModel::qualityChosen,
+                   [&](StreamQuality q) { chosen.push_back(q); });
+  QObject::connect(&model, &RemoteBrowserModel::playRequested, [&](int i) { played.push_back(i); });
+  model.setClient(&server);
+  ASSERT_TRUE(settle(model));
+  model.chooseQuality("720p");
+  model.chooseQuality("nonsense");
+  EXPECT_EQ(chosen, std::vector<StreamQuality>{StreamQuality::p720});
+  EXPECT_EQ(model.qualityLabel(), "Original");
+  EXPECT_EQ(server.calls.size(), 1);
+  model.openCard(0);
+  EXPECT_EQ(played, std::vector<int>{0});
+  EXPECT_TRUE(model.path().empty());
 }
 
 class ServerDialogTest : public ::testing::Test {

@@ -3,12 +3,16 @@
 // 127.0.0.1 and records every request.
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QUrlQuery>
 
+#include <chrono>
+#include <map>
 #include <ostream>
 #include <utility>
 
+#include "app/features/vr_video/remote/remote_media_client.h"
 #include "app/services/tests/local_http_server.h"
 
 /// Failures show texts as text.
@@ -50,6 +54,51 @@ class ScriptedMediaServer {
  private:
   QHash<QByteArray, HttpReply> routes_;
   services::testing::LocalHttpServer server_;
+};
+
+inline remote::RemoteMediaNode node(QString id, QString title, bool folder = true) {
+  remote::RemoteMediaNode n;
+  n.id = std::move(id);
+  n.title = std::move(title);
+  n.isFolder = folder;
+  return n;
+}
+
+// A server in memory: listings by parent id, each answer after its own delay.
+class ListingClient final : public remote::RemoteMediaClient {
+ public:
+  explicit ListingClient(QString id) { config_.id = std::move(id); }
+  const remote::RemoteServerConfig& config() const override { return config_; }
+  QCoro::Task<remote::RemoteResult<remote::RemoteNodes>> getLibraries() override {
+    calls.push_back("libraries");
+    co_await QCoro::sleepFor(delay);
+    if (fail) co_return tl::unexpected(remote::RemoteMediaException{{}, "Network error: down", {}});
+    remote::RemoteNodes copy = libraries;  // GCC 12 moves from a member named in co_return
+    co_return copy;
+  }
+  QCoro::Task<remote::RemoteResult<remote::RemoteNodes>> getChildren(QString parentId,
+                                                                     QString search) override {
+    calls.push_back(parentId + "|" + search);
+    const auto wait = delays.count(parentId) ? delays[parentId] : delay;
+    co_await QCoro::sleepFor(wait);
+    remote::RemoteNodes copy = children[parentId];
+    co_return copy;
+  }
+  QCoro::Task<remote::RemoteResult<QString>> getStreamUrl(remote::RemoteMediaNode,
+                                                          remote::StreamQuality) override {
+    co_return QString();
+  }
+  QCoro::Task<void> reportPlaybackStopped(remote::RemoteMediaNode, std::int64_t) override {
+    co_return;
+  }
+
+  remote::RemoteServerConfig config_;
+  remote::RemoteNodes libraries;
+  std::map<QString, remote::RemoteNodes> children;
+  std::map<QString, std::chrono::milliseconds> delays;
+  std::chrono::milliseconds delay{1};
+  bool fail = false;
+  QStringList calls;
 };
 
 /// Runs `task` on the test's event loop and gives its result.

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+
+#include "app/features/vr_video/remote/remote_browser_model.h"
+#include "app/features/vr_video/tests/gl_screen.h"
+#include "app/features/vr_video/tests/remote_test_server.h"
+
+namespace app::features::vr_video::remote {
+namespace {
+
+constexpr auto kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+ApplicationWindow {
+    width: 1180; height: 760; visible: true
+    color: "#101418"
+    RemoteMediaBrowser { objectName: "browser"; anchors.fill: parent; anchors.margins: 16 }
+}
+)";
+
+RemoteMediaNode video(QString id, QString title, SphereCoverage coverage, StereoLayout stereo,
+                      std::int64_t ms) {
+  RemoteMediaNode n = testing::node(std::move(id), std::move(title), false);
+  n.sphereCoverage = coverage;
+  n.stereoLayout = stereo;
+  n.durationMs = ms;
+  return n;
+}
+
+TEST(RemoteBrowserScreen, shows_folders_and_videos_with_their_badges_and_the_trail) {
+  VR_VIDEO_WITH_OPENGL();
+  testing::ListingClient server("s1");
+  server.config_.name = "Living Room";
+  server.libraries = {testing::node("L1", "Movies")};
+  server.children["L1"] = {
+      testing::node("F1", "Trips"),
+      video("V1", "Beach walk", SphereCoverage::half, StereoLayout::leftRight, 10925000),
+      video("V2", "Alps", SphereCoverage::full, StereoLayout::topBottom, 65000),
+      video("V3", "Lecture", SphereCoverage::flat, StereoLayout::mono, 0)};
+  RemoteBrowserModel model;
+  model.progressFor = [](const RemoteMediaNode& n) { return n.id == "V2" ? 0.4 : 0.0; };
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
+  ASSERT_NE(window, nullptr);
+  app::testing::find_item(window, "browser")->setProperty("model", QVariant::fromValue(&model));
+  model.setClient(&server);
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return !model.loading();
+  }));
+  model.openCard(0);
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return !model.loading() && model.nodes().size() == 4;
+  }));
+  model.setQuality(StreamQuality::p720);
+  EXPECT_EQ(app::testing::find_item(window, "backButton")->isVisible(), true);
+  QImage picture;
+  ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
+  EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
+                           QStringLiteral("/vr_lobby_remote_browser.png")));
+}
+
+}  // namespace
+}  // namespace app::features::vr_video::remote
