@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -324,15 +325,19 @@ class FakeNativeCoreApi : public NativeCoreApi {
   template <class R>
   NativeTask<R> answer_later(std::string name) {
     // Always through the event loop, as a native reply would come.
+    // A reply still pending when the fake goes (at the end of a test) must not read it.
+    const std::weak_ptr<bool> alive = alive_;
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(delay);
     co_await timer;
+    if (alive.expired()) co_return tl::unexpected(NativeError{NativeErrorKind::Call, "gone"});
     co_return scripted<R>(name);
   }
 
   std::map<std::string, std::any> scripts_;
   std::uint64_t next_address_ = 1;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace app::services::native::testing
