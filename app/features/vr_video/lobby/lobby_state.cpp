@@ -138,6 +138,36 @@ void VrVideoLobbyState::removeRemoteServer(const QString& id) {
   Q_EMIT changed();
 }
 
+void VrVideoLobbyState::setLobbyFov(double degrees) {
+  lobbyFov_ = degrees;
+  storage_.setVrVideoLobbyFov(degrees);
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::setLobbyDistance(double distance) {
+  lobbyDistance_ = distance;
+  storage_.setVrVideoLobbyDistance(distance);
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::setSwapAxes(bool on) {
+  swapAxes_ = on;
+  storage_.setVrVideoSwapAxes(on);
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::setInvertPitch(bool on) {
+  invertPitch_ = on;
+  storage_.setVrVideoInvertPitch(on);
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::setInvertYaw(bool on) {
+  invertYaw_ = on;
+  storage_.setVrVideoInvertYaw(on);
+  Q_EMIT changed();
+}
+
 remote::RemoteMediaClient* VrVideoLobbyState::client(const QString& serverId) const {
   const auto it = remoteClients_.find(serverId);
   return it == remoteClients_.end() ? nullptr : it->second.get();

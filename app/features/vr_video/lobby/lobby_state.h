@@ -72,6 +72,12 @@ class VrVideoLobbyState : public QObject {
   bool swapAxes() const { return swapAxes_; }
   bool invertPitch() const { return invertPitch_; }
   bool invertYaw() const { return invertYaw_; }
+  /// Each setting takes effect at once and is stored under its key.
+  void setLobbyFov(double degrees);
+  void setLobbyDistance(double distance);
+  void setSwapAxes(bool on);
+  void setInvertPitch(bool on);
+  void setInvertYaw(bool on);
 
  Q_SIGNALS:
   /// Anything the screen shows changed.

@@ -181,6 +181,25 @@ TEST_F(LobbyStateTest, adding_and_removing_servers_and_folders_updates_the_view)
   EXPECT_EQ(state->selectedFolder(), std::nullopt);
 }
 
+TEST_F(LobbyStateTest, settings_are_stored_at_once_and_read_by_the_next_visit) {
+  {
+    auto state = make();
+    state->loadInitialState();
+    state->setLobbyFov(70);
+    state->setLobbyDistance(1.6);
+    state->setSwapAxes(true);
+    state->setInvertPitch(true);
+    state->setInvertYaw(true);
+    QCoro::waitFor(state->refreshLibrary());
+  }
+  auto next = make();
+  next->loadInitialState();
+  EXPECT_DOUBLE_EQ(next->lobbyFov(), 70);
+  EXPECT_DOUBLE_EQ(next->lobbyDistance(), 1.6);
+  EXPECT_TRUE(next->swapAxes() && next->invertPitch() && next->invertYaw());
+  QCoro::waitFor(next->refreshLibrary());
+}
+
 TEST_F(LobbyStateTest, a_scan_that_ends_after_the_screen_went_changes_nothing) {
   auto state = make();
   state->loadInitialState();
