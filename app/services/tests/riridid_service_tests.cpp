@@ -20,6 +20,7 @@
 #include "app/services/renderer_command.h"
 #include "app/services/tests/immersive_asset_conversions.h"
 #include "app/services/tests/service_test_support.h"
+#include "app/services/web_engine/cef_service.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -336,6 +337,38 @@ TEST_F(RiRididServiceTest, the_gpu_probe_result_is_cached_only_when_it_found_an_
     ASSERT_GE(at, 0);
     EXPECT_EQ(words[at + 1], c.vulkan ? "true" : "false");
   }
+}
+
+TEST_F(RiRididServiceTest,
+       with_web_apps_on_the_renderer_gets_the_installed_engine_in_front_of_path) {
+  stand_in("printf '%s' \"$PATH\" > \"$0.path\"\nexit 0\n");
+  folder.write("data/orvel_web_engine/libxr_web_engine.so", "engine");
+  folder.write("data/orvel_web_engine/version.json", R"({"version": "154.5.0"})");
+  web_engine::CefServiceSetup setup;
+  setup.runtimeFolder = QString::fromStdString((folder / "data/orvel_web_engine").string());
+  setup.target = [] {
+    return web_engine::CefVersionProvider::targetFor("linux", "x64",
+                                                     {"https://dl.example", {}, {}});
+  };
+  auto& cef = core::Locator::instance().add(
+      std::make_unique<web_engine::CefService>(std::move(setup)), "CefService");
+  for (const bool on : {true, false}) {
+    storage.setWebAppsEnabled(on);
+    start_server();
+    ASSERT_TRUE(events_until([&] { return service.processId() == 0; }));
+    const QStringList words = recorded_words();
+    const QString path = QString::fromStdString(folder.read("P/binaries/xr_stage.path"));
+    if (on) {
+      const auto at = words.indexOf("--web-engine-path");
+      ASSERT_GE(at, 0) << words.join(' ').toStdString();
+      EXPECT_EQ(words.value(at + 1), *cef.getCefPath());
+      EXPECT_TRUE(path.startsWith(*cef.getCefPath() + ":")) << path.toStdString();
+    } else {
+      EXPECT_FALSE(words.contains("--web-engine-path"));
+      EXPECT_FALSE(path.startsWith(*cef.getCefPath()));
+    }
+  }
+  core::Locator::instance().clear();
 }
 
 // ---- starts that check the device and the monitors ----

@@ -6,13 +6,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <fstream>
+#include <iterator>
+
 #include <QCoro/QCoroTask>
 
 #include "app/services/tests/local_http_server.h"
 #include "app/services/tests/service_test_support.h"
+#include "app/services/tests/test_certificate.h"
 #include "app/services/web_engine/cef_service.h"
 #include "app/services/web_engine/runtime_folder.h"
 #include "shared/test_support/archive_file.h"
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services::web_engine {
@@ -157,6 +162,13 @@ TEST(WebEngineRuntimeFolder, an_install_swaps_in_whole_archives_only) {
     EXPECT_FALSE(install_runtime_archive(archive, f.runtime)) << r.name;
     EXPECT_EQ(f.get(f.runtime / "kept.txt"), "theirs") << r.name;
   }
+  // A cut archive (a download that stopped half way).
+  const auto whole = f.archive("whole.zip", {kEngine, {"kept.txt", std::string(20000, 'x')}});
+  const auto cut = f.root.path() / "cut.zip";
+  fs::copy_file(whole, cut);
+  fs::resize_file(cut, fs::file_size(whole) / 2);
+  EXPECT_FALSE(install_runtime_archive(cut, f.runtime));
+  EXPECT_EQ(f.get(f.runtime / "kept.txt"), "theirs");
   EXPECT_FALSE(fs::exists(f.root.path() / "data" / "outside.txt"));
   EXPECT_FALSE(fs::exists(f.runtime / "evil"));
   // No staging folder is left beside the runtime.
@@ -166,7 +178,10 @@ TEST(WebEngineRuntimeFolder, an_install_swaps_in_whole_archives_only) {
 
 TEST(WebEngineService, downloads_checks_and_installs_with_progress) {
   RuntimeFixture f;
-  LocalHttpServer server([](const HttpExchange&) { return HttpReply{}; });
+  testing::TestCertificate certificate;
+  ASSERT_EQ(certificate.error(), "");
+  LocalHttpServer server([](const HttpExchange&) { return HttpReply{}; }, certificate.server());
+  certificate.trust();
   f.serve(server,
           f.archive("engine.zip", {kEngine, {"resources/a.dat", std::string(300000, 'a')}}));
   CefService service(f.setup());
@@ -305,6 +320,45 @@ TEST(WebEngineService, versions_compare_as_trimmed_texts) {
     EXPECT_EQ(service.isCefAvailable(), c.available) << (c.record ? c.record : "none");
     EXPECT_EQ(service.updateAvailable(), c.update) << (c.record ? c.record : "none");
   }
+}
+
+// The built program and engine beside the test programs' folder, when they were built.
+fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+TEST(WebEngineService, the_renderer_loads_the_engine_from_the_installed_folder) {
+  const fs::path renderer = build_folder() / "bin" / "xr_stage";
+  const fs::path engine =
+      build_folder() / "bin" / "lib" / "orvel_web_engine" / "libxr_web_engine.so";
+  if (!fs::exists(renderer) || !fs::exists(engine))
+    GTEST_SKIP() << "xr_stage or its engine not built";
+  RuntimeFixture f;
+  f.target = CefVersionProvider::targetFor("linux", "x64", {"https://dl.example", {}, {}});
+  std::ifstream in(engine, std::ios::binary);
+  const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CefService service(f.setup());
+  service.checkInstallation();
+  ASSERT_TRUE(run(service.installFromLocalFile(
+      text(f.archive("engine.zip", {{"libxr_web_engine.so", library}})))));
+  ASSERT_TRUE(service.getCefPath());
+
+  // The renderer without a display, started with a folder; what it logs about the engine.
+  const auto engine_log = [&](const QString& folder) {
+    auto box = test_support::make_sandbox("orvelxr-web-engine-" + std::to_string(::getpid()));
+    box.env["ORVELXR_PLATFORM"] = "";  // the fake platform has an engine of its own
+    test_support::ChildProcess p(renderer.string(), {"--web-engine-path", folder.toStdString()},
+                                 box.env);
+    EXPECT_TRUE(p.wait_for_output("GPU Power Preference", std::chrono::seconds(60)));
+    (void)p.wait_for_output("\x01", std::chrono::seconds(2));  // the plugins are built by then
+    p.signal(SIGTERM);
+    const auto status = p.wait(std::chrono::seconds(10));  // still running until asked to end
+    fs::remove_all(box.dir);
+    return std::pair(p.err(), status);
+  };
+  EXPECT_NE(engine_log(text(f.root.path() / "empty")).first.find("Failed to load the web engine"),
+            std::string::npos);
+  const auto [installed, status] = engine_log(*service.getCefPath());
+  EXPECT_EQ(installed.find("Failed to load the web engine"), std::string::npos) << installed;
+  EXPECT_EQ(status, std::optional<int>(0)) << installed;
 }
 
 }  // namespace

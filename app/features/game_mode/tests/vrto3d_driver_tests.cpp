@@ -2,10 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 
 #include <fstream>
 
@@ -14,6 +11,7 @@
 #include "app/features/game_mode/vrto3d_driver_install.h"
 #include "app/features/game_mode/vrto3d_releases.h"
 #include "app/services/tests/local_http_server.h"
+#include "app/services/tests/test_certificate.h"
 #include "shared/test_support/archive_file.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -289,31 +287,14 @@ TEST_F(DriverInstall, removal_takes_the_folder_and_not_what_its_links_point_at) 
 class OverHttps : public ::testing::Test {
  protected:
   void SetUp() override {
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                              "-keyout", q(folder_ / "key.pem"), "-out", q(folder_ / "cert.pem")});
-    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
-        << openssl.readAllStandardError().toStdString();
-    QFile cert(q(folder_ / "cert.pem"));
-    QFile key(q(folder_ / "key.pem"));
-    ASSERT_TRUE(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
-    certificate_ = QSslCertificate(&cert, QSsl::Pem);
-    tls_ = QSslConfiguration::defaultConfiguration();
-    tls_.setLocalCertificate(certificate_);
-    tls_.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    ASSERT_EQ(certificate_.error(), "");
+    tls_ = certificate_.server();
   }
-  void TearDown() override { QSslConfiguration::setDefaultConfiguration(saved_); }
-  void trust_test_certificate() {
-    auto trusted = saved_;
-    trusted.addCaCertificate(certificate_);
-    QSslConfiguration::setDefaultConfiguration(trusted);
-  }
+  void trust_test_certificate() { certificate_.trust(); }
 
   test_support::TempFolder folder_;
-  QSslCertificate certificate_;
+  services::testing::TestCertificate certificate_;
   QSslConfiguration tls_;
-  const QSslConfiguration saved_ = QSslConfiguration::defaultConfiguration();
 };
 
 TEST_F(OverHttps, the_release_list_and_the_archive_come_over_a_trusted_connection_only) {
