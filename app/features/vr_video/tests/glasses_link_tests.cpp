@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstdint>
 
+#include <QCoro/QCoroTimer>
+
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/loopback_ports.h"
@@ -182,6 +184,30 @@ TEST_F(GlassesLink, a_taken_port_starts_no_renderer_and_leaves_the_lobby_usable)
   link->drag(100, 1000);
   EXPECT_NEAR(link->headPose().yaw, 22, 1e-9);
   EXPECT_NEAR(link->headPose().pitch, -85, 1e-9);
+}
+
+// A renderer that takes a moment to start.
+class SlowRenderer : public FakeGlassesRenderer {
+ public:
+  QCoro::Task<bool> startArServer(QString feature, services::native::ArDevice device,
+                                  services::ArServerType server,
+                                  services::ArServerArgs args) override {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    const bool started = co_await FakeGlassesRenderer::startArServer(
+        std::move(feature), std::move(device), server, std::move(args));
+    if (started) setConnected(true);
+    co_return started;
+  }
+};
+
+TEST(GlassesLinkClosing, a_renderer_that_finishes_starting_after_the_lobby_closed_is_stopped) {
+  auto slow = std::make_shared<SlowRenderer>();
+  auto link = std::make_unique<LobbyGlassesLink>(slow, services::native::ArDevice{},
+                                                 test_support::free_loopback_port(SOCK_DGRAM));
+  auto starting = link->start();
+  link.reset();
+  ASSERT_TRUE(events_until([&] { return slow->starts.size() == 1 && slow->stops == 2; }));
+  EXPECT_FALSE(slow->isConnected());
 }
 
 }  // namespace
