@@ -1,6 +1,7 @@
 #include "app/features/vr_video/lobby/launch_rules.h"
 
 #include <QUrl>
+#include <Qt>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,38 @@ QString defaultTitle(const QString& source) {
 
 qint64 seekTargetMs(qint64 positionMs, qint64 durationMs, qint64 deltaMs) {
   return std::clamp<qint64>(positionMs + deltaMs, 0, std::max<qint64>(durationMs, 0));
+}
+
+LobbyKeyAction lobbyKeyAction(int key, bool playerShown, bool spatialMode, bool fullScreen) {
+  using A = LobbyKeyAction;
+  switch (key) {
+    case Qt::Key_R:
+      return playerShown || spatialMode ? A::recenter : A::none;
+    case Qt::Key_F:
+      return A::toggleFullScreen;
+    case Qt::Key_Escape:
+      if (fullScreen) return A::leaveFullScreen;
+      return playerShown ? A::leavePlayer : A::none;
+    default:
+      break;
+  }
+  if (!playerShown) return A::none;
+  switch (key) {
+    case Qt::Key_Space:
+      return A::togglePlay;
+    case Qt::Key_Left:
+      return A::seekBack;
+    case Qt::Key_Right:
+      return A::seekForward;
+    case Qt::Key_Up:
+      return A::volumeUp;
+    case Qt::Key_Down:
+      return A::volumeDown;
+    case Qt::Key_M:
+      return A::toggleMute;
+    default:
+      return A::none;
+  }
 }
 
 double VolumeKeys::up(double volume) {

@@ -27,6 +27,24 @@ QString defaultTitle(const QString& source);
 /// Seeking by `deltaMs` from `positionMs`, kept within 0 .. duration.
 qint64 seekTargetMs(qint64 positionMs, qint64 durationMs, qint64 deltaMs);
 
+/// What a key press does in the lobby screen.
+enum class LobbyKeyAction {
+  none,
+  recenter,
+  toggleFullScreen,
+  leaveFullScreen,
+  leavePlayer,
+  togglePlay,
+  seekBack,
+  seekForward,
+  volumeUp,
+  volumeDown,
+  toggleMute,
+};
+
+/// `key` is a Qt::Key; letters are compared as logical keys.
+LobbyKeyAction lobbyKeyAction(int key, bool playerShown, bool spatialMode, bool fullScreen);
+
 /// The volume keys; `lastVolume` is what unmuting gives back.
 struct VolumeKeys {
   double lastVolume = 1.0;

@@ -58,6 +58,38 @@ TEST(LaunchRules, titles_are_the_last_path_part_without_extension) {
     EXPECT_EQ(defaultTitle(source), title) << source.toStdString();
 }
 
+TEST(LaunchRules, keys_act_by_what_the_screen_shows) {
+  using A = LobbyKeyAction;
+  struct Case {
+    int key;
+    bool player, spatial, full;
+    A expected;
+  };
+  const std::vector<Case> cases{
+      {Qt::Key_R, false, false, false, A::none},
+      {Qt::Key_R, false, true, false, A::recenter},
+      {Qt::Key_R, true, false, false, A::recenter},
+      {Qt::Key_F, false, false, false, A::toggleFullScreen},
+      {Qt::Key_Escape, false, false, true, A::leaveFullScreen},
+      {Qt::Key_Escape, false, false, false, A::none},
+      {Qt::Key_Escape, true, false, true, A::leaveFullScreen},
+      {Qt::Key_Escape, true, false, false, A::leavePlayer},
+      {Qt::Key_Space, false, true, false, A::none},
+      {Qt::Key_Space, true, false, false, A::togglePlay},
+      {Qt::Key_Left, true, false, false, A::seekBack},
+      {Qt::Key_Right, true, false, false, A::seekForward},
+      {Qt::Key_Up, true, false, false, A::volumeUp},
+      {Qt::Key_Down, true, false, false, A::volumeDown},
+      {Qt::Key_M, true, false, false, A::toggleMute},
+      {Qt::Key_M, false, false, false, A::none},
+      {Qt::Key_Q, true, true, true, A::none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lobbyKeyAction(c.key, c.player, c.spatial, c.full), c.expected)
+        << c.key << " player " << c.player << " spatial " << c.spatial << " full " << c.full;
+  }
+}
+
 TEST(LaunchRules, seeks_stay_within_the_video) {
   EXPECT_EQ(seekTargetMs(4000, 60000, -10000), 0);
   EXPECT_EQ(seekTargetMs(55000, 60000, 10000), 60000);
