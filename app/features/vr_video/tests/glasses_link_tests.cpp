@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/loopback_ports.h"
 
@@ -31,15 +32,7 @@ bool events_until(const std::function<bool()>& condition) {
   });
 }
 
-// An OpenTrack datagram: x, y, z, yaw, pitch, roll as little-endian doubles.
-QByteArray opentrack(std::array<double, 6> values) {
-  QByteArray bytes(48, '\0');
-  for (int i = 0; i < 6; ++i) {
-    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
-    for (int b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
-  return bytes;
-}
+using app::testing::opentrack_datagram;
 
 class GlassesLink : public ::testing::Test {
  protected:
@@ -50,7 +43,8 @@ class GlassesLink : public ::testing::Test {
     return link;
   }
   void send(double yaw, double pitch, double roll) {
-    sender.writeDatagram(opentrack({0, 0, 0, yaw, pitch, roll}), QHostAddress::LocalHost, port);
+    sender.writeDatagram(opentrack_datagram({0, 0, 0, yaw, pitch, roll}), QHostAddress::LocalHost,
+                         port);
   }
 
   quint16 port = test_support::free_loopback_port(SOCK_DGRAM);

@@ -12,6 +12,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -37,15 +38,7 @@ quint16 free_port() {
   return probe.localPort();
 }
 
-// An OpenTrack datagram: six little-endian doubles.
-QByteArray opentrack(std::array<double, 6> values, int size = 48) {
-  QByteArray bytes(size, '\0');
-  for (int i = 0; i < 6 && 8 * i + 8 <= size; ++i) {
-    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
-    for (int b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
-  return bytes;
-}
+using app::testing::opentrack_datagram;
 
 class WebXRHost : public ::testing::Test {
  protected:
@@ -83,7 +76,7 @@ TEST_F(WebXRHost, two_start_requests_make_one_link_and_the_second_swaps_the_call
   EXPECT_EQ(renderer->starts[0].feature, "webXRBrowser");
   EXPECT_EQ(services::getArgs(renderer->starts[0].args),
             (QStringList{"--host", "127.0.0.1", "--port", QString::number(port)}));
-  send(opentrack({10, -20, 30, 45, 5, -3}));
+  send(opentrack_datagram({10, -20, 30, 45, 5, -3}));
   ASSERT_TRUE(events_until([&] { return second.size() == 1; }));
   EXPECT_TRUE(first.empty());
   EXPECT_EQ(kWebxrPosePort, 4299);
@@ -104,8 +97,8 @@ TEST_F(WebXRHost, datagrams_on_loopback_become_poses_and_move_the_indicators) {
   EXPECT_FALSE(webxr->showActiveDot());
 
   const int revision = webxr->connectionRevision();
-  send(opentrack({10, -20, 30, 45, 5, -3}));
-  send(opentrack({1, 2, 3, 0, 0, 0}, 20));  // too short: the identity pose
+  send(opentrack_datagram({10, -20, 30, 45, 5, -3}));
+  send(opentrack_datagram({1, 2, 3, 0, 0, 0}, 20));  // too short: the identity pose
   ASSERT_TRUE(events_until([&] { return poses.size() == 2; }));
   EXPECT_EQ(webxr->connectionRevision(), revision + 1) << "only the first pose counts";
   EXPECT_FALSE(webxr->showConnectingBanner());
@@ -127,10 +120,10 @@ TEST_F(WebXRHost, a_datagram_with_a_value_that_is_not_a_number_is_dropped) {
   ASSERT_TRUE(listener.start([&](auto p) { poses.push_back(p); }, port));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  send(opentrack({nan, 0, 0, 0, 0, 0}));
-  send(opentrack({0, 0, 0, 0, inf, 0}));
-  send(opentrack({0, 0, 0, 0, 0, -inf}));
-  send(opentrack({0, 0, 0, 12, 0, 0}));
+  send(opentrack_datagram({nan, 0, 0, 0, 0, 0}));
+  send(opentrack_datagram({0, 0, 0, 0, inf, 0}));
+  send(opentrack_datagram({0, 0, 0, 0, 0, -inf}));
+  send(opentrack_datagram({0, 0, 0, 12, 0, 0}));
   ASSERT_TRUE(events_until([&] { return !poses.empty(); }));
   ASSERT_EQ(poses.size(), 1u);
   EXPECT_NEAR(poses[0].yaw, -12, 1e-9);
@@ -151,7 +144,7 @@ TEST_F(WebXRHost, a_failed_bind_undoes_the_link_so_a_later_start_works) {
   std::vector<WebxrHeadPose> poses;
   ASSERT_TRUE(QCoro::waitFor(webxr->startGlassesServer([&](auto p) { poses.push_back(p); })));
   EXPECT_EQ(renderer->starts.size(), 1u);
-  send(opentrack({0, 0, 0, 1, 2, 3}));
+  send(opentrack_datagram({0, 0, 0, 1, 2, 3}));
   ASSERT_TRUE(events_until([&] { return poses.size() == 1; }));
 }
 

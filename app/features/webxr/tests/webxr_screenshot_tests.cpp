@@ -10,6 +10,7 @@
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "app/features/glasses/testing/screen_window.h"
 #include "app/features/webxr/webxr_host_controller.h"
+#include "app/testing/opentrack_datagram.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
@@ -52,12 +53,7 @@ TEST(WebXRScreen, an_entered_session_shows_the_active_dot_and_the_received_pose)
   EXPECT_TRUE(screen.save("webxr_waiting"));
 
   renderer->setConnected(true);
-  QByteArray datagram(48, '\0');
-  const double values[6] = {0, 0, 0, -30.0, 12.5, 2.0};
-  for (int i = 0; i < 6; ++i) {
-    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
-    for (int b = 0; b < 8; ++b) datagram[8 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
+  const QByteArray datagram = app::testing::opentrack_datagram({0, 0, 0, -30.0, 12.5, 2.0});
   QUdpSocket sender;
   sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
   auto* dot = screen.find("glassesActiveDot");

@@ -21,6 +21,7 @@
 #include "app/features/webxr_browser/webxr_browser_state.h"
 #include "app/services/tests/local_http_server.h"
 #include "app/testing/offscreen_window.h"
+#include "app/testing/opentrack_datagram.h"
 #include "app/testing/quick_screens.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -108,13 +109,7 @@ class LoopbackGlasses final : public WebxrGlassesCallbacks {
 };
 
 QByteArray poseDatagram(double yaw) {
-  const double values[6] = {0, 0, 0, yaw, 0, 0};
-  QByteArray out(48, '\0');
-  for (int i = 0; i < 6; ++i) {
-    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
-    for (int b = 0; b < 8; ++b) out[8 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
-  return out;
+  return app::testing::opentrack_datagram({0, 0, 0, yaw, 0, 0});
 }
 
 class WebxrBrowserPage : public ::testing::Test {
