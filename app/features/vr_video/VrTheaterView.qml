@@ -32,10 +32,18 @@ Rectangle {
         viewAspect: root.width / Math.max(root.height, 1)
     }
 
+    // The scene renders at no more than 1.25 device pixels per logical pixel: on a denser screen
+    // it is drawn smaller and scaled up.
+    readonly property real renderShrink: Math.min(Screen.devicePixelRatio, 1.25)
+                                         / Math.max(Screen.devicePixelRatio, 1e-3)
+
     View3D {
         id: view
         objectName: "theaterScene"
-        anchors.fill: parent
+        width: root.width * root.renderShrink
+        height: root.height * root.renderShrink
+        scale: 1 / root.renderShrink
+        transformOrigin: Item.TopLeft
         visible: theater.ready
         renderMode: View3D.Offscreen
 
