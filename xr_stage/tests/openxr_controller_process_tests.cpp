@@ -20,6 +20,7 @@
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/click_window.h"
 #include "shared/test_support/png_file.h"
+#include "shared/test_support/text_file.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr/test_runtime/test_runtime_client.h"
 
@@ -29,17 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test_support::lines_of;
+using test_support::read_file;
 
 TEST(OpenXrControllerProcess, scripted_controller_presses_on_the_panel_under_its_laser) {
   auto box = test_support::make_sandbox("orvelxr-controllers-" + std::to_string(::getpid()));

@@ -19,6 +19,7 @@
 
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/png_file.h"
+#include "shared/test_support/text_file.h"
 #include "xr/test_runtime/test_runtime_client.h"
 
 namespace xr_stage {
@@ -29,17 +30,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kProgram = XR_STAGE_BINARY;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test_support::lines_of;
+using test_support::read_file;
 
 // The frame the runtime recorded: both eyes side by side as a binary PPM.
 struct Frame {

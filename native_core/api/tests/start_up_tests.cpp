@@ -16,6 +16,7 @@
 #include "shared/common_kox/logging/init_logging.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/test_support/captured_stdout.h"
+#include "shared/test_support/text_file.h"
 
 namespace native_core::api {
 namespace {
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using spdlog::level::level_enum;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 fs::path fresh_folder(const std::string& name) {
   const fs::path folder = fs::temp_directory_path() / fmt::format("{}_{}", name, getpid());
