@@ -268,7 +268,7 @@ void add_conv(std::map<std::string, NamedTensor>& found, const Graph& graph, std
 }
 
 /// Convolutions in graph order, except that a pair whose shapes come swapped (the published palm
-/// model computes each score head before its regression head) takes the spec's order.
+/// model computes each score head before its regression head) takes the layer table's order.
 void map_convolutions(std::map<std::string, NamedTensor>& found, const Graph& graph,
                       const std::vector<LayerSpec>& layers) {
   std::vector<const ConvSpec*> pending;
