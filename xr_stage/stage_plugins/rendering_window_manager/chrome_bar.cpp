@@ -165,16 +165,7 @@ void on_rendering_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& wo
 void on_rendering_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
   const auto* bar = world.get<RenderingChromeBar>(t.target());
   if (!bar) return;
-  const Entity panel = bar->panel;
-  if (auto* state = world.get_resource_mut<data::AppState>();
-      state && state->grabbed_panel == panel) {
-    state->grabbed_panel.reset();
-  }
-  if (auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
-      drag && drag->entity == panel) {
-    drag->active = false;
-    drag->entity.reset();
-  }
+  end_bar_drag(world, bar->panel);
 }
 
 // A click on the bar is the end of a grab, not a click into the captured window below it.
@@ -513,6 +504,18 @@ void add_chrome_bar_systems(engine::app::App& app) {
                   engine::app::system(update_rendering_chrome_bar_drag_state)
                       .run_if(engine::app::resource_changed<data::AppState>()),
                   update_rendering_chrome_bar_curvature);
+}
+
+void end_bar_drag(World& world, Entity held) {
+  if (auto* state = world.get_resource_mut<data::AppState>();
+      state && state->grabbed_panel == held) {
+    state->grabbed_panel.reset();
+  }
+  if (auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
+      drag && drag->entity == held) {
+    drag->active = false;
+    drag->entity.reset();
+  }
 }
 
 }  // namespace xr_stage::stage_plugins::rendering_window_manager

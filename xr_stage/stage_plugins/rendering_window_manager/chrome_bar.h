@@ -76,6 +76,9 @@ bool start_bar_drag(engine::ecs::World& world,
                     engine::ecs::Entity bar, engine::ecs::Entity held,
                     data::WindowHandleDragState& drag);
 
+/// Ends what a press on a bar of `held` began: the grab of the panel and its drag.
+void end_bar_drag(engine::ecs::World& world, engine::ecs::Entity held);
+
 /// What monitor and web-window bars share: how long a bar stays grown after the pointer left, the
 /// hovered button's scale, and the expansions below which the title and buttons hide and above
 /// which the notch hides.

@@ -119,16 +119,7 @@ void on_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& world) {
 void on_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
   const auto* bar = world.get<WebChromeBar>(t.target());
   if (!bar) return;
-  const Entity root = bar->root;
-  if (auto* state = world.get_resource_mut<data::AppState>();
-      state && state->grabbed_panel == root) {
-    state->grabbed_panel.reset();
-  }
-  if (auto* drag = world.get_resource_mut<data::WindowHandleDragState>();
-      drag && drag->entity == root) {
-    drag->active = false;
-    drag->entity.reset();
-  }
+  rendering_window_manager::end_bar_drag(world, bar->root);
 }
 
 // ---- the buttons ----
