@@ -8,7 +8,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
-#include "app/features/environments/background_work.h"
+#include "app/common/background_work.h"
 #include "app/features/environments/environment_files.h"
 #include "app/services/service_log.h"
 
@@ -25,7 +25,7 @@ QCoro::Task<bool> export_and_tell(std::filesystem::path file, QUrl target) {
   if (target.isEmpty()) co_return false;
   const QString to = target.isLocalFile() ? target.toLocalFile() : target.toString();
   const std::filesystem::path destination = to.toStdString();
-  auto work = in_background([file, destination] { return export_file(file, destination); });
+  auto work = common::in_background([file, destination] { return export_file(file, destination); });
   const auto done = co_await work;
   if (!done) {
     services::log_error("Error exporting an environment: {}", done.error().text.toStdString());

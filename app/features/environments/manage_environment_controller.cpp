@@ -11,7 +11,7 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/router.h"
-#include "app/features/environments/background_work.h"
+#include "app/common/background_work.h"
 #include "app/features/environments/environment_export.h"
 #include "app/features/environments/environment_files.h"
 #include "app/services/file_service.h"
@@ -171,7 +171,7 @@ QCoro::Task<bool> ManageEnvironmentController::runImport(
     std::function<EnvironmentResult<void>()> copy, QString success) {
   QPointer<ManageEnvironmentController> self(this);
   setBusy(true);
-  auto work = in_background(std::move(copy));
+  auto work = common::in_background(std::move(copy));
   const auto done = co_await work;
   if (!self) co_return false;
   setBusy(false);

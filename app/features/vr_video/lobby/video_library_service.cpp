@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/logging/logger_service.h"
-#include "app/features/environments/background_work.h"
+#include "app/common/background_work.h"
 #include "app/services/file_service.h"
 #include "shared/common_kox/numeric.h"
 
@@ -160,10 +160,10 @@ QCoro::Task<std::vector<VrVideoItem>> VrVideoLibraryService::scanFolders(QString
   if (!shared->cacheTried) {
     shared->cacheTried = true;
     auto reading =
-        environments::in_background([folder = supportFolder_] { return read_cache(folder); });
+        common::in_background([folder = supportFolder_] { return read_cache(folder); });
     shared->cache = co_await reading;
   }
-  auto walking = environments::in_background(
+  auto walking = common::in_background(
       [folders = std::move(folders), cache = shared->cache] { return walk(folders, cache); });
   co_return co_await walking;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Runs slow file work (copies, archive unpacking, downloads' hashing) on Qt's thread pool and
+// Runs slow file work (scans, copies, archive unpacking, hashing) on Qt's thread pool and
 // hands its result back as a future that a coroutine on the UI thread awaits.
 
 #include <QFuture>
@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace app::features::environments {
+namespace app::common {
 
 template <class F>
 QFuture<std::invoke_result_t<F>> in_background(F work) {
@@ -25,4 +25,4 @@ QFuture<std::invoke_result_t<F>> in_background(F work) {
   return future;
 }
 
-}  // namespace app::features::environments
+}  // namespace app::common
