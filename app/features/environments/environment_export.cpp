@@ -6,9 +6,9 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "app/common/background_work.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
-#include "app/common/background_work.h"
 #include "app/features/environments/environment_files.h"
 #include "app/services/service_log.h"
 

@@ -6,12 +6,12 @@
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 
+#include "app/common/background_work.h"
 #include "app/core/controls/app_links.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/router.h"
-#include "app/common/background_work.h"
 #include "app/features/environments/environment_export.h"
 #include "app/features/environments/environment_files.h"
 #include "app/services/file_service.h"

@@ -12,8 +12,8 @@
 #include <QCoro/QCoroFuture>
 #include <nlohmann/json.hpp>
 
-#include "app/core/logging/logger_service.h"
 #include "app/common/background_work.h"
+#include "app/core/logging/logger_service.h"
 #include "app/services/file_service.h"
 #include "shared/common_kox/numeric.h"
 
@@ -159,8 +159,7 @@ QCoro::Task<std::vector<VrVideoItem>> VrVideoLibraryService::scanFolders(QString
   const std::shared_ptr<Shared> shared = shared_;
   if (!shared->cacheTried) {
     shared->cacheTried = true;
-    auto reading =
-        common::in_background([folder = supportFolder_] { return read_cache(folder); });
+    auto reading = common::in_background([folder = supportFolder_] { return read_cache(folder); });
     shared->cache = co_await reading;
   }
   auto walking = common::in_background(
