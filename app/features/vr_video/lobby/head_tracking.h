@@ -15,6 +15,9 @@ struct VrLobbyHeadPose {
   double yaw = 0;
   double pitch = 0;
   double roll = 0;
+
+  /// Plain comparison of the three angles: a NaN makes a pose unequal to every pose.
+  friend bool operator==(const VrLobbyHeadPose&, const VrLobbyHeadPose&) = default;
 };
 
 /// `degrees` in [-180, 180).
