@@ -143,8 +143,10 @@ class StorageService : public QObject {
   // ---- VR video ----
   /// The stored state of `key` when it is a JSON object.
   std::optional<Json> getVrVideoState(const QString& key) const;
-  void saveVrVideoState(const QString& key, std::int64_t coverage, std::int64_t durationMs,
-                        std::int64_t stereo, std::optional<std::int64_t> positionMs = {},
+  /// Merges into the stored state: a position or duration not given keeps the stored one.
+  void saveVrVideoState(const QString& key, std::int64_t coverage,
+                        std::optional<std::int64_t> durationMs, std::int64_t stereo,
+                        std::optional<std::int64_t> positionMs = {},
                         const std::optional<QString>& title = {},
                         const std::optional<QString>& thumbnailUrl = {},
                         const std::optional<QString>& streamUrl = {});

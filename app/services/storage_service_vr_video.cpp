@@ -85,7 +85,7 @@ std::optional<Json> StorageService::getVrVideoState(const QString& key) const {
 }
 
 void StorageService::saveVrVideoState(const QString& key, std::int64_t coverage,
-                                      std::int64_t durationMs, std::int64_t stereo,
+                                      std::optional<std::int64_t> durationMs, std::int64_t stereo,
                                       std::optional<std::int64_t> positionMs,
                                       const std::optional<QString>& title,
                                       const std::optional<QString>& thumbnailUrl,
@@ -95,7 +95,7 @@ void StorageService::saveVrVideoState(const QString& key, std::int64_t coverage,
   Json state = Json::object();
   if (const auto it = states.find(name); it != states.end() && it->is_object()) state = *it;
   if (positionMs) state["positionMs"] = *positionMs;
-  state["durationMs"] = durationMs;
+  if (durationMs) state["durationMs"] = *durationMs;
   state["stereo"] = stereo;
   state["coverage"] = coverage;
   if (title && !title->trimmed().isEmpty()) state["title"] = title->trimmed().toStdString();

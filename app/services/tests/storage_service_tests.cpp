@@ -235,9 +235,10 @@ TEST_F(StorageServiceTest, folders_are_appended_once) {
 TEST_F(StorageServiceTest, video_state_merges_and_the_hundred_and_first_drops_the_oldest) {
   StorageService& s = open();
   s.saveVrVideoState("movie", 1, 60000, 2, 1500, "  Title ", "", "rtsp://x");
-  s.saveVrVideoState("movie", 3, 60000, 4);
+  s.saveVrVideoState("movie", 3, std::nullopt, 4);
   const auto state = *s.getVrVideoState("movie");
   EXPECT_EQ(state["positionMs"], 1500);  // kept from the first save
+  EXPECT_EQ(state["durationMs"], 60000);
   EXPECT_EQ(state["coverage"], 3);
   EXPECT_EQ(state["stereo"], 4);
   EXPECT_EQ(state["title"], "Title");

@@ -6,8 +6,6 @@
 #include "shared/common_kox/numeric.h"
 
 namespace app::features::vr_video::lobby {
-namespace {
-
 using Json = nlohmann::ordered_json;
 
 std::optional<std::int64_t> integer_of(const std::optional<Json>& object, const char* key) {
@@ -25,6 +23,8 @@ std::optional<std::int64_t> integer_of(const std::optional<Json>& object, const 
   }
   return it->get<std::int64_t>();
 }
+
+namespace {
 
 std::optional<QString> text_of(const std::optional<Json>& object, const char* key) {
   if (!object || !object->is_object()) return std::nullopt;

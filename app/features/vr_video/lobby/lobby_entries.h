@@ -42,6 +42,11 @@ struct VrLobbyEntry {
 /// "mm:ss" under an hour, else "h:mm:ss"; empty for none or not positive.
 QString format_duration(std::optional<std::int64_t> ms);
 
+/// A whole number of a stored JSON object, tolerant of floats and out-of-range values; none when
+/// absent or not a number.
+std::optional<std::int64_t> integer_of(const std::optional<nlohmann::ordered_json>& object,
+                                       const char* key);
+
 /// The stored per-video state of a storage key (a JSON object), or none.
 using VideoStateLookup = std::function<std::optional<nlohmann::ordered_json>(const QString& key)>;
 

@@ -72,15 +72,44 @@ std::vector<VrLobbyEntry> VrVideoLobbyState::buildEntries() const {
   return lobby::buildEntries(sources, {filter_, selectedFolder_, searchText_});
 }
 
-void VrVideoLobbyState::syncSelection(const VrLobbyEntry& entry) {
-  selectedEntry_ = entry;
+void VrVideoLobbyState::applyFormatOf(const VrLobbyEntry& entry) {
   const SelectionFormat format = syncSelectionFormat(entry, stateLookup());
   selectedStereo_ = format.stereo;
   selectedCoverage_ = format.coverage;
 }
 
+void VrVideoLobbyState::syncSelection(const VrLobbyEntry& entry) {
+  selectedEntry_ = entry;
+  applyFormatOf(entry);
+}
+
 void VrVideoLobbyState::select(const VrLobbyEntry& entry) {
   syncSelection(entry);
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::takeFormatOf(const VrLobbyEntry& entry) {
+  applyFormatOf(entry);
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::setSelectedStereo(StereoLayout stereo) {
+  selectedStereo_ = stereo;
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::setSelectedCoverage(SphereCoverage coverage) {
+  selectedCoverage_ = coverage;
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::reloadRecentKeys() {
+  recentKeys_ = storage_.vrVideoRecentList();
+  Q_EMIT changed();
+}
+
+void VrVideoLobbyState::reloadSavedUrls() {
+  savedUrls_ = storage_.vrVideoSavedUrls();
   Q_EMIT changed();
 }
 

@@ -48,6 +48,11 @@ class VrVideoLobbyState : public QObject {
   void chooseFolder(const QString& folder);
   void setSearchText(const QString& text);
   void select(const VrLobbyEntry& entry);
+  /// Takes the entry's format into the selection without selecting it.
+  void takeFormatOf(const VrLobbyEntry& entry);
+  /// Re-read after a launch or a change of the saved addresses.
+  void reloadRecentKeys();
+  void reloadSavedUrls();
   /// Adds a picked folder (an empty path does nothing), shows it and rescans.
   QCoro::Task<void> addFolder(QString path);
   /// Saves a signed-in server, makes its client and shows it.
@@ -55,6 +60,8 @@ class VrVideoLobbyState : public QObject {
   void removeRemoteServer(const QString& id);
 
   const QStringList& folders() const { return folders_; }
+  const QStringList& recentKeys() const { return recentKeys_; }
+  const std::vector<nlohmann::ordered_json>& savedUrls() const { return savedUrls_; }
   const std::vector<VrVideoItem>& libraryItems() const { return libraryItems_; }
   bool scanning() const { return scanning_; }
   VrLobbyFilter filter() const { return filter_; }
@@ -62,6 +69,8 @@ class VrVideoLobbyState : public QObject {
   const std::optional<VrLobbyEntry>& selectedEntry() const { return selectedEntry_; }
   StereoLayout selectedStereo() const { return selectedStereo_; }
   SphereCoverage selectedCoverage() const { return selectedCoverage_; }
+  void setSelectedStereo(StereoLayout stereo);
+  void setSelectedCoverage(SphereCoverage coverage);
   const std::vector<remote::RemoteServerConfig>& remoteServers() const { return remoteServers_; }
   remote::RemoteMediaClient* client(const QString& serverId) const;
   const std::optional<QString>& selectedServerId() const { return selectedServerId_; }
@@ -86,6 +95,7 @@ class VrVideoLobbyState : public QObject {
  private:
   VideoStateLookup stateLookup() const;
   void readServers();
+  void applyFormatOf(const VrLobbyEntry& entry);
   void syncSelection(const VrLobbyEntry& entry);
 
   services::StorageService& storage_;

@@ -84,11 +84,17 @@ class ListingClient final : public remote::RemoteMediaClient {
     remote::RemoteNodes copy = children[parentId];
     co_return copy;
   }
-  QCoro::Task<remote::RemoteResult<QString>> getStreamUrl(remote::RemoteMediaNode,
-                                                          remote::StreamQuality) override {
-    co_return QString();
+  QCoro::Task<remote::RemoteResult<QString>> getStreamUrl(remote::RemoteMediaNode node,
+                                                          remote::StreamQuality quality) override {
+    streamRequests.push_back({node.id, quality});
+    co_await QCoro::sleepFor(delay);
+    if (fail) co_return tl::unexpected(remote::RemoteMediaException{{}, "Network error: down", {}});
+    QString address = streamUrl + node.id + "?q=" + QString::number(static_cast<int>(quality));
+    co_return address;
   }
-  QCoro::Task<void> reportPlaybackStopped(remote::RemoteMediaNode, std::int64_t) override {
+  QCoro::Task<void> reportPlaybackStopped(remote::RemoteMediaNode node,
+                                          std::int64_t positionMs) override {
+    stops.push_back({node.id, positionMs});
     co_return;
   }
 
@@ -99,6 +105,9 @@ class ListingClient final : public remote::RemoteMediaClient {
   std::chrono::milliseconds delay{1};
   bool fail = false;
   QStringList calls;
+  QString streamUrl = "http://media.lan/stream/";
+  std::vector<std::pair<QString, remote::StreamQuality>> streamRequests;
+  std::vector<std::pair<QString, std::int64_t>> stops;
 };
 
 /// Runs `task` on the test's event loop and gives its result.
