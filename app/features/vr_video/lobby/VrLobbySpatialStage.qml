@@ -29,12 +29,33 @@ Item {
     // Each panel stands at the stage's top-left corner; its transform carries it to where it is
     // drawn. The cached layer lets a new pose re-composite it without repainting its contents, and
     // a hidden panel keeps its state but is neither drawn nor hit-tested.
-    component Panel: Loader {
+    component Panel: Item {
+        id: panel
         property matrix4x4 panelTransform
+        property alias sourceComponent: wing.sourceComponent
+        property real panelWidth
+        property real panelHeight
+        // The layer also holds what a wing draws just outside its bounds (its frame's shadow).
+        readonly property real bleed: 16
+        width: panelWidth + 2 * bleed
+        height: panelHeight + 2 * bleed
         layer.enabled: true
         layer.smooth: true
-        transform: Matrix4x4 {
-            matrix: panelTransform
+        transform: [
+            Translate {
+                x: -panel.bleed
+                y: -panel.bleed
+            },
+            Matrix4x4 {
+                matrix: panel.panelTransform
+            }
+        ]
+        Loader {
+            id: wing
+            x: panel.bleed
+            y: panel.bleed
+            width: panel.panelWidth
+            height: panel.panelHeight
         }
     }
 
@@ -42,24 +63,24 @@ Item {
     // receive pointer events.
     Panel {
         objectName: "leftPanel"
-        width: stageModel.leftWidth
-        height: stageModel.panelHeight
+        panelWidth: stageModel.leftWidth
+        panelHeight: stageModel.panelHeight
         visible: stageModel.leftVisible
         panelTransform: stageModel.leftTransform
         sourceComponent: stage.leftWing
     }
     Panel {
         objectName: "rightPanel"
-        width: stageModel.rightWidth
-        height: stageModel.panelHeight
+        panelWidth: stageModel.rightWidth
+        panelHeight: stageModel.panelHeight
         visible: stageModel.rightVisible
         panelTransform: stageModel.rightTransform
         sourceComponent: stage.rightWing
     }
     Panel {
         objectName: "centrePanel"
-        width: stageModel.centreWidth
-        height: stageModel.panelHeight
+        panelWidth: stageModel.centreWidth
+        panelHeight: stageModel.panelHeight
         visible: stageModel.centreVisible
         panelTransform: stageModel.centreTransform
         sourceComponent: stage.centreWing

@@ -161,6 +161,15 @@ Window {
         color: "#cc1d2430"
         border.color: "#55ffffff"
         border.width: 2
+        // A glow just outside the bounds, as a frame's shadow is drawn.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -10
+            radius: 32
+            color: "transparent"
+            border.color: "#4060a0"
+            border.width: 6
+        }
         Text {
             id: title
             anchors.horizontalCenter: parent.horizontalCenter
@@ -237,6 +246,13 @@ TEST(VrLobbySpatialStageScreen, the_stage_at_rest_and_turned) {
   StageWindow screen;
   ASSERT_TRUE(screen.load());
   screen.save("vr_lobby_stage_rest.png");
+  // What the centre wing draws 7 px above its top edge is drawn too (at 1 / 1.1 of its size).
+  const StageLayout layout = StageLayout::of(1280, 800, 82, 1.1);
+  const auto glow = buildStage(layout, {})[2].project(0, -layout.panelHeight / 2 - 7);
+  QImage picture;
+  ASSERT_TRUE(testing::grab_until(screen.window, picture, [&](const QImage& p) {
+    return QColor(p.pixel(int(640 + glow[0]), int(400 + glow[1]))).blue() > 100;
+  })) << QColor(picture.pixel(int(640 + glow[0]), int(400 + glow[1]))).name().toStdString();
   screen.holder.set({20, -10, 0});
   screen.save("vr_lobby_stage_turned.png");
   screen.holder.set({90, 0, 0});
