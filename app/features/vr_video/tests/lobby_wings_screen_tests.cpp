@@ -52,6 +52,39 @@ ApplicationWindow {
 }
 )";
 
+// The video wall showing the settings panel, as the lobby does while its settings are open.
+constexpr auto kSettings = R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+ApplicationWindow {
+    id: window
+    width: 720; height: 820; visible: true
+    color: "#05070c"
+    property bool spatial: true
+    property bool connected: true
+    property bool calibrated: false
+    VrLobbyGridWing {
+        x: 20; y: 20
+        width: 680; height: 780
+        heading: "Settings"
+        headerSubtitle: "Head tracking and view"
+        showSearch: false
+        settingsPanel: VrLobbySettingsPanel {
+            objectName: "settings"
+            spatialMode: window.spatial
+            glassesConnected: window.connected
+            calibrated: window.calibrated
+            calibrating: !window.calibrated
+            calibrationProgress: 0.42
+            fov: 120
+            distance: 1
+            invertPitch: true
+        }
+    }
+}
+)";
+
 QString write_thumbnail(const test_support::TempFolder& folder, const char* name, QColor a,
                         QColor b) {
   QImage image(320, 180, QImage::Format_RGB32);
@@ -137,6 +170,29 @@ TEST_F(LobbyWingsScreen, wings_without_entries) {
   save("vr_lobby_wings_empty.png");
   EXPECT_TRUE(app::testing::find_item(window_, "emptyNotice")->isVisible());
   EXPECT_TRUE(app::testing::find_item(window_, "noSelectionNotice")->isVisible());
+}
+
+TEST(LobbySettingsScreen, settings_panel_in_the_spatial_and_the_flat_lobby) {
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = app::testing::load_offscreen_window(engine, kSettings);
+  ASSERT_NE(window, nullptr);
+  const auto save = [&](const char* name) {
+    app::testing::settle();
+    EXPECT_TRUE(
+        window->grabWindow().save(app::testing::screenshot_folder() + QLatin1Char('/') + name));
+  };
+  QQuickItem* panel = app::testing::find_item(window, "settings");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(app::testing::find_item(panel, "calibrationBadge")->property("label").toString(),
+            "42%");
+  save("vr_lobby_settings_spatial.png");
+
+  window->setProperty("spatial", false);
+  window->setProperty("connected", false);
+  window->setProperty("calibrated", true);
+  EXPECT_FALSE(app::testing::find_item(panel, "spatialCard")->isVisible());
+  EXPECT_FALSE(app::testing::find_item(panel, "calibrationButton")->isEnabled());
+  save("vr_lobby_settings_flat.png");
 }
 
 }  // namespace
