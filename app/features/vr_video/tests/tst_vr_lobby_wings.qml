@@ -71,6 +71,16 @@ Item {
             compare(folders.signalArguments[0][0], "/media/v/Trips")
         }
 
+        function test_each_action_reports_its_own_signal() {
+            const wing = shown(navWing, {})
+            const cases = [["backButton", "back"], ["addFolderButton", "addFolder"],
+                           ["openUrlButton", "openUrl"], ["pickFileButton", "pickFile"],
+                           ["settingsTile", "openSettings"]]
+            const spies = cases.map(([, signal]) => spyOn(wing, signal))
+            for (const [name] of cases) mouseClick(findChild(wing, name))
+            compare(spies.map(s => s.count), [1, 1, 1, 1, 1])
+        }
+
         function test_without_folders_there_is_no_folders_heading() {
             const wing = createTemporaryObject(navWing, root, { folders: [] })
             verify(!findChild(wing, "foldersHeading").visible)
