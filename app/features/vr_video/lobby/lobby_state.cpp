@@ -167,6 +167,11 @@ void VrVideoLobbyState::removeRemoteServer(const QString& id) {
   Q_EMIT changed();
 }
 
+void VrVideoLobbyState::selectServer(const QString& id) {
+  selectedServerId_ = id;
+  Q_EMIT changed();
+}
+
 void VrVideoLobbyState::setLobbyFov(double degrees) {
   lobbyFov_ = degrees;
   storage_.setVrVideoLobbyFov(degrees);

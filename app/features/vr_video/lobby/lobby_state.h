@@ -58,6 +58,7 @@ class VrVideoLobbyState : public QObject {
   /// Saves a signed-in server, makes its client and shows it.
   void addRemoteServer(const remote::RemoteServerConfig& config);
   void removeRemoteServer(const QString& id);
+  void selectServer(const QString& id);
 
   const QStringList& folders() const { return folders_; }
   const QStringList& recentKeys() const { return recentKeys_; }
