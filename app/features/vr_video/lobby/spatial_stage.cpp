@@ -100,6 +100,12 @@ WorldPanel buildWorldPanel(const StagePanel& panel, const VrHeadBasis& basis, do
                {-dot(U, A), U[1], 0, -dot(U, C)},
                {0, 0, 1, 0},
                {dot(F, A) / focalLength, -F[1] / focalLength, 0, dot(F, C) / focalLength}}};
+  // The depths do not see the roll: a NaN there still spoils the right and up axes.
+  for (const auto& row : out.rows) {
+    for (const double value : row) {
+      if (!std::isfinite(value)) return WorldPanel{};
+    }
+  }
   return out;
 }
 

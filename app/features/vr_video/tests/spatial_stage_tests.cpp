@@ -63,7 +63,8 @@ TEST(SpatialStage, panels_beside_or_behind_the_view_and_unknown_poses_are_hidden
   EXPECT_FALSE(buildStage(layout, {180, 0, 0})[2].visible);
   EXPECT_TRUE(buildStage(layout, {20, 10, 5})[2].visible);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const VrLobbyHeadPose pose : {VrLobbyHeadPose{nan, 0, 0}, VrLobbyHeadPose{0, nan, 0}}) {
+  for (const VrLobbyHeadPose pose :
+       {VrLobbyHeadPose{nan, 0, 0}, VrLobbyHeadPose{0, nan, 0}, VrLobbyHeadPose{0, 0, nan}}) {
     for (const auto& panel : buildStage(layout, pose)) EXPECT_FALSE(panel.visible);
   }
 }
