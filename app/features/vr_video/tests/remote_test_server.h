@@ -1,6 +1,6 @@
 #pragma once
 // The scripted media server of the client tests: answers by request path (query left out) on
-// 127.0.0.1 and records every request.
+// 127.0.0.1, over HTTP or, given a certificate, HTTPS, and records every request.
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -27,13 +28,15 @@ using services::testing::HttpReply;
 
 class ScriptedMediaServer {
  public:
-  ScriptedMediaServer()
-      : server_([this](const HttpExchange& exchange) {
-          const QByteArray path = exchange.target.left(exchange.target.indexOf('?'));
-          const auto it = routes_.find(path.isEmpty() ? exchange.target : path);
-          if (it != routes_.end()) return *it;
-          return HttpReply{404, "{}"};
-        }) {}
+  explicit ScriptedMediaServer(std::optional<QSslConfiguration> tls = std::nullopt)
+      : server_(
+            [this](const HttpExchange& exchange) {
+              const QByteArray path = exchange.target.left(exchange.target.indexOf('?'));
+              const auto it = routes_.find(path.isEmpty() ? exchange.target : path);
+              if (it != routes_.end()) return *it;
+              return HttpReply{404, "{}"};
+            },
+            std::move(tls)) {}
 
   void route(const QByteArray& path, HttpReply reply) { routes_.insert(path, std::move(reply)); }
   void route(const QByteArray& path, int status, QByteArray body) {
