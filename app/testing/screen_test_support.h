@@ -28,7 +28,9 @@ inline bool settle(const std::function<bool()>& ready) {
 
 class ScreenWindow {
  public:
-  explicit ScreenWindow(int width = 1000, int height = 720) {
+  /// OpenGL for pages that draw video or 3D (under an Xvfb display); the software renderer else.
+  explicit ScreenWindow(int width = 1000, int height = 720,
+                        QSGRendererInterface::GraphicsApi api = QSGRendererInterface::Software) {
     const QByteArray qml = QStringLiteral(R"(
 import QtQuick
 import OrvelXr
@@ -47,7 +49,7 @@ AppWindow {
                                .arg(width)
                                .arg(height)
                                .toUtf8();
-    window_ = load_window(engine_, qml.constData());
+    window_ = load_window(engine_, qml.constData(), api);
   }
 
   QQuickWindow* window() const { return window_; }

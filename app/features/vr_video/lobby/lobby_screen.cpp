@@ -253,6 +253,12 @@ QString VrVideoLobbyScreen::qualityLabel() const {
   return playback_ ? remote::caps(playback_->streamQuality()).label : QString();
 }
 
+QStringList VrVideoLobbyScreen::videoFileFilters() {
+  QStringList patterns;
+  for (const QString& extension : video_extensions()) patterns << QLatin1Char('*') + extension;
+  return {QStringLiteral("Video files (%1)").arg(patterns.join(QLatin1Char(' ')))};
+}
+
 double VrVideoLobbyScreen::progressFor(const remote::RemoteMediaNode& node) const {
   const auto saved = links_.storage ? links_.storage->getVrVideoState(node.storageKey())
                                     : std::optional<nlohmann::ordered_json>();

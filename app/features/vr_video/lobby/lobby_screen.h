@@ -83,6 +83,8 @@ class VrVideoLobbyScreen : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString playerTitle READ playerTitle NOTIFY changed)
   Q_PROPERTY(bool remotePlaying READ remotePlaying NOTIFY changed)
   Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY changed)
+  /// The file picker's filter: the library's video files.
+  Q_PROPERTY(QStringList videoFileFilters READ videoFileFilters CONSTANT)
   Q_PROPERTY(app::features::vr_video::Vr360PlayerController* controller READ controller CONSTANT)
   Q_PROPERTY(app::features::vr_video::lobby::VrLobbyHeadPoseHolder* headPose READ headPose CONSTANT)
   Q_PROPERTY(app::features::vr_video::remote::RemoteBrowserModel* browser READ browser CONSTANT)
@@ -146,6 +148,7 @@ class VrVideoLobbyScreen : public QObject, public QQmlParserStatus {
   QString playerTitle() const;
   bool remotePlaying() const { return playback_ && playback_->currentRemoteNode().has_value(); }
   QString qualityLabel() const;
+  static QStringList videoFileFilters();
   Vr360PlayerController* controller() { return playback_ ? &playback_->controller() : nullptr; }
   VrLobbyHeadPoseHolder* headPose() { return &headPose_; }
   remote::RemoteBrowserModel* browser() { return &browser_; }

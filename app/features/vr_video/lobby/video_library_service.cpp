@@ -19,13 +19,14 @@
 
 namespace app::features::vr_video::lobby {
 namespace fs = std::filesystem;
-namespace {
 
 const std::set<QString>& video_extensions() {
   static const std::set<QString> all{".mp4",  ".mov", ".mkv", ".webm", ".avi", ".m4v",
                                      ".insv", ".ts",  ".3gp", ".flv",  ".wmv"};
   return all;
 }
+
+namespace {
 
 // From the last dot of the name, dot included; none when the only dot leads the name.
 QString extension_of(const QString& name) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,9 @@
 #include "app/features/vr_video/lobby/video_name_format.h"
 
 namespace app::features::vr_video::lobby {
+
+/// The extensions (dot included, lower case) of the files the library lists.
+const std::set<QString>& video_extensions();
 
 struct VrVideoItem {
   QString path;

@@ -19,7 +19,7 @@ Pane {
     Material.theme: Material.Dark
     Material.elevation: 8
 
-    readonly property bool busy: state !== null && state.connecting
+    readonly property bool busy: controller !== null && controller.connecting
 
     ScrollView {
         anchors.fill: parent

@@ -3,6 +3,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 
+#include <QCoro/QCoroTimer>
+
 #include "app/features/vr_video/remote/remote_server_dialog_state.h"
 #include "app/features/vr_video/tests/gl_screen.h"
 
@@ -68,6 +70,34 @@ TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_add
   ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
   EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
                            QStringLiteral("/vr_lobby_server_dialog_plex.png")));
+}
+
+TEST(RemoteServerDialogScreen, the_fields_and_buttons_wait_while_the_sign_in_runs) {
+  VR_VIDEO_WITH_OPENGL();
+  RemoteServerDialogState state(
+      {}, {},
+      [](RemoteSourceType, QString, QString, QString,
+         QString) -> QCoro::Task<RemoteResult<RemoteServerConfig>> {
+        co_await QCoro::sleepFor(std::chrono::seconds(3));
+        co_return tl::unexpected(RemoteMediaException{{}, "Network error: down", {}});
+      });
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
+  ASSERT_NE(window, nullptr);
+  QQuickItem* dialog = app::testing::find_item(window, "dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->setProperty("controller", QVariant::fromValue(&state));
+  EXPECT_FALSE(dialog->property("busy").toBool());
+  state.serverUrl = "http://192.168.1.20:8096";
+  state.username = "ann";
+  state.password = "secret";
+  QMetaObject::invokeMethod(&state, "submit");
+  ASSERT_TRUE(state.connecting());
+  EXPECT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return dialog->property("busy").toBool();
+  }));
+  state.close();
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// The VR video lobby as the dashboard opens it, drawn and saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/core/router.h"
+#include "app/features/home/linked_pages.h"
+#include "app/features/vr_video/lobby/lobby_screen.h"
+#include "app/features/vr_video/tests/gl_screen.h"
+#include "app/features/vr_video_display/vr_video_display_dialog.h"
+#include "app/services/data_protection.h"
+#include "app/services/native/testing/fake_native_core_api.h"
+#include "app/testing/screen_services.h"
+#include "app/testing/screen_test_support.h"
+#include "shared/test_support/scoped_env.h"
+#include "shared/test_support/temp_folder.h"
+
+namespace app::features::vr_video::lobby {
+namespace {
+
+namespace fs = std::filesystem;
+using app::testing::ScreenWindow;
+using app::testing::settle;
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+class LobbyView : public ::testing::Test {
+ protected:
+  LobbyView() {
+    services::set_data_protection(services::make_fake_protection());
+    const fs::path videos = folder / "Videos";
+    fs::create_directories(videos);
+    // The scan goes by extension; the contents only give the sizes.
+    const std::vector<std::pair<const char*, std::size_t>> files{{"Alps Flight 180.mp4", 3 << 20},
+                                                                 {"Coral Reef 360.mkv", 900 << 10},
+                                                                 {"Concert_SBS_3D.mp4", 5 << 20},
+                                                                 {"City Walk.webm", 64 << 10},
+                                                                 {"readme.txt", 10}};
+    for (const auto& [name, size] : files) {
+      std::ofstream(videos / name, std::ios::binary) << std::string(size, '\0');
+    }
+    screens.storage.addVrVideoFolder(q(videos));
+  }
+  ~LobbyView() override { services::set_data_protection(nullptr); }
+
+  /// Opens the lobby as the dashboard does after its display dialog; the shown page's model.
+  VrVideoLobbyScreen* open_from_dashboard(ScreenWindow& window, bool is3d) {
+    if (window.window() == nullptr || !settle([&] { return window.window()->isExposed(); })) {
+      return nullptr;
+    }
+    vr_video_display::VrVideoFlowLinks::from_locator().push_lobby(services::native::ArDevice{},
+                                                                  is3d);
+    VrVideoLobbyScreen* screen = nullptr;
+    settle([&] {
+      QQuickItem* page = window.find("VrVideoLobbyView");
+      QQuickItem* navigator = window.find("navigator");
+      screen = page ? page->property("screen").value<VrVideoLobbyScreen*>() : nullptr;
+      // The push slides the page in; the pictures are taken once it stands.
+      return screen != nullptr && screen->ready() && !screen->scanning() &&
+             window.find(is3d ? "spatialLobby" : "flatLobby") != nullptr && page->x() == 0 &&
+             page->opacity() == 1 && !navigator->property("busy").toBool();
+    });
+    return screen;
+  }
+
+  test_support::TempFolder folder;
+  test_support::ScopedEnv data{"XDG_DATA_HOME", (folder / "data").string()};
+  services::native::testing::FakeNativeCoreApi api;
+  app::testing::RegisteredScreenServices screens{api, folder / "prefs.json"};
+};
+
+TEST_F(LobbyView, the_dashboard_push_shows_the_flat_lobby_its_settings_and_the_remote_notice) {
+  ScreenWindow window(1280, 760);
+  VrVideoLobbyScreen* screen = open_from_dashboard(window, false);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->spatialMode());
+  EXPECT_EQ(screen->entries().size(), 4) << "video files only";
+  EXPECT_EQ(window.find("spatialHint"), nullptr);
+  EXPECT_TRUE(settle([&] { return window.findAll("glassesStatusChip").size() == 1; }));
+  window.save("vr_lobby_flat.png");
+
+  screen->openSettings();
+  ASSERT_TRUE(settle([&] { return screen->heading() == "Settings"; }));
+  window.save("vr_lobby_flat_settings.png");
+
+  screen->chooseFilter("remoteServer");
+  ASSERT_TRUE(settle([&] {
+    QQuickItem* notice = window.find("remoteNotice");
+    return notice != nullptr && notice->isVisible();
+  }));
+  window.save("vr_lobby_remote_notice.png");
+
+  // The notice's button and the rail's stream action open their dialogs over the lobby.
+  const auto shown = [&](const char* name) {
+    QQuickItem* item = window.find(name);
+    return item != nullptr && item->isVisible();
+  };
+  screen->showServerDialog();
+  ASSERT_TRUE(settle([&] { return shown("remoteServerDialog"); }));
+  screen->closeServerDialog();
+  ASSERT_TRUE(settle([&] { return !shown("remoteServerDialog"); }));
+  screen->showOpenUrlDialog();
+  ASSERT_TRUE(settle([&] { return shown("openUrlDialog"); }));
+  screen->closeOpenUrlDialog();
+  ASSERT_TRUE(
+      settle([&] { return !shown("openUrlDialog") && screen->openUrlDialog() == nullptr; }));
+  EXPECT_FALSE(screen->playing());
+}
+
+TEST_F(LobbyView, keys_reach_the_screen_and_escape_in_the_player_returns_to_the_lobby) {
+  ScreenWindow window(1280, 760);
+  VrVideoLobbyScreen* screen = open_from_dashboard(window, false);
+  ASSERT_NE(screen, nullptr);
+  // Playing needs the player's OpenGL view; here only the lobby's keys are pressed.
+  const auto press = [&](int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.window(), &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.window(), &up);
+    QCoreApplication::processEvents();
+  };
+  press(Qt::Key_F);
+  EXPECT_TRUE(screen->fullScreen());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(screen->fullScreen());
+}
+
+TEST_F(LobbyView, the_spatial_lobby_stands_the_wings_around_the_viewer) {
+  VR_VIDEO_WITH_OPENGL();
+  ScreenWindow window(1280, 800, QSGRendererInterface::OpenGL);
+  VrVideoLobbyScreen* screen = open_from_dashboard(window, true);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->spatialMode());
+  EXPECT_TRUE(screen->fullScreen()) << "the dashboard switched to full screen";
+  ASSERT_NE(window.find("spatialStage"), nullptr);
+  ASSERT_NE(window.find("spatialHint"), nullptr);
+  window.save("vr_lobby_spatial.png");
+
+  screen->drag(-120, -40);
+  EXPECT_NEAR(screen->headPose()->yaw(), -26.4, 1e-9);
+  window.save("vr_lobby_spatial_turned.png");
+}
+
+}  // namespace
+}  // namespace app::features::vr_video::lobby
