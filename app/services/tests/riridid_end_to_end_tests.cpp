@@ -3,57 +3,24 @@
 // stop ends the renderer with its process group.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-
-#include "app/core/dialogs/presenters.h"
-#include "app/core/l10n/s.h"
-#include "app/services/native/native_core_lib.h"
-#include "app/services/riridid_service.h"
-#include "app/services/tests/service_test_support.h"
+#include "app/services/tests/real_renderer_services.h"
 #include "shared/test_support/loopback_ports.h"
-#include "shared/test_support/scoped_env.h"
-#include "shared/test_support/temp_folder.h"
 
 namespace app::services {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::events_until;
 using testing::log_mentions;
-
-fs::path program_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
 using testing::process_running;
 
 TEST(RendererEndToEnd, the_link_connects_carries_both_ways_and_stop_ends_the_renderer) {
-  const fs::path library = program_folder().parent_path() / "lib" / "libnative_core.so";
-  const fs::path renderer = program_folder().parent_path() / "bin" / "xr_stage";
-  if (!fs::exists(library) || !fs::exists(renderer))
-    GTEST_SKIP() << "native_core or xr_stage not built";
-
-  // The program folder the app ships in: the renderer in "binaries".
-  testing::RendererHome home(renderer);
-
-  core::l10n::S::instance().preheat(QStringLiteral("en"));
-  testing::app_log();
-  native::NativeCoreLib lib;
-  auto loaded = QCoro::waitFor(lib.init_at(library));
-  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
-
-  FileService files(
-      {home / "cache", home / "docs", home / "data/orvel_xr", home / "P"},
-      [](const QString&) { return true; }, [](const QString&) {});
-  files.init();
-  StorageService storage(lib.api());
-  ASSERT_TRUE(storage.init(std::make_shared<core::Preferences>(home / "ui_preferences.json")));
-  RiRididService service(lib.api(), storage, files,
-                         RendererDelays{std::chrono::milliseconds(10),
-                                        std::chrono::milliseconds(100), std::chrono::seconds(20)});
-  QCoro::waitFor(service.init());
-  ASSERT_TRUE(events_until([] { return log_mentions("ArSocket: Server started") > 0; }));
+  if (!testing::RealRendererServices::built()) GTEST_SKIP() << "native_core or xr_stage not built";
+  testing::RealRendererServices services;
+  ASSERT_EQ(services.error(), "");
+  auto& service = *services.riridid;
+  auto& storage = *services.storage;
 
   native::ArDevice device;
   device.name = "Remote";
