@@ -11,6 +11,7 @@
 #include "app/features/home/linked_pages.h"
 #include "app/features/vr_video/lobby/lobby_screen.h"
 #include "app/features/vr_video/tests/gl_screen.h"
+#include "app/features/vr_video/tests/test_media.h"
 #include "app/features/vr_video_display/vr_video_display_dialog.h"
 #include "app/services/data_protection.h"
 #include "app/services/native/testing/fake_native_core_api.h"
@@ -111,22 +112,52 @@ TEST_F(LobbyView, the_dashboard_push_shows_the_flat_lobby_its_settings_and_the_r
   EXPECT_FALSE(screen->playing());
 }
 
-TEST_F(LobbyView, keys_reach_the_screen_and_escape_in_the_player_returns_to_the_lobby) {
+TEST_F(LobbyView, keys_reach_the_screen_but_typing_in_the_search_box_only_types) {
   ScreenWindow window(1280, 760);
   VrVideoLobbyScreen* screen = open_from_dashboard(window, false);
   ASSERT_NE(screen, nullptr);
-  // Playing needs the player's OpenGL view; here only the lobby's keys are pressed.
-  const auto press = [&](int key) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+  const auto press = [&](int key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window.window(), &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window.window(), &up);
     QCoreApplication::processEvents();
   };
-  press(Qt::Key_F);
+  press(Qt::Key_F, "f");
   EXPECT_TRUE(screen->fullScreen());
+
+  QQuickItem* search = window.find("searchField");
+  ASSERT_NE(search, nullptr);
+  QMetaObject::invokeMethod(search, "forceActiveFocus");
+  ASSERT_TRUE(settle([&] { return search->hasActiveFocus(); }));
+  press(Qt::Key_F, "f");
+  EXPECT_TRUE(screen->fullScreen()) << "an F typed in the search box";
+  EXPECT_EQ(screen->searchText(), "f");
   press(Qt::Key_Escape);
-  EXPECT_FALSE(screen->fullScreen());
+  EXPECT_FALSE(screen->fullScreen()) << "Escape acts even there";
+}
+
+TEST_F(LobbyView, a_played_video_shows_the_inline_player_and_escape_returns_to_the_lobby) {
+  VR_VIDEO_WITH_OPENGL();
+  if (!testing::ffmpeg_installed()) GTEST_SKIP() << "no ffmpeg";
+  const auto clip = testing::test_picture_clip(folder.path(), 4, 640, 320);
+  ASSERT_TRUE(clip);
+  ScreenWindow window(1280, 760, QSGRendererInterface::OpenGL);
+  VrVideoLobbyScreen* screen = open_from_dashboard(window, false);
+  ASSERT_NE(screen, nullptr);
+  screen->playFile(QUrl::fromLocalFile(q(*clip)));
+  ASSERT_TRUE(settle([&] { return window.find("inlinePlayer") != nullptr; }));
+  EXPECT_EQ(screen->playerTitle(), "test_picture");
+  EXPECT_TRUE(screen->entries().isEmpty());
+  ASSERT_TRUE(settle([&] { return screen->controller()->durationMs() > 0; }));
+  window.save("vr_lobby_inline_player.png");
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.window(), &escape);
+  ASSERT_TRUE(settle([&] { return window.find("flatLobby") != nullptr; }));
+  EXPECT_FALSE(screen->playing());
+  EXPECT_EQ(screen->entries().size(), 4);
+  EXPECT_TRUE(screen->state()->recentKeys().contains(q(*clip)));
 }
 
 TEST_F(LobbyView, the_spatial_lobby_stands_the_wings_around_the_viewer) {
