@@ -62,6 +62,17 @@ class LobbyScreen : public ::testing::Test {
       clients.push_back(made.get());
       return made;
     };
+    links.authenticate =
+        [](remote::RemoteSourceType type, QString url, QString user, QString,
+           QString) -> QCoro::Task<remote::RemoteResult<remote::RemoteServerConfig>> {
+      remote::RemoteServerConfig config;
+      config.id = "signed-in";
+      config.name = "Den";
+      config.type = type;
+      config.baseUrl = url;
+      config.username = user;
+      co_return config;
+    };
     links.supportFolder = q(folder / "support");
     links.posePort = port;
     screen =
@@ -162,6 +173,61 @@ TEST_F(LobbyScreen, the_remote_panel_browses_the_selected_server_or_shows_the_no
   EXPECT_EQ(s.browser()->serverName(), "Office");
   s.selectServer("gone");
   EXPECT_EQ(s.selectedServerId(), "two");
+}
+
+TEST_F(LobbyScreen, a_video_tapped_in_the_browser_plays_at_the_quality_chosen_there) {
+  add_server("one", "Living room");
+  auto& s = open(false);
+  ASSERT_EQ(clients.size(), 1u);
+  auto video = testing::node("clip", "Dive_180", false);
+  video.serverId = "one";
+  clients[0]->libraries = {video};
+  s.chooseFilter("remoteServer");
+  ASSERT_TRUE(events_until([&] { return !s.browser()->loading(); }));
+  s.browser()->chooseQuality(remote::caps(remote::StreamQuality::p480).label);
+  EXPECT_EQ(s.playback()->streamQuality(), remote::StreamQuality::p480);
+  EXPECT_FALSE(s.remotePlaying());
+  s.browser()->openCard(0);
+  ASSERT_TRUE(events_until([&] { return s.playing(); }));
+  EXPECT_TRUE(s.remotePlaying()) << "the player offers its quality menu";
+  EXPECT_EQ(s.qualityLabel(), remote::caps(remote::StreamQuality::p480).label);
+  ASSERT_EQ(clients[0]->streamRequests.size(), 1u);
+  EXPECT_EQ(clients[0]->streamRequests[0].second, remote::StreamQuality::p480);
+  EXPECT_EQ(s.playerTitle(), "Dive_180");
+}
+
+TEST_F(LobbyScreen, the_dialogs_results_are_saved_and_played_or_shown) {
+  auto& s = open(false);
+  s.showOpenUrlDialog();
+  ASSERT_NE(s.openUrlDialog(), nullptr);
+  s.openUrlDialog()->editUrl("  HTTPS://cdn.example/tour.mp4 ");
+  s.openUrlDialog()->submit();
+  EXPECT_EQ(s.openUrlDialog(), nullptr);
+  ASSERT_TRUE(s.playing());
+  EXPECT_EQ(s.playerTitle(), "tour");
+  ASSERT_EQ(storage.vrVideoSavedUrls().size(), 1u);
+  s.exitPlayer();
+
+  // Deleting a saved address in the dialog deletes it from storage and from the lobby's list.
+  s.showOpenUrlDialog();
+  s.openUrlDialog()->removeSaved(0);
+  EXPECT_TRUE(storage.vrVideoSavedUrls().empty());
+  EXPECT_TRUE(s.state()->savedUrls().empty());
+  s.closeOpenUrlDialog();
+  EXPECT_EQ(s.openUrlDialog(), nullptr);
+  EXPECT_FALSE(s.playing()) << "a dismissed dialog plays nothing";
+
+  s.showServerDialog();
+  ASSERT_NE(s.serverDialog(), nullptr);
+  s.serverDialog()->serverUrl = "http://den.lan:8096";
+  s.serverDialog()->username = "ann";
+  s.serverDialog()->password = "pw";
+  s.serverDialog()->submit();
+  ASSERT_TRUE(events_until([&] { return s.serverDialog() == nullptr; }));
+  EXPECT_EQ(s.filter(), "remoteServer");
+  EXPECT_EQ(s.selectedServerId(), "signed-in");
+  EXPECT_TRUE(s.remoteBrowserShown());
+  EXPECT_EQ(storage.vrVideoRemoteServers().size(), 1u);
 }
 
 TEST_F(LobbyScreen, a_remote_video_shows_the_local_progress_before_the_servers) {
