@@ -1,6 +1,7 @@
 // The VR video lobby as the dashboard opens it, drawn and saved for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include <filesystem>
@@ -135,6 +136,28 @@ TEST_F(LobbyView, keys_reach_the_screen_but_typing_in_the_search_box_only_types)
   EXPECT_EQ(screen->searchText(), "f");
   press(Qt::Key_Escape);
   EXPECT_FALSE(screen->fullScreen()) << "Escape acts even there";
+}
+
+TEST_F(LobbyView, the_rails_back_button_leaves_the_screen_and_ends_its_model) {
+  ScreenWindow window(1280, 760);
+  ASSERT_NE(open_from_dashboard(window, false), nullptr);
+  vr_video_display::VrVideoFlowLinks::from_locator().push_lobby(services::native::ArDevice{},
+                                                                false);
+  ASSERT_TRUE(settle([&] { return core::AppRouter::shared().depth() == 2; }));
+  QPointer<VrVideoLobbyScreen> top;
+  QQuickItem* back = nullptr;
+  ASSERT_TRUE(settle([&] {
+    QQuickItem* navigator = window.find("navigator");
+    auto* page = navigator->property("currentItem").value<QQuickItem*>();
+    top = page ? page->property("screen").value<VrVideoLobbyScreen*>() : nullptr;
+    back = nullptr;
+    for (QQuickItem* button : window.findAll("backButton")) {
+      if (button->isVisible() && page->isAncestorOf(button)) back = button;
+    }
+    return top && back != nullptr && !navigator->property("busy").toBool();
+  }));
+  QMetaObject::invokeMethod(back, "tapped");
+  ASSERT_TRUE(settle([&] { return core::AppRouter::shared().depth() == 1 && top.isNull(); }));
 }
 
 TEST_F(LobbyView, a_played_video_shows_the_inline_player_and_escape_returns_to_the_lobby) {
