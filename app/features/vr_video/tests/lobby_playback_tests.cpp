@@ -224,6 +224,20 @@ TEST_F(LobbyPlayback, a_failed_stream_address_is_shown_and_the_lobby_stays) {
   EXPECT_EQ(errors.size(), 1);
 }
 
+TEST_F(LobbyPlayback, a_source_the_player_refuses_is_reported_and_the_lobby_stays) {
+  int owner = 0;
+  AttachedPlayer refusing;
+  refusing.owner = &owner;
+  refusing.open = [](const QString&, bool) -> PlayerResult {
+    return tl::unexpected(PlayerError{PlayerError::Kind::Unsupported, "Cannot open ftp://x/a.mp4"});
+  };
+  playback->controller().attachDesktopPlayer(refusing);
+  playback->launchVideo({.source = "ftp://x/a.mp4"});
+  EXPECT_FALSE(playback->playing());
+  EXPECT_FALSE(playback->progressTimerRunning());
+  EXPECT_EQ(errors, QStringList{"Cannot open ftp://x/a.mp4"});
+}
+
 TEST_F(LobbyPlayback, a_quality_switch_replays_the_node_from_the_saved_position) {
   // Without a server's video the menu does nothing.
   QCoro::waitFor(playback->switchStreamQuality("720p"));
