@@ -4,6 +4,7 @@
 // screenshot saved in the build's screenshots folder.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -92,9 +93,13 @@ AppWindow {
     return drawn;
   }
 
-  /// Saves what the window shows as `name` in the screenshots folder.
+  /// Saves what the window shows as `name` in the screenshots folder, once the controls' colour
+  /// and size fades (a few hundred milliseconds at most) have run out.
   QImage save(const QString& name) const {
+    QElapsedTimer drawing;
+    drawing.start();
     drawFrames(4);
+    while (drawing.elapsed() < 350) drawFrames(1);
     const QImage image = window_->grabWindow();
     image.save(screenshot_folder() + QLatin1Char('/') + name);
     return image;
