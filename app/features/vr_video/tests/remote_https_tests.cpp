@@ -20,6 +20,10 @@ struct HttpsCase {
   const char* username;
   const char* password;
   const char* token;
+
+  friend void PrintTo(const HttpsCase& c, std::ostream* out) {
+    *out << label(c.type).toStdString();
+  }
 };
 
 class RemoteHttpsTest : public ::testing::TestWithParam<HttpsCase> {

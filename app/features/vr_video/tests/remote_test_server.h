@@ -2,9 +2,11 @@
 // The scripted media server of the client tests: answers by request path (query left out) on
 // 127.0.0.1, over HTTP or, given a certificate, HTTPS, and records every request.
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QHash>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <chrono>
@@ -67,14 +69,15 @@ inline remote::RemoteMediaNode node(QString id, QString title, bool folder = tru
   return n;
 }
 
-// A server in memory: listings by parent id, each answer after its own delay.
+// A server in memory: listings by parent id, each answer after its own delay. Like a real
+// client's reply, an answer still pending when the client goes never comes.
 class ListingClient final : public remote::RemoteMediaClient {
  public:
   explicit ListingClient(QString id) { config_.id = std::move(id); }
   const remote::RemoteServerConfig& config() const override { return config_; }
   QCoro::Task<remote::RemoteResult<remote::RemoteNodes>> getLibraries() override {
     calls.push_back("libraries");
-    co_await QCoro::sleepFor(delay);
+    co_await answerAfter(delay);
     if (fail) co_return tl::unexpected(remote::RemoteMediaException{{}, "Network error: down", {}});
     remote::RemoteNodes copy = libraries;  // GCC 12 moves from a member named in co_return
     co_return copy;
@@ -83,14 +86,14 @@ class ListingClient final : public remote::RemoteMediaClient {
                                                                      QString search) override {
     calls.push_back(parentId + "|" + search);
     const auto wait = delays.count(parentId) ? delays[parentId] : delay;
-    co_await QCoro::sleepFor(wait);
+    co_await answerAfter(wait);
     remote::RemoteNodes copy = children[parentId];
     co_return copy;
   }
   QCoro::Task<remote::RemoteResult<QString>> getStreamUrl(remote::RemoteMediaNode node,
                                                           remote::StreamQuality quality) override {
     streamRequests.push_back({node.id, quality});
-    co_await QCoro::sleepFor(delay);
+    co_await answerAfter(delay);
     if (fail) co_return tl::unexpected(remote::RemoteMediaException{{}, "Network error: down", {}});
     QString address = streamUrl + node.id + "?q=" + QString::number(static_cast<int>(quality));
     co_return address;
@@ -111,6 +114,17 @@ class ListingClient final : public remote::RemoteMediaClient {
   QString streamUrl = "http://media.lan/stream/";
   std::vector<std::pair<QString, remote::StreamQuality>> streamRequests;
   std::vector<std::pair<QString, std::int64_t>> stops;
+
+ private:
+  // The timer goes with the client, and the awaiting call with it.
+  QCoro::Task<void> answerAfter(std::chrono::milliseconds wait) {
+    auto* timer = new QTimer(&replies_);
+    timer->setSingleShot(true);
+    timer->start(wait);
+    co_await qCoro(timer, &QTimer::timeout);
+    timer->deleteLater();
+  }
+  QObject replies_;
 };
 
 /// Runs `task` on the test's event loop and gives its result.
