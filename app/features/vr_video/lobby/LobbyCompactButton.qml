@@ -40,8 +40,10 @@ Rectangle {
 
     MouseArea {
         id: area
+        objectName: "hoverArea"
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: button.tapped()
     }
 

@@ -48,8 +48,10 @@ Rectangle {
 
     MouseArea {
         id: area
+        objectName: "hoverArea"
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: tile.tapped()
     }
 }

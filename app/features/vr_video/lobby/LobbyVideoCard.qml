@@ -121,8 +121,10 @@ Item {
 
     MouseArea {
         id: area
+        objectName: "hoverArea"
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onClicked: card.tapped()
         onDoubleClicked: card.doubleTapped()
     }

@@ -81,6 +81,22 @@ Item {
             compare(spies.map(s => s.count), [1, 1, 1, 1, 1])
         }
 
+        function test_hoverable_controls_track_the_pointer_and_show_a_click_cursor() {
+            const wing = shown(navWing, { showRecenter: true })
+            const grid = shown(gridWing, { x: 300, entries: [entry("a")] })
+            tryVerify(() => findChild(grid, "videoCard_0") !== null)
+            const controls = [findChild(wing, "filterTile_all"), findChild(wing, "recenterButton"),
+                              findChild(grid, "videoCard_0")]
+            for (const control of controls) {
+                compare(findChild(control, "hoverArea").cursorShape, Qt.PointingHandCursor)
+                verify(!control.hovered)
+                mouseMove(control, control.width / 2, control.height / 2)
+                tryVerify(() => control.hovered)
+                mouseMove(root, 1, 1)
+                tryVerify(() => !control.hovered)
+            }
+        }
+
         function test_without_folders_there_is_no_folders_heading() {
             const wing = createTemporaryObject(navWing, root, { folders: [] })
             verify(!findChild(wing, "foldersHeading").visible)
