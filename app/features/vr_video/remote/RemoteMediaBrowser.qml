@@ -89,17 +89,45 @@ Item {
             }
         }
 
-        Label {
+        // Loading, a failure with its retry, or an empty level; scrolls when it does not fit.
+        Flickable {
             objectName: "browserPanel"
             visible: browser.model !== null && browser.model.panelText.length > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: browser.model ? browser.model.panelText : ""
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            opacity: 0.8
+            contentHeight: Math.max(panelColumn.implicitHeight, height)
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ColumnLayout {
+                id: panelColumn
+                width: parent.width
+                height: parent.height
+                spacing: 12
+                Item { Layout.fillHeight: true }
+                BusyIndicator {
+                    objectName: "loadingSpinner"
+                    visible: browser.model !== null && browser.model.loading
+                    running: visible
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Label {
+                    objectName: "panelText"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: browser.model ? browser.model.panelText : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    opacity: 0.8
+                }
+                Button {
+                    objectName: "retryButton"
+                    visible: browser.model !== null && browser.model.failed
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Retry"
+                    onClicked: browser.model.reload()
+                }
+                Item { Layout.fillHeight: true }
+            }
         }
 
         GridView {
@@ -111,7 +139,8 @@ Item {
             clip: true
             readonly property int columns: browser.model ? browser.model.columns(width) : 1
             cellWidth: width / columns
-            cellHeight: (cellWidth - 14) / 1.28 + 14 + 28
+            // Cards 14 apart, each 1.28 wide to 1 high.
+            cellHeight: (cellWidth - 14) / 1.28 + 14
             model: browser.model ? browser.model.cards : []
             delegate: Item {
                 required property var modelData
@@ -131,22 +160,46 @@ Item {
                     Rectangle {
                         id: picture
                         anchors { left: parent.left; right: parent.right; top: parent.top }
-                        height: width / 1.28
+                        height: parent.height - 30
                         radius: 8
                         gradient: Gradient {
                             GradientStop { position: 0; color: "#3a4a63" }
                             GradientStop { position: 1; color: "#1b2230" }
                         }
                         Image {
+                            id: thumbnail
                             anchors.fill: parent
                             source: modelData.thumbnail
                             fillMode: Image.PreserveAspectCrop
                             visible: status === Image.Ready
                         }
+                        // The placeholder, while there is no picture or it failed to load.
                         Label {
+                            visible: thumbnail.status !== Image.Ready
                             anchors.centerIn: parent
                             text: modelData.folder ? "\u{1F4C1}" : "\u{1F39E}"
                             font.pixelSize: 34
+                        }
+                        Rectangle {
+                            objectName: "playVeil"
+                            visible: !modelData.folder && hover.hovered
+                            anchors.fill: parent
+                            radius: 8
+                            color: "#8c000000"
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 48
+                                height: 48
+                                radius: 24
+                                color: "#e6ffffff"
+                                Label {
+                                    anchors.centerIn: parent
+                                    anchors.horizontalCenterOffset: 2
+                                    text: "\u25B6"
+                                    color: "#101418"
+                                    font.pixelSize: 20
+                                }
+                            }
                         }
                         Row {
                             anchors { left: parent.left; top: parent.top; margins: 8 }

@@ -66,6 +66,7 @@ Pane {
                     objectName: "serverRow_" + modelData.id
                     RowLayout {
                         anchors.fill: parent
+                        Label { text: "\u{1F5A5}"; font.pixelSize: 20 }
                         ColumnLayout {
                             Layout.fillWidth: true
                             RowLayout {
@@ -113,46 +114,80 @@ Pane {
                 }
             }
 
+            // A labelled field with a hint and a leading icon; a secret one shows "•" for each
+            // character until its trailing button shows the text.
             component Field: ColumnLayout {
+                id: fieldRow
                 property alias label: caption.text
                 property alias field: input
+                property string icon: ""
+                property bool secret: false
+                property bool hidden: true
                 Layout.fillWidth: true
                 Label { id: caption; font.pixelSize: 12 }
-                TextField {
-                    id: input
+                RowLayout {
                     Layout.fillWidth: true
-                    enabled: !dialog.busy
-                    onAccepted: dialog.controller.submit()
+                    spacing: 8
+                    Label {
+                        visible: fieldRow.icon.length > 0
+                        text: fieldRow.icon
+                        opacity: 0.7
+                    }
+                    TextField {
+                        id: input
+                        Layout.fillWidth: true
+                        enabled: !dialog.busy
+                        echoMode: fieldRow.secret && fieldRow.hidden ? TextInput.Password
+                                                                     : TextInput.Normal
+                        passwordCharacter: "\u2022"
+                        onAccepted: dialog.controller.submit()
+                    }
+                    ToolButton {
+                        objectName: "showHideButton"
+                        visible: fieldRow.secret
+                        enabled: !dialog.busy
+                        text: fieldRow.hidden ? "\u{1F441}" : "\u{1F648}"
+                        ToolTip.visible: hovered
+                        ToolTip.text: fieldRow.hidden ? "Show" : "Hide"
+                        onClicked: fieldRow.hidden = !fieldRow.hidden
+                    }
                 }
             }
 
             Field {
                 label: "Server URL"
+                icon: "\u{1F310}"
                 field.objectName: "serverUrlField"
                 field.placeholderText: dialog.controller ? dialog.controller.urlHint : ""
                 field.text: dialog.controller ? dialog.controller.serverUrl : ""
                 field.onTextEdited: dialog.controller.serverUrl = field.text
             }
             Field {
+                objectName: "tokenField"
                 visible: dialog.controller !== null && dialog.controller.kindIndex === 1
                 label: "X-Plex-Token"
+                icon: "\u{1F511}"
+                secret: true
                 field.placeholderText: "Your Plex authentication token"
-                field.echoMode: TextInput.Password
                 field.text: dialog.controller ? dialog.controller.token : ""
                 field.onTextEdited: dialog.controller.token = field.text
             }
             Field {
                 visible: dialog.controller !== null && dialog.controller.kindIndex === 0
                 label: "Username"
+                icon: "\u{1F464}"
                 field.placeholderText: "jellyfin"
                 field.text: dialog.controller ? dialog.controller.username : ""
                 field.onTextEdited: dialog.controller.username = field.text
             }
             Field {
+                objectName: "passwordField"
                 visible: dialog.controller !== null && dialog.controller.kindIndex === 0
                 label: "Password"
+                icon: "\u{1F512}"
+                secret: true
+                field.objectName: "passwordInput"
                 field.placeholderText: "Optional if passwordless"
-                field.echoMode: TextInput.Password
                 field.text: dialog.controller ? dialog.controller.password : ""
                 field.onTextEdited: dialog.controller.password = field.text
             }
@@ -183,11 +218,32 @@ Pane {
                     onClicked: { dialog.controller.cancel(); dialog.closed() }
                 }
                 Button {
+                    id: connectButton
                     objectName: "connectButton"
                     text: dialog.busy ? "Connecting..." : "Connect"
                     highlighted: true
                     enabled: !dialog.busy
                     onClicked: dialog.controller.submit()
+                    // The plug, or a small spinner while the sign-in runs.
+                    contentItem: RowLayout {
+                        spacing: 8
+                        BusyIndicator {
+                            objectName: "connectSpinner"
+                            visible: dialog.busy
+                            running: visible
+                            Layout.preferredWidth: 20
+                            Layout.preferredHeight: 20
+                        }
+                        Label {
+                            visible: !dialog.busy
+                            text: "\u{1F50C}"
+                        }
+                        Label {
+                            text: connectButton.text
+                            font: connectButton.font
+                            color: connectButton.enabled ? "white" : Qt.rgba(1, 1, 1, 0.5)
+                        }
+                    }
                 }
             }
         }

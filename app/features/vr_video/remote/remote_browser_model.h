@@ -29,6 +29,7 @@ class RemoteBrowserModel : public QObject {
   Q_PROPERTY(QString serverName READ serverName NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString panelText READ panelText NOTIFY changed)
+  Q_PROPERTY(bool failed READ failed NOTIFY changed)
   Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY changed)
 
  public:
@@ -58,6 +59,8 @@ class RemoteBrowserModel : public QObject {
   const std::optional<QString>& error() const { return error_; }
   /// "Loading from server...", the error, an empty-level text, or "" when the grid shows.
   QString panelText() const;
+  /// The panel shows a load failure (and offers to retry).
+  bool failed() const { return !loading_ && error_.has_value(); }
 
   // For the screen: one map per visible node (title, folder, badges, duration, progress), the
   // trail's titles, and the calls its buttons make.

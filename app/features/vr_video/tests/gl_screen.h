@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -67,6 +68,18 @@ inline bool grab_until(QQuickWindow* window, QImage& picture,
         return !picture.isNull() && wanted(picture);
       },
       limit);
+}
+
+/// A left click at the centre of `item`, as the window's user makes it.
+inline void click_item(QQuickWindow* window, QQuickItem* item) {
+  const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+  }
+  QCoreApplication::processEvents();
 }
 
 }  // namespace app::features::vr_video::testing

@@ -64,5 +64,45 @@ TEST(RemoteBrowserScreen, shows_folders_and_videos_with_their_badges_and_the_tra
                            QStringLiteral("/vr_lobby_remote_browser.png")));
 }
 
+TEST(RemoteBrowserScreen, a_load_shows_a_spinner_and_a_failure_offers_a_retry) {
+  VR_VIDEO_WITH_OPENGL();
+  testing::ListingClient server("s1");
+  server.config_.name = "Living Room";
+  server.fail = true;
+  server.delay = std::chrono::milliseconds(400);
+  RemoteBrowserModel model;
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
+  ASSERT_NE(window, nullptr);
+  app::testing::find_item(window, "browser")->setProperty("model", QVariant::fromValue(&model));
+  model.setClient(&server);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app::testing::find_item(window, "loadingSpinner")->isVisible());
+  EXPECT_FALSE(app::testing::find_item(window, "retryButton")->isVisible());
+  QQuickItem* retry = app::testing::find_item(window, "retryButton");
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return retry->isVisible();
+  }));
+  EXPECT_FALSE(app::testing::find_item(window, "loadingSpinner")->isVisible());
+  EXPECT_EQ(app::testing::find_item(window, "panelText")->property("text").toString(),
+            "Network error: down");
+  QImage picture;
+  ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
+  EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
+                           QStringLiteral("/vr_lobby_remote_browser_error.png")));
+
+  server.fail = false;
+  testing::click_item(window, retry);
+  EXPECT_EQ(server.calls, (QStringList{"libraries", "libraries"}));
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return !model.loading();
+  }));
+  EXPECT_FALSE(retry->isVisible());
+  EXPECT_EQ(app::testing::find_item(window, "panelText")->property("text").toString(),
+            "No video libraries found on this server");
+}
+
 }  // namespace
 }  // namespace app::features::vr_video::remote

@@ -102,10 +102,13 @@ TEST(RemoteBrowser, a_failed_load_shows_its_message_and_retry_loads_again) {
   model.setClient(&server);
   ASSERT_TRUE(settle(model));
   EXPECT_EQ(model.panelText(), "Network error: down");
+  EXPECT_TRUE(model.failed());
   server.fail = false;
   model.loadCurrentLevel();
+  EXPECT_FALSE(model.failed());
   ASSERT_TRUE(settle(model));
   EXPECT_EQ(model.panelText(), "No video libraries found on this server");
+  EXPECT_FALSE(model.failed());
 }
 
 TEST(RemoteBrowser, grid_columns_and_durations_follow_their_rules) {

@@ -97,7 +97,40 @@ TEST(RemoteServerDialogScreen, the_fields_and_buttons_wait_while_the_sign_in_run
     QCoreApplication::processEvents();
     return dialog->property("busy").toBool();
   }));
+  EXPECT_TRUE(app::testing::find_item(window, "connectSpinner")->isVisible());
   state.close();
+}
+
+TEST(RemoteServerDialogScreen, secret_fields_show_bullets_until_their_button_shows_the_text) {
+  VR_VIDEO_WITH_OPENGL();
+  RemoteServerDialogState state({}, {});
+  state.password = " pass ";
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
+  ASSERT_NE(window, nullptr);
+  QQuickItem* dialog = app::testing::find_item(window, "dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->setProperty("controller", QVariant::fromValue(&state));
+  QQuickItem* field = app::testing::find_item(window, "passwordField");
+  ASSERT_NE(field, nullptr);
+  QQuickItem* input = app::testing::find_item(field, "passwordInput");
+  QQuickItem* toggle = app::testing::find_item(field, "showHideButton");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return toggle->isVisible() && toggle->width() > 0;
+  }));
+  const auto echo = [&] { return input->property("echoMode").toInt(); };
+  constexpr int kNormal = 0, kPassword = 2;  // TextInput's echo modes
+  EXPECT_EQ(echo(), kPassword);
+  EXPECT_EQ(input->property("displayText").toString(), QString(6, QChar(0x2022)));
+  testing::click_item(window, toggle);
+  EXPECT_EQ(echo(), kNormal);
+  EXPECT_EQ(input->property("displayText").toString(), " pass ");
+  testing::click_item(window, toggle);
+  EXPECT_EQ(echo(), kPassword);
+  EXPECT_EQ(state.password, " pass ");
 }
 
 }  // namespace
