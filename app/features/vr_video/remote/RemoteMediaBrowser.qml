@@ -154,6 +154,7 @@ Item {
                     radius: 8
                     color: hover.hovered ? "#2a3340" : "#1d232b"
                     border.color: hover.hovered ? "#7aa7ff" : "#33ffffff"
+                    Behavior on border.color { ColorAnimation { duration: 160 } }
                     Behavior on color { ColorAnimation { duration: 160 } }
                     HoverHandler { id: hover }
                     TapHandler { onTapped: browser.model.openCard(index) }

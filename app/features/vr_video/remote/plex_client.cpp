@@ -1,7 +1,5 @@
 #include "app/features/vr_video/remote/plex_client.h"
 
-#include <QUrlQuery>
-
 #include "app/core/logging/logger_service.h"
 #include "app/features/vr_video/lobby/video_name_format.h"
 
@@ -135,19 +133,26 @@ QCoro::Task<RemoteResult<Json>> PlexClient::getMediaContainer(QString url) {
 }
 
 QString PlexClient::appendToken(const QString& url) const {
+  // The other parameters stay as they are encoded: decoding them and encoding them again would
+  // read a "%41" inside a value as "A".
   QUrl parsed(url);
-  QUrlQuery query(parsed);
-  auto items = query.queryItems(QUrl::FullyDecoded);
+  const QString token = QStringLiteral("X-Plex-Token=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(config_.accessToken));
+  QStringList items;
   bool replaced = false;
-  for (auto& [name, value] : items) {
+  const QString query = parsed.query(QUrl::FullyEncoded);
+  for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+    const QString name =
+        QUrl::fromPercentEncoding(item.left(item.indexOf(QLatin1Char('='))).toUtf8());
     if (name == QLatin1String("X-Plex-Token")) {
-      value = config_.accessToken;
+      items << token;
       replaced = true;
+    } else {
+      items << item;
     }
   }
-  if (!replaced) items.append({QStringLiteral("X-Plex-Token"), config_.accessToken});
-  query.setQueryItems(items);
-  parsed.setQuery(query);
+  if (!replaced) items << token;
+  parsed.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
   return parsed.toString(QUrl::FullyEncoded);
 }
 

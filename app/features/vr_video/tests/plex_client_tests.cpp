@@ -3,6 +3,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -228,6 +229,19 @@ TEST_F(PlexClientTest, the_token_goes_to_no_other_origin) {
             server.url("/t?w=1&X-Plex-Token=tok123"));
   EXPECT_EQ(plex.buildImageUrl(std::nullopt), std::nullopt);
   EXPECT_EQ(plex.buildImageUrl(""), std::nullopt);
+
+  // The other parameters keep their values, delimiters inside them included.
+  RemoteServerConfig odd = config();
+  odd.accessToken = "a+b&c=d#e%41";
+  const PlexClient odd_plex(odd);
+  const auto image = odd_plex.buildImageUrl("/photo/:/transcode?url=%2Fa%3Fb%3D1%26c%3D2&w=3");
+  ASSERT_TRUE(image);
+  const QUrl parsed(*image);
+  EXPECT_EQ(parsed.path(), "/photo/:/transcode");
+  EXPECT_FALSE(parsed.hasFragment());
+  EXPECT_EQ(QUrlQuery(parsed).queryItems(QUrl::FullyDecoded),
+            (QList<QPair<QString, QString>>{
+                {"url", "/a?b=1&c=2"}, {"w", "3"}, {"X-Plex-Token", "a+b&c=d#e%41"}}));
 
   RemoteServerConfig bare = config();
   bare.baseUrl = "http://plexhost";
