@@ -182,7 +182,7 @@ Item {
                             font.pixelSize: 34
                         }
                         Rectangle {
-                            objectName: "playVeil"
+                            objectName: "playVeil_" + index
                             visible: !modelData.folder && hover.hovered
                             anchors.fill: parent
                             radius: 8

@@ -58,6 +58,22 @@ TEST(RemoteBrowserScreen, shows_folders_and_videos_with_their_badges_and_the_tra
   }));
   model.setQuality(StreamQuality::p720);
   EXPECT_EQ(app::testing::find_item(window, "backButton")->isVisible(), true);
+  // The pointer over a video card veils it with a play button; folders get none.
+  QQuickItem* veil = nullptr;
+  ASSERT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    veil = app::testing::find_item(window, "playVeil_1");
+    return veil != nullptr && veil->width() > 0;
+  }));
+  const QPointF over = veil->mapToScene(QPointF(veil->width() / 2, veil->height() / 2));
+  QMouseEvent move(QEvent::MouseMove, over, window->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &move);
+  EXPECT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return veil->isVisible();
+  }));
+  EXPECT_FALSE(app::testing::find_item(window, "playVeil_0")->isVisible());
   QImage picture;
   ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
   EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
