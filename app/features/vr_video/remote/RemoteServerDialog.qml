@@ -240,7 +240,10 @@ Pane {
                         }
                         Label {
                             text: connectButton.text
-                            font: connectButton.font
+                            font.pixelSize: connectButton.font.pixelSize
+                            font.weight: Font.Medium
+                            // As the style writes the other buttons.
+                            font.capitalization: Font.AllUppercase
                             color: connectButton.enabled ? "white" : Qt.rgba(1, 1, 1, 0.5)
                         }
                     }
