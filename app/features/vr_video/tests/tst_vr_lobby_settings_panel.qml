@@ -38,7 +38,10 @@ Item {
                 { calibrated: false, calibrating: true, progress: 0.125, text: "Keep glasses still while calibrating...",
                   badge: "13%", button: "Stop Calibration", bar: true, indeterminate: false },
                 { calibrated: true, calibrating: false, progress: 1, text: "Glasses IMU is calibrated",
-                  badge: "Calibrated", button: "Reset Calibration", bar: false }]
+                  badge: "Calibrated", button: "Reset Calibration", bar: false },
+                // Both flags: the texts take "calibrated" first, the button "calibrating".
+                { calibrated: true, calibrating: true, progress: 0.5, text: "Glasses IMU is calibrated",
+                  badge: "Calibrated", button: "Stop Calibration", bar: false }]
             for (const c of cases) {
                 panel.calibrated = c.calibrated
                 panel.calibrating = c.calibrating
