@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "app/services/log_redaction.h"
 #include "app/services/service_log.h"
 #include "platform/platform.h"
 
@@ -217,8 +218,15 @@ void set_data_protection(std::shared_ptr<DataProtection> protection) {
 QString protect_text(const QString& plain) {
   if (plain.isEmpty()) return plain;
   if (auto sealed = data_protection().protect(plain)) return *sealed;
-  log_error("[DataProtection] A secret is kept unsealed: sealing is not possible here");
-  return plain;
+  log_error("[DataProtection] Sealing is not possible here: the secrets in a text are not kept");
+  return redact_secrets(plain);
+}
+
+QString protect_secret(const QString& plain) {
+  if (plain.isEmpty()) return plain;
+  if (auto sealed = data_protection().protect(plain)) return *sealed;
+  log_error("[DataProtection] Sealing is not possible here: a secret is not kept");
+  return {};
 }
 
 QString unprotect_text(const QString& stored) {

@@ -19,8 +19,13 @@ class DataProtection {
   virtual std::optional<QString> unprotect(const QString& sealed) = 0;
 };
 
-/// The sealed form, or (when sealing fails) the plain text, so that nothing is lost.
+/// The sealed form of a text that may carry secrets (an address with a token in its query). When
+/// sealing fails the text is kept with its secrets masked, so that the rest of it is not lost and
+/// no secret is stored in the clear.
 QString protect_text(const QString& plain);
+/// The sealed form of a secret itself (an access token); empty when sealing fails, so the secret
+/// is not kept at rest and has to be given again.
+QString protect_secret(const QString& plain);
 /// The plain text of a sealed form; a text that does not unseal is the plain value itself.
 QString unprotect_text(const QString& stored);
 

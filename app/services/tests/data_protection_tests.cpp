@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/services/data_protection.h"
+#include "app/services/tests/unsealable_protection.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services {
@@ -62,6 +63,19 @@ TEST(DataProtectionTexts, stored_values_that_do_not_unseal_are_the_plain_value) 
   EXPECT_EQ(unprotect_text(sealed), "abc");
   EXPECT_EQ(unprotect_text("abc"), "abc");
   EXPECT_EQ(protect_text(""), "");
+  set_data_protection(nullptr);
+}
+
+TEST(DataProtectionTexts, without_sealing_no_secret_is_stored_in_the_clear) {
+  set_data_protection(std::make_shared<testing::UnsealableProtection>());
+  EXPECT_EQ(protect_text("https://plex.lan/v/1?X-Plex-Token=tok123&offset=5"),
+            "https://plex.lan/v/1?X-Plex-Token=***&offset=5");
+  EXPECT_EQ(protect_text("/home/ann/Videos/trip.mp4"), "/home/ann/Videos/trip.mp4");
+  EXPECT_EQ(protect_secret("tok123"), "");
+  EXPECT_EQ(protect_secret(""), "");
+  set_data_protection(make_fake_protection());
+  EXPECT_NE(protect_secret("tok123"), "");
+  EXPECT_EQ(unprotect_text(protect_secret("tok123")), "tok123");
   set_data_protection(nullptr);
 }
 

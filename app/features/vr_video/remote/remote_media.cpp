@@ -44,7 +44,7 @@ Json RemoteServerConfig::toJson() const {
   json["baseUrl"] = baseUrl.toStdString();
   json["userId"] = userId.toStdString();
   json["username"] = username.toStdString();
-  json["accessToken"] = services::protect_text(accessToken).toStdString();
+  json["accessToken"] = services::protect_secret(accessToken).toStdString();
   if (metadata.is_object() && !metadata.empty()) json["metadata"] = metadata;
   return json;
 }

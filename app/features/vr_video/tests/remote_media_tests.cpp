@@ -8,6 +8,7 @@
 #include "app/features/vr_video/remote/remote_media.h"
 #include "app/features/vr_video/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
+#include "app/services/tests/unsealable_protection.h"
 
 namespace app::features::vr_video::remote {
 namespace {
@@ -54,6 +55,14 @@ TEST_F(RemoteMediaModel, a_config_is_stored_in_field_order_with_its_token_sealed
   EXPECT_EQ(back->type, RemoteSourceType::plex);
   EXPECT_EQ(back->metadata, (Json{{"k", 1}}));
   EXPECT_EQ(back->toJson().dump().find("secret-token"), std::string::npos);
+}
+
+TEST_F(RemoteMediaModel, a_token_that_cannot_be_sealed_is_not_stored) {
+  services::set_data_protection(std::make_shared<services::testing::UnsealableProtection>());
+  const Json stored = sample().toJson();
+  EXPECT_EQ(stored["accessToken"], "");
+  EXPECT_EQ(stored["baseUrl"], "http://plex.lan:32400");
+  EXPECT_EQ(stored.dump().find("secret-token"), std::string::npos);
 }
 
 TEST_F(RemoteMediaModel, stored_entries_are_read_tolerantly) {
