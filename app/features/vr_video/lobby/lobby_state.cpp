@@ -1,5 +1,7 @@
 #include "app/features/vr_video/lobby/lobby_state.h"
 
+#include <exception>
+
 #include "app/core/logging/logger_service.h"
 #include "app/services/storage_service.h"
 
@@ -55,16 +57,27 @@ QCoro::Task<void> VrVideoLobbyState::refreshLibrary() {
   scanning_ = true;
   Q_EMIT changed();
   const std::weak_ptr<bool> alive = alive_;
-  QStringList folders = folders_;
-  auto items = co_await library_->scanFolders(std::move(folders));
+  const QStringList scanned = folders_;
+  std::optional<std::vector<VrVideoItem>> items;
+  try {
+    QStringList folders = scanned;
+    items = co_await library_->scanFolders(std::move(folders));
+  } catch (const std::exception& error) {
+    core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Library scan failed: ") +
+                            QString::fromUtf8(error.what()));
+  }
   if (alive.expired() || !*alive.lock()) co_return;
-  libraryItems_ = std::move(items);
   scanning_ = false;
-  if (!selectedEntry_) {
-    const auto entries = buildEntries();
-    if (!entries.empty()) syncSelection(entries.front());
+  if (items) {
+    libraryItems_ = std::move(*items);
+    if (!selectedEntry_) {
+      const auto entries = buildEntries();
+      if (!entries.empty()) syncSelection(entries.front());
+    }
   }
   Q_EMIT changed();
+  // A folder added while this scan ran was not walked by it.
+  if (folders_ != scanned) co_await refreshLibrary();
 }
 
 std::vector<VrLobbyEntry> VrVideoLobbyState::buildEntries() const {

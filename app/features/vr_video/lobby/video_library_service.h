@@ -43,10 +43,11 @@ class VrVideoLibraryService {
   explicit VrVideoLibraryService(QString supportFolder);
   /// Over the folder of this user.
   VrVideoLibraryService();
+  virtual ~VrVideoLibraryService() = default;
 
   /// Every video under `folders` (in their order, each file once), newest first. The walk runs
   /// off the UI thread.
-  QCoro::Task<std::vector<VrVideoItem>> scanFolders(QStringList folders);
+  virtual QCoro::Task<std::vector<VrVideoItem>> scanFolders(QStringList folders);
 
   static NameFormat detectFormatFromName(const QString& pathOrName) {
     return lobby::detectFormatFromName(pathOrName);

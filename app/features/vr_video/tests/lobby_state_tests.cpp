@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "app/features/vr_video/lobby/lobby_state.h"
 #include "app/features/vr_video/tests/remote_test_server.h"
@@ -18,6 +22,24 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// The real walk, or an error instead of it while `fail` is set.
+class FailingLibrary : public VrVideoLibraryService {
+ public:
+  using VrVideoLibraryService::VrVideoLibraryService;
+  bool fail = false;
+  QCoro::Task<std::vector<VrVideoItem>> scanFolders(QStringList folders) override {
+    if (fail) throw std::runtime_error("the disk went away");
+    co_return co_await VrVideoLibraryService::scanFolders(std::move(folders));
+  }
+};
+
+bool events_until(const std::function<bool()>& condition) {
+  return test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return condition();
+  });
+}
 
 VrVideoItem item(QString path, QString folder, QString title) {
   VrVideoItem i;
@@ -108,10 +130,9 @@ class LobbyStateTest : public ::testing::Test {
   }
   ~LobbyStateTest() override { services::set_data_protection(nullptr); }
 
-  std::unique_ptr<VrVideoLobbyState> make() {
-    auto state = std::make_unique<VrVideoLobbyState>(
-        storage, std::make_unique<VrVideoLibraryService>(q(folder / "support")));
-    return state;
+  std::unique_ptr<VrVideoLobbyState> make(std::unique_ptr<VrVideoLibraryService> library = {}) {
+    if (!library) library = std::make_unique<VrVideoLibraryService>(q(folder / "support"));
+    return std::make_unique<VrVideoLobbyState>(storage, std::move(library));
   }
 
   test_support::TempFolder folder;
@@ -212,6 +233,47 @@ TEST_F(LobbyStateTest, a_scan_that_ends_after_the_screen_went_changes_nothing) {
         return false;
       },
       std::chrono::milliseconds(300)));
+}
+
+TEST_F(LobbyStateTest, a_failed_scan_keeps_the_last_items_and_ends_the_scanning_state) {
+  fs::create_directories(folder / "videos");
+  std::ofstream(folder / "videos" / "kept.mp4") << "x";
+  storage.addVrVideoFolder(q(folder / "videos"));
+  auto owned = std::make_unique<FailingLibrary>(q(folder / "support"));
+  FailingLibrary& library = *owned;
+  auto state = make(std::move(owned));
+  state->loadInitialState();
+  ASSERT_TRUE(events_until([&] { return !state->scanning(); }));
+  ASSERT_EQ(state->libraryItems().size(), 1u);
+
+  library.fail = true;
+  QCoro::waitFor(state->refreshLibrary());
+  EXPECT_FALSE(state->scanning()) << "a stuck scan would block every later refresh";
+  ASSERT_EQ(state->libraryItems().size(), 1u);
+  EXPECT_EQ(state->libraryItems()[0].title, "kept");
+
+  library.fail = false;
+  std::ofstream(folder / "videos" / "later.mp4") << "x";
+  QCoro::waitFor(state->refreshLibrary());
+  EXPECT_EQ(state->libraryItems().size(), 2u);
+}
+
+TEST_F(LobbyStateTest, a_folder_added_while_a_scan_runs_is_scanned_when_it_ends) {
+  fs::create_directories(folder / "first");
+  std::ofstream(folder / "first" / "one.mp4") << "x";
+  fs::create_directories(folder / "added");
+  std::ofstream(folder / "added" / "two.mp4") << "x";
+  storage.addVrVideoFolder(q(folder / "first"));
+  auto state = make();
+  state->loadInitialState();
+  ASSERT_TRUE(state->scanning());
+  QCoro::waitFor(state->addFolder(q(folder / "added")));
+  EXPECT_EQ(state->filter(), VrLobbyFilter::folder);
+  ASSERT_TRUE(events_until([&] {
+    return !state->scanning() && state->libraryItems().size() == 2u;
+  })) << "the scan that was running did not know the new folder";
+  EXPECT_EQ(state->buildEntries().size(), 1u);
+  EXPECT_EQ(state->buildEntries()[0].title, "two");
 }
 
 }  // namespace
