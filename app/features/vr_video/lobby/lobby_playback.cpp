@@ -171,9 +171,15 @@ void VrVideoLobbyPlayback::startProgressTimer() {
 
 void VrVideoLobbyPlayback::saveCurrentVideoProgress() {
   if (!currentKey_) return;
-  storage_.saveVrVideoState(*currentKey_, controller_.coverageIndex(),
-                            whole_ms(controller_.duration()), controller_.stereoLayoutIndex(),
-                            whole_ms(controller_.position()));
+  // Before the player knows the video's length (a stream still opening, leaving at once) its
+  // position means nothing: writing it would wipe the stored resume point.
+  const qint64 durationMs = whole_ms(controller_.duration());
+  const auto known = [&](qint64 ms) {
+    return durationMs > 0 ? std::optional<qint64>(ms) : std::nullopt;
+  };
+  storage_.saveVrVideoState(*currentKey_, controller_.coverageIndex(), known(durationMs),
+                            controller_.stereoLayoutIndex(),
+                            known(whole_ms(controller_.position())));
 }
 
 void VrVideoLobbyPlayback::exitInlinePlayer() {

@@ -180,6 +180,18 @@ TEST_F(LobbyPlayback, the_progress_is_saved_while_playing_and_when_leaving) {
   EXPECT_EQ(windowSwitches, (std::vector<bool>{true, false}));
 }
 
+TEST_F(LobbyPlayback, leaving_before_the_player_knows_the_video_keeps_its_resume_point) {
+  storage.saveVrVideoState("/v/long.mp4", 0, 600000, 0, 240000);
+  playback->launchVideo({.source = "/v/long.mp4"});
+  ASSERT_TRUE(playback->playing());
+  playback->exitInlinePlayer();
+  EXPECT_EQ(stored(storage, "/v/long.mp4", "positionMs"), 240000);
+  EXPECT_EQ(stored(storage, "/v/long.mp4", "durationMs"), 600000);
+
+  playback->launchVideo({.source = "/v/long.mp4"});
+  ASSERT_TRUE(events_until([&] { return playback->controller().position() == 240000ms; }));
+}
+
 TEST_F(LobbyPlayback, a_remote_video_keeps_its_key_its_address_and_reports_where_it_stopped) {
   QCoro::waitFor(playback->playRemoteVideo(remote_video()));
   ASSERT_TRUE(playback->playing());
