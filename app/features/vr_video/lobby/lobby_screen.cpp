@@ -7,7 +7,6 @@
 #include <array>
 
 #include "app/core/locator.h"
-#include "app/services/hotkey_service.h"
 #include "app/services/storage_service.h"
 #include "shared/common_kox/numeric.h"
 
@@ -66,7 +65,6 @@ VrVideoLobbyScreen::VrVideoLobbyScreen(LobbyScreenLinks links, services::native:
 }
 
 VrVideoLobbyScreen::~VrVideoLobbyScreen() {
-  disconnect(hotkeys_);
   openUrl_.reset();
   serverDialog_.reset();
   // Progress and full screen first, then the renderer goes with the link.
@@ -78,12 +76,7 @@ VrVideoLobbyScreen::~VrVideoLobbyScreen() {
 void VrVideoLobbyScreen::componentComplete() {
   if (state_) return;
   links_ = LobbyScreenLinks::fromLocator();
-  if (auto* hotkeys = core::Locator::instance().find<services::HotkeyService>()) {
-    hotkeys_ = connect(hotkeys, &services::HotkeyService::hotKeyActionFired, this,
-                       [this](common_kox::data::HotKeyAction action) {
-                         if (link_) link_->handleHotKeyAction(action);
-                       });
-  }
+  // The glasses link takes the hot keys itself.
   start();
 }
 

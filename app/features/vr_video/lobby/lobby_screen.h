@@ -231,7 +231,6 @@ class VrVideoLobbyScreen : public QObject, public QQmlParserStatus {
   std::unique_ptr<remote::RemoteServerDialogState> serverDialog_;
   // The rows last shown, so that a row handed back by QML is found again by its id.
   mutable std::vector<VrLobbyEntry> shownEntries_;
-  QMetaObject::Connection hotkeys_;
 };
 
 }  // namespace app::features::vr_video::lobby

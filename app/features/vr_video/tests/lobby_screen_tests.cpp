@@ -10,14 +10,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/locator.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "app/features/vr_video/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
+#include "app/services/hotkey_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
 #include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/loopback_ports.h"
+#include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::features::vr_video::lobby {
@@ -300,6 +303,32 @@ TEST_F(LobbyScreen, leaving_saves_the_progress_leaves_full_screen_and_stops_the_
   EXPECT_EQ(integer_of(storage.getVrVideoState(key), "positionMs"), 9000);
   EXPECT_EQ(windowSwitches, (std::vector<bool>{true, false}));
   EXPECT_EQ(renderer->stops, 1);
+}
+
+// As QML makes it: everything taken from the service registry.
+TEST(LobbyScreenFromQml, one_recentre_hot_key_recentres_once) {
+  services::set_data_protection(services::make_fake_protection());
+  test_support::TempFolder folder;
+  test_support::ScopedEnv data{"XDG_DATA_HOME", (folder / "data").string()};
+  services::native::testing::FakeNativeCoreApi api;
+  auto& locator = core::Locator::instance();
+  locator.clear();
+  auto& storage = locator.add(std::make_unique<services::StorageService>(api), "StorageService");
+  storage.init(std::make_shared<core::Preferences>(folder / "prefs.json"));
+  auto& hotkeys = locator.add(
+      std::make_unique<services::HotkeyService>(services::HotkeyServiceLinks{}), "HotkeyService");
+  {
+    VrVideoLobbyScreen screen;
+    screen.componentComplete();
+    ASSERT_TRUE(screen.ready());
+    int recentred = 0;
+    QObject::connect(screen.link(), &LobbyGlassesLink::headPoseChanged, [&] { ++recentred; });
+    Q_EMIT hotkeys.hotKeyActionFired(common_kox::data::HotKeyAction::Recenter);
+    EXPECT_EQ(recentred, 1);
+    events_until([&] { return !screen.scanning(); });
+  }
+  locator.clear();
+  services::set_data_protection(nullptr);
 }
 
 }  // namespace

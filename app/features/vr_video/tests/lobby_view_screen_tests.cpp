@@ -107,6 +107,10 @@ TEST_F(LobbyView, the_dashboard_push_shows_the_flat_lobby_its_settings_and_the_r
   ASSERT_TRUE(settle([&] { return !shown("remoteServerDialog"); }));
   screen->showOpenUrlDialog();
   ASSERT_TRUE(settle([&] { return shown("openUrlDialog"); }));
+  EXPECT_TRUE(settle([&] {
+    QQuickItem* field = window.find("urlField");
+    return field != nullptr && field->hasActiveFocus();
+  })) << "the address field takes the keys as the dialog opens";
   screen->closeOpenUrlDialog();
   ASSERT_TRUE(
       settle([&] { return !shown("openUrlDialog") && screen->openUrlDialog() == nullptr; }));
