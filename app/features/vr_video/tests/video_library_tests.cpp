@@ -105,5 +105,17 @@ TEST_F(VideoLibraryTest, a_cache_of_the_wrong_shape_is_ignored_and_an_empty_list
   }
 }
 
+TEST_F(VideoLibraryTest, without_a_cache_folder_the_videos_are_still_listed) {
+  write(videos / "a.mp4", 5);
+  write(support);  // a file where the cache folder's parent should be
+  for (const QString& supportFolder : {QString(), q(support)}) {
+    VrVideoLibraryService library(supportFolder);
+    auto items = run(library.scanFolders({q(videos)}));
+    ASSERT_EQ(items.size(), 1u) << supportFolder.toStdString();
+    EXPECT_EQ(items[0].sizeBytes, 5) << supportFolder.toStdString();
+    EXPECT_EQ(items[0].thumbnailPath, std::nullopt) << supportFolder.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace app::features::vr_video::lobby
