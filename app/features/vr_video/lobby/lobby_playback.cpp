@@ -68,6 +68,9 @@ void VrVideoLobbyPlayback::launchVideo(const LaunchRequest& request) {
                             source != key ? std::optional<QString>(source) : std::nullopt);
   lobby_.reloadRecentKeys();
 
+  // What the player reported so far belongs to the previous video; a save before the new one
+  // reports must not take it for this one's.
+  controller_.updatePlaybackState({.position = Duration{0}, .duration = Duration{0}});
   if (auto opened = controller_.initialize(source, request.stereo, request.coverage); !opened) {
     // The player could not take the source: say so rather than show a player that never plays.
     core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Could not open video: ") +

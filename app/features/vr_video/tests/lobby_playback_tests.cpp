@@ -190,6 +190,16 @@ TEST_F(LobbyPlayback, leaving_before_the_player_knows_the_video_keeps_its_resume
 
   playback->launchVideo({.source = "/v/long.mp4"});
   ASSERT_TRUE(events_until([&] { return playback->controller().position() == 240000ms; }));
+  engine_at(250000, 600000);
+
+  // The next video is not given the last one's position while it opens.
+  playback->exitInlinePlayer();
+  playback->launchVideo({.source = "/v/next.mp4"});
+  playback->saveCurrentVideoProgress();
+  EXPECT_EQ(stored(storage, "/v/next.mp4", "positionMs"), std::nullopt);
+  EXPECT_EQ(stored(storage, "/v/next.mp4", "durationMs"), std::nullopt);
+  EXPECT_EQ(playback->controller().position(), 0ms);
+  EXPECT_EQ(stored(storage, "/v/long.mp4", "positionMs"), 250000);
 }
 
 TEST_F(LobbyPlayback, a_remote_video_keeps_its_key_its_address_and_reports_where_it_stopped) {
