@@ -71,6 +71,7 @@ void VrVideoLobbyPlayback::launchVideo(const LaunchRequest& request) {
   // What the player reported so far belongs to the previous video; a save before the new one
   // reports must not take it for this one's.
   controller_.updatePlaybackState({.position = Duration{0}, .duration = Duration{0}});
+  pendingResumeMs_.reset();
   if (auto opened = controller_.initialize(source, request.stereo, request.coverage); !opened) {
     // The player could not take the source: say so rather than show a player that never plays.
     core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Could not open video: ") +
@@ -84,11 +85,13 @@ void VrVideoLobbyPlayback::launchVideo(const LaunchRequest& request) {
       resumePositionMs(integer_of(stored, "positionMs"), integer_of(stored, "durationMs"),
                        request.resumeMsOverride, request.durationMsOverride);
   if (position) {
+    pendingResumeMs_ = *position;
     const std::weak_ptr<bool> alive = alive_;
     resume_.schedule(
         source, *position, [this] { return currentSource_.value_or(QString()); },
         [this, alive](qint64 ms) {
           if (alive.expired()) return;
+          pendingResumeMs_.reset();
           (void)controller_.seekTo(std::chrono::milliseconds(ms));
         });
   }
@@ -181,8 +184,13 @@ void VrVideoLobbyPlayback::saveCurrentVideoProgress() {
     return durationMs > 0 ? std::optional<qint64>(ms) : std::nullopt;
   };
   storage_.saveVrVideoState(*currentKey_, controller_.coverageIndex(), known(durationMs),
-                            controller_.stereoLayoutIndex(),
-                            known(whole_ms(controller_.position())));
+                            controller_.stereoLayoutIndex(), known(watchedPositionMs()));
+}
+
+qint64 VrVideoLobbyPlayback::watchedPositionMs() const {
+  // Until the resume seek is done the player is still near the start; where the user left off
+  // is the point it is about to seek to.
+  return pendingResumeMs_.value_or(whole_ms(controller_.position()));
 }
 
 void VrVideoLobbyPlayback::exitInlinePlayer() {
@@ -191,7 +199,7 @@ void VrVideoLobbyPlayback::exitInlinePlayer() {
   if (remoteNode_) {
     if (auto* client = lobby_.client(remoteNode_->serverId)) {
       // Not awaited: the lobby returns at once and a failed report is only logged.
-      (void)client->reportPlaybackStopped(*remoteNode_, whole_ms(controller_.position()));
+      (void)client->reportPlaybackStopped(*remoteNode_, watchedPositionMs());
     }
   }
   controller_.pause();

@@ -117,12 +117,15 @@ class VrVideoLobbyPlayback : public QObject {
   void launchEntry(const VrLobbyEntry& entry);
   void startProgressTimer();
   void seekBy(qint64 deltaMs);
+  qint64 watchedPositionMs() const;
 
   services::StorageService& storage_;
   VrVideoLobbyState& lobby_;
   PlaybackLinks links_;
   Vr360PlayerController controller_;
   DelayedResume resume_;
+  // The resume seek's target while it is still due.
+  std::optional<qint64> pendingResumeMs_;
   ProgressTimer progressTimer_;
   VolumeKeys volumeKeys_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -202,6 +202,17 @@ TEST_F(LobbyPlayback, leaving_before_the_player_knows_the_video_keeps_its_resume
   EXPECT_EQ(stored(storage, "/v/long.mp4", "positionMs"), 250000);
 }
 
+TEST_F(LobbyPlayback, leaving_before_the_resume_seek_keeps_and_reports_the_resume_point) {
+  // The player already knows the video but has not yet moved to where the user left off.
+  QCoro::waitFor(playback->playRemoteVideo(remote_video()));
+  ASSERT_TRUE(playback->playing());
+  engine_at(400, 100000);
+  playback->exitInlinePlayer();
+  EXPECT_EQ(stored(storage, remote_video().storageKey(), "positionMs"), 30000);
+  ASSERT_TRUE(events_until([&] { return !client->stops.empty(); }));
+  EXPECT_EQ(client->stops[0], (std::pair<QString, std::int64_t>{"v1", 30000}));
+}
+
 TEST_F(LobbyPlayback, a_remote_video_keeps_its_key_its_address_and_reports_where_it_stopped) {
   QCoro::waitFor(playback->playRemoteVideo(remote_video()));
   ASSERT_TRUE(playback->playing());
@@ -266,6 +277,7 @@ TEST_F(LobbyPlayback, a_quality_switch_replays_the_node_from_the_saved_position)
   EXPECT_EQ(playback->streamQuality(), remote::StreamQuality::original);
 
   QCoro::waitFor(playback->playRemoteVideo(remote_video()));
+  ASSERT_TRUE(events_until([&] { return playback->controller().position() == 30000ms; }));
   engine_at(60000, 100000);
   playback->saveCurrentVideoProgress();
   engine_at(63000, 100000);
