@@ -55,11 +55,15 @@ class LobbyPlayback : public ::testing::Test {
                                                   return made;
                                                 });
     state->loadInitialState();
+    make_playback(60ms);
+  }
+  void make_playback(std::chrono::milliseconds progressInterval) {
     PlaybackLinks links;
     links.setFullScreen = [this](bool on) { windowSwitches.push_back(on); };
     links.presentError = [this](const QString& text) { errors.push_back(text); };
     links.resumeDelay = 50ms;
-    links.progressInterval = 60ms;
+    links.progressInterval = progressInterval;
+    playback.reset();
     playback = std::make_unique<VrVideoLobbyPlayback>(storage, *state, links, false);
   }
   ~LobbyPlayback() override {
@@ -272,6 +276,8 @@ TEST_F(LobbyPlayback, a_source_the_player_refuses_is_reported_and_the_lobby_stay
 }
 
 TEST_F(LobbyPlayback, a_quality_switch_replays_the_node_from_the_saved_position) {
+  // No periodic save between the one below and the switch: it would store the switch's position.
+  make_playback(std::chrono::hours(1));
   // Without a server's video the menu does nothing.
   QCoro::waitFor(playback->switchStreamQuality("720p"));
   EXPECT_EQ(playback->streamQuality(), remote::StreamQuality::original);
