@@ -70,9 +70,8 @@ inline bool grab_until(QQuickWindow* window, QImage& picture,
       limit);
 }
 
-/// A left click at the centre of `item`, as the window's user makes it.
-inline void click_item(QQuickWindow* window, QQuickItem* item) {
-  const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+/// A left click at `at` in the window, as the window's user makes it.
+inline void click_at(QQuickWindow* window, QPointF at) {
   for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
@@ -80,6 +79,11 @@ inline void click_item(QQuickWindow* window, QQuickItem* item) {
     QCoreApplication::sendEvent(window, &event);
   }
   QCoreApplication::processEvents();
+}
+
+/// A left click at the centre of `item`.
+inline void click_item(QQuickWindow* window, QQuickItem* item) {
+  click_at(window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
 }  // namespace app::features::vr_video::testing

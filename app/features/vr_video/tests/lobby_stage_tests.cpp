@@ -230,15 +230,7 @@ struct StageWindow {
     ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
     EXPECT_TRUE(picture.save(app::testing::screenshot_folder() + QLatin1Char('/') + name));
   }
-  void click(QPointF at) const {
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
-                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                        Qt::NoModifier);
-      QCoreApplication::sendEvent(window, &event);
-    }
-    QCoreApplication::processEvents();
-  }
+  void click(QPointF at) const { testing::click_at(window, at); }
 };
 
 TEST(VrLobbySpatialStageScreen, the_stage_at_rest_and_turned) {

@@ -32,17 +32,31 @@ RemoteServerConfig server(QString id, QString name, RemoteSourceType type, QStri
   return c;
 }
 
+struct DialogWindow {
+  QQuickWindow* window = nullptr;
+  QQuickItem* dialog = nullptr;
+};
+
+// The dialog drawn in a window of its own, working for `state`; no dialog when it did not load.
+DialogWindow show_dialog(QQmlApplicationEngine& engine, RemoteServerDialogState& state) {
+  DialogWindow shown;
+  shown.window = testing::load_gl_window(engine, kWindow);
+  if (shown.window == nullptr) return shown;
+  shown.dialog = app::testing::find_item(shown.window, "dialog");
+  if (shown.dialog != nullptr) shown.dialog->setProperty("controller", QVariant::fromValue(&state));
+  return shown;
+}
+
 TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_address) {
   VR_VIDEO_WITH_OPENGL();
   RemoteServerDialogState state({server("a", "Living Room", RemoteSourceType::jellyfin, "ann"),
                                  server("plex_b", "Attic", RemoteSourceType::plex, "Token Auth")},
                                 {});
   QQmlApplicationEngine engine;
-  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
-  ASSERT_NE(window, nullptr);
-  QQuickItem* dialog = app::testing::find_item(window, "dialog");
+  const DialogWindow shown = show_dialog(engine, state);
+  QQuickWindow* window = shown.window;
+  QQuickItem* dialog = shown.dialog;
   ASSERT_NE(dialog, nullptr);
-  dialog->setProperty("controller", QVariant::fromValue(&state));
   ASSERT_TRUE(test_support::eventually([&] {
     QCoreApplication::processEvents();
     return app::testing::find_item(window, "serverRow_plex_b") != nullptr;
@@ -82,11 +96,10 @@ TEST(RemoteServerDialogScreen, the_fields_and_buttons_wait_while_the_sign_in_run
         co_return tl::unexpected(RemoteMediaException{{}, "Network error: down", {}});
       });
   QQmlApplicationEngine engine;
-  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
-  ASSERT_NE(window, nullptr);
-  QQuickItem* dialog = app::testing::find_item(window, "dialog");
+  const DialogWindow shown = show_dialog(engine, state);
+  QQuickWindow* window = shown.window;
+  QQuickItem* dialog = shown.dialog;
   ASSERT_NE(dialog, nullptr);
-  dialog->setProperty("controller", QVariant::fromValue(&state));
   EXPECT_FALSE(dialog->property("busy").toBool());
   state.serverUrl = "http://192.168.1.20:8096";
   state.username = "ann";
@@ -106,11 +119,10 @@ TEST(RemoteServerDialogScreen, secret_fields_show_bullets_until_their_button_sho
   RemoteServerDialogState state({}, {});
   state.password = " pass ";
   QQmlApplicationEngine engine;
-  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
-  ASSERT_NE(window, nullptr);
-  QQuickItem* dialog = app::testing::find_item(window, "dialog");
+  const DialogWindow shown = show_dialog(engine, state);
+  QQuickWindow* window = shown.window;
+  QQuickItem* dialog = shown.dialog;
   ASSERT_NE(dialog, nullptr);
-  dialog->setProperty("controller", QVariant::fromValue(&state));
   QQuickItem* field = app::testing::find_item(window, "passwordField");
   ASSERT_NE(field, nullptr);
   QQuickItem* input = app::testing::find_item(field, "passwordInput");
