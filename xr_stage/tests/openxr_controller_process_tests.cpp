@@ -22,7 +22,7 @@
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/text_file.h"
 #include "shared/test_support/xvfb_server.h"
-#include "xr/test_runtime/test_runtime_client.h"
+#include "xr_stage/tests/openxr_process_run.h"
 
 namespace xr_stage {
 namespace {
@@ -51,24 +51,11 @@ TEST(OpenXrControllerProcess, scripted_controller_presses_on_the_panel_under_its
     "exit_after_frames": 30,
     "record_dir": ")" + record.string() +
                              R"("})";
-  std::ofstream(box.dir / "runtime.json") << config;
-  auto env = box.env;
-  env["XR_RUNTIME_JSON"] = xr::test_runtime::manifest_path().string();
-  env["ORVELXR_TEST_RUNTIME_CONFIG"] = (box.dir / "runtime.json").string();
-  env["XR_ENABLE_API_LAYERS"] = "XR_APILAYER_LUNARG_core_validation";
-  env["XR_CORE_VALIDATION_EXPORT_TYPE"] = "text";
-  env["XR_CORE_VALIDATION_FILE_NAME"] = (box.dir / "xr_validation.txt").string();
+  const auto env = testing::runtime_env(box.env, box.dir, config);
 
   test_support::ChildProcess p(XR_STAGE_BINARY, {"--ar-device-type", R"("OpenXR")"}, env);
   ASSERT_TRUE(p.started());
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  auto destroyed = [&] {
-    return read_file(record / "calls.txt").find("xrDestroySession") != std::string::npos;
-  };
-  while (!destroyed() && std::chrono::steady_clock::now() < deadline) {
-    (void)p.wait_for_output("\x01", 50ms);
-  }
-  ASSERT_TRUE(destroyed()) << p.err();
+  ASSERT_TRUE(testing::session_destroyed(p, record)) << p.err();
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait(10s), std::optional<int>(0)) << p.err();
 
@@ -89,21 +76,9 @@ TEST(OpenXrControllerProcess, scripted_controller_presses_on_the_panel_under_its
   EXPECT_GT(count("xrSyncActions"), 20);
 
   // The submitted picture, with the laser reaching the panel.
-  std::ifstream ppm(record / "frame.ppm", std::ios::binary);
-  std::string magic;
-  std::uint32_t width = 0, height = 0;
-  int max = 0;
-  ppm >> magic >> width >> height >> max;
-  ppm.get();
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-  ppm.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-  ASSERT_TRUE(ppm) << "no frame was recorded";
-  std::vector<std::uint8_t> rgba;
-  for (std::size_t i = 0; i < rgb.size(); i += 3) {
-    rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
-  }
-  test_support::save_png(test_support::screenshot_path("xr_stage_openxr_controller_laser.png"),
-                         width, height, rgba);
+  const auto frame = testing::read_recorded_frame(record / "frame.ppm");
+  ASSERT_GT(frame.width, 0u) << "no frame was recorded";
+  testing::save_recorded_frame(frame, "xr_stage_openxr_controller_laser.png");
   EXPECT_EQ(read_file(box.dir / "xr_validation.txt"), "");
   fs::remove_all(box.dir);
 }

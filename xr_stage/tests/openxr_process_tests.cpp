@@ -20,7 +20,7 @@
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/text_file.h"
-#include "xr/test_runtime/test_runtime_client.h"
+#include "xr_stage/tests/openxr_process_run.h"
 
 namespace xr_stage {
 namespace {
@@ -33,27 +33,10 @@ constexpr const char* kProgram = XR_STAGE_BINARY;
 using test_support::lines_of;
 using test_support::read_file;
 
-// The frame the runtime recorded: both eyes side by side as a binary PPM.
-struct Frame {
-  std::uint32_t width = 0, height = 0;  // of the whole picture
-  std::vector<std::uint8_t> rgb;
-};
-
-Frame read_ppm(const fs::path& path) {
-  Frame f;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  in >> magic >> f.width >> f.height >> max;
-  in.get();
-  f.rgb.resize(static_cast<std::size_t>(f.width) * f.height * 3);
-  in.read(reinterpret_cast<char*>(f.rgb.data()), static_cast<std::streamsize>(f.rgb.size()));
-  if (magic != "P6" || !in) return {};
-  return f;
-}
+using testing::RecordedFrame;
 
 // The mean column of the lit pixels between columns [from, to); -1 when none is lit.
-double lit_centre(const Frame& f, std::uint32_t from, std::uint32_t to) {
+double lit_centre(const RecordedFrame& f, std::uint32_t from, std::uint32_t to) {
   double sum = 0;
   std::size_t n = 0;
   for (std::uint32_t y = 0; y < f.height; ++y) {
@@ -82,25 +65,12 @@ TEST(OpenXrProcess, session_runs_submits_both_eyes_and_ends_in_order_on_the_runt
     "exit_after_frames": 30,
     "record_dir": ")" + record.string() +
                              R"("})";
-  std::ofstream(box.dir / "runtime.json") << config;
-  auto env = box.env;
-  env["XR_RUNTIME_JSON"] = xr::test_runtime::manifest_path().string();
-  env["ORVELXR_TEST_RUNTIME_CONFIG"] = (box.dir / "runtime.json").string();
-  env["XR_ENABLE_API_LAYERS"] = "XR_APILAYER_LUNARG_core_validation";
-  env["XR_CORE_VALIDATION_EXPORT_TYPE"] = "text";
-  env["XR_CORE_VALIDATION_FILE_NAME"] = (box.dir / "xr_validation.txt").string();
+  auto env = testing::runtime_env(box.env, box.dir, config);
   env["ORVELXR_VULKAN_VALIDATION"] = "1";
 
   test_support::ChildProcess p(kProgram, {"--ar-device-type", R"("OpenXR")"}, env);
   ASSERT_TRUE(p.started());
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  auto destroyed = [&] {
-    return read_file(record / "calls.txt").find("xrDestroySession") != std::string::npos;
-  };
-  while (!destroyed() && std::chrono::steady_clock::now() < deadline) {
-    (void)p.wait_for_output("\x01", 50ms);  // keeps both pipes drained meanwhile
-  }
-  ASSERT_TRUE(destroyed()) << p.err();
+  ASSERT_TRUE(testing::session_destroyed(p, record)) << p.err();
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait(10s), std::optional<int>(0)) << p.err();
 
@@ -123,15 +93,10 @@ TEST(OpenXrProcess, session_runs_submits_both_eyes_and_ends_in_order_on_the_runt
   EXPECT_LT(first("xrEndSession"), first("xrDestroySwapchain"));
   EXPECT_LT(first("xrDestroySwapchain"), first("xrDestroySession"));
 
-  const Frame frame = read_ppm(record / "frame.ppm");
+  const RecordedFrame frame = testing::read_recorded_frame(record / "frame.ppm");
   ASSERT_EQ(frame.width, 320u);
   ASSERT_EQ(frame.height, 120u);
-  std::vector<std::uint8_t> rgba;
-  for (std::size_t i = 0; i < frame.rgb.size(); i += 3) {
-    rgba.insert(rgba.end(), {frame.rgb[i], frame.rgb[i + 1], frame.rgb[i + 2], 255});
-  }
-  test_support::save_png(test_support::screenshot_path("xr_stage_openxr_submitted_eyes.png"),
-                         frame.width, frame.height, rgba);
+  testing::save_recorded_frame(frame, "xr_stage_openxr_submitted_eyes.png");
   const double left = lit_centre(frame, 0, 160), right = lit_centre(frame, 160, 320);
   EXPECT_GT(left, 85.0) << "the panel should sit right of centre in the left eye";
   EXPECT_GE(right, 0.0) << "no panel in the right eye";

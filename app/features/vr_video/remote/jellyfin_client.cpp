@@ -12,12 +12,6 @@ constexpr int kDefaultPort = 8096;
 constexpr auto kDeviceId = "orvel_xr_desktop";
 constexpr std::int64_t kTicksPerMs = 10000;
 
-bool success(int status) { return status >= 200 && status < 300; }
-
-RemoteMediaException status_failure(int status) {
-  return {Kind::Status, QStringLiteral("Jellyfin returned HTTP %1").arg(status), status};
-}
-
 QByteArray json_body(const Json& json) { return QByteArray::fromStdString(json.dump()); }
 
 bool optional_bool(const Json& object, const char* key) {
@@ -99,8 +93,7 @@ QCoro::Task<RemoteResult<RemoteServerConfig>> JellyfinClient::authenticate(
     co_return tl::unexpected(
         RemoteMediaException{Kind::Rejected, QStringLiteral("Invalid username or password"), 401});
   }
-  if (!success(answer->status)) co_return tl::unexpected(status_failure(answer->status));
-  auto json = decode_json(answer->body, CallPhase::signIn);
+  auto json = json_answer(*answer, QStringLiteral("Jellyfin"), CallPhase::signIn);
   if (!json) co_return tl::unexpected(json.error());
   auto config = mapped(CallPhase::signIn, [&] {
     if (!json->is_object()) {
@@ -145,8 +138,7 @@ QCoro::Task<RemoteResult<Json>> JellyfinClient::getJson(QString url) {
         Kind::Rejected,
         QStringLiteral("Session expired or unauthorized. Please reconnect this server."), 401});
   }
-  if (!success(answer->status)) co_return tl::unexpected(status_failure(answer->status));
-  auto json = decode_json(answer->body, CallPhase::listing);
+  auto json = json_answer(*answer, QStringLiteral("Jellyfin"), CallPhase::listing);
   if (!json) co_return tl::unexpected(json.error());
   if (!json->is_object()) {
     co_return tl::unexpected(RemoteMediaException{

@@ -18,12 +18,6 @@ Headers sign_in_headers(const QString& token) {
           {"X-Plex-Product", "OrvelXR"}};
 }
 
-RemoteMediaException status_failure(int status) {
-  return {Kind::Status, QStringLiteral("Plex returned HTTP %1").arg(status), status};
-}
-
-bool success(int status) { return status >= 200 && status < 300; }
-
 QString lower(const std::optional<QString>& text) { return text.value_or(QString()).toLower(); }
 
 // A rating key may come as a number or a text.
@@ -76,8 +70,7 @@ QCoro::Task<RemoteResult<RemoteServerConfig>> PlexClient::authenticate(QString b
     co_return tl::unexpected(
         RemoteMediaException{Kind::Rejected, QStringLiteral("Invalid X-Plex-Token"), 401});
   }
-  if (!success(answer->status)) co_return tl::unexpected(status_failure(answer->status));
-  auto json = decode_json(answer->body, CallPhase::signIn);
+  auto json = json_answer(*answer, QStringLiteral("Plex"), CallPhase::signIn);
   if (!json) co_return tl::unexpected(json.error());
   co_return mapped(CallPhase::signIn, [&] {
     if (!json->is_object()) {
@@ -122,8 +115,7 @@ QCoro::Task<RemoteResult<Json>> PlexClient::getMediaContainer(QString url) {
     co_return tl::unexpected(RemoteMediaException{
         Kind::Rejected, QStringLiteral("Unauthorized. Check your X-Plex-Token."), 401});
   }
-  if (!success(answer->status)) co_return tl::unexpected(status_failure(answer->status));
-  auto json = decode_json(answer->body, CallPhase::listing);
+  auto json = json_answer(*answer, QStringLiteral("Plex"), CallPhase::listing);
   if (!json) co_return tl::unexpected(json.error());
   if (!json->is_object()) {
     co_return tl::unexpected(

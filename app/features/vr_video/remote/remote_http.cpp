@@ -64,6 +64,16 @@ RemoteResult<Json> decode_json(const QByteArray& body, CallPhase phase) {
   return json;
 }
 
+RemoteResult<Json> json_answer(const services::online::HttpAnswer& answer, const QString& server,
+                               CallPhase phase) {
+  if (answer.status < 200 || answer.status >= 300) {
+    return tl::unexpected(RemoteMediaException{
+        Kind::Status, QStringLiteral("%1 returned HTTP %2").arg(server).arg(answer.status),
+        answer.status});
+  }
+  return decode_json(answer.body, phase);
+}
+
 std::optional<QString> optional_text(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::nullopt;

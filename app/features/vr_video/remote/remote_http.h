@@ -51,6 +51,9 @@ RemoteMediaException shape_failure(CallPhase phase, const QString& text);
 
 /// The body as JSON; text that is not JSON is a shape failure.
 RemoteResult<Json> decode_json(const QByteArray& body, CallPhase phase);
+/// The body of a 2xx answer as JSON; another status fails as "<server> returned HTTP <status>".
+RemoteResult<Json> json_answer(const services::online::HttpAnswer& answer, const QString& server,
+                               CallPhase phase);
 
 /// Runs `map` and turns a JSON kind mismatch inside it into a shape failure.
 template <class F>
