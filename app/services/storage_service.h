@@ -143,6 +143,8 @@ class StorageService : public QObject {
   // ---- VR video ----
   /// The stored state of `key` when it is a JSON object.
   std::optional<Json> getVrVideoState(const QString& key) const;
+  /// Every stored state by key, read and unsealed once (for a whole list of videos).
+  Json vrVideoStates() const;
   /// Merges into the stored state: a position or duration not given keeps the stored one.
   void saveVrVideoState(const QString& key, std::int64_t coverage,
                         std::optional<std::int64_t> durationMs, std::int64_t stereo,

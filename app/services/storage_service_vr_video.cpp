@@ -77,8 +77,12 @@ Json read_states(const std::optional<QString>& text) {
 
 }  // namespace
 
+Json StorageService::vrVideoStates() const {
+  return read_states(preferences().get_text(kPerVideoState));
+}
+
 std::optional<Json> StorageService::getVrVideoState(const QString& key) const {
-  const Json states = read_states(preferences().get_text(kPerVideoState));
+  const Json states = vrVideoStates();
   const auto it = states.find(key.toStdString());
   if (it == states.end() || !it->is_object()) return std::nullopt;
   return *it;

@@ -23,7 +23,13 @@ VrVideoLobbyState::~VrVideoLobbyState() {
 }
 
 VideoStateLookup VrVideoLobbyState::stateLookup() const {
-  return [this](const QString& key) { return storage_.getVrVideoState(key); };
+  // One read of the stored states serves every row of a list.
+  auto states = std::make_shared<const nlohmann::ordered_json>(storage_.vrVideoStates());
+  return [states](const QString& key) -> std::optional<nlohmann::ordered_json> {
+    const auto it = states->find(key.toStdString());
+    if (it == states->end() || !it->is_object()) return std::nullopt;
+    return *it;
+  };
 }
 
 void VrVideoLobbyState::loadInitialState() {
