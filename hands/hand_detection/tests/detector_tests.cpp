@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "hands/hand_detection/hand_landmark_model.h"
+#include "hands/hand_detection/model/embedded_weights.h"
 #include "hands/hand_detection/tests/scripted_network.h"
 #include "platform/fake/fake_cameras.h"
 
@@ -212,20 +213,33 @@ TEST(Detector, brightness_reaches_the_networks_only_when_it_is_not_the_identity)
 }
 
 TEST(Detector, the_built_in_networks_run_on_the_fake_cameras_picture) {
-  auto made = HandDetector::create(DetectorConfig{}, 2);
-  ASSERT_TRUE(made) << made.error().display();
   auto cameras = platform::make_default_fake_cameras();
   auto device = cameras->open("/dev/video0");
   ASSERT_TRUE(device);
   platform::CameraPixels pixels;
   ASSERT_TRUE((*device)->read(pixels, std::chrono::seconds(1)));
   const CameraFrame frame{pixels.data, pixels.step, pixels.rows, pixels.cols, 3};
-  for (int i = 0; i < 2; ++i) {
-    auto hands = (*made)->detect(frame);
-    ASSERT_TRUE(hands) << hands.error().display();
-    for (const auto& hand : *hands) {
-      EXPECT_EQ(hand.landmarks.size(), 21u);
-      EXPECT_EQ(hand.image_width, 1280);
+  // The picture holds no hand; with every threshold at 0 the best regions still go through the
+  // landmark stage.
+  struct Case {
+    DetectorConfig config;
+    std::size_t hands;
+  };
+  const Case cases[] = {{DetectorConfig{}, 0}, {DetectorConfig{0.0, 2, 0.0, 1.0f, 0.0f}, 2}};
+  for (const auto& c : cases) {
+    auto made = HandDetector::create(c.config, 2);
+    ASSERT_TRUE(made) << made.error().display();
+    for (int i = 0; i < 2; ++i) {
+      auto hands = (*made)->detect(frame);
+      ASSERT_TRUE(hands) << hands.error().display();
+      if (model::placeholder_weights() && c.hands == 0) continue;
+      ASSERT_EQ(hands->size(), c.hands);
+      for (const auto& hand : *hands) {
+        EXPECT_EQ(hand.landmarks.size(), 21u);
+        EXPECT_EQ(hand.image_width, 1280);
+        EXPECT_EQ(hand.image_height, 720);
+        EXPECT_TRUE(hand.handedness.has_value());
+      }
     }
   }
 }
