@@ -30,9 +30,10 @@ void report_failure(const std::string& text) {
 
 }  // namespace
 
-DetectorBuilder built_in_detector_builder() {
-  return [](const hd::DetectorConfig& config) -> hd::HandResult<std::unique_ptr<FrameDetector>> {
-    auto detector = hd::HandDetector::create(config);
+DetectorBuilder built_in_detector_builder(std::size_t threads) {
+  return [threads](
+             const hd::DetectorConfig& config) -> hd::HandResult<std::unique_ptr<FrameDetector>> {
+    auto detector = hd::HandDetector::create(config, threads);
     if (!detector) return tl::unexpected(detector.error());
     return std::make_unique<HandDetectorFrames>(std::move(*detector));
   };

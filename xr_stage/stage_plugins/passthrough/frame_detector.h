@@ -2,6 +2,7 @@
 // What the detection thread runs on each camera frame: the hand detector, built once per camera
 // start and retuned in place when the settings change.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,8 +27,8 @@ class FrameDetector {
 using DetectorBuilder =
     std::function<hd::HandResult<std::unique_ptr<FrameDetector>>(const hd::DetectorConfig&)>;
 
-/// Builds the detector with the networks built into the program.
-DetectorBuilder built_in_detector_builder();
+/// Builds the detector with the networks built into the program, on `threads` threads.
+DetectorBuilder built_in_detector_builder(std::size_t threads = hd::default_thread_count());
 
 /// How the camera starts build their detectors (a resource; tests put a scripted one in).
 struct HandDetectorSource {

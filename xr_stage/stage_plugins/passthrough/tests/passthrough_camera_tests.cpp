@@ -52,13 +52,15 @@ class PassthroughThreads : public ::testing::Test {
     return handles.back();
   }
 
-  // Every thread has let go of its cells.
+  // Every thread has let go of its cells (a stopped detection thread first ends its frame).
   bool all_threads_ended() {
-    return test_support::eventually([&] {
-      return channels.results.use_count() == 1 && channels.config.use_count() == 1 &&
-             std::all_of(handles.begin(), handles.end(),
-                         [](const auto& h) { return h.latest_image.use_count() == 1; });
-    });
+    return test_support::eventually(
+        [&] {
+          return channels.results.use_count() == 1 && channels.config.use_count() == 1 &&
+                 std::all_of(handles.begin(), handles.end(),
+                             [](const auto& h) { return h.latest_image.use_count() == 1; });
+        },
+        30s);
   }
 
   std::optional<PassthroughRgbaFrame> next_picture(PassthroughCameraHandle& h) {
@@ -315,10 +317,14 @@ TEST_F(PassthroughThreads, a_poisoned_settings_cell_falls_back_to_the_defaults) 
 
 TEST_F(PassthroughThreads, the_built_in_detector_runs_on_the_camera_frames) {
   test_support::LogCapture logs;
-  builder = built_in_detector_builder();
+  // One thread: a pool's every operator waits for all its threads, which a loaded machine
+  // schedules late.
+  builder = built_in_detector_builder(1);
   start(true);
   ASSERT_TRUE(test_support::eventually([&] { return channels.detector_ready->load(); }, 60s));
-  EXPECT_TRUE(logs.has(kPassthrough, "info|Passthrough hand detector ready"));
+  // The thread logs just after it raises the flag.
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return logs.has(kPassthrough, "info|Passthrough hand detector ready"); }));
   ASSERT_TRUE(test_support::eventually([&] { return results().sequence >= 3; }, 60s));
   EXPECT_EQ(results().frame_width, 1280u);
   EXPECT_EQ(results().frame_height, 720u);
