@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <span>
 
 #include <backends/imgui_impl_vulkan.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "engine/app/frame_wake.h"
 #include "engine/ecs/log.h"
 #include "engine/input/button_input.h"
 #include "engine/input/input_plugin.h"
 #include "engine/input/mouse.h"
+#include "engine/picking/picking_plugin.h"
 #include "engine/render/camera.h"
 #include "engine/render/overlay.h"
 #include "engine/render/render_plugin.h"
@@ -41,6 +45,13 @@ struct GuiContext::Shared {
   std::string clipboard;  // ImGui keeps the pointer it is given until the next call
   render::Renderer* recording_renderer = nullptr;
   const render::PassContext* recording_pass = nullptr;
+  // Input not yet given to ImGui, and the held states after it (queued) and in ImGui (applied).
+  std::deque<GuiEvent> pending;
+  std::array<bool, 5> queued_mouse{};
+  std::array<bool, 5> applied_mouse{};
+  std::vector<input::KeyCode> queued_keys;
+  std::vector<input::KeyCode> applied_keys;
+  std::optional<ecs::Entity> picking_surface;
 
   ~Shared() {
     if (context) ImGui::DestroyContext(context);
@@ -131,26 +142,169 @@ void gather_gui_input(ecs::World& world) {
   const auto* win = window ? world.get<window::Window>(*window) : nullptr;
   if (!win) return;
   GuiInput next;
+  next.events = in->events;  // what no frame took yet
   if (win->physical_cursor_position)
     next.mouse_position = glm::vec2(*win->physical_cursor_position);
+  constexpr input::MouseButton::Kind kinds[] = {
+      input::MouseButton::Left, input::MouseButton::Right, input::MouseButton::Middle,
+      input::MouseButton::Back, input::MouseButton::Forward};
   if (const auto* mouse = world.get_resource<input::ButtonInput<input::MouseButton>>()) {
-    const input::MouseButton::Kind kinds[] = {input::MouseButton::Left, input::MouseButton::Right,
-                                              input::MouseButton::Middle, input::MouseButton::Back,
-                                              input::MouseButton::Forward};
     for (std::size_t i = 0; i < 5; ++i) next.mouse_down[i] = mouse->pressed(kinds[i]);
   }
-  if (const auto* scroll = world.get_resource<input::AccumulatedMouseScroll>()) {
-    next.wheel = scroll->unit == input::MouseScrollUnit::Pixel
-                     ? scroll->delta / input::pixels_per_line
-                     : scroll->delta;
+  for (const auto& b : world.read_messages<input::MouseButtonInput>()) {
+    const auto* kind = std::find(std::begin(kinds), std::end(kinds), b.button.kind());
+    if (b.window != *window || kind == std::end(kinds)) continue;
+    next.events.push_back(gui_event::Button{static_cast<std::size_t>(kind - std::begin(kinds)),
+                                            b.state == input::ButtonState::Pressed});
+  }
+  for (const auto& w : world.read_messages<input::MouseWheel>()) {
+    if (w.window != *window) continue;
+    const glm::vec2 step(w.x, w.y);
+    next.events.push_back(gui_event::Wheel{
+        w.unit == input::MouseScrollUnit::Pixel ? step / input::pixels_per_line : step});
+  }
+  // Characters and keys come in separate queues: of the two, what was typed goes first, so that
+  // an Enter or a Backspace right after typing acts on the typed text.
+  for (const auto& c : world.read_messages<window::ReceivedCharacter>()) {
+    if (c.window == *window) next.events.push_back(gui_event::Text{c.character});
   }
   if (const auto* keys = world.get_resource<input::ButtonInput<KeyCode>>()) {
     next.keys_down = keys->get_pressed();
   }
-  for (const auto& c : world.read_messages<window::ReceivedCharacter>()) {
-    if (c.window == *window) next.text.push_back(c.character);
+  for (const auto& k : world.read_messages<input::KeyboardInput>()) {
+    if (k.repeat) continue;  // ImGui repeats held keys itself
+    next.events.push_back(gui_event::Key{k.key_code, k.state == input::ButtonState::Pressed});
   }
   world.insert_resource(std::move(next));
+}
+
+bool holds(const std::vector<KeyCode>& keys, const KeyCode& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void set_held(std::vector<KeyCode>& keys, const KeyCode& key, bool down) {
+  const auto at = std::find(keys.begin(), keys.end(), key);
+  if (down && at == keys.end()) keys.push_back(key);
+  if (!down && at != keys.end()) keys.erase(at);
+}
+
+// Takes this frame's input into the queue: its events, then the held states that changed
+// without one.
+void queue_gui_input(GuiContext::Shared& s, GuiInput& in) {
+  for (const GuiEvent& e : in.events) {
+    s.pending.push_back(e);
+    if (const auto* b = std::get_if<gui_event::Button>(&e); b && b->index < 5) {
+      s.queued_mouse[b->index] = b->down;
+    } else if (const auto* k = std::get_if<gui_event::Key>(&e)) {
+      set_held(s.queued_keys, k->key, k->down);
+    }
+  }
+  in.events.clear();
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (in.mouse_down[i] != s.queued_mouse[i]) {
+      s.pending.push_back(gui_event::Button{i, in.mouse_down[i]});
+      s.queued_mouse[i] = in.mouse_down[i];
+    }
+  }
+  for (const KeyCode& k : std::vector<KeyCode>(s.queued_keys)) {
+    if (!holds(in.keys_down, k)) {
+      s.pending.push_back(gui_event::Key{k, false});
+      set_held(s.queued_keys, k, false);
+    }
+  }
+  for (const KeyCode& k : in.keys_down) {
+    if (!holds(s.queued_keys, k)) {
+      s.pending.push_back(gui_event::Key{k, true});
+      set_held(s.queued_keys, k, true);
+    }
+  }
+}
+
+// Gives ImGui the queued input up to the first button or key that would change twice in this
+// frame (the rest waits for the next frame, which is asked for); text waits for the frame after
+// a key change and keys for the one after text, so that typing and editing keep their order.
+// Returns whether input is left over.
+bool apply_gui_input(GuiContext::Shared& s, ImGuiIO& io) {
+  std::array<bool, 5> button_changed{};
+  std::vector<KeyCode> keys_changed;
+  bool typed = false;
+  glm::vec2 wheel(0.0f);
+  while (!s.pending.empty()) {
+    const GuiEvent& e = s.pending.front();
+    if (const auto* b = std::get_if<gui_event::Button>(&e)) {
+      if (b->index >= 5) {
+        s.pending.pop_front();
+        continue;
+      }
+      if (button_changed[b->index]) break;
+      button_changed[b->index] = true;
+      s.applied_mouse[b->index] = b->down;
+    } else if (const auto* k = std::get_if<gui_event::Key>(&e)) {
+      if (typed || holds(keys_changed, k->key)) break;
+      keys_changed.push_back(k->key);
+      set_held(s.applied_keys, k->key, k->down);
+    } else if (const auto* w = std::get_if<gui_event::Wheel>(&e)) {
+      wheel += w->lines;
+    } else if (const auto* t = std::get_if<gui_event::Text>(&e)) {
+      if (!keys_changed.empty()) break;
+      typed = true;
+      // Debian's ImGui keeps 16-bit characters: the rest cannot be typed into it.
+      if (t->character <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(t->character));
+    }
+    s.pending.pop_front();
+  }
+  for (std::size_t i = 0; i < 5; ++i) io.MouseDown[i] = s.applied_mouse[i];
+  io.MouseWheel = wheel.y;
+  io.MouseWheelH = wheel.x;
+  std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+  const auto held = [&](std::initializer_list<KeyCode::Code> codes) {
+    return std::any_of(s.applied_keys.begin(), s.applied_keys.end(), [&](const KeyCode& k) {
+      return std::find(codes.begin(), codes.end(), k.code()) != codes.end();
+    });
+  };
+  for (const KeyCode& k : s.applied_keys) {
+    if (k.code() != KeyCode::Unidentified) io.KeysDown[k.code()] = true;
+  }
+  io.KeyCtrl = held({KeyCode::ControlLeft, KeyCode::ControlRight});
+  io.KeyShift = held({KeyCode::ShiftLeft, KeyCode::ShiftRight});
+  io.KeyAlt = held({KeyCode::AltLeft, KeyCode::AltRight});
+  io.KeySuper = held({KeyCode::SuperLeft, KeyCode::SuperRight});
+  return !s.pending.empty();
+}
+
+// Whether the GUI takes the mouse at `at` (target pixels), judged on the last frame's windows:
+// over one of them, or while ImGui owns a held button or an open popup.
+bool gui_takes_point(ImGuiContext& g, std::optional<glm::vec2> at) {
+  const ImGuiIO& io = g.IO;
+  const bool held =
+      std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
+  if (held || !g.OpenPopupStack.empty()) return io.WantCaptureMouse;
+  if (!at) return false;
+  const ImVec2 p(at->x, at->y);
+  return std::any_of(g.Windows.begin(), g.Windows.end(), [&](const ImGuiWindow* w) {
+    // Between two frames `Active` still tells whether the window was drawn in the last one.
+    return w->Active && !w->Hidden && !(w->Flags & ImGuiWindowFlags_NoMouseInputs) &&
+           w->OuterRectClipped.Contains(p);
+  });
+}
+
+// The GUI as a picking backend: where it takes the mouse, the mouse's hits end at the GUI's
+// surface, above every camera's meshes. Also tells the systems of this frame that the GUI has
+// the mouse, before its own frame runs.
+void gui_picking_backend(ecs::World& world) {
+  auto& s = shared(world);
+  const auto* in = world.get_resource<GuiInput>();
+  if (!in) return;
+  const bool takes = gui_takes_point(*s.context, in->mouse_position);
+  if (const auto* wants = world.get_resource<GuiWantsInput>(); wants && wants->mouse != takes) {
+    world.insert_resource(GuiWantsInput{takes, wants->keyboard});
+  }
+  if (!takes || !s.picking_surface || !world.messages<picking::PointerHits>()) return;
+  picking::PointerHits hits;
+  hits.pointer = picking::PointerId::mouse();
+  hits.picks.push_back({*s.picking_surface, picking::HitData{}});
+  hits.order = std::numeric_limits<float>::infinity();
+  world.write_message(std::move(hits));
 }
 
 // Opens the GUI frame: screen, time and input into ImGui, then NewFrame.
@@ -173,29 +327,13 @@ void begin_gui_frame(ecs::World& world) {
     dt = t->delta_secs();
   }
   io.DeltaTime = std::max(dt, 1e-4f);
-  if (const auto* in = world.get_resource<GuiInput>()) {
+  if (auto* in = world.get_resource_mut<GuiInput>()) {
     io.MousePos = in->mouse_position ? ImVec2(in->mouse_position->x, in->mouse_position->y)
                                      : ImVec2(-FLT_MAX, -FLT_MAX);
-    for (std::size_t i = 0; i < 5; ++i) io.MouseDown[i] = in->mouse_down[i];
-    io.MouseWheel = in->wheel.y;
-    io.MouseWheelH = in->wheel.x;
-    std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
-    const auto held = [&](std::initializer_list<KeyCode::Code> codes) {
-      return std::any_of(in->keys_down.begin(), in->keys_down.end(), [&](const KeyCode& k) {
-        return std::find(codes.begin(), codes.end(), k.code()) != codes.end();
-      });
-    };
-    for (const KeyCode& k : in->keys_down) {
-      if (k.code() != KeyCode::Unidentified) io.KeysDown[k.code()] = true;
-    }
-    io.KeyCtrl = held({KeyCode::ControlLeft, KeyCode::ControlRight});
-    io.KeyShift = held({KeyCode::ShiftLeft, KeyCode::ShiftRight});
-    io.KeyAlt = held({KeyCode::AltLeft, KeyCode::AltRight});
-    io.KeySuper = held({KeyCode::SuperLeft, KeyCode::SuperRight});
-    for (char32_t c : in->text) {
-      // Debian's ImGui keeps 16-bit characters: the rest cannot be typed into it.
-      if (c <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(c));
-    }
+    queue_gui_input(s, *in);
+  }
+  if (apply_gui_input(s, io)) {
+    if (const auto* wake = world.get_resource<app::FrameWake>()) wake->notify();
   }
   s.images.clear();  // the previous frame was recorded in its Render schedule
   ImGui::NewFrame();
@@ -339,6 +477,7 @@ void GuiPlugin::build(app::App& app) {
   detail::draw_wide_glyphs(*io.Fonts, wide);
   ImGui::StyleColorsDark();
 
+  s->picking_surface = app.world().spawn(GuiPickingSurface{});
   app.insert_resource(GuiContext(s));
   app.init_resource<GuiInput>();
   app.init_resource<GuiWantsInput>();
@@ -362,7 +501,11 @@ void GuiPlugin::build(app::App& app) {
   app.add_frame_schedule_after(app::PostUpdate, GuiPass);
   app.add_systems(
       app::PreUpdate,
-      app::system(gather_gui_input).named("gather_gui_input").after(input::input_system_name));
+      app::system(gather_gui_input).named("gather_gui_input").after(input::input_system_name),
+      app::system(gui_picking_backend)
+          .named("gui_picking_backend")
+          .after("gather_gui_input")
+          .before("engine::picking::pointer_events"));
   app.add_systems(GuiPass, app::system(begin_gui_frame).named("begin_gui_frame"));
   app.add_systems(app::Last, app::system(end_gui_frame).named("end_gui_frame"));
   // Runs only in apps with a renderer (the Render schedule is part of their frame).

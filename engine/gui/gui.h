@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -37,16 +38,43 @@ inline constexpr app::ScheduleLabel GuiPass{"GuiPass"};
 /// Marks the camera over whose target the primary GUI draws (the first one found).
 struct GuiCamera {};
 
+/// One step of the user's input for the GUI.
+namespace gui_event {
+struct Button {
+  std::size_t index = 0;  // left, right, middle, back, forward
+  bool down = false;
+};
+struct Key {
+  input::KeyCode key;
+  bool down = false;
+};
+struct Wheel {
+  glm::vec2 lines{0.0f};  // positive y scrolls up
+};
+struct Text {
+  char32_t character = 0;
+};
+}  // namespace gui_event
+using GuiEvent = std::variant<gui_event::Button, gui_event::Key, gui_event::Wheel, gui_event::Text>;
+
 /// What the GUI sees of the user this frame; positions in target pixels.
+///
+/// The GUI takes `events` in order, a few per frame: a button or key that changes twice goes on
+/// in the next frame, so that a press and its release within one frame are both seen. Held
+/// states that changed without an event (a test setting `mouse_down`) count as one press or
+/// release after the events.
 struct GuiInput {
   std::optional<glm::vec2> mouse_position;
-  std::array<bool, 5> mouse_down{};  // left, right, middle, back, forward
-  glm::vec2 wheel{0.0f};             // lines; positive y scrolls up
-  std::vector<input::KeyCode> keys_down;
-  std::u32string text;  // typed this frame
+  std::array<bool, 5> mouse_down{};       // held now: left, right, middle, back, forward
+  std::vector<input::KeyCode> keys_down;  // held now
+  std::vector<GuiEvent> events;           // since the last frame; the GUI empties it
   /// Fill from the engine's keyboard, mouse and window (off: a test or another owner feeds it).
   bool from_engine = true;
 };
+
+/// The entity that stands for the GUI in picking: where a GUI window is under the mouse, the
+/// mouse's hits end at it, so nothing behind the window is hovered, pressed or clicked.
+struct GuiPickingSurface {};
 
 /// Whether the GUI takes the pointer or the keyboard this frame.
 struct GuiWantsInput {

@@ -4,6 +4,7 @@
 
 #include "engine/gui/gui.h"
 #include "engine/input/input_plugin.h"
+#include "engine/picking/picking_plugin.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
@@ -53,6 +54,18 @@ void settings_window(ecs::World& world) {
   ImGui::End();
 }
 
+// A text field under the settings window's button, for typing tests.
+void name_field(ecs::World&, std::string& typed) {
+  ImGui::SetNextWindowPos(ImVec2(20, 125));
+  ImGui::SetNextWindowSize(ImVec2(200, 34));
+  ImGui::Begin("Name", nullptr, ImGuiWindowFlags_NoDecoration);
+  ImGui::SetNextItemWidth(180);
+  char buffer[32] = {};
+  typed.copy(buffer, sizeof(buffer) - 1);
+  if (ImGui::InputText("##name", buffer, sizeof(buffer))) typed = buffer;
+  ImGui::End();
+}
+
 TEST(Gui, button_clicks_arrive_through_gui_input_without_a_gpu) {
   GuiApp gui(false);
   gui.app.init_resource<Clicks>();
@@ -98,30 +111,26 @@ struct WindowedGuiApp {
     app.add_plugins(input::InputPlugin{}, std::move(windows), transform::TransformPlugin{},
                     render::RenderPlugin{headless}, GuiPlugin{});
   }
+  // Draws the settings window and the name field into the window; its backend id.
+  window::BackendWindowId show_settings_and_name_field() {
+    app.init_resource<Clicks>();
+    app.add_systems(GuiPass, settings_window, [this](ecs::World& w) { name_field(w, typed); });
+    app.world().spawn(render::Camera{}, GuiCamera{}, Transform{}, GlobalTransform{});
+    app.update();
+    return fake->open_windows().front();
+  }
   std::shared_ptr<window::FakeWindowBackend> fake = std::make_shared<window::FakeWindowBackend>();
   app::App app;
+  std::string typed;
 };
 
 TEST(Gui, takes_the_mouse_and_typed_text_of_the_window_it_draws_in) {
   WindowedGuiApp windowed;
   auto& app = windowed.app;
   auto& fake = windowed.fake;
-  app.init_resource<Clicks>();
-  std::string typed;
-  app.add_systems(GuiPass, settings_window, [&](ecs::World&) {
-    ImGui::SetNextWindowPos(ImVec2(20, 125));
-    ImGui::SetNextWindowSize(ImVec2(200, 34));
-    ImGui::Begin("Name", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::SetNextItemWidth(180);
-    char buffer[32] = {};
-    typed.copy(buffer, sizeof(buffer) - 1);
-    if (ImGui::InputText("##name", buffer, sizeof(buffer))) typed = buffer;
-    ImGui::End();
-  });
-  app.world().spawn(render::Camera{}, GuiCamera{}, Transform{}, GlobalTransform{});
-  app.update();
+  const window::BackendWindowId id = windowed.show_settings_and_name_field();
   ASSERT_EQ(fake->open_windows().size(), 1u);
-  const window::BackendWindowId id = fake->open_windows().front();
+  const std::string& typed = windowed.typed;
   using namespace window::backend_event;
   const auto click_at = [&](glm::dvec2 at) {
     fake->push_event(CursorMoved{id, at});
@@ -141,6 +150,88 @@ TEST(Gui, takes_the_mouse_and_typed_text_of_the_window_it_draws_in) {
   app.update();
   EXPECT_EQ(typed, "hi");
   EXPECT_TRUE(app.world().resource<GuiWantsInput>().keyboard);
+}
+
+// A press and its release that arrive between two frames both reach the GUI, in order, as do
+// keys and characters typed between two frames: a quick click is a click, two quick Backspaces
+// delete two characters typed just before them.
+TEST(Gui, input_that_comes_between_two_frames_reaches_it_in_order) {
+  WindowedGuiApp windowed;
+  auto& app = windowed.app;
+  auto& fake = windowed.fake;
+  const window::BackendWindowId id = windowed.show_settings_and_name_field();
+  const std::string& typed = windowed.typed;
+  using namespace window::backend_event;
+  // The queue takes a frame per repeated change; a few frames let it drain.
+  const auto settle = [&] {
+    for (int i = 0; i < 6; ++i) app.update();
+  };
+  const auto quick_click = [&](glm::dvec2 at) {
+    fake->push_event(CursorMoved{id, at});
+    app.update();
+    fake->push_event(MouseButton{id, input::MouseButton::Left, true});
+    fake->push_event(MouseButton{id, input::MouseButton::Left, false});
+    settle();
+  };
+  quick_click({70, 75});
+  EXPECT_EQ(app.world().resource<Clicks>().count, 1);
+  quick_click({70, 75});
+  EXPECT_EQ(app.world().resource<Clicks>().count, 2);
+
+  quick_click({60, 135});  // into the text field
+  for (char32_t c : U"abx") {
+    if (c) fake->push_event(Character{id, c});
+  }
+  fake->push_event(Key{id, input::KeyCode::Backspace, true});
+  fake->push_event(Key{id, input::KeyCode::Backspace, false});
+  fake->push_event(Key{id, input::KeyCode::Backspace, true});
+  fake->push_event(Key{id, input::KeyCode::Backspace, false});
+  settle();
+  EXPECT_EQ(typed, "a");
+  fake->push_event(Character{id, U'c'});
+  fake->push_event(Key{id, input::KeyCode::Enter, true});
+  fake->push_event(Key{id, input::KeyCode::Enter, false});
+  settle();
+  EXPECT_EQ(typed, "ac");
+}
+
+// Where a GUI window is under the mouse, nothing behind it is pressed or clicked; beside the
+// window the same scene is.
+TEST(Gui, its_windows_hide_what_lies_behind_them_from_the_mouse) {
+  WindowedGuiApp windowed;
+  auto& app = windowed.app;
+  auto& fake = windowed.fake;
+  app.add_plugins(picking::PickingPlugin{});
+  app.init_resource<Clicks>();
+  app.add_systems(GuiPass, settings_window);
+  app.world().spawn(render::Camera{}, GuiCamera{}, Transform{}, GlobalTransform{});
+  // A backdrop that a scene backend finds under the mouse everywhere.
+  const ecs::Entity backdrop = app.world().spawn();
+  app.add_systems(
+      app::PreUpdate,
+      app::system([backdrop](ecs::World& w) {
+        w.write_message(picking::PointerHits{picking::PointerId::mouse(), {{backdrop, {}}}, 0.0f});
+      }).before("engine::picking::pointer_events"));
+  int presses = 0;
+  app.add_observer([&](ecs::Trigger<picking::Pointer<picking::Press>> t, ecs::World&) {
+    if (t.original_target() == backdrop) ++presses;
+  });
+  app.update();
+  const window::BackendWindowId id = fake->open_windows().front();
+  using namespace window::backend_event;
+  const auto press_at = [&](glm::dvec2 at) {
+    fake->push_event(CursorMoved{id, at});
+    fake->push_event(MouseButton{id, input::MouseButton::Left, true});
+    fake->push_event(MouseButton{id, input::MouseButton::Left, false});
+    app.update();
+    app.update();
+  };
+  press_at({100, 60});  // over the window, in the frame the pointer came
+  EXPECT_EQ(presses, 0);
+  EXPECT_TRUE(app.world().resource<GuiWantsInput>().mouse);
+  press_at({230, 150});  // beside it
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(app.world().resource<GuiWantsInput>().mouse);
 }
 
 TEST(Gui, copy_and_paste_go_through_the_desktop_clipboard) {
