@@ -42,8 +42,9 @@ void right_aligned(const char* label) {
 }
 
 void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRuntime& runtime) {
-  // The backdrop is a window of its own, above the others and below the dialog, that dims
-  // the screen and takes no input.
+  // The backdrop is a window of its own, above the others and below the dialog when they
+  // appear, that dims the screen and takes no input. Both are put in front once: a window
+  // opened later (the settings, a popup) draws above them and keeps its clicks.
   const ImGuiViewport* screen = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(screen->Pos);
   ImGui::SetNextWindowSize(screen->Size);
@@ -54,13 +55,14 @@ void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRu
   ImGui::Begin("imu_onboarding_backdrop", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  const bool appearing = ImGui::IsWindowAppearing();
+  if (appearing) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImGui::End();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
   ImGui::SetNextWindowPos(screen->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(480.0f, 0.0f));
-  ImGui::SetNextWindowFocus();
+  if (appearing) ImGui::SetNextWindowFocus();
   ImGui::Begin("imu_onboarding_modal###imu_onboarding_dialog_window", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);

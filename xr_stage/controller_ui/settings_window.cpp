@@ -41,9 +41,16 @@ bool recording(const World& world) {
 
 bool any_held(const ButtonInput<KeyCode>& keys, std::initializer_list<KeyCode> any) {
   for (const auto& k : any) {
-    if (keys.pressed(k)) return true;
+    if (data::held_in_frame(keys, k)) return true;
   }
   return false;
+}
+
+// While a window panel holds the cursor lock, its window gets the keys.
+bool keys_for_locked_window(const World& world) {
+  const auto* lock = world.get_resource<data::AppCursorLockState>();
+  const auto* state = world.get_resource<data::AppState>();
+  return lock && lock->active && state && state->pointer_mode == 1;
 }
 
 void toggle_menu_hotkey(World& world) {
@@ -212,10 +219,11 @@ void ControllerUiPlugin::build(engine::app::App& app) {
     return w.has_resource<persistent_store::Persistent<data::GlobalHotKeys>>();
   }));
   add_key_capture_system(app);
-  app.add_systems(engine::app::Update,
-                  system(toggle_menu_hotkey).run_if([](World& w) { return !recording(w); }));
+  app.add_systems(engine::app::Update, system(toggle_menu_hotkey).run_if([](World& w) {
+    return !recording(w) && !keys_for_locked_window(w);
+  }));
   app.add_systems(engine::app::Update, system(toggle_apps_drawer_hotkey).run_if([](World& w) {
-    return !recording(w) && web_apps_available(w);
+    return !recording(w) && !keys_for_locked_window(w) && web_apps_available(w);
   }));
   app.add_systems(engine::app::Update, attach_gui_camera);
   app.world().add_observer([](engine::ecs::Trigger<data::OpenWebAppsSettingsTrigger>, World& w) {

@@ -77,7 +77,10 @@ bool all_held(const std::vector<KeyCode>& chord, const engine::input::ButtonInpu
 bool bindings_pressed(const KeyBindings& bindings, InputControllerAction action,
                       const engine::input::ButtonInput<KeyCode>& keys) {
   const auto* chord = chord_of(bindings, action);
-  if (!chord || !all_held(*chord, keys)) return false;
+  const bool all_down = chord && std::all_of(chord->begin(), chord->end(), [&](const KeyCode& k) {
+                          return held_in_frame(keys, k);
+                        });
+  if (!all_down) return false;
   return std::any_of(chord->begin(), chord->end(),
                      [&](const KeyCode& k) { return keys.just_pressed(k); });
 }

@@ -98,8 +98,16 @@ struct InputController {
   bool operator==(const InputController&) const = default;
 };
 
-/// The action fires this frame: every key of its chord is held and one of them went down now. An
-/// action without an entry or with an empty chord never fires.
+/// The key is held, or went down in this frame (a key tapped between two frames is down and up
+/// again by the time the frame sees it).
+inline bool held_in_frame(const engine::input::ButtonInput<engine::input::KeyCode>& keys,
+                          const engine::input::KeyCode& key) {
+  return keys.pressed(key) || keys.just_pressed(key);
+}
+
+/// The action fires this frame: every key of its chord is held (or went down and up again within
+/// the frame) and one of them went down now. An action without an entry or with an empty chord
+/// never fires.
 bool bindings_pressed(const KeyBindings& bindings, InputControllerAction action,
                       const engine::input::ButtonInput<engine::input::KeyCode>& keys);
 

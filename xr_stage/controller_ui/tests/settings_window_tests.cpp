@@ -1,5 +1,6 @@
 #include "xr_stage/controller_ui/settings_window.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -284,6 +285,53 @@ TEST(SettingsWindow, shortcuts_toggle_the_window_and_launchers_except_while_a_ro
   t.keys({KeyCode::KeyN});
   EXPECT_TRUE(t.ui().settings_open);
   EXPECT_EQ(t.web_launcher_toggles, 1);
+}
+
+// With the glasses' set-up dialog up, the dock and the shortcuts still work, quick taps too, and
+// the settings window they open draws above the dialog.
+TEST(SettingsWindow, the_dock_and_shortcuts_work_over_the_set_up_dialog) {
+  SettingsWindowApp t(false, true);
+  ar_driver_utils::data::GlassStatePersistent fresh;
+  fresh.name = "Test Glasses";
+  t.connect_glasses(fresh);
+  for (int i = 0; i < 3; ++i) t.app.update();
+  ASSERT_TRUE(t.ui().show_imu_onboarding);
+  const auto z_order = [&](std::string_view name) {
+    const auto& shown = GImGui->Windows;
+    const auto at = std::find(shown.begin(), shown.end(), t.window(name));
+    return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
+  };
+  t.click(t.settings_button());
+  ASSERT_TRUE(t.ui().settings_open);
+  t.app.update();
+  ASSERT_GE(z_order("imu_onboarding_dialog_window"), 0);
+  EXPECT_GT(z_order("ar_space_center_menu"), z_order("imu_onboarding_dialog_window"));
+  EXPECT_GT(z_order("ar_space_center_menu"), z_order("imu_onboarding_backdrop"));
+
+  // Ctrl+M and Ctrl+Shift+A tapped between two frames: down and up within one.
+  const auto tap = [&](std::vector<KeyCode> chord) {
+    auto& k = t.app.world().resource_mut<ButtonInput<KeyCode>>();
+    k.clear();
+    for (const auto& key : chord) k.press(key);
+    for (const auto& key : chord) k.release(key);
+    t.app.update();
+  };
+  tap({KeyCode::ControlLeft, KeyCode::KeyM});
+  EXPECT_FALSE(t.ui().settings_open);
+  tap({KeyCode::ControlLeft, KeyCode::ShiftLeft, KeyCode::KeyA});
+  EXPECT_EQ(t.apps_launcher_toggles, 1);
+  EXPECT_TRUE(t.ui().show_imu_onboarding);
+}
+
+// While a window panel holds the cursor lock, the shortcuts are keys typed into its window.
+TEST(SettingsWindow, shortcuts_do_nothing_while_a_window_holds_the_cursor_lock) {
+  SettingsWindowApp t(false, true);
+  t.app.world().insert_resource(data::AppCursorLockState{true, engine::ecs::Entity{}});
+  t.keys({KeyCode::ControlLeft, KeyCode::KeyM});
+  t.keys({KeyCode::KeyN});
+  t.keys({KeyCode::ShiftLeft, KeyCode::KeyA}, {KeyCode::KeyN});
+  EXPECT_FALSE(t.ui().settings_open);
+  EXPECT_EQ(t.web_launcher_toggles + t.apps_launcher_toggles, 0);
 }
 
 TEST(SettingsWindow, without_web_apps_the_drawer_shortcuts_do_nothing) {

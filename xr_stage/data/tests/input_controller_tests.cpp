@@ -214,12 +214,15 @@ namespace {
 using Keys = engine::input::ButtonInput<KeyCode>;
 using xr_stage::data::KeyBindings;
 
-// One frame's keyboard: the keys pressed in earlier frames are held, `now` go down this frame.
-Keys frame(std::initializer_list<KeyCode> earlier, std::initializer_list<KeyCode> now) {
+// One frame's keyboard: the keys pressed in earlier frames are held, `now` go down this frame,
+// `tapped` go down and up again within it.
+Keys frame(std::initializer_list<KeyCode> earlier, std::initializer_list<KeyCode> now,
+           std::initializer_list<KeyCode> tapped = {}) {
   Keys keys;
   for (const auto k : earlier) keys.press(k);
   keys.clear();
   for (const auto k : now) keys.press(k);
+  for (const auto k : tapped) keys.press(k), keys.release(k);
   return keys;
 }
 
@@ -241,6 +244,10 @@ TEST(InputController, a_chord_fires_once_on_the_frame_its_last_key_goes_down) {
       {"M alone", frame({}, {KeyCode::KeyM}), false, false},
       {"right control is another key", frame({KeyCode::ControlRight}, {KeyCode::KeyM}), false,
        false},
+      {"M tapped between two frames", frame({KeyCode::ControlLeft}, {}, {KeyCode::KeyM}), true,
+       false},
+      {"the whole chord tapped between two frames",
+       frame({}, {}, {KeyCode::ControlLeft, KeyCode::KeyM}), true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xr_stage::data::bindings_pressed(bindings, menu, c.keys), c.pressed) << c.what;

@@ -74,7 +74,8 @@ void button_pressed(World& world, const data::GlobalHotKeys& bindings,
 }
 
 bool hotkeys_running(World& world) {
-  return world.has_resource<HotkeysManager>() && input_controller::input_allowed(world);
+  // Desktop-wide hot keys: held while the GUI has the keyboard, not by the cursor lock.
+  return world.has_resource<HotkeysManager>() && !input_controller::should_block_input(world);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "xr_stage/data/input_controller.h"
 #include "xr_stage/data/remote_camera_input.h"
 #include "xr_stage/stage_plugins/input_controller/input_controller.h"
+#include "xr_stage/stage_plugins/input_controller/input_gate.h"
 
 namespace xr_stage::stage_plugins::input_controller {
 namespace {
@@ -313,7 +314,16 @@ void run_input_controller(World& world) {
   const Entity camera = *state->camera_entity;
   if (!world.has<engine::render::Camera>(camera) || !is_controllable(world, camera)) return;
 
-  const FrameInput in = read_frame(world, bindings->get(), *keys);
+  // Each side of the input may belong to someone else this frame (the GUI, a web panel).
+  static const ButtonInput<KeyCode> no_keys;
+  const bool keys_free = input_allowed(world);
+  FrameInput in = read_frame(world, bindings->get(), keys_free ? *keys : no_keys);
+  if (!pointer_allowed(world)) {
+    in.buttons = nullptr;
+    in.motion = glm::vec2(0.0f);
+    in.scroll = {};
+    in.pinches.clear();
+  }
   if (const auto grabbed = state->grabbed_panel) {
     if (!is_controllable(world, *grabbed) || world.has<engine::render::Camera>(*grabbed)) return;
     panel_mode(world, camera, *grabbed, in);

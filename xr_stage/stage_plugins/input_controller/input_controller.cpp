@@ -35,7 +35,7 @@ struct LinkWasUp {
 void InputControllerPlugin::build(engine::app::App& app) {
   app.add_systems(engine::app::Update,
                   engine::app::system(apply_remote_keyboard_input).run_if(input_allowed),
-                  engine::app::system(run_input_controller).run_if(input_allowed),
+                  engine::app::system(run_input_controller).run_if(keys_or_pointer_allowed),
                   engine::app::system(update_curvature).run_if(input_allowed),
                   engine::app::system(input_controller_listener).run_if(input_allowed));
 }

@@ -319,7 +319,7 @@ void SetupPlugin::build(engine::app::App& app) {
   app.add_systems(
       Update, system(track_monitors).run_if(should_track_monitors).named("track_monitors"),
       system(update_cursor_icon)
-          .run_if(input_controller::input_allowed)
+          .run_if(input_controller::pointer_allowed)
           .named("update_cursor_icon"),
       system(update_recenter_overlay_visibility).named("update_recenter_overlay_visibility"),
       system(handle_window_close).named("handle_window_close"));

@@ -337,31 +337,37 @@ TEST_F(InputControllerTest, remote_keys_held_when_the_ui_link_drops_are_let_go) 
   EXPECT_TRUE(t.world().resource<data::RemoteKeyboardInput>().held_keys.empty());
 }
 
-TEST_F(InputControllerTest, the_gate_holds_the_input_while_the_gui_wants_it) {
+TEST_F(InputControllerTest, the_gates_hold_the_keys_and_the_pointer_while_the_gui_wants_them) {
   struct Case {
     const char* what;
     engine::gui::GuiWantsInput gui;
     bool grabbed;
     bool recenter_pending;
-    bool blocked;
+    bool locked;
+    bool keys_blocked;
+    bool pointer_blocked;
   };
   const Case cases[] = {
-      {"nothing wants it", {false, false}, false, false, false},
-      {"the gui has the keyboard", {false, true}, false, false, true},
-      {"the pointer is over the gui", {true, false}, false, false, true},
-      {"a grabbed panel opens it", {true, true}, true, false, false},
-      {"a forced recenter opens it", {false, true}, false, true, false},
+      {"nothing wants it", {false, false}, false, false, false, false, false},
+      {"the gui has the keyboard", {false, true}, false, false, false, true, false},
+      {"the pointer is over the gui", {true, false}, false, false, false, false, true},
+      {"a grabbed panel opens both", {true, true}, true, false, false, false, false},
+      {"a forced recenter opens both", {true, true}, false, true, false, false, false},
+      {"a locked window takes the keys", {false, false}, false, false, true, true, false},
   };
   for (const auto& c : cases) {
     testing::InputTestApp app;
     app.world().insert_resource(c.gui);
     if (c.grabbed) app.world().resource_mut<data::AppState>().grabbed_panel = app.camera;
     if (c.recenter_pending) app.world().write_message(data::ForceRecenterEvent{});
-    EXPECT_EQ(should_block_input(app.world()), c.blocked) << c.what;
+    if (c.locked) app.world().insert_resource(data::AppCursorLockState{true, app.camera});
+    EXPECT_EQ(!input_allowed(app.world()), c.keys_blocked) << c.what;
+    EXPECT_EQ(!pointer_allowed(app.world()), c.pointer_blocked) << c.what;
   }
   testing::InputTestApp app;
   app.world().insert_resource(FocusedWebview{app.camera});
   EXPECT_TRUE(should_block_input(app.world()));
+  EXPECT_FALSE(should_block_pointer(app.world()));
 
   t.world().insert_resource(engine::gui::GuiWantsInput{false, true});
   t.press({KeyCode::KeyW});
