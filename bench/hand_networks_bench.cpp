@@ -1,4 +1,4 @@
-// The hand networks on XNNPACK: the palm network, the landmark network and a whole detection on a
+// The hand networks on oneDNN: the palm network, the landmark network and a whole detection on a
 // 1280×720 frame of the fake camera, at 1 and 4 threads. scripts/bench then times the same models
 // on onnxruntime (bench/hand_peer/bench_peer) in the same run. On a shared machine compare the
 // "_min" rows of --benchmark_repetitions=10 with the peer's best batches.

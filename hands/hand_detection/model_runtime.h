@@ -12,7 +12,7 @@
 
 namespace hand_detection {
 
-/// What actually computes a network: the generated XNNPACK graph, or a scripted stand-in in tests.
+/// What actually computes a network: the generated oneDNN graph, or a scripted stand-in in tests.
 class NetworkBackend {
  public:
   virtual ~NetworkBackend() = default;

@@ -1,5 +1,6 @@
 #pragma once
-// The data-parallel worker pool that runs the networks and the hand crop's rows.
+// The data-parallel worker pool of the hand crop's rows; its size is also the networks' thread
+// count.
 
 #include <cstddef>
 #include <functional>

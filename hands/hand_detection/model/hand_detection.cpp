@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "hands/hand_detection/model/embedded_weights.h"
+#include "hands/hand_detection/model/network_graph.h"
 #include "hands/hand_detection/model/network_loading.h"
-#include "hands/hand_detection/model/xnn_graph.h"
 
 namespace hand_detection::model::hand_detection {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::size_t kCells24 = 24 * 24 * 2;  // rows of the 24×24 level
 
 class PalmBackend final : public NetworkBackend {
  public:
-  explicit PalmBackend(XnnGraph graph)
+  explicit PalmBackend(NetworkGraph graph)
       : graph_(std::move(graph)),
         input_(kInputSide * kInputSide * 3 + kSlack),
         regress12_(864 * kValuesPerAnchor + kSlack),
@@ -48,53 +48,53 @@ class PalmBackend final : public NetworkBackend {
   }
 
  private:
-  // XNNPACK may read a little past the end of its buffers.
+  // Room past the end, which vector loads may touch.
   static constexpr std::size_t kSlack = 16;
-  XnnGraph graph_;
+  NetworkGraph graph_;
   std::vector<float> input_, regress12_, score12_, regress24_, score24_, boxes_, scores_;
 };
 
-HandResult<XnnGraph> build_graph(const std::map<std::string, std::vector<float>>& p) {
-  auto made = XnnGraph::create(kExternals);
+HandResult<NetworkGraph> build_graph(const std::map<std::string, std::vector<float>>& p) {
+  auto made = NetworkGraph::create(kExternals);
   if (!made) return tl::unexpected(made.error());
   auto& g = *made;
   const auto& layers = palm_layers();
-  const auto conv = [&](std::uint32_t x, int n) {
+  using After = NetworkGraph::After;
+  const auto conv = [&](std::uint32_t x, int n, const After& after = {}) {
     const auto name = fmt::format("conv2d{}", n);
-    return g.convolution(x, convolution(layers, name), p.at(name + ".weight"),
-                         p.at(name + ".bias"));
+    return g.convolution(x, convolution(layers, name), p.at(name + ".weight"), p.at(name + ".bias"),
+                         after);
   };
-  const auto prelu = [&](std::uint32_t x, int n) {
-    return g.prelu(x, p.at(fmt::format("prelu{}.alpha", n)));
-  };
+  const auto slopes = [&](int n) { return &p.at(fmt::format("prelu{}.alpha", n)); };
   int c = 2;  // next convolution
   int a = 2;  // next PReLU
-  const auto residual = [&](std::uint32_t x) {
-    const auto y = conv(conv(x, c), c + 1);
+  // Each block's second convolution also sums in the skip path and applies the PReLU.
+  const auto block = [&](std::uint32_t x, std::uint32_t skip) {
+    const auto depthwise = conv(x, c);
+    const auto y = conv(depthwise, c + 1, After{.add = skip, .prelu = slopes(a++)});
     c += 2;
-    return prelu(g.add(x, y), a++);
+    return y;
   };
+  const auto residual = [&](std::uint32_t x) { return block(x, x); };
   const auto downsample = [&](std::uint32_t x, std::size_t out) {
     auto skip = g.max_pool_2x2(x);
     const auto in = g.dims(x)[3];
     if (out > in) skip = g.pad_channels(skip, out - in);
-    const auto main = conv(conv(x, c), c + 1);
-    c += 2;
-    return prelu(g.add(skip, main), a++);
+    return block(x, skip);
   };
   const auto stage = [&](std::uint32_t x) {
     for (int i = 0; i < 4; ++i) x = residual(x);
     return x;
   };
   const auto input = g.external({1, kInputSide, kInputSide, 3}, kInput, true);
-  auto x = prelu(conv(input, 1), 1);
+  auto x = conv(input, 1, After{.prelu = slopes(1)});
   x = stage(x);
   x = stage(downsample(x, 64));
   const auto f24 = stage(downsample(x, 128));
   const auto f12 = stage(downsample(f24, 256));
   x = stage(downsample(f12, 256));
   // Pyramid: 6×6 → 12×12, merged with F12 (no activation after the sum).
-  x = g.add(prelu(conv(g.resize_2x(x), 50), 26), f12);
+  x = g.add(conv(g.resize_2x(x), 50, After{.prelu = slopes(26)}), f12);
   c = 51;
   a = 27;
   const auto g12 = residual(residual(x));
@@ -104,12 +104,11 @@ HandResult<XnnGraph> build_graph(const std::map<std::string, std::vector<float>>
     const auto name = fmt::format("conv2d{}", n);
     const auto& spec = convolution(layers, name);
     // The head writes straight into its external output.
-    return g.convolution(from, spec, p.at(name + ".weight"), p.at(name + ".bias"), XnnGraph::kNoMin,
-                         XnnGraph::kNoMax, out);
+    return g.convolution(from, spec, p.at(name + ".weight"), p.at(name + ".bias"), {}, out);
   };
   head(g12, 55, regress12);
   head(g12, 56, score12);
-  x = g.add(prelu(conv(g.resize_2x(g12), 57), 29), f24);
+  x = g.add(conv(g.resize_2x(g12), 57, After{.prelu = slopes(29)}), f24);
   c = 58;
   a = 30;
   const auto g24 = residual(residual(x));

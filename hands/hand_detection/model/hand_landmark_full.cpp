@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "hands/hand_detection/model/embedded_weights.h"
+#include "hands/hand_detection/model/network_graph.h"
 #include "hands/hand_detection/model/network_loading.h"
-#include "hands/hand_detection/model/xnn_graph.h"
 
 namespace hand_detection::model::hand_landmark_full {
 namespace {
@@ -16,7 +16,7 @@ enum : std::uint32_t { kInput, kLandmarks, kPresence, kHandedness, kWorld, kExte
 
 class LandmarkBackend final : public NetworkBackend {
  public:
-  explicit LandmarkBackend(XnnGraph graph)
+  explicit LandmarkBackend(NetworkGraph graph)
       : graph_(std::move(graph)),
         input_(kInputSide * kInputSide * 3 + kSlack),
         landmarks_(63 + kSlack),
@@ -43,12 +43,12 @@ class LandmarkBackend final : public NetworkBackend {
 
  private:
   static constexpr std::size_t kSlack = 16;
-  XnnGraph graph_;
+  NetworkGraph graph_;
   std::vector<float> input_, landmarks_, presence_, handedness_, world_;
 };
 
-HandResult<XnnGraph> build_graph(const std::map<std::string, std::vector<float>>& p) {
-  auto made = XnnGraph::create(kExternals);
+HandResult<NetworkGraph> build_graph(const std::map<std::string, std::vector<float>>& p) {
+  auto made = NetworkGraph::create(kExternals);
   if (!made) return tl::unexpected(made.error());
   auto& g = *made;
   const auto& layers = landmark_layers();
@@ -60,11 +60,17 @@ HandResult<XnnGraph> build_graph(const std::map<std::string, std::vector<float>>
     const auto name = fmt::format("conv2d{}", n);
     inputs_of[name] = x;
     const bool clamp = std::find(unclamped.begin(), unclamped.end(), name) == unclamped.end();
-    x = g.convolution(x, convolution(layers, name), p.at(name + ".weight"), p.at(name + ".bias"),
-                      clamp ? 0.0f : XnnGraph::kNoMin, clamp ? 6.0f : XnnGraph::kNoMax);
-    for (const auto& [from, to] : residuals) {
-      if (to == name) x = g.add(inputs_of.at(from), x);
+    NetworkGraph::After after;
+    if (clamp) {
+      after.min = 0.0f;
+      after.max = 6.0f;
     }
+    // A residual sum goes into the convolution that produces its other half.
+    for (const auto& [from, to] : residuals) {
+      if (to == name) after.add = inputs_of.at(from);
+    }
+    x = g.convolution(x, convolution(layers, name), p.at(name + ".weight"), p.at(name + ".bias"),
+                      after);
   }
   const auto pooled = g.global_mean(x);
   g.fully_connected(pooled, p.at("constant35"), p.at("constant96"),

@@ -1,4 +1,4 @@
-// The two networks on XNNPACK against reference outputs that onnxruntime computed from the
+// The two networks on oneDNN against reference outputs that onnxruntime computed from the
 // published models' own graphs on the same weights and inputs (bench/hand_peer makes them).
 #include <cmath>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Shapes the graph builder records for the values it defines.
 #include <gtest/gtest.h>
 
-#include "hands/hand_detection/model/xnn_graph.h"
+#include "hands/hand_detection/model/network_graph.h"
 
 namespace hand_detection::model {
 namespace {
 
-TEST(XnnGraph, values_made_from_an_existing_shape_keep_it_while_the_table_grows) {
-  auto graph = XnnGraph::create(1);
+TEST(NetworkGraph, values_made_from_an_existing_shape_keep_it_while_the_table_grows) {
+  auto graph = NetworkGraph::create(1);
   ASSERT_TRUE(graph) << graph.error().text;
   const Dims shape{1, 4, 4, 2};
   auto x = graph->external(shape, 0, true);

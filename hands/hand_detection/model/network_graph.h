@@ -1,6 +1,8 @@
 #pragma once
-// A small builder over an XNNPACK subgraph in NHWC: values keep their shapes, constants keep their
-// storage alive for the runtime's life, and each layer kind of the hand networks is one call.
+// A small builder over oneDNN primitives in NHWC: values keep their shapes, weights are reordered
+// once into the layout the primitives prefer, and each layer kind of the hand networks is one
+// call. A convolution can absorb what follows it (clamp, residual sum, PReLU), so that the
+// activations make one pass through memory per layer.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,38 +16,42 @@
 #include "hands/hand_detection/model/network_layers.h"
 #include "hands/hand_detection/worker_pool.h"
 
-struct xnn_subgraph;
-struct xnn_runtime;
-
 namespace hand_detection::model {
 
 using Dims = std::vector<std::size_t>;
 
-/// Applies XNNPACK's process-wide set-up once; later calls return the first answer.
-HandResult<void> initialize_xnnpack();
+/// What a convolution's result goes through before it is stored, in this order.
+struct ConvolutionAfter {
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+  float min = -std::numeric_limits<float>::infinity();  // clamp to [min, max] when either is finite
+  float max = std::numeric_limits<float>::infinity();
+  std::uint32_t add = kNone;                  // a value of the result's shape, summed in
+  const std::vector<float>* prelu = nullptr;  // one slope per channel
+};
 
-class XnnGraph {
+class NetworkGraph {
  public:
   static constexpr float kNoMin = -std::numeric_limits<float>::infinity();
   static constexpr float kNoMax = std::numeric_limits<float>::infinity();
+  static constexpr std::uint32_t kNewValue = ConvolutionAfter::kNone;
+
+  using After = ConvolutionAfter;
 
   /// A graph with `external_values` external inputs and outputs (ids 0 … n - 1).
-  static HandResult<XnnGraph> create(std::uint32_t external_values);
-  XnnGraph(XnnGraph&&) noexcept;
-  XnnGraph& operator=(XnnGraph&&) noexcept;
-  ~XnnGraph();
+  static HandResult<NetworkGraph> create(std::uint32_t external_values);
+  NetworkGraph(NetworkGraph&&) noexcept;
+  NetworkGraph& operator=(NetworkGraph&&) noexcept;
+  ~NetworkGraph();
 
   std::uint32_t external(const Dims& dims, std::uint32_t external_id, bool input);
   /// A value inside the graph, for a result that a later node reads.
   std::uint32_t internal(const Dims& dims) { return value(dims); }
   const Dims& dims(std::uint32_t value) const;
 
-  static constexpr std::uint32_t kNewValue = ~std::uint32_t(0);
-
   /// `weight` in [out, in / groups, k, k] order, as the blobs hold it; the result goes into `out`
   /// when one is given.
   std::uint32_t convolution(std::uint32_t x, const ConvSpec& spec, const std::vector<float>& weight,
-                            const std::vector<float>& bias, float min = kNoMin, float max = kNoMax,
+                            const std::vector<float>& bias, const After& after = {},
                             std::uint32_t out = kNewValue);
   std::uint32_t prelu(std::uint32_t x, const std::vector<float>& alpha);
   std::uint32_t add(std::uint32_t a, std::uint32_t b);
@@ -64,23 +70,19 @@ class XnnGraph {
   /// The first definition that failed, if any.
   const std::string& failure() const { return failure_; }
 
-  /// The runtime over the finished graph, on `pool`'s threads.
+  /// Makes the graph ready to run on as many threads as `pool` has.
   HandResult<void> build(const WorkerPool& pool);
   /// Binds every external value (in id order) and runs the graph.
   HandResult<void> run(std::span<void* const> externals);
 
  private:
-  XnnGraph() = default;
-  std::uint32_t value(const Dims& dims, const float* data = nullptr);
-  const float* keep(std::vector<float> data);
-  void check(int status, const char* what);
+  struct State;
+  NetworkGraph();
+  std::uint32_t value(const Dims& dims);
+  void fail(const std::string& what);
 
-  xnn_subgraph* subgraph_ = nullptr;
-  xnn_runtime* runtime_ = nullptr;
-  std::vector<Dims> dims_;
-  std::vector<std::unique_ptr<std::vector<float>>> storage_;
+  std::unique_ptr<State> state_;
   std::string failure_;
-  std::vector<void*> bound_;  // the external buffers the runtime is set up with
 };
 
 }  // namespace hand_detection::model
