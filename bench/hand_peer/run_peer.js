@@ -3,6 +3,7 @@
 //
 //   node run_peer.js reference PALM.onnx LANDMARK.onnx OUT.json
 //   node run_peer.js bench PALM.onnx LANDMARK.onnx THREADS...
+//   node run_peer.js measure palm|landmark MODEL.onnx THREADS   (one line of JSON, for the benchmark)
 'use strict';
 const fs = require('fs');
 const ort = require('onnxruntime-node');
@@ -54,28 +55,50 @@ async function reference(palmPath, landmarkPath, outPath) {
   fs.writeFileSync(outPath, JSON.stringify(fixture) + '\n');
 }
 
+const kSides = {palm: 192, landmark: 224};
+
+// Per run over ten timed batches after a warm-up: the mean and best batch's wall time, and the
+// process's CPU time (user plus system), all in milliseconds.
+async function timeRuns(s, feeds, runs) {
+  for (let i = 0; i < 20; ++i) await s.run(feeds);
+  let best = Infinity;
+  let total = 0;
+  const cpuStart = process.cpuUsage();
+  for (let batch = 0; batch < 10; ++batch) {
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < runs; ++i) await s.run(feeds);
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    total += ms;
+    best = Math.min(best, ms / runs);
+  }
+  const cpu = process.cpuUsage(cpuStart);
+  return {wall_ms: total / (10 * runs), best_ms: best, cpu_ms: (cpu.user + cpu.system) / 1e3 / (10 * runs)};
+}
+
+async function measure(kind, path, threads) {
+  const s = await session(path, threads);
+  const figures = await timeRuns(s, {input: input(kSides[kind], 0)}, kind === 'palm' ? 20 : 30);
+  console.log(JSON.stringify(figures));
+}
+
 async function bench(palmPath, landmarkPath, threadCounts) {
   for (const threads of threadCounts) {
     for (const [kind, path, side] of [['palm', palmPath, 192], ['landmark', landmarkPath, 224]]) {
       const s = await session(path, threads);
-      const feeds = {input: input(side, 0)};
-      for (let i = 0; i < 20; ++i) await s.run(feeds);
-      // The best of ten batches: on a shared machine the fastest batch is the least disturbed.
-      let ms = Infinity;
-      const runs = kind === 'palm' ? 20 : 30;
-      for (let batch = 0; batch < 10; ++batch) {
-        const start = process.hrtime.bigint();
-        for (let i = 0; i < runs; ++i) await s.run(feeds);
-        ms = Math.min(ms, Number(process.hrtime.bigint() - start) / 1e6 / runs);
-      }
+      const figures = await timeRuns(s, {input: input(side, 0)}, kind === 'palm' ? 20 : 30);
+      const ms = figures.best_ms;
       console.log(`onnxruntime ${kind} network, ${threads} thread(s): ${ms.toFixed(2)} ms per run (best of 10 batches)`);
     }
   }
 }
 
 const [mode, palm, landmark, ...rest] = process.argv.slice(2);
-const run = mode === 'reference' ? reference(palm, landmark, rest[0])
-                                 : bench(palm, landmark, rest.map(Number));
+const runs = {
+  reference: () => reference(palm, landmark, rest[0]),
+  measure: () => measure(palm, landmark, Number(rest[0])),
+  bench: () => bench(palm, landmark, rest.map(Number)),
+};
+const run = runs[mode]();
 run.catch((e) => {
   console.error(e);
   process.exit(1);

@@ -74,6 +74,8 @@ struct NetworkGraph::State {
   }
   /// `from` in its user layout, reordered once into `packed`'s.
   memory packed(const memory& from, const memory::desc& packed_desc) {
+    // On this thread alone: a team of every processor would go on spinning after the build.
+    omp_set_num_threads(1);
     memory to(packed_desc, cpu());
     dnnl::reorder(from, to).execute(stream, const_cast<memory&>(from), to);
     stream.wait();
