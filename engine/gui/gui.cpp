@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/app/frame_wake.h"
 #include "engine/ecs/log.h"
 #include "engine/input/button_input.h"
@@ -32,6 +33,7 @@ struct GuiContext::Shared {
   glm::vec2 screen{1280.0f, 720.0f};
   bool frame_open = false;
   bool has_draw_data = false;
+  std::uint64_t drawn_hash = 0;  // of the last frame's draw data
   // The Vulkan backend, made for the first target format it is drawn into.
   bool backend = false;
   VkFormat format = VK_FORMAT_UNDEFINED;
@@ -340,7 +342,31 @@ void begin_gui_frame(ecs::World& world) {
   s.frame_open = true;
 }
 
-// Closes the GUI frame and tells the rest of the app what the GUI took.
+// FNV-1a over what the GUI draws: its vertices, indices and commands.
+std::uint64_t draw_data_hash(const ImDrawData* data) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  if (!data) return h;
+  mix(&data->DisplaySize, sizeof(data->DisplaySize));
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    const ImDrawList* list = data->CmdLists[i];
+    mix(list->VtxBuffer.Data, sizeof(ImDrawVert) * static_cast<std::size_t>(list->VtxBuffer.Size));
+    mix(list->IdxBuffer.Data, sizeof(ImDrawIdx) * static_cast<std::size_t>(list->IdxBuffer.Size));
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      mix(&cmd.ClipRect, sizeof(cmd.ClipRect));
+      mix(&cmd.TextureId, sizeof(cmd.TextureId));
+      mix(&cmd.ElemCount, sizeof(cmd.ElemCount));
+    }
+  }
+  return h;
+}
+
+// Closes the GUI frame and tells the rest of the app what the GUI took. A GUI that looks
+// different from the last frame is drawn, and gets one more frame to settle (ImGui answers some
+// input a frame late).
 void end_gui_frame(ecs::World& world) {
   auto& s = shared(world);
   if (!s.frame_open) return;
@@ -348,6 +374,11 @@ void end_gui_frame(ecs::World& world) {
   ImGui::Render();
   s.frame_open = false;
   s.has_draw_data = true;
+  if (const std::uint64_t hash = draw_data_hash(ImGui::GetDrawData()); hash != s.drawn_hash) {
+    s.drawn_hash = hash;
+    app::request_draw(world);
+    app::request_next_frame(world);
+  }
   const ImGuiIO& io = ImGui::GetIO();
   const GuiWantsInput wants{io.WantCaptureMouse, io.WantCaptureKeyboard};
   const auto* old = world.get_resource<GuiWantsInput>();

@@ -115,6 +115,29 @@ void Renderer::State::track_asset_events(ecs::World& world) {
   }
 }
 
+bool Renderer::State::uploads_pending(ecs::World& world,
+                                      const std::unordered_set<std::uint64_t>& used_meshes,
+                                      const std::unordered_set<std::uint64_t>& used_images) const {
+  const auto* mesh_assets = world.get_resource<assets::Assets<mesh::Mesh>>();
+  for (std::uint64_t id : used_meshes) {
+    if (dirty_meshes.count(id)) return true;
+    if (!meshes.count(id) && !refused.count(id) && mesh_assets &&
+        mesh_assets->get(assets::AssetId<mesh::Mesh>{id})) {
+      return true;
+    }
+  }
+  const auto* image_assets = world.get_resource<assets::Assets<Image>>();
+  for (std::uint64_t id : used_images) {
+    if (shown_externals.count(id)) continue;
+    if (dirty_images.count(id)) return true;
+    if (!images.count(id) && !refused.count(id | refused_image) && image_assets &&
+        image_assets->get(assets::AssetId<Image>{id})) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void Renderer::State::upload_assets(ecs::World& world,
                                     const std::unordered_set<std::uint64_t>& used_meshes,
                                     const std::unordered_set<std::uint64_t>& used_images) {

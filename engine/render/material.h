@@ -54,6 +54,8 @@ struct MaterialData {
   bool depth_test = true;
   bool depth_write = true;
 
+  friend bool operator==(const MaterialData&, const MaterialData&) = default;
+
   template <class Block>
   void set_uniform(const Block& block) {
     static_assert(std::is_trivially_copyable_v<Block>);
@@ -98,6 +100,7 @@ struct DrawRequest {
   glm::mat4 model{1.0f};
   MaterialData material;
   std::size_t material_type = 0;  // index into MaterialRegistry::types
+  friend bool operator==(const DrawRequest&, const DrawRequest&) = default;
 };
 
 /// The material types of an app, each with its shaders and the function that gathers its draws.

@@ -36,6 +36,7 @@ struct OverlayQuad {
   glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1
   /// Pixels outside this rectangle are not drawn (min, max); none draws everywhere.
   std::optional<glm::vec4> clip;
+  friend bool operator==(const OverlayQuad&, const OverlayQuad&) = default;
 };
 
 /// Overlay rectangles per camera for this frame; emptied at the start of each frame (First).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/app/frame_demand.h"
 #include "engine/ecs/log.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/camera.h"
@@ -125,7 +126,12 @@ void render_system(ecs::World& world) {
   const auto* device = world.get_resource<RenderDevice>();
   if (!device || !device->renderer) return;
   std::shared_ptr<Renderer> renderer = device->renderer;
-  renderer->render_frame(world);
+  // Under a loop that draws on demand only a frame that shows something new is drawn.
+  const auto* demand = world.get_resource<app::FrameDemand>();
+  const bool drew = renderer->render_frame(world, !demand || demand->draw);
+  // A picture that changed may go on changing by itself (an easing, a walk while a key is held):
+  // the next refresh looks again. Draws skipped while their pipelines compile come once ready.
+  if (drew || renderer->pipelines().waiting() > 0) app::request_next_frame(world);
 }
 
 }  // namespace engine::render

@@ -19,6 +19,55 @@ struct CameraJob {
   std::int32_t order;
 };
 
+std::vector<std::pair<ecs::Entity, glm::mat4>> camera_poses(ecs::World& world,
+                                                            const std::vector<CameraJob>& jobs) {
+  std::vector<std::pair<ecs::Entity, glm::mat4>> out;
+  out.reserve(jobs.size());
+  for (const auto& job : jobs) {
+    out.emplace_back(job.entity, world.get<transform::GlobalTransform>(job.entity)->matrix);
+  }
+  return out;
+}
+
+template <class T>
+bool any_changed(ecs::World& world) {
+  for (auto item : world.query<const T, ecs::Changed<T>>()) {
+    (void)item;
+    return true;
+  }
+  return false;
+}
+
+// Whether a frame drawn now would differ from the last one drawn: what the cameras see, where
+// they stand, what they draw into, and what is drawn over them. Pass hooks (the GUI) ask for
+// their own frames.
+bool frame_changed(Renderer::State& s, ecs::World& world, const std::vector<CameraJob>& jobs,
+                   const std::vector<DrawRequest>& draws) {
+  if (s.frame_count == 0 || !s.acquire_next_frame.empty() || !s.return_next_frame.empty()) {
+    return true;
+  }
+  if (s.pipelines->waiting() > 0) return true;
+  if (const auto* g = world.get_resource<Gizmos>(); g && !g->vertices().empty()) return true;
+  if (world.resource_changed<ClearColor>() || world.resource_changed<ManualTextureViews>()) {
+    return true;
+  }
+  if (any_changed<Camera>(world) || any_changed<Projection>(world)) return true;
+  if (s.shown.cameras != camera_poses(world, jobs) || s.shown.draws != draws) return true;
+  if (const auto* lists = world.get_resource<OverlayDrawLists>()) {
+    return s.shown.overlays != lists->by_camera || s.shown.extra_images != lists->extra_images;
+  }
+  return !s.shown.overlays.empty() || !s.shown.extra_images.empty();
+}
+
+void remember_shown(Renderer::State& s, ecs::World& world, const std::vector<CameraJob>& jobs,
+                    const std::vector<DrawRequest>& draws) {
+  s.shown.cameras = camera_poses(world, jobs);
+  s.shown.draws = draws;
+  const auto* lists = world.get_resource<OverlayDrawLists>();
+  s.shown.overlays = lists ? lists->by_camera : decltype(s.shown.overlays){};
+  s.shown.extra_images = lists ? lists->extra_images : decltype(s.shown.extra_images){};
+}
+
 }  // namespace
 
 VkFormat vk_format(ImageFormat format) {
@@ -413,24 +462,10 @@ tl::expected<ImageData, RenderError> Renderer::read_window(ecs::Entity window) {
 
 // ---- one frame ----
 
-void Renderer::render_frame(ecs::World& world) {
+bool Renderer::render_frame(ecs::World& world, bool force) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
   VkDevice d = s.gpu->device();
-  Frame& f = s.frame();
-  auto t0 = Clock::now();
-  vkWaitForFences(d, 1, &f.fence, VK_TRUE, UINT64_MAX);
-  auto t1 = Clock::now();
-  s.timings.wait = t1 - t0;
-  s.recording = true;
-  std::chrono::nanoseconds upload_time{0};
-  f.deletions.run();
-  f.arena.reset(d);
-  for (auto p : f.pools) vkResetDescriptorPool(d, p, 0);
-  f.pool_in_use = 0;
-
-  s.track_asset_events(world);
-  s.forget_closed_windows(world);
 
   std::vector<CameraJob> jobs;
   for (auto [e, cam, gt] : world.query<const Camera, const transform::GlobalTransform>()) {
@@ -463,6 +498,33 @@ void Renderer::render_frame(ecs::World& world) {
     }
   }
   used_images.erase(0);
+
+  if (!force && !frame_changed(s, world, jobs, draws)) {
+    // Nothing new to show. Asset and window news are still taken in (their messages do not
+    // wait), once no frame in flight can use what they free.
+    std::array<VkFence, frames_in_flight> fences{};
+    for (std::uint32_t i = 0; i < frames_in_flight; ++i) fences[i] = s.frames[i].fence;
+    vkWaitForFences(d, frames_in_flight, fences.data(), VK_TRUE, UINT64_MAX);
+    s.track_asset_events(world);
+    s.forget_closed_windows(world);
+    if (!s.uploads_pending(world, used_meshes, used_images)) return false;
+  }
+
+  Frame& f = s.frame();
+  auto t0 = Clock::now();
+  vkWaitForFences(d, 1, &f.fence, VK_TRUE, UINT64_MAX);
+  auto t1 = Clock::now();
+  s.timings.wait = t1 - t0;
+  s.recording = true;
+  std::chrono::nanoseconds upload_time{0};
+  f.deletions.run();
+  f.arena.reset(d);
+  for (auto p : f.pools) vkResetDescriptorPool(d, p, 0);
+  f.pool_in_use = 0;
+
+  s.track_asset_events(world);
+  s.forget_closed_windows(world);
+  remember_shown(s, world, jobs, draws);
 
   vkResetCommandBuffer(f.cmd, 0);
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
@@ -520,6 +582,7 @@ void Renderer::render_frame(ecs::World& world) {
   s.frame_index = (s.frame_index + 1) % frames_in_flight;
   ++s.frame_count;
   s.recording = false;
+  return true;
 }
 
 }  // namespace engine::render

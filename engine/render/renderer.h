@@ -61,8 +61,10 @@ class Renderer {
   Gpu& gpu();
   PipelineCache& pipelines();
 
-  /// Draws every active camera of the world; failures of single targets are logged.
-  void render_frame(ecs::World& world);
+  /// Draws every active camera of the world; failures of single targets are logged. Unless
+  /// `force`d, a frame that would show exactly what the last one showed is not drawn. True when
+  /// it drew.
+  bool render_frame(ecs::World& world, bool force = true);
   /// Waits for the GPU and copies an image (a camera target or an uploaded image) to the CPU.
   tl::expected<ImageData, RenderError> read_image(assets::AssetId<Image> image);
   /// Waits for the GPU and copies the image last presented to a window.

@@ -127,6 +127,15 @@ struct Renderer::State {
   ExternalTextureId next_external = 1;
   bool recording = false;  // inside render_frame
 
+  // What the last drawn frame showed, to tell whether the next one would look the same.
+  struct Shown {
+    std::vector<std::pair<ecs::Entity, glm::mat4>> cameras;  // in drawing order
+    std::vector<DrawRequest> draws;
+    std::unordered_map<ecs::Entity, std::vector<OverlayQuad>> overlays;
+    std::vector<assets::AssetId<Image>> extra_images;
+  };
+  Shown shown;
+
   std::unordered_map<std::uint64_t, GpuImage> depths;  // by TargetView::key
   std::unordered_map<VkImageView, Framebuffer> framebuffers;
   std::unordered_map<ecs::Entity, Swapchain> swapchains;
@@ -156,6 +165,10 @@ struct Renderer::State {
 
   // ---- GPU assets (gpu_assets.cpp) ----
   void track_asset_events(ecs::World& world);
+  /// Whether drawing would upload something: a used asset that is dirty, or that exists but has
+  /// no GPU copy yet.
+  bool uploads_pending(ecs::World& world, const std::unordered_set<std::uint64_t>& used_meshes,
+                       const std::unordered_set<std::uint64_t>& used_images) const;
   /// Uploads what is dirty or missing among the used assets, recording into the frame.
   void upload_assets(ecs::World& world, const std::unordered_set<std::uint64_t>& used_meshes,
                      const std::unordered_set<std::uint64_t>& used_images);

@@ -3,7 +3,9 @@
 // reports what happened to them. GlfwWindowBackend talks to the X server; FakeWindowBackend is
 // scripted by tests and headless runs.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +122,10 @@ struct Character {
   BackendWindowId window;
   char32_t character = 0;
 };
+/// The window's contents were lost (uncovered, shown again) and must be drawn anew.
+struct Exposed {
+  BackendWindowId window;
+};
 }  // namespace backend_event
 
 using BackendEvent =
@@ -128,9 +134,9 @@ using BackendEvent =
                  backend_event::ScaleFactorChanged, backend_event::CursorMoved,
                  backend_event::CursorEntered, backend_event::CursorLeft, backend_event::Key,
                  backend_event::MouseButton, backend_event::MouseMotion, backend_event::Scroll,
-                 backend_event::Character>;
+                 backend_event::Character, backend_event::Exposed>;
 
-/// One platform. Every call comes from the thread that runs the app.
+/// One platform. Every call comes from the thread that runs the app, but for wake().
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
@@ -146,6 +152,12 @@ class WindowBackend {
 
   /// Everything that happened since the last call, in order.
   virtual std::vector<BackendEvent> poll_events() = 0;
+  /// Sleeps until the platform has an event for poll_events, wake() is called or `deadline`
+  /// passes; returns at once when an event is already waiting.
+  virtual void wait_events(std::chrono::steady_clock::time_point deadline) = 0;
+  /// A callable that ends a wait_events early, from any thread; it does nothing once the
+  /// backend is gone.
+  virtual std::function<void()> waker() = 0;
 
   /// The size of the window's drawable area in pixels (what a swapchain must match).
   virtual std::optional<glm::uvec2> framebuffer_size(BackendWindowId id) const = 0;

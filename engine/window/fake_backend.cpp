@@ -10,7 +10,7 @@ BackendMonitorId FakeWindowBackend::add_monitor(Monitor monitor, bool primary) {
     for (auto& m : monitors_) m.primary = false;
   }
   monitors_.push_back({id, std::move(monitor), primary});
-  pending_.emplace_back(backend_event::MonitorsChanged{});
+  push_event(backend_event::MonitorsChanged{});
   return id;
 }
 
@@ -18,15 +18,21 @@ void FakeWindowBackend::update_monitor(BackendMonitorId id, Monitor monitor) {
   for (auto& m : monitors_) {
     if (m.id == id) m.monitor = std::move(monitor);
   }
-  pending_.emplace_back(backend_event::MonitorsChanged{});
+  push_event(backend_event::MonitorsChanged{});
 }
 
 void FakeWindowBackend::remove_monitor(BackendMonitorId id) {
   std::erase_if(monitors_, [id](const MonitorInfo& m) { return m.id == id; });
-  pending_.emplace_back(backend_event::MonitorsChanged{});
+  push_event(backend_event::MonitorsChanged{});
 }
 
-void FakeWindowBackend::push_event(BackendEvent event) { pending_.push_back(std::move(event)); }
+void FakeWindowBackend::push_event(BackendEvent event) {
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->events.push_back(std::move(event));
+  }
+  queue_->changed.notify_all();
+}
 
 const FakeWindowBackend::FakeWindow* FakeWindowBackend::window(BackendWindowId id) const {
   auto it = windows_.find(id);
@@ -73,8 +79,8 @@ void FakeWindowBackend::place(BackendWindowId id, FakeWindow& w, bool report) {
     }
   }
   if (!report) return;
-  if (w.size != old_size) pending_.emplace_back(backend_event::Resized{id, w.size});
-  if (w.position != old_position) pending_.emplace_back(backend_event::Moved{id, w.position});
+  if (w.size != old_size) push_event(backend_event::Resized{id, w.size});
+  if (w.position != old_position) push_event(backend_event::Moved{id, w.position});
 }
 
 tl::expected<BackendWindowId, WindowError> FakeWindowBackend::create_window(
@@ -91,9 +97,9 @@ tl::expected<BackendWindowId, WindowError> FakeWindowBackend::create_window(
   // A full-screen or centred window does not get the size or place it asked for: say so.
   if (w.size != glm::uvec2(spec.window.resolution.physical_width(),
                            spec.window.resolution.physical_height())) {
-    pending_.emplace_back(backend_event::Resized{id, w.size});
+    push_event(backend_event::Resized{id, w.size});
   }
-  pending_.emplace_back(backend_event::Moved{id, w.position});
+  push_event(backend_event::Moved{id, w.position});
   return id;
 }
 
@@ -110,8 +116,26 @@ void FakeWindowBackend::destroy_window(BackendWindowId id) { windows_.erase(id);
 
 std::vector<BackendEvent> FakeWindowBackend::poll_events() {
   std::vector<BackendEvent> out;
-  out.swap(pending_);
+  std::lock_guard lock(queue_->mutex);
+  out.swap(queue_->events);
   return out;
+}
+
+void FakeWindowBackend::wait_events(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(queue_->mutex);
+  queue_->changed.wait_until(lock, deadline,
+                             [&] { return !queue_->events.empty() || queue_->woken; });
+  queue_->woken = false;
+}
+
+std::function<void()> FakeWindowBackend::waker() {
+  return [queue = queue_] {
+    {
+      std::lock_guard lock(queue->mutex);
+      queue->woken = true;
+    }
+    queue->changed.notify_all();
+  };
 }
 
 std::optional<glm::uvec2> FakeWindowBackend::framebuffer_size(BackendWindowId id) const {

@@ -5,7 +5,10 @@
 // its monitor, a borderless full-screen window covers its monitor, and both moves are reported
 // back as events at the next poll, as the real platform does.
 
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,8 @@ class FakeWindowBackend : public WindowBackend {
   BackendMonitorId add_monitor(Monitor monitor, bool primary = false);
   void update_monitor(BackendMonitorId id, Monitor monitor);
   void remove_monitor(BackendMonitorId id);
-  /// Delivered at the next poll, after what the fake itself queued.
+  /// Delivered at the next poll, after what the fake itself queued; ends a wait_events. Any
+  /// thread may push while the app runs on another.
   void push_event(BackendEvent event);
   /// The next create_window fails with this text.
   void fail_next_create(std::string text) { fail_next_create_ = std::move(text); }
@@ -50,6 +54,8 @@ class FakeWindowBackend : public WindowBackend {
   void update_window(BackendWindowId id, const WindowSpec& spec, std::uint32_t changes) override;
   void destroy_window(BackendWindowId id) override;
   std::vector<BackendEvent> poll_events() override;
+  void wait_events(std::chrono::steady_clock::time_point deadline) override;
+  std::function<void()> waker() override;
   std::optional<glm::uvec2> framebuffer_size(BackendWindowId id) const override;
   std::vector<std::string> vulkan_instance_extensions() const override { return {}; }
   tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(BackendWindowId id,
@@ -64,7 +70,14 @@ class FakeWindowBackend : public WindowBackend {
 
   std::vector<MonitorInfo> monitors_;
   std::map<BackendWindowId, FakeWindow> windows_;
-  std::vector<BackendEvent> pending_;
+  // The queue and the wake flag, shared with pushing threads and the wakers handed out.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<BackendEvent> events;
+    bool woken = false;
+  };
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
   std::optional<std::string> fail_next_create_;
   std::string clipboard_;
   BackendMonitorId next_monitor_ = 1;

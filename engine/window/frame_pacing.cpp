@@ -4,6 +4,8 @@
 #include <optional>
 #include <thread>
 
+#include "engine/app/frame_demand.h"
+#include "engine/app/frame_wake.h"
 #include "engine/window/registry.h"
 #include "engine/window/window.h"
 #include "engine/window/window_plugin.h"
@@ -33,6 +35,19 @@ std::optional<std::uint32_t> windows_refresh_millihertz(ecs::World& world) {
   return fastest;
 }
 
+// Sleeps until the window system has an event, `wake` is notified, or `deadline`.
+void sleep_until_event(ecs::World& world, const app::FrameWake& wake,
+                       std::chrono::steady_clock::time_point deadline) {
+  if (wake.take()) return;
+  const auto* backend = world.get_resource<WindowBackendResource>();
+  if (backend && backend->backend) {
+    backend->backend->wait_events(deadline);
+    (void)wake.take();  // the wait saw it too
+  } else {
+    (void)wake.wait_until(deadline);
+  }
+}
+
 }  // namespace
 
 std::chrono::nanoseconds refresh_period(std::uint32_t millihertz, std::uint32_t fallback) {
@@ -42,35 +57,51 @@ std::chrono::nanoseconds refresh_period(std::uint32_t millihertz, std::uint32_t 
 
 void FramePacingPlugin::build(app::App& app) {
   const std::uint32_t fallback = fallback_millihertz;
-  app.world().insert_resource(FramePacing{refresh_period(0, fallback)});
+  ecs::World& world = app.world();
+  world.insert_resource(FramePacing{refresh_period(0, fallback)});
+  world.insert_resource(app::FrameDemand{.draw = true});
+  if (!world.has_resource<app::FrameWake>()) world.insert_resource(app::FrameWake{});
+  if (const auto* backend = world.get_resource<WindowBackendResource>();
+      backend && backend->backend) {
+    world.resource<app::FrameWake>().set_interrupt(backend->backend->waker());
+  }
   // After the windows were opened and moved this frame.
-  app.add_systems(app::Last, app::system([fallback](ecs::World& world) {
+  app.add_systems(app::Last, app::system([fallback](ecs::World& w) {
                                const auto period = refresh_period(
-                                   windows_refresh_millihertz(world).value_or(0), fallback);
-                               if (world.resource<FramePacing>().least_frame != period) {
-                                 world.resource_mut<FramePacing>().least_frame = period;
+                                   windows_refresh_millihertz(w).value_or(0), fallback);
+                               if (w.resource<FramePacing>().least_frame != period) {
+                                 w.resource_mut<FramePacing>().least_frame = period;
                                }
                              }).named("engine::window::frame_pacing"));
-  app.set_runner([wait = wait_until](app::App& a) {
+  app.set_runner([wait = wait_until, idle = longest_idle](app::App& a) {
     using Clock = FramePacingPlugin::Clock;
-    auto next = Clock::now();
+    const auto paced_wait = [&](Clock::time_point until) {
+      if (wait) {
+        wait(until);
+      } else {
+        std::this_thread::sleep_until(until);
+      }
+    };
+    const app::FrameWake wake = a.world().resource<app::FrameWake>();
+    bool again = false;
+    auto beat = Clock::now();
     for (;;) {
+      a.world().resource_mut<app::FrameDemand>() = app::FrameDemand{};
       a.update();
       if (auto exit = a.should_exit()) return *exit;
+      const app::FrameDemand demand = a.world().resource<app::FrameDemand>();
       const auto* pacing = a.world().get_resource<FramePacing>();
-      const auto least = pacing ? pacing->least_frame : std::chrono::nanoseconds{};
-      // On a fixed beat; a frame that ran late starts the beat again instead of rushing.
-      next += least;
+      beat += pacing ? pacing->least_frame : std::chrono::nanoseconds{};
+      again = demand.again;
+      if (!again)
+        sleep_until_event(a.world(), wake, demand.update_by.value_or(Clock::now() + idle));
+      // On a fixed beat; a frame that ran late, or comes after a sleep, starts the beat again.
       const auto now = Clock::now();
-      if (next <= now) {
-        next = now;
+      if (beat <= now) {
+        beat = now;
         continue;
       }
-      if (wait) {
-        wait(next);
-      } else {
-        std::this_thread::sleep_until(next);
-      }
+      paced_wait(beat);
     }
   });
 }

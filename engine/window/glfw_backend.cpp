@@ -100,6 +100,9 @@ void on_char(GLFWwindow* w, unsigned int codepoint) {
     e->backend->push(backend_event::Character{e->id, static_cast<char32_t>(codepoint)});
   }
 }
+void on_refresh(GLFWwindow* w) {
+  if (Entry* e = entry_of(w)) e->backend->push(backend_event::Exposed{e->id});
+}
 void on_button(GLFWwindow* w, int button, int action, int) {
   if (Entry* e = entry_of(w)) {
     e->backend->push(
@@ -179,6 +182,10 @@ tl::expected<std::shared_ptr<GlfwWindowBackend>, WindowError> GlfwWindowBackend:
 }
 
 GlfwWindowBackend::~GlfwWindowBackend() {
+  {
+    std::lock_guard lock(wake_gate_->mutex);
+    wake_gate_->open = false;
+  }
   for (auto& [id, entry] : windows_) {
     glfwSetWindowUserPointer(entry->handle, nullptr);
     glfwDestroyWindow(entry->handle);
@@ -318,6 +325,7 @@ tl::expected<BackendWindowId, WindowError> GlfwWindowBackend::create_window(
   glfwSetCharCallback(h, on_char);
   glfwSetMouseButtonCallback(h, on_button);
   glfwSetScrollCallback(h, on_scroll);
+  glfwSetWindowRefreshCallback(h, on_refresh);
 
   apply_placement(*entry, spec, false);
   apply_cursor(*entry, spec);
@@ -392,6 +400,25 @@ std::vector<BackendEvent> GlfwWindowBackend::poll_events() {
   std::vector<BackendEvent> out;
   out.swap(events_);
   return out;
+}
+
+void GlfwWindowBackend::wait_events(std::chrono::steady_clock::time_point deadline) {
+  if (!events_.empty()) return;
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) {
+    glfwPollEvents();
+  } else if (left > std::chrono::hours(24)) {
+    glfwWaitEvents();
+  } else {
+    glfwWaitEventsTimeout(std::chrono::duration<double>(left).count());
+  }
+}
+
+std::function<void()> GlfwWindowBackend::waker() {
+  return [gate = wake_gate_] {
+    std::lock_guard lock(gate->mutex);
+    if (gate->open) glfwPostEmptyEvent();
+  };
 }
 
 std::optional<glm::uvec2> GlfwWindowBackend::framebuffer_size(BackendWindowId id) const {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "engine/window/backend.h"
 
@@ -26,6 +27,8 @@ class GlfwWindowBackend : public WindowBackend {
   void update_window(BackendWindowId id, const WindowSpec& spec, std::uint32_t changes) override;
   void destroy_window(BackendWindowId id) override;
   std::vector<BackendEvent> poll_events() override;
+  void wait_events(std::chrono::steady_clock::time_point deadline) override;
+  std::function<void()> waker() override;
   std::optional<glm::uvec2> framebuffer_size(BackendWindowId id) const override;
   std::vector<std::string> vulkan_instance_extensions() const override;
   tl::expected<VkSurfaceKHR, WindowError> create_vulkan_surface(BackendWindowId id,
@@ -56,6 +59,12 @@ class GlfwWindowBackend : public WindowBackend {
   std::map<SystemCursorIcon, GLFWcursor*> cursors_;
   std::vector<BackendEvent> events_;
   BackendWindowId next_window_ = 1;
+  // Shared with the wakers handed out, which post to GLFW only while the backend lives.
+  struct WakeGate {
+    std::mutex mutex;
+    bool open = true;
+  };
+  std::shared_ptr<WakeGate> wake_gate_ = std::make_shared<WakeGate>();
 };
 
 }  // namespace engine::window

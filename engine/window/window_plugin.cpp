@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/ecs/log.h"
 #include "engine/input/keyboard.h"
 #include "engine/input/mouse.h"
@@ -213,11 +214,14 @@ struct EventApplier {
     const ecs::Entity e = entity_of(ev.window);
     world.write_message(ReceivedCharacter{e, ev.character});
   }
+  void operator()(const backend_event::Exposed&) {}
 };
 
-// First: the platform's news of the last frame.
+// First: the platform's news of the last frame. Whatever happened (input, an exposed or resized
+// window) may change what the windows show, so a frame that got news is drawn.
 void poll_window_backend(ecs::World& world) {
   auto events = backend_of(world).poll_events();
+  if (!events.empty()) app::request_draw(world);
   auto& registry = world.resource_mut<WindowRegistry>();
   EventApplier apply{world, registry};
   for (const BackendEvent& ev : events) std::visit(apply, ev);
@@ -252,6 +256,7 @@ void create_windows(ecs::World& world) {
     registry.windows.emplace(e, std::move(record));
     world.insert(e, BackendWindow{*created});
     world.write_message(WindowCreated{e});
+    app::request_draw(world);
   }
 }
 

@@ -44,6 +44,7 @@ class FakeWebView final : public WebView {
 
   std::optional<WebViewFrame> take_frame() override { return std::exchange(record_->frame, {}); }
   std::vector<WebViewEvent> take_events() override { return std::exchange(record_->events, {}); }
+  void on_news(std::function<void()> notify) override { record_->notify = std::move(notify); }
 
   void pointer_move(float x, float y) override { call("move {} {}", whole(x), whole(y)); }
   void pointer_button(float x, float y, WebPointerButton button, bool pressed) override {

@@ -3,6 +3,7 @@
 // with a solid-colour frame of its size, and paints or reports what a test hands it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ struct FakeWebViewRecord {
   bool destroyed = false;
   std::optional<WebViewFrame> frame;
   std::vector<WebViewEvent> events;
+  /// What the view was asked to call when a frame or an event waits.
+  std::function<void()> notify;
 };
 
 class FakeBrowserEngine final : public BrowserEngine {

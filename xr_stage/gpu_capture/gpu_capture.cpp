@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/app/frame_demand.h"
 #include "engine/render/render_plugin.h"
 #include "shared/common_kox/data/fps.h"
 #include "xr_stage/gpu_capture/log.h"
@@ -240,6 +241,8 @@ bool start_gpu_capture(World& world, CaptureRequest request,
   if (const auto* source = world.get_resource<GpuCaptureSource>()) capture = source->capture;
   if (!capture) capture = ::platform::screen_capture();
   auto [frames_tx, frames_rx] = common_kox::make_channel<CaptureFrame>(kFrameChannelCapacity);
+  // A new frame wakes a loop that sleeps, to be shown at its next refresh.
+  engine::app::wake_on_arrival(world, frames_rx);
   auto worker =
       platform::spawn_capture_worker(std::move(request), std::move(frames_tx), std::move(capture),
                                      platform::gpu_capture_bridge_cell());

@@ -1,5 +1,6 @@
 #include "xr_stage/stage_plugins/glasses_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/render/camera.h"
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
@@ -80,6 +82,20 @@ void collect_fusion_commands(World& world) {
 // that a second camera keeps its own place instead of jumping onto the first one's.
 using CameraOffsets = std::unordered_map<Entity, glm::vec3>;
 
+// The least turn (radians) and shift (metres) of the head that moves the camera, about one pixel
+// of the glasses' view (1920 pixels across some 46 degrees): below them the sensor's noise and
+// drift would redraw a still scene again and again.
+constexpr float kLeastTurn = 4e-4f;
+constexpr float kLeastShift = 5e-4f;
+
+bool turned_enough(const glm::quat& from, const glm::quat& to) {
+  // The turn between the two, from the relative rotation's axis part: unlike the acos of a dot
+  // product it stays exact for tiny angles.
+  const glm::quat relative = glm::conjugate(from) * to;
+  const float axis = glm::length(glm::vec3(relative.x, relative.y, relative.z));
+  return 2.0f * std::atan2(axis, std::abs(relative.w)) >= kLeastTurn;
+}
+
 template <class V>
 bool all_finite(const V& v) {
   for (int i = 0; i < V::length(); ++i) {
@@ -104,7 +120,9 @@ void apply_orientation(World& world, const ev::UpdateImu& update,
         runtime.base_rotation * ar_bridge::from_euler_yxz(mapped.yaw, mapped.pitch, mapped.roll);
     // A huge sensitivity overflows the angles or the position: the camera keeps its last pose
     // rather than taking one that is not a number.
-    if (all_finite(turned)) transform.rotation = turned;
+    if (all_finite(turned) && turned_enough(transform.rotation, turned)) {
+      transform.rotation = turned;
+    }
     if (!track_position) continue;
     const auto& raw = *update.position;
     const glm::vec3 p = glm::vec3(raw[0], raw[1], raw[2]) * state.six_dof_sensitivity;
@@ -126,7 +144,8 @@ void apply_orientation(World& world, const ev::UpdateImu& update,
     auto offset = offsets.find(entity);
     if (offset == offsets.end())
       offset = offsets.emplace(entity, transform.translation - moved).first;
-    transform.translation = moved + offset->second;
+    const glm::vec3 placed = moved + offset->second;
+    if (glm::distance(placed, transform.translation) >= kLeastShift) transform.translation = placed;
   }
 }
 
@@ -369,6 +388,10 @@ void GlassesManagerPlugin::build(engine::app::App& app) {
                                               .before("run_fixed_steps"));
   app.add_systems(FixedPreUpdate,
                   engine::app::system(glasses_event_system).named("glasses_event_system"));
+  // A new pose (or any news of the glasses) wakes a loop that sleeps.
+  if (auto* bridge = app.world().get_resource_mut<ar_bridge::ArBridge>()) {
+    engine::app::wake_on_arrival(app.world(), bridge->events());
+  }
   app.add_systems(FixedUpdate, engine::app::system(glass_state_loader).named("glass_state_loader"));
   app.add_systems(
       engine::app::Update,

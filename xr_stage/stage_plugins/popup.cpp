@@ -1,9 +1,11 @@
 #include "xr_stage/stage_plugins/popup.h"
 
+#include <optional>
 #include <vector>
 
 #include <fmt/core.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/time/time.h"
 #include "engine/ui/ui.h"
 #include "shared/common_kox/console.h"
@@ -52,10 +54,17 @@ void popup_timer_system(World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
   const auto delta = time ? time->delta() : std::chrono::nanoseconds{};
   std::vector<Entity> done;
+  std::optional<std::chrono::nanoseconds> soonest;
   for (auto [e, popup] : world.query<Popup>()) {
     popup.elapsed += delta;
-    if (popup.finished()) done.push_back(e);
+    if (popup.finished()) {
+      done.push_back(e);
+    } else if (!soonest || popup.duration - popup.elapsed < *soonest) {
+      soonest = popup.duration - popup.elapsed;
+    }
   }
+  // A loop that sleeps wakes when the next popup's time is up.
+  if (soonest) engine::app::request_update_by(world, std::chrono::steady_clock::now() + *soonest);
   for (const Entity e : done) world.commands().entity(e).despawn();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/app/frame_demand.h"
 #include "engine/ecs/world.h"
 #include "platform/applications.h"
 #include "platform/processes.h"
@@ -186,6 +187,7 @@ void poll_launched_windows(World& world) {
 
 void WindowsAppsPlugin::build(engine::app::App& app) {
   auto [sender, receiver] = common_kox::make_channel<LaunchedWindow>(0);
+  engine::app::wake_on_arrival(app.world(), receiver);  // a found window wakes a sleeping loop
   app.insert_resource(AppCatalog{scanner::scan_installed_apps()});
   app.insert_resource(LaunchedWindowSender{std::move(sender)});
   app.insert_resource(LaunchedWindowReceiver{std::move(receiver)});

@@ -1,17 +1,24 @@
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/app/frame_demand.h"
+#include "engine/app/frame_wake.h"
 #include "engine/render/camera.h"
 #include "engine/render/gizmos.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
+#include "engine/render/pipelines.h"
 #include "engine/render/render_plugin.h"
 #include "engine/render/tests/test_shaders.h"
 #include "engine/transform/transform.h"
+#include "engine/window/frame_pacing.h"
+#include "shared/test_support/eventually.h"
 
 namespace engine::render {
 namespace {
@@ -339,6 +346,59 @@ TEST_F(RenderTest, malformed_assets_are_refused_without_stopping_the_frame) {
   const ImageData img = draw();
   EXPECT_TRUE(pixel_is(img, 32, 32, {0, 0, 0, 255}));
   EXPECT_TRUE(pixel_is(img, 52, 12, {255, 0, 0, 255}));
+}
+
+// Under the loop that draws on demand a scene that stays as it is draws no frame, however often
+// the loop wakes; a moved mesh is drawn at the next wake.
+TEST_F(RenderTest, an_unchanged_scene_is_not_drawn_again) {
+  StandardMaterial red;
+  red.base_color = Color::rgba(1, 0, 0);
+  red.unlit = true;
+  const ecs::Entity quad = spawn_quad(16, 16, red);
+  spawn_camera(ClearColorConfig::custom(Color::black()), pixel_ortho());
+  window::FramePacingPlugin pacing;
+  pacing.longest_idle = std::chrono::hours(1);
+  app_.add_plugins(std::move(pacing));
+  const app::FrameWake wake = world().resource<app::FrameWake>();
+
+  // What the loop's thread publishes after each frame, and what the test asks of it.
+  std::atomic<int> updates{0};
+  std::atomic<std::uint64_t> drawn{0};
+  std::atomic<bool> settled{false};
+  std::atomic<bool> move{false};
+  std::atomic<bool> stop{false};
+  app_.add_systems(app::Update, [&](ecs::World& w) {
+    if (move.exchange(false)) w.get_mut<Transform>(quad)->translation.x += 10.0f;
+    if (stop) w.write_message(app::AppExit::success());
+  });
+  app_.add_systems(Render, app::system([&](ecs::World& w) {
+                             drawn = renderer_->frame_count();
+                             settled = drawn > 0 && renderer_->pipelines().waiting() == 0 &&
+                                       !w.resource<app::FrameDemand>().again;
+                             ++updates;
+                           }).after("render"));
+  std::jthread loop([&] { app_.run(); });
+  const auto wake_and_wait = [&] {
+    const int before = updates;
+    wake.notify();
+    return test_support::eventually([&] { return updates > before; });
+  };
+
+  ASSERT_TRUE(test_support::eventually([&] { return settled.load(); }));
+  const std::uint64_t first = drawn;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(wake_and_wait());
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the span that must stay undrawn
+  ASSERT_TRUE(wake_and_wait());
+  EXPECT_EQ(drawn.load(), first);
+
+  move = true;
+  ASSERT_TRUE(wake_and_wait());
+  EXPECT_EQ(drawn.load(), first + 1);
+  stop = true;
+  wake.notify();
+  loop.join();
+  EXPECT_TRUE(pixel_is(*read_image(app_, target_), 42, 32, {255, 0, 0, 255}));
+  EXPECT_TRUE(pixel_is(*read_image(app_, target_), 28, 32, {0, 0, 0, 255}));
 }
 
 TEST(RenderHeadless, other_systems_run_and_cameras_learn_their_target_size) {

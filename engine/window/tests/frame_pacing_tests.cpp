@@ -1,13 +1,20 @@
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/app/frame_demand.h"
+#include "engine/app/frame_wake.h"
+#include "engine/input/keyboard.h"
+#include "engine/input/mouse.h"
 #include "engine/window/fake_backend.h"
 #include "engine/window/frame_pacing.h"
 #include "engine/window/window_plugin.h"
+#include "shared/test_support/eventually.h"
 
 namespace engine::window {
 namespace {
@@ -90,12 +97,65 @@ TEST(FramePacing, the_runner_starts_frames_one_period_apart_until_the_app_exits)
   Desktop d(std::move(pacing));
   d.open_fullscreen_on(1);
   int frames = 0;
+  // Something moves on its own: every frame asks for the next one.
   d.app.add_systems(app::Update, [&frames](ecs::World& w) {
+    app::request_next_frame(w);
     if (++frames == 6) w.write_message(app::AppExit::success());
   });
   EXPECT_EQ(d.app.run(), app::AppExit::success());
   ASSERT_EQ(waits.size(), 5u);  // none after the frame that asked to exit
   for (std::size_t i = 1; i < waits.size(); ++i) EXPECT_EQ(waits[i] - waits[i - 1], 6'944'444ns);
+}
+
+// Input that comes while the loop sleeps is handled at once: the loop waits on the window
+// system's events, not on a timer (the idle limit here is an hour).
+TEST(FramePacing, input_during_the_idle_sleep_wakes_the_loop) {
+  struct Case {
+    const char* name;
+    BackendEvent event;
+  };
+  const Case cases[] = {
+      {"key", backend_event::Key{1, input::KeyCode::KeyA, true, false}},
+      {"click", backend_event::MouseButton{1, input::MouseButton::Left, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramePacingPlugin pacing;
+    pacing.longest_idle = std::chrono::hours(1);
+    Desktop d(std::move(pacing));
+    d.open_fullscreen_on(0);
+    std::atomic<int> frames{0};
+    d.app.add_systems(app::Update, [&frames](ecs::World& w) {
+      ++frames;
+      const bool input = !w.read_messages<input::KeyboardInput>().empty() ||
+                         !w.read_messages<input::MouseButtonInput>().empty();
+      if (input) w.write_message(app::AppExit::success());
+    });
+    std::jthread loop([&] { EXPECT_EQ(d.app.run(), app::AppExit::success()); });
+    // Asleep: the window is open, its first frames ran and none asked for another.
+    ASSERT_TRUE(test_support::eventually([&] { return frames.load() >= 2; }));
+    d.fake->push_event(c.event);
+    loop.join();
+  }
+}
+
+// A notify from another thread (a new pose, a captured frame) wakes the sleeping loop too.
+TEST(FramePacing, a_frame_wake_from_another_thread_runs_a_frame) {
+  FramePacingPlugin pacing;
+  pacing.longest_idle = std::chrono::hours(1);
+  Desktop d(std::move(pacing));
+  const app::FrameWake wake = d.app.world().resource<app::FrameWake>();
+  std::atomic<int> frames{0};
+  d.app.add_systems(app::Update, [&frames](ecs::World& w) {
+    if (++frames == 3) w.write_message(app::AppExit::success());
+  });
+  std::jthread loop([&] { d.app.run(); });
+  for (int seen = 1; seen < 3; ++seen) {
+    ASSERT_TRUE(test_support::eventually([&] { return frames.load() >= seen; }));
+    wake.notify();
+  }
+  loop.join();
+  EXPECT_EQ(frames.load(), 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // built as a library of its own can be loaded at run time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -78,6 +79,9 @@ class WebView {
   virtual std::optional<WebViewFrame> take_frame() = 0;
   /// What happened since the last call, oldest first.
   virtual std::vector<WebViewEvent> take_events() = 0;
+  /// Calls `notify` (from any thread) whenever a new frame or an event waits to be taken, so a
+  /// caller that sleeps between frames wakes for it; empty: no calls.
+  virtual void on_news(std::function<void()> notify) = 0;
 
   virtual void pointer_move(float x, float y) = 0;
   virtual void pointer_button(float x, float y, WebPointerButton button, bool pressed) = 0;

@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +20,7 @@ struct ViewState {
   std::mutex mutex;
   std::optional<WebViewFrame> frame;
   std::vector<WebViewEvent> events;
+  std::function<void()> notify;
 
   WebKitWebView* view = nullptr;
   wpe_view_backend_exportable_fdo* exportable = nullptr;
@@ -26,8 +28,13 @@ struct ViewState {
   std::uint32_t buttons = 0;
 
   void report(WebViewEvent event) {
-    std::lock_guard lock(mutex);
-    events.push_back(std::move(event));
+    std::function<void()> told;
+    {
+      std::lock_guard lock(mutex);
+      events.push_back(std::move(event));
+      told = notify;
+    }
+    if (told) told();
   }
   wpe_view_backend* backend() const {
     return wpe_view_backend_exportable_fdo_get_view_backend(exportable);
@@ -62,8 +69,13 @@ void export_shm_buffer(void* data, wpe_fdo_shm_exported_buffer* exported) {
     for (std::size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 0xff;
   }
   // The page paints its next frame once this one is taken (see take_frame).
-  std::lock_guard lock(state->mutex);
-  state->frame = std::move(frame);
+  std::function<void()> told;
+  {
+    std::lock_guard lock(state->mutex);
+    state->frame = std::move(frame);
+    told = state->notify;
+  }
+  if (told) told();
 }
 
 std::string text_or_empty(const char* text) { return text ? text : ""; }
@@ -217,6 +229,16 @@ std::optional<WebViewFrame> WpeView::take_frame() {
 std::vector<WebViewEvent> WpeView::take_events() {
   std::lock_guard lock(state_->mutex);
   return std::exchange(state_->events, {});
+}
+
+void WpeView::on_news(std::function<void()> notify) {
+  bool waiting = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->notify = notify;
+    waiting = state_->frame || !state_->events.empty();
+  }
+  if (waiting && notify) notify();
 }
 
 void WpeView::pointer_move(float x, float y) {

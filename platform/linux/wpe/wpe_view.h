@@ -21,6 +21,7 @@ class WpeView final : public WebView {
 
   std::optional<WebViewFrame> take_frame() override;
   std::vector<WebViewEvent> take_events() override;
+  void on_news(std::function<void()> notify) override;
   void pointer_move(float x, float y) override;
   void pointer_button(float x, float y, WebPointerButton button, bool pressed) override;
   void scroll(float x, float y, float dx, float dy) override;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/app/frame_demand.h"
 #include "engine/assets/assets.h"
 #include "engine/input/keyboard.h"
 #include "engine/picking/events.h"
@@ -134,6 +135,7 @@ void open_view(World& world, BrowserViews& views, Entity surface, const std::str
     views.slots.emplace(surface, ViewSlot{nullptr, size, url, url});
     return;
   }
+  (*view)->on_news(engine::app::frame_notifier(world));  // a page frame wakes a sleeping loop
   auto& slot =
       views.slots.emplace(surface, ViewSlot{std::move(*view), size, url, url}).first->second;
   slot.observers = observe_page_pointer(world, surface);

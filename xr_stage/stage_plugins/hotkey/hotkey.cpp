@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/frame_demand.h"
 #include "shared/common_kox/console.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/hotkey_event.h"
@@ -91,6 +92,7 @@ void init_hotkeys(World& world) {
   auto [sender, receiver] = common_kox::make_channel<HotkeyInput>(kHotkeyChannelCapacity);
   auto overflowed = std::make_shared<std::atomic<bool>>(false);
   log()->info(kListening);
+  engine::app::wake_on_arrival(world, receiver);  // a hot key wakes a loop that sleeps
   HotkeysManager manager{std::move(receiver), overflowed, {}};
   try {
     manager.listener =

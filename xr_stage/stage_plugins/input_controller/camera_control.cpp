@@ -1,6 +1,7 @@
 // run_input_controller: the camera mode (walk, remote pad, pinch, mouse look) and the panel mode
 // (push, turn, scroll, drag along the cursor ray) of the keyboard and mouse controller.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -110,7 +111,8 @@ FrameInput read_frame(World& world, const data::InputController& settings,
     in.pinches.push_back(p.delta);
   }
   if (const auto* t = world.get_resource<engine::time::Time>()) {
-    in.delta = t->delta_secs();
+    // The first frame after the loop slept has a long delta: a walk must not leap with it.
+    in.delta = std::min(t->delta_secs(), 0.1f);
     in.elapsed = static_cast<float>(t->elapsed_secs());
   }
   in.dir = movement_input_direction(settings.key_bindings, keys);

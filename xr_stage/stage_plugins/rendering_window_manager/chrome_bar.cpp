@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include "engine/app/frame_demand.h"
 #include "engine/assets/assets.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/events.h"
@@ -259,6 +260,8 @@ void animate_rendering_chrome_bar_expansion(World& world) {
         bar.expansion = bar.target_expansion;
     }
     *world.get_mut<RenderingChromeBar>(e) = bar;
+    // The easing and the linger go on frame by frame.
+    if (moving || bar.hold_timer > 0.0f) engine::app::request_next_frame(world);
     if (!moving) continue;
     const float expansion = std::clamp(bar.expansion, 0.0f, 1.0f);
     shape_bar(world, e, *info, expansion);
@@ -373,8 +376,10 @@ void add_chrome_label(World& world, Entity e, ChromeLabel label) {
 }
 
 float chrome_frame_seconds(const World& world) {
+  // The first frame after the loop slept has a long delta: easing from it would jump.
+  constexpr float kLongestStep = 1.0f / 30.0f;
   const auto* time = world.get_resource<engine::time::Time>();
-  return time ? time->delta_secs() : 0.0f;
+  return time ? std::min(time->delta_secs(), kLongestStep) : 0.0f;
 }
 
 bool chrome_panel_grabbed(const World& world, Entity panel) {

@@ -1,5 +1,6 @@
 #include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
 
+#include "engine/app/frame_demand.h"
 #include "engine/time/time.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
@@ -50,9 +51,16 @@ void write_stream(World& world) {
 // Update: the received `ServerMessage`s become engine messages, a bounded number a frame so
 // that a flood from the UI never holds up a frame for long.
 void listen_stream(World& world) {
-  for (auto& message : world.resource_mut<LocalSocket>().link->take_incoming(kMessagesPerFrame)) {
-    world.write_message(std::move(message));
+  const auto link = world.resource_mut<LocalSocket>().link;
+  // A message from the UI wakes a loop that sleeps.
+  if (auto& hooked = world.local<const UiLink*>(); hooked != link.get()) {
+    hooked = link.get();
+    link->on_incoming(engine::app::frame_notifier(world));
   }
+  auto messages = link->take_incoming(kMessagesPerFrame);
+  // More may wait: the next frame takes them.
+  if (messages.size() == kMessagesPerFrame) engine::app::request_next_frame(world);
+  for (auto& message : messages) world.write_message(std::move(message));
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ class UiLink {
   /// wait for the next call.
   std::vector<ipc_messages::ServerMessage> take_incoming(
       std::size_t max = std::numeric_limits<std::size_t>::max());
+  /// Calls `notify` on the connection thread whenever a message arrives (to wake a sleeping
+  /// frame loop); empty: no calls.
+  void on_incoming(std::function<void()> notify) const { incoming_.on_arrival(std::move(notify)); }
   /// Starts one connection attempt unless a connection thread is already running.
   void start_attempt();
   /// True while a connection thread is connecting or serving; false once it has ended.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/app/frame_demand.h"
 #include "engine/assets/assets.h"
 #include "engine/ecs/observer.h"
 #include "engine/mesh/mesh.h"
@@ -235,6 +236,9 @@ void animate_chrome_button_hover(World& world) {
   const float k = std::min(14.0f * chrome_frame_seconds(world), 1.0f);
   std::vector<std::pair<Entity, float>> scales;
   for (auto [e, button] : world.query<WebChromeButton>()) {
+    if (std::fabs(button.hover_target - button.hover_scale) > 0.001f) {
+      engine::app::request_next_frame(world);
+    }
     button.hover_scale += (button.hover_target - button.hover_scale) * k;
     scales.push_back({e, button.hover_scale * bar_child_scale(world, button.root)});
   }
@@ -258,6 +262,8 @@ void animate_chrome_bar_expansion(World& world) {
       bar.expansion_target = 0.0f;
     }
     const float d = bar.expansion_target - bar.expansion;
+    // The easing and the linger go on frame by frame.
+    if (std::fabs(d) > 0.0001f || bar.linger > 0.0f) engine::app::request_next_frame(world);
     if (std::fabs(d) <= 0.0001f) continue;
     bar.expansion += d * std::min(12.0f * dt, 1.0f);
     if (std::fabs(bar.expansion_target - bar.expansion) < 0.002f)
