@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/linux/x11_change_watch.h"
 #include "platform/linux/x11_image_reader.h"
 #include "platform/linux/x11_session.h"
 #include "platform/linux/xrandr_monitors.h"
@@ -54,10 +55,22 @@ class MonitorSession final : public CaptureSession {
     return capture;
   }
 
-  Result<void> grab(CaptureFrame& frame, std::chrono::milliseconds) override {
-    if (layout_changed()) {
-      if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
+  // Waits for a change of the monitor's picture (or of the layout) since the last read.
+  Result<void> grab(CaptureFrame& frame, std::chrono::milliseconds timeout) override {
+    const auto deadline = Clock::now() + timeout;
+    ::Display* d = session_->display();
+    for (;;) {
+      if (layout_changed()) {
+        if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
+        watch_.reset();
+        break;
+      }
+      if (watch_.changed()) break;
+      if (!wait_for_event(d, deadline)) {
+        return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
+      }
     }
+    watch_.reset();
     auto read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
     if (!read && read.error().kind == ErrorKind::Failed) {
       // The screen may have changed before its event came: look again before giving up.
@@ -75,7 +88,8 @@ class MonitorSession final : public CaptureSession {
       : session_(std::move(session)),
         reader_(*session_, DefaultVisual(session_->display(), DefaultScreen(session_->display())),
                 DefaultDepth(session_->display(), DefaultScreen(session_->display()))),
-        source_(source) {
+        source_(source),
+        watch_(*session_, session_->root(), source.with_cursor) {
     ::Display* d = session_->display();
     int error_base = 0;
     if (XRRQueryExtension(d, &randr_events_, &error_base)) {
@@ -93,6 +107,7 @@ class MonitorSession final : public CaptureSession {
     while (XPending(d) > 0) {
       XEvent event;
       XNextEvent(d, &event);
+      if (watch_.take(event)) continue;
       if (randr_events_ >= 0 && event.type >= randr_events_ &&
           event.type < randr_events_ + RRNumberEvents) {
         XRRUpdateConfiguration(&event);
@@ -113,12 +128,14 @@ class MonitorSession final : public CaptureSession {
       return fail(ErrorKind::NotFound, fmt::format("monitor {} is not attached", source_.id));
     }
     rect_ = it->rect;
+    watch_.set_area(rect_.x, rect_.y, rect_.width, rect_.height);
     return {};
   }
 
   std::unique_ptr<Session> session_;
   ImageReader reader_;
   CaptureSource source_;
+  ChangeWatch watch_;
   DesktopRect rect_;
   int randr_events_ = -1;
   std::uint64_t sequence_ = 0;

@@ -137,6 +137,24 @@ TEST_F(X11CaptureTest, a_monitor_is_the_screen_as_drawn) {
   EXPECT_EQ(pixel_at(frame, 100, 50), bgra(kBlue));
 }
 
+// A monitor's grab waits for its picture to change: with nothing drawn it times out, and one
+// pixel drawn on the monitor ends the wait with the new picture.
+TEST_F(X11CaptureTest, a_monitor_grab_waits_for_a_change_and_brings_it) {
+  auto session = open(Kind::Monitor, monitor_id());
+  ASSERT_TRUE(session);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  const auto unchanged = session->grab(frame, 200ms);
+  ASSERT_FALSE(unchanged);
+  EXPECT_EQ(unchanged.error().kind, ErrorKind::Timeout);
+  EXPECT_EQ(frame.sequence, 1u);
+
+  fill(root_, 700, 500, 1, 1, kRed);
+  ASSERT_TRUE(session->grab(frame, 10s));
+  EXPECT_EQ(frame.sequence, 2u);
+  EXPECT_EQ(pixel_at(frame, 700, 500), bgra(kRed));
+}
+
 TEST_F(X11CaptureTest, a_window_is_its_own_contents_even_when_covered) {
   const Window window = make_window(300, 200, 160, 120, kRed);
   make_window(350, 250, 300, 300, kWhite);  // covers most of it

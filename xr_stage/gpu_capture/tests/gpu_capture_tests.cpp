@@ -414,6 +414,35 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
   app.update();  // the worker lets go of the server before it goes
 }
 
+// The capture follows the monitor's changes: a pixel drawn on it after the first frame reaches
+// the panel.
+TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_panel) {
+  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
+  ASSERT_TRUE(server);
+  test_support::DisplayEnvironment on_server(*server);
+  auto monitors = ::platform::xrandr::make_monitor_facility(server->display())->monitors();
+  ASSERT_TRUE(monitors && !monitors->empty());
+  app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
+  platform::CaptureRequest request = request_for(monitors->front().id);
+  request.show_cursor = false;
+  open_panel(0.0f, request);
+  ASSERT_TRUE(shows({-1, 0.5f, 0}, kWhite));
+  // The panel's point (-1, 0.5) shows the monitor's pixel a quarter in from the left and the top.
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_TRUE(x);
+  GC gc = XCreateGC(x, DefaultRootWindow(x), 0, nullptr);
+  XSetForeground(x, gc, 0xFF0000);
+  XFillRectangle(x, DefaultRootWindow(x), gc, 480 - 40, 270 - 40, 80, 80);
+  XFreeGC(x, gc);
+  XSync(x, False);
+  EXPECT_TRUE(shows({-1, 0.5f, 0}, kRed));
+  EXPECT_EQ(shown_at({1, -0.5f, 0}), kWhite);
+  XCloseDisplay(x);
+  app.world().resource_mut<GpuCaptureRegistry>().stop_all();
+  app.update();  // the worker lets go of the server before it goes
+}
+
 TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
   if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
   RedWindowDesktop desktop;

@@ -1,0 +1,102 @@
+#include "platform/linux/x11_change_watch.h"
+
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace platform::x11 {
+namespace {
+
+// How far around the area a pointer move counts: the pointer's image reaches into the area
+// from outside it.
+constexpr int kPointerReach = 64;
+
+}  // namespace
+
+ChangeWatch::ChangeWatch(Session& session, ::Drawable drawable, bool pointer) : session_(session) {
+  ::Display* d = session_.display();
+  int error_base = 0;
+  int fixes_events = 0;
+  if (!XDamageQueryExtension(d, &damage_events_, &error_base) ||
+      !XFixesQueryExtension(d, &fixes_events, &error_base)) {
+    return;
+  }
+  // One event whenever the damage goes from none to some; reading it (XDamageSubtract) asks for
+  // the next.
+  damage_ = XDamageCreate(d, drawable, XDamageReportNonEmpty);
+  if (session_.take_error() != 0) {
+    damage_ = 0;
+    return;
+  }
+  if (pointer) {
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 0;
+    if (!XQueryExtension(d, "XInputExtension", &xi_opcode_, &event, &error) ||
+        XIQueryVersion(d, &major, &minor) != Success) {
+      // Without pointer moves the pointer drawn in would go stale: every look is a change.
+      XDamageDestroy(d, damage_);
+      damage_ = 0;
+      return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask{XIAllMasterDevices, sizeof(bits), bits};
+    XISelectEvents(d, session_.root(), &mask, 1);
+  }
+  watching_ = session_.take_error() == 0;
+}
+
+ChangeWatch::~ChangeWatch() {
+  if (damage_ != 0) XDamageDestroy(session_.display(), damage_);
+}
+
+void ChangeWatch::set_area(int x, int y, unsigned width, unsigned height) {
+  whole_ = false;
+  x_ = x;
+  y_ = y;
+  width_ = width;
+  height_ = height;
+}
+
+bool ChangeWatch::in_area(int x, int y, unsigned width, unsigned height) const {
+  if (whole_) return true;
+  return x < x_ + static_cast<int>(width_) && x + static_cast<int>(width) > x_ &&
+         y < y_ + static_cast<int>(height_) && y + static_cast<int>(height) > y_;
+}
+
+bool ChangeWatch::take(const XEvent& event) {
+  ::Display* d = session_.display();
+  if (damage_ != 0 && event.type == damage_events_ + XDamageNotify) {
+    // The damaged rectangles since the last read, taken off so that new damage reports again.
+    XserverRegion parts = XFixesCreateRegion(d, nullptr, 0);
+    XDamageSubtract(d, damage_, None, parts);
+    int count = 0;
+    XRectangle* rects = XFixesFetchRegion(d, parts, &count);
+    for (int i = 0; i < count && !changed_; ++i) {
+      changed_ = in_area(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    if (rects) XFree(rects);
+    XFixesDestroyRegion(d, parts);
+    return true;
+  }
+  if (xi_opcode_ >= 0 && event.type == GenericEvent && event.xcookie.extension == xi_opcode_) {
+    if (!changed_) {
+      ::Window root = 0;
+      ::Window child = 0;
+      int x = 0;
+      int y = 0;
+      int wx = 0;
+      int wy = 0;
+      unsigned int buttons = 0;
+      if (XQueryPointer(d, session_.root(), &root, &child, &x, &y, &wx, &wy, &buttons)) {
+        changed_ = in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach,
+                           2 * kPointerReach);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace platform::x11

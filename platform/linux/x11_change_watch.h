@@ -1,0 +1,46 @@
+#pragma once
+// Tells a capture whether its image may have changed since it was last read: what is drawn into
+// a rectangle of a drawable (XDamage) and, when the pointer is drawn in, the pointer's moves over
+// it (XInput 2 raw motion). A server without those extensions counts every look as a change.
+
+#include "platform/linux/x11_session.h"
+
+// Last: Xlib's macros must not reach other headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+namespace platform::x11 {
+
+/// One watch per capture session, on the session's connection; used by its thread.
+class ChangeWatch {
+ public:
+  /// Watches `drawable`; `pointer`: its moves count too.
+  ChangeWatch(Session& session, ::Drawable drawable, bool pointer);
+  ~ChangeWatch();
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+  /// The part of the drawable that counts, in its coordinates (the whole when never set).
+  void set_area(int x, int y, unsigned width, unsigned height);
+  /// Reads one event taken from the connection; true when it was the watch's.
+  bool take(const XEvent& event);
+  /// Whether the area may differ from the last read; the first look always does.
+  bool changed() const { return changed_ || !watching_; }
+  /// The area is being read now: later changes count from here.
+  void reset() { changed_ = false; }
+
+ private:
+  bool in_area(int x, int y, unsigned width, unsigned height) const;
+
+  Session& session_;
+  ::Damage damage_ = 0;
+  int damage_events_ = -1;
+  int xi_opcode_ = -1;
+  bool watching_ = false;
+  bool changed_ = true;
+  bool whole_ = true;
+  int x_ = 0, y_ = 0;
+  unsigned width_ = 0, height_ = 0;
+};
+
+}  // namespace platform::x11
