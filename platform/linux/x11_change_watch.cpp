@@ -90,8 +90,8 @@ bool ChangeWatch::take(const XEvent& event) {
       int wy = 0;
       unsigned int buttons = 0;
       if (XQueryPointer(d, session_.root(), &root, &child, &x, &y, &wx, &wy, &buttons)) {
-        changed_ = in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach,
-                           2 * kPointerReach);
+        changed_ =
+            in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach, 2 * kPointerReach);
       }
     }
     return true;
