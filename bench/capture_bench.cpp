@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/screen_scribbler.h"
 #include "bench/thread_cpu.h"
 #include "platform/fake/synthetic_capture.h"
 #include "platform/linux/x11_capture.h"
@@ -115,6 +116,8 @@ void BM_X11(benchmark::State& state, CaptureSource::Kind kind) {
   auto capture = platform::x11::make_screen_capture();
   const std::uint64_t id =
       kind == CaptureSource::Kind::Monitor ? desktop->monitor() : desktop->window();
+  // Monitor captures grab only what changed: the screen keeps changing.
+  bench_support::ScreenScribbler scribbler(desktop->server().display());
   grab_frames(state, *capture, {kind, id, state.range(0) != 0}, desktop->server().pid());
 }
 BENCHMARK_CAPTURE(BM_X11, monitor, CaptureSource::Kind::Monitor)

@@ -1,13 +1,17 @@
 // Capture to texture: a worker grabs 1920x1080 frames of a source (the synthetic one, or a monitor
-// of an Xvfb server of the benchmark's own) and copies each into memory the renderer imports;
-// measured per frame from the grab to the frame's announcement on the panel's channel, with the
-// process's CPU time per frame.
+// of an Xvfb server of the benchmark's own, whose picture keeps changing) and copies each into
+// memory the renderer imports; measured per frame from the grab to the frame's announcement on
+// the panel's channel, with the process's CPU time per frame, and beside it, in the same run, the
+// CPU of the source's bare grab per frame: `vs_grab` is how many bare grabs one frame costs.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/screen_scribbler.h"
 #include "bench/thread_cpu.h"
 #include "engine/render/gpu.h"
 #include "platform/fake/synthetic_capture.h"
@@ -21,9 +25,24 @@ namespace {
 
 using namespace xr_stage::gpu_capture::platform;
 
-// Frames of `source` through one worker until the benchmark has enough.
+// CPU time of the source's own grab, per frame, over `frames` frames; 0 when it fails.
+double bare_grab_cpu_ms(platform::ScreenCapture& capture, const platform::CaptureSource& source,
+                        std::int64_t frames) {
+  auto session = capture.open(source);
+  platform::CaptureFrame frame;
+  if (!session || !(*session)->grab(frame, std::chrono::seconds(10))) return 0.0;
+  const double cpu0 = bench_support::process_cpu_seconds();
+  for (std::int64_t i = 0; i < frames; ++i) {
+    if (!(*session)->grab(frame, std::chrono::seconds(10))) return 0.0;
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+  return (bench_support::process_cpu_seconds() - cpu0) * 1e3 / static_cast<double>(frames);
+}
+
+// Frames of `source` through one worker until the benchmark has enough, then as many bare grabs.
 void capture_to_texture(benchmark::State& state, std::shared_ptr<platform::ScreenCapture> capture,
                         platform::CaptureSource source) {
+  const std::shared_ptr<platform::ScreenCapture> bare = capture;
   auto renderer_gpu = engine::render::Gpu::create({});
   if (!renderer_gpu) {
     state.SkipWithError("no Vulkan device");
@@ -55,9 +74,14 @@ void capture_to_texture(benchmark::State& state, std::shared_ptr<platform::Scree
     if (auto slot = f->texture->take_newest()) f->texture->release(*slot);
     ++frames;
   }
-  state.counters["cpu_ms_per_frame"] =
+  const double capture_ms =
       frames ? (bench_support::process_cpu_seconds() - cpu0) * 1e3 / static_cast<double>(frames)
              : 0.0;
+  state.counters["cpu_ms_per_frame"] = capture_ms;
+  worker = CaptureWorker(std::jthread(), std::make_shared<std::atomic<bool>>(true));
+  const double grab_ms = bare_grab_cpu_ms(*bare, source, std::max<std::int64_t>(frames, 30));
+  state.counters["grab_cpu_ms_per_frame"] = grab_ms;
+  state.counters["vs_grab"] = grab_ms > 0 ? capture_ms / grab_ms : 0.0;
 }
 
 void BM_SyntheticCaptureToTexture(benchmark::State& state) {
@@ -80,6 +104,7 @@ void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
     state.SkipWithError("no monitor");
     return;
   }
+  bench_support::ScreenScribbler scribbler(server->display());
   capture_to_texture(state, platform::x11::make_screen_capture(),
                      {platform::CaptureSource::Kind::Monitor, monitors->front().id, false});
 }
