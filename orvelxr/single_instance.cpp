@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include <QString>
 
@@ -19,7 +20,10 @@ namespace orvelxr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long one launch may take to send its arguments.
 constexpr auto kReceiveWait = std::chrono::seconds(2);
+// Launches being received at once; a newcomer past it closes the oldest.
+constexpr std::size_t kMaxPendingLaunches = 32;
 constexpr auto kPollStep = std::chrono::milliseconds(100);
 constexpr char kAcknowledged = 'A';
 
@@ -150,30 +154,50 @@ void InstanceLock::serve(ArgumentsHandler handler) {
   server_ = std::jthread([this](std::stop_token stop) { accept_launches(stop); });
 }
 
+// All connections are served at once, each on its own deadline: a peer that connects and stays
+// silent holds only its own slot, never the launch behind it.
 void InstanceLock::accept_launches(const std::stop_token& stop) {
+  std::deque<PendingLaunch> pending;  // oldest first
+  std::vector<pollfd> watched;
   while (!stop.stop_requested()) {
-    auto connection = listener_.accept(kPollStep);
-    if (connection) receive_launch(std::move(*connection));
+    auto wake = Clock::now() + kPollStep;
+    watched.assign(1, pollfd{listener_.fd(), POLLIN, 0});
+    for (const auto& launch : pending) {
+      watched.push_back(pollfd{launch.socket.fd(), POLLIN, 0});
+      wake = std::min(wake, launch.deadline);
+    }
+    if (::poll(watched.data(), watched.size(), remaining_ms(wake)) < 0 && errno != EINTR) return;
+    for (std::size_t i = pending.size(); i-- > 0;) {
+      const bool ready = watched[i + 1].revents != 0;
+      if ((ready && receive_launch(pending[i])) || Clock::now() >= pending[i].deadline) {
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    // One newcomer per turn, so that what those already here sent is read before the oldest
+    // of them may have to make room.
+    if (watched[0].revents == 0) continue;
+    auto connection = listener_.accept(std::chrono::milliseconds(0));
+    if (!connection || !platform::peer_runs_as(connection->fd(), ::getuid())) continue;
+    if (pending.size() >= kMaxPendingLaunches) pending.pop_front();
+    pending.push_back(PendingLaunch{std::move(*connection), Clock::now() + kReceiveWait, {}});
   }
 }
 
-void InstanceLock::receive_launch(platform::LocalSocket connection) {
-  const int fd = connection.fd();
-  if (!platform::peer_runs_as(fd, ::getuid())) return;
-  const auto deadline = Clock::now() + kReceiveWait;
-  std::string bytes;
+bool InstanceLock::receive_launch(PendingLaunch& launch) {
+  const int fd = launch.socket.fd();
   char chunk[4096];
-  while (wait_for(fd, POLLIN, deadline)) {
+  for (;;) {
     const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (got < 0) return;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno != EAGAIN;
     if (got == 0) {
-      if (handler_) handler_(decode(bytes));
-      send_all(fd, std::string_view(&kAcknowledged, 1), deadline);
-      return;
+      if (handler_) handler_(decode(launch.bytes));
+      // One byte into an empty socket: this does not wait.
+      send_all(fd, std::string_view(&kAcknowledged, 1), Clock::now() + kPollStep);
+      return true;
     }
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxForwardedBytes) return;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (launch.bytes.size() + static_cast<std::size_t>(got) > kMaxForwardedBytes) return true;
+    launch.bytes.append(chunk, static_cast<std::size_t>(got));
   }
 }
 

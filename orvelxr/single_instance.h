@@ -51,8 +51,15 @@ class InstanceLock {
 
  private:
   InstanceLock(int lock_fd, platform::LocalListener listener);
+  // A launch whose arguments are coming in.
+  struct PendingLaunch {
+    platform::LocalSocket socket;
+    std::chrono::steady_clock::time_point deadline;
+    std::string bytes;
+  };
   void accept_launches(const std::stop_token& stop);
-  void receive_launch(platform::LocalSocket connection);
+  /// Reads what `launch` has sent; true once it is done with (answered, failed or too long).
+  bool receive_launch(PendingLaunch& launch);
 
   int lock_fd_;
   platform::LocalListener listener_;

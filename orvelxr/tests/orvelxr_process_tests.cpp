@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
 
@@ -111,7 +115,9 @@ class OrvelxrProcessTest : public ::testing::Test {
   // The app's log, wherever under the data folder it was made.
   std::string app_log() const {
     for (const auto& entry : fs::recursive_directory_iterator(folder_ / "data")) {
-      if (entry.path().filename() == "orvelxr.log") {
+      // Only a regular file: reading a FIFO put there by a test would wait for a writer.
+      if (entry.path().filename() == "orvelxr.log" && entry.is_regular_file() &&
+          !entry.is_symlink()) {
         std::ifstream in(entry.path());
         std::stringstream text;
         text << in.rdbuf();
@@ -160,6 +166,24 @@ TEST_F(OrvelxrProcessTest, a_second_launch_hands_its_link_to_the_first_and_ends_
   EXPECT_EQ(::waitpid(next, nullptr, WNOHANG), 0);
 }
 
+TEST_F(OrvelxrProcessTest, silent_peers_on_the_instance_socket_keep_no_launch_out) {
+  start({});
+  ASSERT_TRUE(started());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (folder_ / "runtime" / "orvelxr.instance.sock").string();
+  socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+  std::vector<int> peers;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    peers.push_back(fd);  // connected, and never a byte
+  }
+  EXPECT_EQ(wait_exit(start({"orvelxr://steamvr"})), 0);
+  EXPECT_TRUE(logged("AppDeepLink: orvelxr://steamvr"));
+  for (const int fd : peers) ::close(fd);
+}
+
 TEST_F(OrvelxrProcessTest,
        on_the_fake_platform_the_start_checks_pass_and_the_splash_leaves_for_home) {
   // The first start leads to the app information page, every later one home.
@@ -181,6 +205,30 @@ TEST_F(OrvelxrProcessTest, a_termination_request_ends_the_program_through_its_cl
   EXPECT_EQ(wait_exit(pid), 0);
   // It left in order: the socket is gone with the instance.
   EXPECT_FALSE(serving());
+}
+
+TEST_F(OrvelxrProcessTest, a_link_or_fifo_at_the_logs_place_is_set_aside_and_the_start_ends) {
+  const fs::path logs = folder_ / "data" / "orvel_xr" / "logs";
+  for (const bool fifo : {false, true}) {
+    fs::remove_all(folder_ / "data" / "orvel_xr");
+    fs::create_directories(logs);
+    const fs::path other = folder_ / "other.txt";
+    std::ofstream(other) << "someone else's file\n";
+    fs::permissions(other, fs::perms(0644));
+    if (fifo) {
+      ASSERT_EQ(::mkfifo((logs / "orvelxr.log").c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(other, logs / "orvelxr.log");
+    }
+    const pid_t pid = start({});
+    ASSERT_TRUE(started()) << (fifo ? "fifo" : "link");
+    EXPECT_EQ(read(other), "someone else's file\n");
+    EXPECT_EQ(fs::status(other).permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::symlink_status(logs / "orvelxr.log.bad").type(),
+              fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
+  }
 }
 
 TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with_one) {
@@ -214,7 +262,7 @@ Window find_window(Display* display, const char* title) {
 }
 
 TEST_F(OrvelxrProcessTest, on_an_x_server_the_window_shows_at_its_place_with_the_splash) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
   const auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   Display* display = XOpenDisplay(server->display().c_str());

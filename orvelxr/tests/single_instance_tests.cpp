@@ -2,6 +2,7 @@
 // forwarded launch arrives whole and in order, and nothing is forwarded without a holder.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,25 @@ TEST_F(SingleInstanceTest, a_forwarded_launch_arrives_whole_and_in_order) {
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0], launch);
   EXPECT_TRUE(received[1].empty());
+}
+
+TEST_F(SingleInstanceTest, silent_peers_delay_no_launch_even_past_the_number_served_at_once) {
+  for (const std::size_t silent : {8u, 40u}) {
+    auto lock = InstanceLock::acquire(paths());
+    ASSERT_TRUE(lock && *lock);
+    std::atomic<int> received{0};
+    (**lock)->serve([&](std::vector<std::string>) { ++received; });
+    // Connected, credentials checked, and never a byte: each would hold a serial server for
+    // its whole receive time.
+    std::vector<platform::LocalSocket> peers;
+    while (peers.size() < silent) {
+      if (auto peer = platform::connect_local(paths().socket)) peers.push_back(std::move(*peer));
+    }
+    // Far shorter than the silent peers' receive times added up.
+    ASSERT_TRUE(forward_arguments(paths(), {"orvelxr://steamvr"}, 10s)) << silent;
+    EXPECT_EQ(received, 1);
+    lock->reset();
+  }
 }
 
 TEST_F(SingleInstanceTest, forwarding_without_a_running_instance_fails_in_time) {

@@ -1,7 +1,6 @@
 #include "app/core/logging/logger_service.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -9,8 +8,6 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "app/services/log_redaction.h"
+#include "shared/common_kox/logging/log_file.h"
 
 namespace app::core::logging {
 namespace {
@@ -93,13 +91,6 @@ std::string describe_frame(const char* symbol) {
   return lines;
 }
 
-// Opens `path` for writing from its start, readable by the user alone; -1 on failure.
-int open_log_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd >= 0) ::fchmod(fd, 0600);  // an older file may have been made with wider rights
-  return fd;
-}
-
 void write_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -147,9 +138,9 @@ void LoggerService::init(const std::optional<QString>& folder) {
     // An empty folder names no place either.
     if (folder_.isEmpty()) folder_ = support_folder_ ? support_folder_() : QString();
     if (folder_.isEmpty()) return;
-    if (!QDir().mkpath(folder_)) return;
+    if (!common_kox::logging::make_log_folder(QFile::encodeName(folder_).toStdString())) return;
     const QString path = folder_ + QLatin1Char('/') + QString::fromUtf8(kLogFileName.data());
-    const int fd = open_log_file(QFile::encodeName(path).toStdString());
+    const int fd = common_kox::logging::open_log_file(QFile::encodeName(path).toStdString(), true);
     if (fd < 0) return;
     auto [sender, receiver] = common_kox::make_channel<std::string>(0);
     records_ = std::move(sender);

@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -91,6 +93,39 @@ TEST(LoggerService, a_start_empties_the_previous_runs_file_and_keeps_it_private)
   struct stat info {};
   ASSERT_EQ(::stat((temp / "orvelxr.log").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(LoggerService, what_is_no_log_file_goes_aside_and_a_fresh_private_file_is_made) {
+  enum class Kind { Link, Fifo };
+  for (const Kind kind : {Kind::Link, Kind::Fifo}) {
+    test_support::TempFolder temp;
+    temp.write("other.txt", "someone else's file\n");
+    ::chmod((temp / "other.txt").c_str(), 0644);
+    const std::string log = (temp / "logs" / "orvelxr.log").string();
+    std::filesystem::create_directories(temp / "logs");
+    if (kind == Kind::Link) {
+      ASSERT_EQ(::symlink((temp / "other.txt").c_str(), log.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);  // no reader: a blocking open would never return
+    }
+    LoggerService logger;
+    logger.init(folder_of(temp, "logs"));
+    logger.info(QStringLiteral("this run"));
+    ASSERT_TRUE(logger.flush());
+
+    EXPECT_EQ(temp.read("other.txt"), "someone else's file\n");
+    struct stat info {};
+    ASSERT_EQ(::stat((temp / "other.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(::lstat((log + ".bad").c_str(), &info), 0) << "set aside";
+    EXPECT_TRUE(kind == Kind::Link ? S_ISLNK(info.st_mode) : S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::lstat(log.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(temp.read("logs/orvelxr.log").find(" this run\n"), std::string::npos);
+    ASSERT_EQ(::stat((temp / "logs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "the folder is the user's alone";
+  }
 }
 
 TEST(LoggerService, without_a_folder_the_support_folder_is_made_and_used) {

@@ -40,6 +40,12 @@ TEST(StartUp, init_app_logs_every_module_at_debug_into_the_log_folder_but_not_th
   unsetenv(common_kox::logging::kFilterOverride);
   const fs::path folder = data / "orvel_xr" / "logs";
   EXPECT_EQ(orvel_xr::get_log_path(), folder.string());
+  // A link at the log's place is set aside, not followed: the file it names stays as it was.
+  const fs::path other = data / "other.txt";
+  std::ofstream(other) << "someone else's file\n";
+  fs::permissions(other, fs::perms(0644));
+  fs::create_directories(folder);
+  fs::create_symlink(other, folder / "native_core.log");
 
   ::test_support::capture_stdout();
   orvel_xr::init_app();
@@ -57,6 +63,12 @@ TEST(StartUp, init_app_logs_every_module_at_debug_into_the_log_folder_but_not_th
   EXPECT_NE(log.find("INFO: ready\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DEBUG: decoded\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("usb noise"), std::string::npos) << log;
+  EXPECT_EQ(read_file(other), "someone else's file\n");
+  EXPECT_EQ(fs::status(other).permissions(), fs::perms(0644));
+  EXPECT_TRUE(fs::is_symlink(folder / "native_core.log.bad"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 
   orvel_xr::init_app();  // a second start keeps the first logger
   log = read_file(file);

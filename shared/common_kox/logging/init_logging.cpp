@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <spdlog/spdlog.h>
 
 #include "shared/common_kox/console.h"
+#include "shared/common_kox/logging/log_file.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace common_kox::logging {
@@ -222,15 +224,22 @@ void init_logging(std::string_view app_name, std::string_view filter_text, Level
     logger("common_kox")->error("Failed to start logger: a logger is already installed");
     return;
   }
-  std::error_code error;
-  fs::create_directories(*folder, error);
+  make_log_folder(*folder);
   std::vector<spdlog::sink_ptr> outputs;
   try {
+    // The sink opens the file by its name (at start and on each rotation): make it a regular
+    // file of the user's first, so the open never follows a link or waits on a FIFO.
+    spdlog::file_event_handlers prepare;
+    prepare.before_open = [](const spdlog::filename_t& name) {
+      const int fd = open_log_file(name, false);
+      if (fd < 0) throw spdlog::spdlog_ex("cannot make " + name + " a regular file", errno);
+      ::close(fd);
+    };
     auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
         (fs::path(*folder) /
          ((file_stem.empty() ? program_stem() : std::string(file_stem)) + ".log"))
             .string(),
-        kRotateBytes, kRotatedFiles);
+        kRotateBytes, kRotatedFiles, false, prepare);
     file->set_formatter(line_format());
     file->set_level(Level::trace);
     auto console = std::make_shared<ConsoleSink>();
