@@ -51,6 +51,14 @@ constexpr std::size_t kReservedDescriptors = 128;
 
 using Frame = std::shared_ptr<const std::string>;
 
+constexpr std::string_view kBadRequest =
+    "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr std::string_view kBodyTooLarge =
+    "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr std::string_view kHeaderTooLarge =
+    "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n"
+    "Content-Length: 0\r\n\r\n";
+
 }  // namespace
 
 struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseServer::Core> {
@@ -122,21 +130,10 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
     return times > 1 ? fmt::format(" ({} times)", times) : std::string();
   }
 
-  void refuse_quietly(tcp::socket& socket, std::string_view why) {
-    if (const auto times = refusals.note()) {
-      server_websocket_handler_log()->error("WebSocket handshake failed: {}{}", why,
-                                            repeated(*times));
-    }
-    beast::error_code ignored;
-    socket.close(ignored);
-  }
-
-  // Bounds what peers may hold: a full table refuses the newcomer; a full set of handshakes
-  // gives up the oldest, so idle connections cannot keep a good client out.
+  // Bounds what peers may hold: a full set of handshakes gives up the oldest, so idle
+  // connections cannot keep a good client out (a full table makes room once the handshake is
+  // done).
   void admit(tcp::socket socket) {
-    if (clients.size() >= limits.max_clients) {
-      return refuse_quietly(socket, "too many clients");
-    }
     if (handshakes.size() >= limits.max_handshakes) {
       auto oldest = handshakes.front();
       close_handshake(*oldest);
@@ -173,11 +170,9 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
         shake->stream.next_layer(), shake->buffer, shake->parser,
         [self = shared_from_this(), shake, peer_text](beast::error_code ec, std::size_t) {
           if (shake->done) return;
-          if (ec) return self->fail_handshake(*shake, ec.message());
+          if (ec) return self->refuse_request(shake, ec);
+          // Any origin is served: the poses go out to whoever asks, web pages included.
           const auto& request = shake->parser.get();
-          if (!request[http::field::origin].empty()) {
-            return self->fail_handshake(*shake, "requests from web pages are refused");
-          }
           shake->stream.async_accept(request, [self, shake, peer_text](beast::error_code ec) {
             if (shake->done) return;
             if (ec) return self->fail_handshake(*shake, ec.message());
@@ -186,14 +181,44 @@ struct WebSocketPoseServer::Core : std::enable_shared_from_this<WebSocketPoseSer
         });
   }
 
+  // A request that breaks a bound or the HTTP form gets its status before the connection
+  // ends; one that never came whole (time-out, connection lost) gets nothing.
+  void refuse_request(const std::shared_ptr<Handshake>& shake, beast::error_code ec) {
+    const std::string_view answer = refusal_for(ec);
+    if (answer.empty()) return fail_handshake(*shake, ec.message());
+    server_websocket_handler_log()->error("WebSocket handshake failed: {}", ec.message());
+    auto& socket = beast::get_lowest_layer(shake->stream);
+    socket.async_write_some(asio::buffer(answer.data(), answer.size()),
+                            [self = shared_from_this(), shake](beast::error_code, std::size_t) {
+                              self->close_handshake(*shake);
+                            });
+  }
+
+  static std::string_view refusal_for(beast::error_code ec) {
+    if (ec == http::error::header_limit) return kHeaderTooLarge;
+    if (ec == http::error::body_limit) return kBodyTooLarge;
+    if (ec.category() == http::make_error_code(http::error::bad_version).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message) {
+      return kBadRequest;
+    }
+    return {};
+  }
+
   void fail_handshake(Handshake& shake, const std::string& why) {
     if (closing) return;
     server_websocket_handler_log()->error("WebSocket handshake failed: {}", why);
     close_handshake(shake);
   }
 
+  // A full table gives way to the newcomer: the oldest client goes. A flood of clients that
+  // connect and never read cannot keep a new one out.
+  void make_room() {
+    if (clients.size() >= limits.max_clients && !clients.empty()) drop(clients.begin()->first);
+  }
+
   // From here on the frames are this server's own: each record is framed once for all.
   void register_client(Handshake& shake, const std::string& peer_text) {
+    make_room();
     shake.done = true;
     handshakes.erase(shake.place);
     handshake_total = handshakes.size();

@@ -3,11 +3,11 @@
 // goes to every WebSocket client as one binary message of 32 bytes (x, y, z, w as little-endian
 // 64-bit floats), framed once for all clients. Clients are served asynchronously on one network
 // thread: a slow handshake or a client that stops reading holds up nobody (a client behind loses
-// its oldest records first, and is dropped once a write to it has not finished for 2 s), and
-// requests from web pages (with an Origin header) are refused so that a site cannot read the
-// head pose. What a client sends is read: Ping gets its Pong, Close its Close,
+// its oldest records first, and is dropped once a write to it has not finished for 2 s). Every
+// WebSocket request is served, from web pages too; one past a size bound or not HTTP gets its
+// status. What a client sends is read: Ping gets its Pong, Close its Close,
 // and data messages are discarded. Handshakes, clients and request sizes are bounded, so idle
-// peers cannot take every descriptor of the process.
+// peers cannot take every descriptor of the process; a full table makes room for a newcomer.
 
 #include <array>
 #include <cstddef>
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxHandshakeBytes = 8 * 1024;
 /// What peers may hold of the server.
 struct WebSocketLimits {
   std::size_t max_handshakes = 64;  // under way at once; a newcomer past it closes the oldest
-  std::size_t max_clients = 1024;   // registered at once; a newcomer past it is refused
+  std::size_t max_clients = 1024;   // registered at once; a newcomer past it replaces the oldest
   std::uint64_t max_message_bytes = 64 * 1024;  // a longer message closes its client (1009)
   /// These limits, lowered where `descriptors` open at once would not hold them and leave
   /// some for the rest of the program.

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "shared/test_support/child_process.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/loopback_ports.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
@@ -335,6 +337,49 @@ TEST_F(ServerProcessTest, web_socket_clients_each_receive_the_head_orientation) 
   stop(*p);
 }
 
+TEST_F(ServerProcessTest, at_its_descriptor_limit_the_server_still_serves_a_browser_client) {
+  namespace asio = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1400) {
+    GTEST_SKIP() << "this test process may not open 1,100 connections";
+  }
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  const std::uint16_t port = free_loopback_port(SOCK_STREAM);
+  ChildProcess p("/usr/bin/prlimit",
+                 {"--nofile=1024:1024", kProgram, "--ar-device-type", feeder_.device(),
+                  "web-socket", "--port", std::to_string(port)},
+                 env_);
+  ASSERT_TRUE(
+      p.wait_for_output("WebSocket server listening on 127.0.0.1:" + std::to_string(port), 10s))
+      << p.out() << p.err();
+
+  asio::io_context io;
+  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  // More clients than such a process can hold, each past its handshake and never reading.
+  std::vector<std::unique_ptr<websocket::stream<asio::ip::tcp::socket>>> silent;
+  for (int i = 0; i < 1100; ++i) {
+    auto ws = std::make_unique<websocket::stream<asio::ip::tcp::socket>>(io);
+    ws->next_layer().connect(endpoint);
+    ws->handshake("127.0.0.1", "/");
+    silent.push_back(std::move(ws));
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    websocket::stream<asio::ip::tcp::socket> page(io);
+    page.next_layer().connect(endpoint);
+    page.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+      request.set(boost::beast::http::field::origin, "http://127.0.0.1:8000");
+    }));
+    ASSERT_NO_THROW(page.handshake("127.0.0.1:" + std::to_string(port), "/")) << attempt;
+    boost::beast::flat_buffer buffer;
+    page.read(buffer);
+    EXPECT_EQ(buffer.size(), 32u);
+  }
+  stop(p);
+}
+
 TEST_F(ServerProcessTest, a_reader_of_standard_output_that_goes_away_does_not_end_the_server) {
   namespace asio = boost::asio;
   namespace websocket = boost::beast::websocket;
@@ -358,7 +403,7 @@ TEST_F(ServerProcessTest, a_reader_of_standard_output_that_goes_away_does_not_en
 
 TEST_F(ServerProcessTest, mouse_turns_head_motion_into_pointer_motion) {
   auto xvfb = test_support::XvfbServer::start("1920x1080x24");
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+  if (!xvfb) ORVELXR_FACILITY_SKIP() << "Xvfb is not available";
   test_support::DisplayEnvironment display_environment(*xvfb);
   env_["ORVELXR_PLATFORM"] = "";
   env_["DISPLAY"] = xvfb->display();

@@ -96,24 +96,36 @@ TEST(ServerWebSocketHandler, every_client_gets_every_record_while_clients_join_a
   EXPECT_EQ(second.read().size(), 32u);  // the other client is unaffected
 }
 
-TEST(ServerWebSocketHandler, bad_handshakes_are_refused_and_use_no_id) {
+// What a plain TCP peer gets back for `request`: the reply up to the connection's end.
+std::string reply_to(std::uint16_t port, const std::string& request) {
+  asio::io_context io;
+  tcp::socket plain(io);
+  plain.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::error_code ec;
+  asio::write(plain, asio::buffer(request), ec);  // may be cut off once the reply is out
+  std::string reply;
+  char chunk[512];
+  for (ec = {}; !ec;) reply.append(chunk, plain.read_some(asio::buffer(chunk), ec));
+  return reply;
+}
+
+TEST(ServerWebSocketHandler, web_pages_are_served_and_bad_requests_get_their_status_and_no_id) {
   test_support::LogCapture logs;
   auto server = start_server();
   ASSERT_TRUE(server);
-  {
-    asio::io_context io;
-    tcp::socket plain(io);
-    plain.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->port()));
-    asio::write(plain, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n")));
-    ASSERT_TRUE(test_support::eventually([&] { return logs.of(kLog).size() >= 2; }));
-  }
-  EXPECT_THROW(Client(server->port(), "http://evil.example"), beast::system_error);
-  Client good(server->port());
-  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 1; }));
+  EXPECT_THAT(reply_to(server->port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n"),
+              ::testing::StartsWith("HTTP/1.1 400 "));
+  // As a browser asks, from a page on this machine and from a local file.
+  Client page(server->port(), "http://127.0.0.1:8000");
+  Client file(server->port(), "null");
+  ASSERT_TRUE(test_support::eventually([&] { return server->client_count() == 2; }));
+  server->offer(pose_record(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}));
+  EXPECT_EQ(page.read(), kRecord);
+  EXPECT_EQ(file.read(), kRecord);
   std::size_t refused = 0;
   for (const auto& l : logs.of(kLog))
     refused += l.rfind("error|WebSocket handshake failed: ", 0) == 0;
-  EXPECT_EQ(refused, 2u);
+  EXPECT_EQ(refused, 1u);
   EXPECT_TRUE(test_support::eventually([&] {
     for (const auto& l : logs.of(kLog)) {
       if (l.rfind("info|WebSocket client 0 connected from Some(127.0.0.1:", 0) == 0) return true;
@@ -263,29 +275,41 @@ TEST(ServerWebSocketHandler, idle_connections_past_the_bound_leave_room_for_a_go
   EXPECT_TRUE(test_support::eventually([&] { return (*server)->client_count() == 1; }));
 }
 
-TEST(ServerWebSocketHandler, clients_past_the_bound_and_oversized_requests_are_refused) {
+TEST(ServerWebSocketHandler, a_full_table_gives_way_to_a_newcomer_oldest_first) {
+  test_support::LogCapture logs;
   auto server = WebSocketPoseServer::start({"127.0.0.1", 0}, {.max_clients = 2});
   ASSERT_TRUE(server);
   const auto port = (*server)->port();
-  Client one(port), two(port);
+  auto oldest = std::make_unique<Client>(port);
+  Client second(port);
   ASSERT_TRUE(test_support::eventually([&] { return (*server)->client_count() == 2; }));
-  EXPECT_THROW(Client{port}, beast::system_error);
+  Client newcomer(port);
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return logs.has(kLog, "info|WebSocket client 0 disconnected"); }));
+  EXPECT_EQ((*server)->client_count(), 2u);
+  (*server)->offer(pose_record(UpdateImu{{1.0f, -2.0f, 0.5f, 0.25f}, std::nullopt}));
+  EXPECT_EQ(newcomer.read(), kRecord);
+  EXPECT_EQ(second.read(), kRecord);
+  beast::flat_buffer buffer;
+  beast::error_code ec;
+  oldest->ws.read(buffer, ec);
+  EXPECT_TRUE(ec) << "the oldest was let go";
+}
 
-  // A request larger than a handshake needs, in its header or as a body, is cut off.
-  for (const std::string& request :
-       {"GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(64 * 1024, 'p') + "\r\n\r\n",
-        std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1040000\r\n\r\n") +
-            std::string(64 * 1024, 'b')}) {
-    asio::io_context io;
-    tcp::socket plain(io);
-    plain.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    beast::error_code ec;
-    asio::write(plain, asio::buffer(request), ec);
-    char byte = 0;
-    plain.read_some(asio::buffer(&byte, 1), ec);
-    EXPECT_TRUE(ec) << request.substr(0, 20);
+TEST(ServerWebSocketHandler, oversized_requests_get_their_status_and_hold_nothing) {
+  auto server = start_server();
+  ASSERT_TRUE(server);
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(64 * 1024, 'p') + "\r\n\r\n",
+       "HTTP/1.1 431 "},
+      {std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1040000\r\n\r\n") +
+           std::string(64 * 1024, 'b'),
+       "HTTP/1.1 413 "},
+  };
+  for (const auto& [request, status] : cases) {
+    EXPECT_THAT(reply_to(server->port(), request), ::testing::StartsWith(status)) << status;
   }
-  EXPECT_EQ((*server)->handshake_count(), 0u);
+  EXPECT_TRUE(test_support::eventually([&] { return server->handshake_count() == 0; }));
 }
 
 TEST(ServerWebSocketHandler, limits_fit_within_the_descriptors_the_process_may_open) {
