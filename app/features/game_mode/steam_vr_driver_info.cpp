@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/service_log.h"
+#include "shared/common_kox/outside_json.h"
+#include "shared/persistent_store/storage.h"
 
 namespace app::features::game_mode {
 namespace {
@@ -28,7 +30,7 @@ QString text_or_null(const std::optional<QString>& text) {
 }
 
 // The driver files are small; anything larger is not the version file.
-constexpr qint64 kMaxVersionFileBytes = 1 << 20;
+constexpr std::size_t kMaxVersionFileBytes = 1 << 20;
 
 }  // namespace
 
@@ -67,9 +69,12 @@ std::optional<SemanticVersion> WindowsRegistry::_getVrto3dVersion(const QString&
     log_error("Error getting VRto3D version: {}", why.toStdString());
     return std::nullopt;
   };
-  if (file.size() > kMaxVersionFileBytes) return error(QStringLiteral("version file too large"));
-  if (!file.open(QIODevice::ReadOnly)) return error(file.errorString());
-  const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  // As a settings file: a FIFO, a device or a link to one is not read, nor is an oversized file.
+  const persistent_store::Storage storage{QFile::encodeName(path).toStdString()};
+  const auto bytes = storage.read_bytes();
+  if (!bytes) return error(QString::fromStdString(bytes.error().text));
+  if (bytes->size() > kMaxVersionFileBytes) return error(QStringLiteral("version file too large"));
+  const auto json = common_kox::parse_outside_json(*bytes, kMaxVersionFileBytes);
   if (json.is_discarded() || !json.is_object()) return error(QStringLiteral("not a JSON object"));
   const auto driver = json.find("driver_vrto3d");
   if (driver == json.end() || !driver->is_object()) {

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 
 #include "app/services/service_log.h"
+#include "shared/common_kox/outside_json.h"
+#include "shared/persistent_store/storage.h"
 
 namespace app::features::game_mode {
 namespace {
@@ -14,7 +16,7 @@ using services::log_error;
 
 constexpr auto kFileName = "default_config.json";
 // A configuration is a few kilobytes; a larger file is not one.
-constexpr qint64 kMaxConfigBytes = 4 << 20;
+constexpr std::size_t kMaxConfigBytes = persistent_store::kMaxFileBytes;
 
 GameModeResult<void> check_user_settings(const VrTo3dConfig& config) {
   int n = 0;
@@ -70,10 +72,11 @@ QString Vrto3dJsonManager::filePath() const {
 }
 
 std::optional<OrderedJson> Vrto3dJsonManager::readJsonFromFile() const {
-  QFile file(filePath());
-  if (!file.exists() || file.size() > kMaxConfigBytes) return std::nullopt;
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  auto json = OrderedJson::parse(file.readAll().toStdString(), nullptr, false);
+  // As a settings file: a FIFO, a device or a link to one is not read, nor is an oversized file.
+  const persistent_store::Storage storage{QFile::encodeName(filePath()).toStdString()};
+  const auto bytes = storage.read_bytes();
+  if (!bytes) return std::nullopt;
+  auto json = common_kox::parse_outside_json<OrderedJson>(*bytes, kMaxConfigBytes);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   return json;
 }
@@ -99,7 +102,12 @@ void Vrto3dJsonManager::keepUnreadableCopy() const {
   if (!QFile::exists(path) || readJsonFromFile()) return;
   const QString copy = path + QStringLiteral(".bad");
   QFile::remove(copy);
-  if (QFile::copy(path, copy)) {
+  // What is no file at all (a FIFO, a device) is moved aside: copying it could wait or never end.
+  const persistent_store::Storage storage{QFile::encodeName(path).toStdString()};
+  const auto bytes = storage.read_bytes();
+  const bool kept = bytes || !bytes.error().sets_file_aside() ? QFile::copy(path, copy)
+                                                              : QFile::rename(path, copy);
+  if (kept) {
     log_error("The VRto3D config could not be read; kept a copy as {}", copy.toStdString());
   }
 }

@@ -3,6 +3,7 @@
 #include "app/services/localized_text.h"
 #include "app/services/online_http.h"
 #include "app/services/service_log.h"
+#include "shared/common_kox/outside_json.h"
 
 #ifndef ORVELXR_VRTO3D_RELEASES_URL
 #define ORVELXR_VRTO3D_RELEASES_URL ""
@@ -144,7 +145,8 @@ QCoro::Task<GameModeResult<std::vector<OrderedJson>>> Vrto3dDriverManager::fetch
   }
   std::vector<OrderedJson> releases;
   if (!body || body->isEmpty()) co_return releases;
-  const auto json = OrderedJson::parse(body->toStdString(), nullptr, false);
+  const auto json =
+      common_kox::parse_outside_json<OrderedJson>(body->toStdString(), kMaxReleaseListBytes);
   if (json.is_discarded() || !json.is_array()) {
     co_return fail(GameModeError::Kind::Format, QStringLiteral("The release list is not a list"));
   }

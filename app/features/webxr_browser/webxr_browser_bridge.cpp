@@ -10,6 +10,7 @@
 #include "app/features/webxr_browser/webxr_immersive_presentation.h"
 #include "app/features/webxr_browser/webxr_navigation_policy.h"
 #include "app/services/localized_text.h"
+#include "shared/common_kox/outside_json.h"
 
 namespace app::features::webxr_browser {
 namespace {
@@ -34,7 +35,8 @@ void WebxrBrowserState::receiveBridgeMessage(const QString& tabId, const QString
   QObject* view = viewOf(tabId);
   // The channel is only in the top frame; its page must be a web or local one.
   if (!view || !bridgeAllowedFor(view->property("url").toUrl())) return;
-  const Json message = Json::parse(text.toStdString(), nullptr, false);
+  const Json message = common_kox::parse_outside_json<Json>(
+      text.toStdString(), static_cast<std::size_t>(kMaxBridgeMessageBytes));
   if (message.is_discarded() || !message.is_object()) return;
   const auto type = message.find("type");
   if (type == message.end() || !type->is_string()) return;

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/services/online_http.h"
+#include "shared/common_kox/outside_json.h"
 
 namespace app::services::polyheaven_client {
 namespace {
@@ -49,8 +50,9 @@ QCoro::Task<PolyHavenResult<Json>> PolyHavenClient::get(
     co_return tl::unexpected(PolyHavenApiException{answer->status, message, url.toString()});
   }
   if (answer->body.isEmpty()) co_return Json();
-  Json json = Json::parse(answer->body.constData(), answer->body.constData() + answer->body.size(),
-                          nullptr, false);
+  Json json = common_kox::parse_outside_json<Json>(
+      std::string_view(answer->body.constData(), static_cast<std::size_t>(answer->body.size())),
+      kMaxAnswerBytes);
   if (json.is_discarded()) {
     co_return tl::unexpected(
         PolyHavenApiException{0, QStringLiteral("The answer is not JSON"), url.toString()});

@@ -1,6 +1,7 @@
 #include "app/features/game_mode/steam_vr_driver_info.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 
@@ -89,10 +90,26 @@ TEST_F(SteamDetection, the_driver_version_decides_the_configuration_folder) {
       {R"({"driver_vrto3d": {"version_number": "latest"}})", std::nullopt, false},
       {R"({"driver_vrto3d": []})", std::nullopt, false},
       {"{not json", std::nullopt, false},
+      {std::string(300, '[') + std::string(300, ']'), std::nullopt, false},
+      {"fifo", std::nullopt, false},       // read, it would wait for a writer for ever
+      {"/dev/zero", std::nullopt, false},  // read, it would never end
   };
   install_steam();
+  const auto version_file =
+      steam() / "steamapps/common/SteamVR/drivers/vrto3d/resources/settings/default.vrsettings";
   for (const auto& c : cases) {
-    install_driver(c.file);
+    std::filesystem::remove(version_file);  // writing the next case into a FIFO would wait
+    if (c.file == "fifo" || c.file == "/dev/zero") {
+      install_driver("");
+      std::filesystem::remove(version_file);
+      if (c.file == "fifo") {
+        ASSERT_EQ(::mkfifo(version_file.c_str(), 0600), 0);
+      } else {
+        std::filesystem::create_symlink(c.file, version_file);
+      }
+    } else {
+      install_driver(c.file);
+    }
     const auto info = WindowsRegistry::getSteamVrDriverInfo(roots());
     EXPECT_EQ(info.vrto3dPath, canonical(steam() / "steamapps/common/SteamVR/drivers/vrto3d"));
     EXPECT_EQ(info.vrto3dVersion ? std::optional(info.vrto3dVersion->toString()) : std::nullopt,

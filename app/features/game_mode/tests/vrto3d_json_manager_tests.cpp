@@ -1,6 +1,9 @@
 #include "app/features/game_mode/vrto3d_json_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "shared/test_support/temp_folder.h"
 
@@ -149,6 +152,29 @@ TEST_F(ConfigFile, an_unreadable_file_is_kept_aside_before_it_is_replaced) {
   ASSERT_TRUE(manager_.resetToDefaults());
   EXPECT_EQ(folder_.read("config/default_config.json.bad"), "{\"fov\": 70.0,");
   EXPECT_EQ(file(), kDefaultFile);
+}
+
+TEST_F(ConfigFile, a_fifo_or_a_device_in_the_files_place_is_not_read) {
+  const auto place = folder_ / "config" / "default_config.json";
+  for (const bool fifo : {true, false}) {
+    std::filesystem::create_directories(place.parent_path());
+    std::filesystem::remove(place);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);  // no writer: a blocking read never returns
+    } else {
+      std::filesystem::create_symlink("/dev/zero", place);  // endless bytes
+    }
+    const auto config = manager_.loadCompleteConfigFromJson();
+    ASSERT_TRUE(config) << fifo;
+    EXPECT_EQ(config->integer("render_width"), 1920) << fifo;
+    ASSERT_TRUE(manager_.resetToDefaults()) << fifo;
+    EXPECT_EQ(file(), kDefaultFile);
+    std::filesystem::path aside = place;
+    aside += ".bad";
+    EXPECT_EQ(std::filesystem::symlink_status(aside).type(),
+              fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::symlink);
+    std::filesystem::remove(aside);
+  }
 }
 
 TEST_F(ConfigFile, auto_launch_switches_the_launch_script) {

@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "shared/common_kox/numeric.h"
+#include "shared/common_kox/outside_json.h"
 
 namespace app::features::vr_video::remote {
 namespace {
 
 using Kind = RemoteMediaException::Kind;
 using services::online::HttpError;
+
+// A listing of thousands of items fits many times over; past it an answer is refused.
+constexpr std::size_t kMaxAnswerBytes = std::size_t{16} << 20;
 
 const Json& empty_list() {
   static const Json list = Json::array();
@@ -37,7 +41,7 @@ QCoro::Task<RemoteResult<services::online::HttpAnswer>> send_to_server(
   request.headers = std::move(call.headers);
   request.body = std::move(call.body);
   request.timeout = call.timeout;
-  request.max_bytes = 32 << 20;
+  request.max_bytes = kMaxAnswerBytes;
   request.user_server = true;
   auto answer = co_await services::online::send(network, std::move(request));
   if (answer) co_return std::move(*answer);
@@ -57,7 +61,8 @@ RemoteMediaException shape_failure(CallPhase phase, const QString& text) {
 }
 
 RemoteResult<Json> decode_json(const QByteArray& body, CallPhase phase) {
-  Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+  Json json = common_kox::parse_outside_json<Json>(
+      std::string_view(body.constData(), static_cast<std::size_t>(body.size())), kMaxAnswerBytes);
   if (json.is_discarded()) {
     return tl::unexpected(shape_failure(phase, QStringLiteral("The answer is not JSON")));
   }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -21,13 +27,13 @@ constexpr auto kSignedIn =
 
 class JellyfinClientTest : public ::testing::Test {
  protected:
-  JellyfinClient client() const {
+  JellyfinClient client(RemoteTimeouts timeouts = kShort) const {
     RemoteServerConfig c;
     c.id = "srv1";
     c.baseUrl = server.url();
     c.userId = "u1";
     c.accessToken = "jt";
-    return JellyfinClient(c, kShort);
+    return JellyfinClient(c, timeouts);
   }
 
   ScriptedMediaServer server;
@@ -198,6 +204,35 @@ TEST_F(JellyfinClientTest, listing_failures_read_as_the_user_should_see_them) {
   auto refused = run(unreachable.getLibraries());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().message.startsWith("Network error: "));
+}
+
+// The address space this process has mapped now, in bytes.
+std::size_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(JellyfinClientTest, bracket_bombs_fail_as_bad_answers_within_little_memory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Parsed, either would cost gigabytes: one node per bracket.
+  const RemoteTimeouts kLong{std::chrono::seconds(20), std::chrono::seconds(20)};
+  for (const int size : {32 << 20, (16 << 20) - 1}) {
+    EXPECT_EXIT(
+        {
+          server.route("/Users/u1/Items", 200, QByteArray(size, '['));
+          ::mallopt(M_ARENA_MAX, 1);  // no per-thread arenas reserving address space
+          rlimit limit{};
+          limit.rlim_cur = mapped_bytes() + (std::size_t{768} << 20);
+          limit.rlim_max = RLIM_INFINITY;
+          ::setrlimit(RLIMIT_AS, &limit);
+          auto nodes = run(client(kLong).getChildren("p1", ""));
+          std::exit(!nodes && nodes.error().message.startsWith("Request failed: ") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << size;
+  }
 }
 
 TEST_F(JellyfinClientTest, hostile_numbers_and_huge_ticks_do_not_break_the_mapping) {

@@ -198,10 +198,8 @@ TEST_F(PlexClientTest, listing_failures_read_as_the_user_should_see_them) {
       {200, "{\"MediaContainer\":", "Request failed: ", {}},
       {200, R"({"MediaContainer":{"Directory":"x"}})", "Request failed: ", {}},
       {200, R"({"MediaContainer":{"Directory":[{"key":5}]}})", "Request failed: ", {}},
-      {200,
-       QByteArray(100000, '[') + QByteArray(100000, ']'),
-       "Invalid JSON response from Plex",
-       {}},
+      // Deeper than any answer may nest: refused before it is parsed.
+      {200, QByteArray(100000, '[') + QByteArray(100000, ']'), "Request failed: ", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.left(60).toStdString());

@@ -175,6 +175,11 @@ TEST_F(WebxrBrowserStateTest, messages_that_are_not_objects_or_from_other_scheme
                       QString(kMaxBridgeMessageBytes, 'x') + QStringLiteral("\"}");
   browser->bridgeFor("0")->postMessage(big);
   EXPECT_FALSE(browser->sessionActive());
+  // Nor deeper than any message nests, though it is small.
+  const QString deep = QStringLiteral(R"({"type":"sessionstart","pad":)") + QString(300, '[') +
+                       QString(300, ']') + QStringLiteral("}");
+  browser->bridgeFor("0")->postMessage(deep);
+  EXPECT_FALSE(browser->sessionActive());
 }
 
 TEST_F(WebxrBrowserStateTest, a_session_tracks_the_glasses_and_forwards_the_latest_pose) {
