@@ -18,7 +18,8 @@ tl::unexpected<ArchiveError> failed(ArchiveError::Kind kind, std::string text) {
   return tl::unexpected(ArchiveError{kind, std::move(text)});
 }
 
-// A relative name of plain parts only: no root, no "..", nothing empty but a trailing "/".
+// A relative name of plain parts only: no root, no "..", nothing empty but a trailing "/". "."
+// parts name the folder they stand in ("./" is the target itself: an empty name).
 std::optional<fs::path> confined_name(const char* raw) {
   if (raw == nullptr || *raw == '\0') return std::nullopt;
   const fs::path name(raw);
@@ -30,11 +31,10 @@ std::optional<fs::path> confined_name(const char* raw) {
     if (text == "..") return std::nullopt;
     clean /= part;
   }
-  if (clean.empty()) return std::nullopt;
   return clean;
 }
 
-enum class Written { Ok, Failed, TooLarge };
+enum class Written { Ok, Damaged, Failed, TooLarge };
 
 Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int64_t& budget) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -47,8 +47,8 @@ Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int6
   for (;;) {
     const int r = archive_read_data_block(reader, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) {
-      result = Written::Failed;
+    if (r != ARCHIVE_OK) {  // cut short or corrupt: the archive's fault, not the disk's
+      result = Written::Damaged;
       break;
     }
     budget -= static_cast<std::int64_t>(size);
@@ -96,8 +96,13 @@ tl::expected<void, ArchiveError> unpack(const fs::path& archive_path, const fs::
       return failed(ArchiveError::Kind::Outside,
                     std::string("an entry outside its folder: ") + (raw_name ? raw_name : ""));
     }
-    const fs::path path = target / *name;
     const auto type = archive_entry_filetype(entry);
+    if (name->empty()) {
+      if (type == AE_IFDIR) continue;  // the target folder itself
+      return failed(ArchiveError::Kind::Outside,
+                    std::string("an entry outside its folder: ") + (raw_name ? raw_name : ""));
+    }
+    const fs::path path = target / *name;
     std::error_code error;
     if (type == AE_IFDIR) {
       fs::create_directories(path, error);
@@ -119,6 +124,8 @@ tl::expected<void, ArchiveError> unpack(const fs::path& archive_path, const fs::
         break;
       case Written::TooLarge:
         return failed(ArchiveError::Kind::TooLarge, "more bytes than allowed");
+      case Written::Damaged:
+        return failed(ArchiveError::Kind::Damaged, "a damaged entry: " + name->string());
       case Written::Failed:
         return failed(ArchiveError::Kind::Filesystem, "cannot write " + name->string());
     }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shared/test_support/archive_file.h"
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace confined_archive {
@@ -43,6 +48,11 @@ TEST(ConfinedArchive, entries_that_reach_outside_the_folder_fail_the_whole_unpac
        ArchiveError::Kind::NotAFile},
       {"device", {{"dev", "", Type::Device}}, ArchiveForm::TarGz, ArchiveError::Kind::NotAFile},
       {"empty", {}, ArchiveForm::TarGz, ArchiveError::Kind::Empty},
+      // As "tar -C folder -czf archive ." writes it: the folder itself first, then "./" names.
+      {"dot names",
+       {{"./", "", Type::Folder}, {"./bin/", "", Type::Folder}, {"./bin/tool", "t"}},
+       ArchiveForm::TarGz,
+       std::nullopt},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -59,6 +69,36 @@ TEST(ConfinedArchive, entries_that_reach_outside_the_folder_fail_the_whole_unpac
   }
   EXPECT_EQ(temp.read("t0/bin/orvelxr"), "program");
   EXPECT_EQ(temp.read("t1/scene/env.hdr"), "pixels");
+  EXPECT_EQ(temp.read("t9/bin/tool"), "t");
+}
+
+TEST(ConfinedArchive, an_archive_made_by_tar_from_inside_its_folder_unpacks) {
+  test_support::TempFolder temp;
+  temp.write("made/lib/engine.so", "engine");
+  temp.write("made/README", "read me");
+  test_support::ChildProcess tar(
+      "/usr/bin/tar", {"-C", (temp / "made").string(), "-czf", (temp / "rt.tar.gz").string(), "."});
+  ASSERT_EQ(tar.wait(std::chrono::seconds(30)), std::optional<int>(0)) << tar.err();
+  std::filesystem::create_directories(temp / "into");
+  const auto done = unpack(temp / "rt.tar.gz", temp / "into");
+  ASSERT_TRUE(done) << done.error().text;
+  EXPECT_EQ(temp.read("into/lib/engine.so"), "engine");
+  EXPECT_EQ(temp.read("into/README"), "read me");
+}
+
+TEST(ConfinedArchive, an_archive_cut_short_is_reported_damaged_not_as_a_write_failure) {
+  test_support::TempFolder temp;
+  std::string noise(256 * 1024, '\0');  // does not compress, so half the file is half the entry
+  std::uint32_t state = 1;
+  for (auto& byte : noise) byte = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+  write_archive(temp / "whole", {{"engine.so", noise}});
+  std::filesystem::copy_file(temp / "whole", temp / "cut");
+  std::filesystem::resize_file(temp / "cut", std::filesystem::file_size(temp / "whole") / 2);
+  std::filesystem::create_directories(temp / "into");
+  const auto done = unpack(temp / "cut", temp / "into");
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().kind, ArchiveError::Kind::Damaged) << done.error().text;
+  EXPECT_EQ(done.error().text, "a damaged entry: engine.so");
 }
 
 TEST(ConfinedArchive, limits_and_files_that_are_no_archive_fail) {
