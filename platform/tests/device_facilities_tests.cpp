@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -67,13 +69,23 @@ TEST(UinputBus, a_missing_device_node_is_bus_not_found) {
   EXPECT_EQ(connection.error().text, "bus not found");
 }
 
-TEST(LibusbFacility, lists_without_devices_or_reports_why_not) {
+TEST(LibusbFacility, lists_the_devices_the_system_shows) {
+  // Counted from the system, not from the facility: a listing that fails, or that finds devices
+  // the system does not have or misses some, fails the test. Interfaces ("1-1:1.0") are no
+  // devices.
+  std::size_t shown = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/usb/devices", error)) {
+    shown += entry.path().filename().string().find(':') == std::string::npos;
+  }
   auto usb = libusb::make_usb_facility();
   auto devices = usb->devices();
-  if (devices) {
-    for (const auto& d : *devices) EXPECT_FALSE(d.id.empty());
-  } else {
-    EXPECT_FALSE(devices.error().text.empty());
+  ASSERT_TRUE(devices) << devices.error().text;
+  EXPECT_EQ(devices->size(), shown);
+  std::set<std::string> ids;
+  for (const auto& d : *devices) {
+    EXPECT_FALSE(d.id.empty());
+    EXPECT_TRUE(ids.insert(d.id).second) << "two devices named " << d.id;
   }
 }
 

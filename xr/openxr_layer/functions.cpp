@@ -4,11 +4,12 @@
 
 namespace openxr_layer {
 
-OxrFunctions OxrFunctions::load(XrInstance instance, bool vulkan_enable2, bool vulkan_enable) {
+OxrFunctions OxrFunctions::load(PFN_xrGetInstanceProcAddr get_proc, XrInstance instance,
+                                bool vulkan_enable2, bool vulkan_enable) {
   OxrFunctions f;
   auto fetch = [&](const char* name, auto& slot) {
     PFN_xrVoidFunction fn = nullptr;
-    if (XR_SUCCEEDED(xrGetInstanceProcAddr(instance, name, &fn))) {
+    if (XR_SUCCEEDED(get_proc(instance, name, &fn))) {
       slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(fn);
     }
   };

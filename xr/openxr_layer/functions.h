@@ -1,5 +1,5 @@
 #pragma once
-// Every OpenXR call of the layer goes through this table: loaded per instance through the linked
+// Every OpenXR call of the layer goes through this table: loaded per instance through the
 // loader's xrGetInstanceProcAddr, or filled by a unit test. A missing entry is a null pointer.
 
 #include "xr/openxr_layer/openxr.h"
@@ -79,7 +79,8 @@ struct OxrFunctions {
 #undef ORVELXR_OXR_MEMBER
 
   /// Fetches the core functions and those of the given bindings for an instance.
-  static OxrFunctions load(XrInstance instance, bool vulkan_enable2, bool vulkan_enable);
+  static OxrFunctions load(PFN_xrGetInstanceProcAddr get_proc, XrInstance instance,
+                           bool vulkan_enable2, bool vulkan_enable);
 };
 
 }  // namespace openxr_layer

@@ -39,10 +39,10 @@ tl::expected<std::vector<T>, OxrError> enumerate(T blank, Call call) {
   return tl::unexpected(openxr_error(r));
 }
 
-tl::expected<OxrExtensions, OxrError> offered_extensions() {
+tl::expected<OxrExtensions, OxrError> offered_extensions(const OxrLoader& loader) {
   auto props = enumerate<XrExtensionProperties>(
-      {XR_TYPE_EXTENSION_PROPERTIES}, [](std::uint32_t cap, std::uint32_t* n, auto* out) {
-        return xrEnumerateInstanceExtensionProperties(nullptr, cap, n, out);
+      {XR_TYPE_EXTENSION_PROPERTIES}, [&](std::uint32_t cap, std::uint32_t* n, auto* out) {
+        return loader.enumerate_instance_extension_properties(nullptr, cap, n, out);
       });
   if (!props) return tl::unexpected(props.error());
   OxrExtensions offered;
@@ -66,7 +66,10 @@ void copy_name(char* out, std::size_t size, const std::string& name) {
 tl::expected<XrInit, OxrError> init_xr(const OxrInstanceSettings& settings,
                                        const OxrManualGraphicsConfig* manual,
                                        engine::render::GpuSettings base) {
-  auto offered = offered_extensions();
+  // Opened for this start: a start that ends before its instance closes it again.
+  auto loader = OxrLoader::open();
+  if (!loader) return tl::unexpected(loader.error());
+  auto offered = offered_extensions(**loader);
   if (!offered) return tl::unexpected(offered.error());
   for (const auto& name : settings.requested.missing_from(*offered)) {
     std::string reason;
@@ -91,7 +94,7 @@ tl::expected<XrInit, OxrError> init_xr(const OxrInstanceSettings& settings,
   }
   const OxrExtensions enabled = settings.requested.intersection(*offered);
 
-  auto again = offered_extensions();
+  auto again = offered_extensions(**loader);
   if (!again) return tl::unexpected(again.error());
   if (!backend.is_subset_of(*again)) return tl::unexpected(unavailable_backend());
   const auto names = enabled.union_with(backend).names();
@@ -107,12 +110,13 @@ tl::expected<XrInit, OxrError> init_xr(const OxrInstanceSettings& settings,
   info.enabledExtensionCount = static_cast<std::uint32_t>(pointers.size());
   info.enabledExtensionNames = pointers.data();
   auto handle = std::make_shared<InstanceHandle>();
+  handle->loader = *loader;
   handle->app_info = app_info;
-  if (const XrResult r = xrCreateInstance(&info, &handle->instance); XR_FAILED(r)) {
+  if (const XrResult r = (*loader)->create_instance(&info, &handle->instance); XR_FAILED(r)) {
     handle->instance = XR_NULL_HANDLE;
     return tl::unexpected(openxr_error(r));
   }
-  handle->fns = OxrFunctions::load(handle->instance, true,
+  handle->fns = OxrFunctions::load((*loader)->get_instance_proc_addr, handle->instance, true,
                                    enabled.contains(XR_KHR_VULKAN_ENABLE_EXTENSION_NAME));
   XrInit out;
   out.instance.handle = handle;

@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "xr/openxr_layer/exts.h"
 #include "xr/openxr_layer/functions.h"
+#include "xr/openxr_layer/loader.h"
 
 namespace openxr_layer {
 
@@ -27,6 +28,7 @@ struct AppInfo {
 };
 
 struct InstanceHandle {
+  std::shared_ptr<const OxrLoader> loader;  // first: closed only after the instance is destroyed
   XrInstance instance = XR_NULL_HANDLE;
   OxrFunctions fns;
   AppInfo app_info;

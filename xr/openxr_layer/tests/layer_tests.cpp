@@ -15,6 +15,7 @@
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
@@ -107,7 +108,8 @@ void save_side_by_side(const xr::test_runtime::SubmittedFrame& f, const std::str
 }
 
 TEST_F(XrLayerApp, session_runs_renders_both_eyes_into_the_swapchain_and_ends_in_order) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build(R"({"views": [{"width": 64, "height": 48}, {"width": 64, "height": 48}]})");
   ASSERT_TRUE(app.world().has_resource<OxrInstance>()) << "the instance was not created";
@@ -161,7 +163,8 @@ TEST_F(XrLayerApp, session_runs_renders_both_eyes_into_the_swapchain_and_ends_in
 }
 
 TEST_F(XrLayerApp, eye_cameras_are_placed_through_the_tracking_root_just_before_drawing) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   build("{}");
   xr::test_runtime::ViewPose at_x;
   at_x.position = {1.0f, 0.0f, 0.0f};
@@ -195,7 +198,8 @@ TEST_F(XrLayerApp, eye_cameras_are_placed_through_the_tracking_root_just_before_
 }
 
 TEST_F(XrLayerApp, frames_that_should_not_render_touch_no_swapchain_and_end_with_no_layer) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   build(R"({"script": "manual"})");
   ASSERT_TRUE(app.world().has_resource<OxrInstance>());
   app.update();
@@ -214,7 +218,8 @@ TEST_F(XrLayerApp, frames_that_should_not_render_touch_no_swapchain_and_end_with
 }
 
 TEST_F(XrLayerApp, failed_end_frame_is_logged_once_and_the_next_frame_goes_on) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build("{}");
   ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 2; }));
@@ -228,7 +233,8 @@ TEST_F(XrLayerApp, failed_end_frame_is_logged_once_and_the_next_frame_goes_on) {
 }
 
 TEST_F(XrLayerApp, missing_hand_tracking_is_warned_about_and_left_out) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build(R"({"extensions": ["XR_KHR_vulkan_enable2"], "system_name": ""})");
   EXPECT_TRUE(logs.has(kLogger,
@@ -241,7 +247,8 @@ TEST_F(XrLayerApp, missing_hand_tracking_is_warned_about_and_left_out) {
 }
 
 TEST_F(XrLayerApp, failed_begin_leaves_the_session_unstarted_and_runs_no_post_begin_step) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build("{}");
   int post_begin = 0;
@@ -256,7 +263,8 @@ TEST_F(XrLayerApp, failed_begin_leaves_the_session_unstarted_and_runs_no_post_be
 }
 
 TEST_F(XrLayerApp, failed_poll_is_reported_once_and_the_renderer_goes_on) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build("{}");
   app.update();
@@ -273,7 +281,8 @@ TEST_F(XrLayerApp, failed_poll_is_reported_once_and_the_renderer_goes_on) {
 }
 
 TEST_F(XrLayerApp, lost_session_is_destroyed_without_an_end_and_the_frame_loop_stops) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   build("{}");
   ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 2; }));
   env.control().push_session_state(XR_SESSION_STATE_LOSS_PENDING);
@@ -289,7 +298,8 @@ TEST_F(XrLayerApp, lost_session_is_destroyed_without_an_end_and_the_frame_loop_s
 }
 
 TEST_F(XrLayerApp, image_waits_that_time_out_are_tried_again_and_failed_frame_calls_end_the_loop) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build("{}");
   ASSERT_TRUE(update_until([&] { return env.control().frames_ended() >= 2; }));
@@ -308,7 +318,8 @@ TEST_F(XrLayerApp, image_waits_that_time_out_are_tried_again_and_failed_frame_ca
 }
 
 TEST_F(XrLayerApp, lost_events_are_counted_in_a_warning_and_unknown_events_reach_no_handler) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   test_support::LogCapture logs;
   build(R"({"script": "manual"})");
   std::vector<XrStructureType> seen;
@@ -351,8 +362,6 @@ TEST_F(XrLayerApp, vulkan_requirements_outside_1_2_refuse_the_runtime_with_their
   }
 }
 
-// Last: the loader keeps a runtime that made no instance loaded, with the extensions it
-// offered then, for the rest of the process.
 TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
   test_support::LogCapture logs;
   build(R"({"extensions": ["XR_KHR_vulkan_enable"]})");
@@ -365,8 +374,23 @@ TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_
   EXPECT_TRUE(env.control().calls().size() < 10);  // no session was ever asked for
 }
 
+TEST_F(XrLayerApp, a_start_that_found_no_backend_leaves_nothing_to_the_next_start) {
+  if (!render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  {
+    engine::app::App failed;
+    ASSERT_TRUE(env.control().configure(R"({"extensions": ["XR_KHR_vulkan_enable"]})", nullptr));
+    failed.add_plugins(engine::transform::TransformPlugin{}, xr_layer::XrSessionPlugin{true},
+                       OxrInitPlugin{});
+    ASSERT_EQ(failed.world().resource<XrState>(), XrState::unavailable());
+  }
+  // The runtime offers the binding now; the next start must see it as it is now.
+  build("{}");
+  EXPECT_TRUE(app.world().has_resource<OxrInstance>());
+}
+
 TEST_F(XrLayerApp, frames_without_an_xr_frame_wait_for_their_slot_and_xr_frames_do_not) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   build("{}");
   int idle_waits = 0;
   app.world().resource_mut<XrIdlePacing>().wait_until = [&](auto) { ++idle_waits; };
@@ -394,7 +418,8 @@ TEST_F(XrLayerApp, an_empty_backend_preference_leaves_no_backend) {
 }
 
 TEST_F(XrLayerApp, without_openxr_a_manual_configuration_gives_the_fallback_device_or_says_why) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   struct Case {
     std::vector<std::string> device_exts;
     bool fallback_fails;

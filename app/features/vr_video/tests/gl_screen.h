@@ -19,6 +19,8 @@
 
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
+#include "shared/test_support/test_in_child.h"
 #include "shared/test_support/xvfb_server.h"
 
 namespace app::features::vr_video::testing {
@@ -27,22 +29,19 @@ enum class GlRun { child, done, skipped };
 
 /// Qt's offscreen platform gives Qt Quick no OpenGL, and the platform is fixed when the test
 /// program starts: the current test is run again in a child program on an Xvfb display of its
-/// own with the xcb platform (llvmpipe). In the parent this checks the child's result and gives
-/// `done`; in the child it gives `child`, and the test goes on.
+/// own with the xcb platform (llvmpipe). In the parent this takes the child's outcome for the
+/// test's own and gives `done`; in the child it gives `child`, and the test goes on.
 inline GlRun run_with_opengl() {
   if (qEnvironmentVariableIsSet("ORVELXR_GL_TEST_CHILD")) return GlRun::child;
   if (!test_support::XvfbServer::installed()) return GlRun::skipped;
   auto server = test_support::XvfbServer::start("1280x800x24");
   if (!server) return GlRun::skipped;
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
   test_support::ChildProcess child(
-      "/proc/self/exe", {filter},
+      "/proc/self/exe", test_support::current_test_arguments(),
       {{"ORVELXR_GL_TEST_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server->display()}});
   EXPECT_TRUE(child.started());
   const auto status = child.wait(std::chrono::seconds(240));
-  EXPECT_EQ(status, 0) << child.out() << child.err();
+  test_support::take_child_outcome(status, child.out(), child.err());
   return GlRun::done;
 }
 
@@ -93,6 +92,6 @@ inline void click_item(QQuickWindow* window, QQuickItem* item) {
   do {                                                                         \
     const auto gl_run = ::app::features::vr_video::testing::run_with_opengl(); \
     if (gl_run == ::app::features::vr_video::testing::GlRun::skipped)          \
-      GTEST_SKIP() << "no Xvfb display";                                       \
+      ORVELXR_FACILITY_SKIP() << "no Xvfb display";                            \
     if (gl_run == ::app::features::vr_video::testing::GlRun::done) return;     \
   } while (false)

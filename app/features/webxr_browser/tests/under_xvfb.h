@@ -1,7 +1,7 @@
 #pragma once
 // Web views need OpenGL for WebGL pages: a test that shows one runs itself again in a child
-// process on an X server of its own (xcb, llvmpipe), and the outer run reports the child's
-// result.
+// process on an X server of its own (xcb, llvmpipe), and the outer run takes the child's
+// outcome for its own.
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -11,6 +11,7 @@
 
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/temp_folder.h"
+#include "shared/test_support/test_in_child.h"
 #include "shared/test_support/xvfb_server.h"
 
 namespace app::features::webxr_browser::testing {
@@ -20,16 +21,14 @@ inline bool onOwnDisplay() { return qEnvironmentVariableIsSet("ORVELXR_TEST_ON_O
 
 /// Runs the current test in a child on its own Xvfb and checks that it passed.
 inline void runOnOwnDisplay() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   auto server = test_support::XvfbServer::start("1280x800x24");
   ASSERT_TRUE(server) << "no Xvfb";
   test_support::TempFolder home;
   std::filesystem::create_directories(home / "runtime");
   std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
   test_support::ChildProcess child(
-      std::filesystem::read_symlink("/proc/self/exe").string(), {filter},
+      std::filesystem::read_symlink("/proc/self/exe").string(),
+      test_support::current_test_arguments(),
       {{"ORVELXR_TEST_ON_OWN_DISPLAY", "1"},
        {"DISPLAY", server->display()},
        {"QT_QPA_PLATFORM", "xcb"},
@@ -44,7 +43,7 @@ inline void runOnOwnDisplay() {
        {"ORVELXR_WEBXR_SEARCH_HOST", "127.0.0.1:9"}});
   ASSERT_TRUE(child.started());
   const auto status = child.wait(std::chrono::seconds(150));
-  EXPECT_EQ(status, 0) << child.out() << "\n" << child.err();
+  test_support::take_child_outcome(status, child.out(), child.err());
 }
 
 }  // namespace app::features::webxr_browser::testing
