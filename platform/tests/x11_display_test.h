@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/test_support/facility.h"
 #include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xlib.h>
@@ -20,7 +21,7 @@ namespace platform::testing {
 class X11DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
     server_ = test_support::XvfbServer::start("1920x1080x24", server_arguments());
     ASSERT_TRUE(server_) << "Xvfb did not start";
     display_environment_.emplace(*server_);

@@ -12,6 +12,7 @@
 #include "platform/tests/x11_display_test.h"
 #include "platform/tests/xdotool.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 
 namespace platform {
 namespace {
@@ -27,7 +28,7 @@ class X11GlobalHotkeysTest : public testing::X11DisplayTest {
   void SetUp() override {
     X11DisplayTest::SetUp();
     if (!ready()) return;
-    if (!xdotool({"getmouselocation"})) GTEST_SKIP() << "xdotool is not installed";
+    if (!xdotool({"getmouselocation"})) ORVELXR_FACILITY_SKIP() << "xdotool is not installed";
     hotkeys_ = x11::make_global_hotkeys();
   }
   std::function<void()> counter(std::atomic<int>& count) {

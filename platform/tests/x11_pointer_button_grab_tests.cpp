@@ -13,6 +13,7 @@
 #include "platform/tests/x11_display_test.h"
 #include "platform/tests/xdotool.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 
 namespace platform {
 namespace {
@@ -29,7 +30,7 @@ class X11PointerButtonGrabTest : public testing::X11DisplayTest {
   void SetUp() override {
     X11DisplayTest::SetUp();
     if (!ready()) return;
-    if (!xdotool({"getmouselocation"})) GTEST_SKIP() << "xdotool is not installed";
+    if (!xdotool({"getmouselocation"})) ORVELXR_FACILITY_SKIP() << "xdotool is not installed";
     // A window under the pointer that would see every click the grab lets through.
     witness_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 800, 600, 0, 0, 0);
     XSelectInput(display_, witness_, ButtonPressMask | ButtonReleaseMask);

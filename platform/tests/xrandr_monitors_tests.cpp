@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "shared/test_support/facility.h"
 #include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xatom.h>
@@ -16,7 +17,7 @@ namespace {
 class XrandrMonitors : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
     server_ = test_support::XvfbServer::start();
     ASSERT_TRUE(server_) << "Xvfb did not start";
     facility_ = make_monitor_facility(server_->display());

@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_input_injector.h"
 #include "platform/linux/xtest_injector.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/xvfb_server.h"
 
@@ -41,7 +42,7 @@ InputEvent move(InputEvent::Kind kind, int x, int y) {
 }
 
 TEST(XTestPointer, a_relative_move_shifts_the_real_pointer_by_the_step) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server) << "Xvfb did not start";
   test_support::DisplayEnvironment display_environment(*server);

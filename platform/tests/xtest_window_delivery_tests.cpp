@@ -13,6 +13,7 @@
 #include "platform/linux/xtest_injector.h"
 #include "platform/tests/x11_display_test.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xterm.h"
@@ -88,7 +89,7 @@ class XTestWindowDelivery : public testing::X11DisplayTest {
 
 TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
   if (!ready()) return;
-  if (!test_support::Xterm::installed()) GTEST_SKIP() << "xterm is not installed";
+  if (!test_support::Xterm::installed()) ORVELXR_FACILITY_SKIP() << "xterm is not installed";
   test_support::TempFolder folder;
   auto xterm = test_support::Xterm::start("delivery-test", folder.path());
   ASSERT_TRUE(xterm);

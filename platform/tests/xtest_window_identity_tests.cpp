@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_input_injector.h"
 #include "platform/linux/xtest_injector.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/xvfb_server.h"
 
 #include <X11/Xatom.h>
@@ -19,7 +20,7 @@ namespace platform {
 namespace {
 
 TEST(XTestWindowIdentity, a_window_names_its_process_class_and_title_until_it_goes) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server) << "Xvfb did not start";
   test_support::DisplayEnvironment display_environment(*server);

@@ -19,6 +19,7 @@
 
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/click_window.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/text_file.h"
 #include "shared/test_support/xvfb_server.h"
@@ -86,7 +87,7 @@ TEST(OpenXrControllerProcess, scripted_controller_presses_on_the_panel_under_its
 // The start record puts a real X11 window on the panel; the laser, aimed right of and below the
 // eyes, presses and releases the trigger on it, and the window itself sees the click there.
 TEST(OpenXrControllerProcess, the_trigger_clicks_a_captured_x11_window_where_the_laser_meets_it) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
   const auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   test_support::ClickWindow target(server->display(), 40, 30, 320, 200, "laser target");

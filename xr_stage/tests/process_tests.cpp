@@ -26,6 +26,7 @@
 
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/xvfb_server.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
@@ -283,7 +284,7 @@ int bright_pixels(Display* display) {
 
 TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_screen_first) {
   auto xvfb = test_support::XvfbServer::start("1920x1080x24");
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+  if (!xvfb) ORVELXR_FACILITY_SKIP() << "Xvfb is not available";
   test_support::DisplayEnvironment on_xvfb(*xvfb);
   env_["ORVELXR_PLATFORM"] = "";
   env_["DISPLAY"] = std::getenv("DISPLAY");

@@ -15,6 +15,7 @@
 #include "platform/keyboard_keys.h"
 #include "platform/linux/x11_global_hotkeys.h"
 #include "platform/tests/xdotool.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
 
@@ -230,7 +231,7 @@ TEST_F(HotkeyServiceTest, without_links_the_located_storage_and_renderer_are_use
 
 // The real facility: a key pressed on the X server reaches the service and the renderer link.
 TEST(HotkeyServiceX11, a_combination_pressed_on_the_x_server_fires_its_action) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment display(*server);

@@ -11,6 +11,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/fake_backend.h"
 #include "engine/window/window_plugin.h"
+#include "shared/test_support/facility.h"
 
 namespace engine::gui {
 namespace {
@@ -310,7 +311,8 @@ TEST(Gui, a_symbol_font_draws_emoji_on_the_text_baseline) {
 }
 
 TEST(Gui, window_is_drawn_over_the_camera_target) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   GuiApp gui(true);
   ASSERT_TRUE(gui.app.world().has_resource<render::RenderDevice>());
   gui.app.init_resource<Clicks>();

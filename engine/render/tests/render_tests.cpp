@@ -19,6 +19,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/frame_pacing.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 
 namespace engine::render {
 namespace {
@@ -49,7 +50,7 @@ using Rgba = std::array<std::uint8_t, 4>;
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+    if (!vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
     GpuSettings settings;
     settings.validation = true;
     app_.add_plugins(transform::TransformPlugin{}, RenderPlugin{settings});

@@ -11,6 +11,7 @@
 #include "engine/transform/transform.h"
 #include "engine/window/glfw_backend.h"
 #include "engine/window/window_plugin.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/xvfb_server.h"
 
 namespace engine::render {
@@ -32,7 +33,7 @@ bool update_until(app::App& app, F&& done) {
 }
 
 TEST(WindowRendering, presents_to_a_window_follows_it_to_full_screen_and_lets_it_close) {
-  if (!vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   auto xvfb = test_support::XvfbServer::start("1280x720x24");
   ASSERT_TRUE(xvfb) << "Xvfb did not start";
   test_support::DisplayEnvironment display_environment(*xvfb);

@@ -7,6 +7,7 @@
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
+#include "shared/test_support/facility.h"
 
 namespace engine::ui {
 namespace {
@@ -141,7 +142,8 @@ TEST(UiLayout, automatic_nodes_fit_their_content_and_text_wraps) {
 }
 
 TEST(UiDrawing, boxes_borders_rounded_corners_images_and_text) {
-  if (!render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device on this machine";
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
   UiApp ui(true);
   ASSERT_TRUE(ui.world().has_resource<render::RenderDevice>());
   auto& images = ui.world().resource_mut<assets::Assets<render::Image>>();

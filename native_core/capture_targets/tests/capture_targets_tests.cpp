@@ -11,6 +11,7 @@
 #include "platform/fake/fake_monitors.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/linux/xrandr_monitors.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
@@ -137,7 +138,7 @@ TEST(CaptureSizes, the_frame_is_capped_at_the_preset_width_and_even) {
 
 TEST(XvfbTargets, the_screen_and_a_shown_window_are_targets) {
   if (!test_support::XvfbServer::installed() || !test_support::Xterm::installed()) {
-    GTEST_SKIP() << "Xvfb or xterm is not installed";
+    ORVELXR_FACILITY_SKIP() << "Xvfb or xterm is not installed";
   }
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);

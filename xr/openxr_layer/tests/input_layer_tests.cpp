@@ -10,6 +10,7 @@
 #include "engine/assets/asset_plugin.h"
 #include "engine/render/offscreen.h"
 #include "engine/transform/transform.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr/test_runtime/test_runtime_client.h"
@@ -121,7 +122,7 @@ float trigger_value(World& w) {
 }
 
 TEST_F(XrInputApp, suggestions_go_out_once_per_profile_then_the_set_is_attached_and_synced) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::LogCapture logs;
   build();
   const std::string touch = "/interaction_profiles/oculus/touch_controller";
@@ -157,7 +158,7 @@ TEST_F(XrInputApp, suggestions_go_out_once_per_profile_then_the_set_is_attached_
 }
 
 TEST_F(XrInputApp, syncing_a_set_that_was_never_attached_is_a_warning_each_frame) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::LogCapture logs;
   build();
   add_action_user(app, {});
@@ -187,7 +188,7 @@ Entity spawn_on_aim_space(World& w) {
 }
 
 TEST_F(XrInputApp, kept_alive_space_follows_its_pose_until_destroyed_through_a_message) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::LogCapture logs;
   build();
   add_action_user(app, {});
@@ -215,7 +216,7 @@ TEST_F(XrInputApp, kept_alive_space_follows_its_pose_until_destroyed_through_a_m
 }
 
 TEST_F(XrInputApp, location_flags_decide_what_moves_and_what_counts_as_tracked) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   build();
   add_action_user(app, {});
   ASSERT_TRUE(run_until_running());
@@ -254,7 +255,7 @@ TEST_F(XrInputApp, location_flags_decide_what_moves_and_what_counts_as_tracked) 
 }
 
 TEST_F(XrInputApp, velocity_without_its_flags_skips_only_that_entity) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::LogCapture logs;
   build();
   add_action_user(app, {});
@@ -300,7 +301,7 @@ Entity joint_of(World& w, xr_layer::HandSide side, xr_layer::HandBone bone) {
 }
 
 TEST_F(XrInputApp, default_hands_follow_their_joints_and_untracked_hands_keep_their_poses) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   build();
   ASSERT_TRUE(run_until_running());
   World& w = app.world();
@@ -329,7 +330,7 @@ TEST_F(XrInputApp, default_hands_follow_their_joints_and_untracked_hands_keep_th
 }
 
 TEST_F(XrInputApp, without_the_hand_extension_the_hands_exist_untracked_and_are_never_located) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::LogCapture logs;
   build(R"(["XR_KHR_vulkan_enable2"])");
   ASSERT_TRUE(run_until_running());
@@ -352,7 +353,7 @@ class XrOverlayApp : public XrInputApp {
 };
 
 TEST_F(XrOverlayApp, overlay_session_carries_one_overlay_structure_and_reports_visibility) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   build(R"(["XR_KHR_vulkan_enable2", "XR_EXTX_overlay"])", true);
   // Several frames pass before the session is created: the chain still holds one structure.
   ASSERT_TRUE(run_until_running());
@@ -379,7 +380,7 @@ TEST_F(XrOverlayApp, overlay_session_carries_one_overlay_structure_and_reports_v
 }
 
 TEST_F(XrInputApp, without_the_overlay_extension_the_session_has_no_overlay_structure) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   build();
   ASSERT_TRUE(run_until_running());
   EXPECT_EQ(env.control().overlay_structures(), 0);

@@ -18,6 +18,7 @@
 #include "shared/icon_cache/icon_cache.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_row.h"
@@ -372,7 +373,7 @@ TEST(SettingsWindow, drawing_the_glasses_tab_saves_and_sends_nothing_by_itself) 
 }
 
 TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   struct Case {
     data::SettingsSection section;
     const char* file;
@@ -409,7 +410,7 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
 }
 
 TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   data::AppSettings settings;
   settings.hidden_apps = {"terminal"};
   SettingsWindowApp t(true, true, settings);

@@ -25,6 +25,7 @@
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_facility.h"
@@ -254,7 +255,7 @@ constexpr std::uint32_t kSize = 160;
 class GpuCaptureRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
     engine::render::GpuSettings settings;
     settings.validation = true;
     app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings},
@@ -397,7 +398,7 @@ TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_
 }
 
 TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);
@@ -417,7 +418,7 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
 // The capture follows the monitor's changes: a pixel drawn on it after the first frame reaches
 // the panel.
 TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_panel) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);
@@ -444,7 +445,7 @@ TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_p
 }
 
 TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   RedWindowDesktop desktop;
   ASSERT_TRUE(desktop.ready());
   const ::Window red = desktop.red;
@@ -480,7 +481,7 @@ TEST_F(GpuCaptureRenderTest, a_picked_window_of_an_x_server_reaches_its_panel) {
 
 TEST_F(GpuCaptureRenderTest,
        a_captured_x_window_that_closes_ends_its_capture_and_leaves_the_placeholder) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   RedWindowDesktop desktop;
   ASSERT_TRUE(desktop.ready());
   const ::Window red = desktop.red;

@@ -16,6 +16,7 @@
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
 #include "shared/test_support/captured_stdout.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 
 namespace xr_stage::stage_plugins {
@@ -231,7 +232,7 @@ TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
 // Drawn: the white text lies in the bottom-left corner, 50 px in from both edges, and nowhere
 // else. The picture goes to the build's screenshots folder.
 TEST(PopupPlacement, a_drawn_bottom_popup_shows_its_text_in_the_bottom_left_corner) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   engine::app::App app;
   constexpr std::uint32_t kWidth = 640, kHeight = 360;
   const auto target = add_popup_ui(app, false, kWidth, kHeight);

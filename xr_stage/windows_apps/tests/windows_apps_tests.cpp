@@ -12,6 +12,7 @@
 #include "platform/fake/fake_desktop_windows.h"
 #include "platform/processes.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/log_capture.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
@@ -266,7 +267,7 @@ TEST_F(WindowsAppsTest, an_app_that_cannot_start_times_out_once_and_opens_nothin
 // A real X program started from its entry: its window is caught onto a panel.
 TEST(WindowsAppsXvfb, a_started_xterm_is_caught_onto_a_panel) {
   if (!test_support::XvfbServer::installed() || !test_support::on_path("xterm")) {
-    GTEST_SKIP() << "needs Xvfb and xterm";
+    ORVELXR_FACILITY_SKIP() << "needs Xvfb and xterm";
   }
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);

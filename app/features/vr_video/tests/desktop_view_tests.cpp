@@ -13,6 +13,7 @@
 #include "app/features/vr_video/tests/gl_screen.h"
 #include "app/features/vr_video/tests/test_media.h"
 #include "app/testing/offscreen_window.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -46,7 +47,7 @@ struct Sample {
 class DesktopView : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::ffmpeg_installed()) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!testing::ffmpeg_installed()) ORVELXR_FACILITY_SKIP() << "ffmpeg is not installed";
   }
 
   // Opens `clip` in a window of `size` and checks each sample.

@@ -18,6 +18,7 @@
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/testing/screen_services.h"
 #include "app/testing/screen_test_support.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -166,7 +167,7 @@ TEST_F(LobbyView, the_rails_back_button_leaves_the_screen_and_ends_its_model) {
 
 TEST_F(LobbyView, a_played_video_shows_the_inline_player_and_escape_returns_to_the_lobby) {
   VR_VIDEO_WITH_OPENGL();
-  if (!testing::ffmpeg_installed()) GTEST_SKIP() << "no ffmpeg";
+  if (!testing::ffmpeg_installed()) ORVELXR_FACILITY_SKIP() << "no ffmpeg";
   const auto clip = testing::test_picture_clip(folder.path(), 4, 640, 320);
   ASSERT_TRUE(clip);
   ScreenWindow window(1280, 760, QSGRendererInterface::OpenGL);

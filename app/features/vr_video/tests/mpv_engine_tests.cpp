@@ -11,6 +11,7 @@
 #include "app/features/vr_video/player_controller.h"
 #include "app/features/vr_video/tests/test_media.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::features::vr_video {
@@ -31,7 +32,7 @@ bool settles(const std::function<bool()>& condition) {
 class EnginePlayback : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::ffmpeg_installed()) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!testing::ffmpeg_installed()) ORVELXR_FACILITY_SKIP() << "ffmpeg is not installed";
     auto clip = testing::test_picture_clip(folder.path(), 3.0);
     ASSERT_TRUE(clip) << "ffmpeg made no clip";
     clip_ = QString::fromStdString(clip->string());

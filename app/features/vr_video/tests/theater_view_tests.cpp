@@ -8,6 +8,7 @@
 #include "app/features/vr_video/tests/gl_screen.h"
 #include "app/features/vr_video/tests/test_media.h"
 #include "app/features/vr_video/theater_state.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::features::vr_video {
@@ -80,7 +81,7 @@ TEST(SceneVideo, only_changed_inputs_rebuild_the_surface_and_the_layout_picks_th
 
 TEST(TheaterView, the_video_plays_on_the_cinema_screen_and_brightness_lights_the_room) {
   VR_VIDEO_WITH_OPENGL();
-  if (!testing::ffmpeg_installed()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!testing::ffmpeg_installed()) ORVELXR_FACILITY_SKIP() << "ffmpeg is not installed";
   test_support::TempFolder folder;
   auto clip = testing::still_clip(testing::flat_pattern(640, 360), folder.path(), "flat", 4.0);
   ASSERT_TRUE(clip);

@@ -25,6 +25,7 @@
 #include "shared/common_kox/json/json.h"
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
@@ -148,7 +149,7 @@ class VirtualDisplaysOnXorg : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::XvfbServer::dummy_xorg_installed()) {
-      GTEST_SKIP() << "Xorg with the dummy driver is not installed";
+      ORVELXR_FACILITY_SKIP() << "Xorg with the dummy driver is not installed";
     }
     xorg = test_support::XvfbServer::start_dummy_xorg((folder / "xorg").string());
     ASSERT_TRUE(xorg) << "Xorg did not start; see its log in the test's folder";

@@ -15,6 +15,7 @@
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
@@ -34,7 +35,7 @@ TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material
 #ifndef WEB_ENGINE_FOLDER
   GTEST_SKIP() << "the web engine library is not built";
 #else
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::TempFolder home;
   test_support::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
   test_support::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").string());

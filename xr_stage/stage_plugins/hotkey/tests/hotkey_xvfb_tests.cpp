@@ -9,6 +9,7 @@
 
 #include "platform/linux/xi2_input_listener.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/stage_plugins/hotkey/tests/hotkey_test_app.h"
@@ -26,7 +27,7 @@ using common_kox::data::HotKeyAction;
 class HotkeyOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+    if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
     server_ = test_support::XvfbServer::start();
     ASSERT_TRUE(server_);
     env_ = std::make_unique<test_support::DisplayEnvironment>(*server_);

@@ -11,6 +11,7 @@
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/immersive_scene.h"
@@ -48,7 +49,7 @@ Rgba expected(glm::vec3 direction) {
 class EnvironmentRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
     engine::render::GpuSettings settings;
     settings.validation = true;
     app_.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings},

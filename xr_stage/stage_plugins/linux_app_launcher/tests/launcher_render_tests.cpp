@@ -11,6 +11,7 @@
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
@@ -37,7 +38,7 @@ Transform turned(float yaw) {
 }
 
 TEST(LauncherRender, both_launcher_panels_show_their_tiles_buttons_and_labels) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::TempFolder folder;
   engine::app::App app;
   engine::render::GpuSettings settings;

@@ -20,6 +20,7 @@
 #include "engine/transform/transform.h"
 #include "platform/linux/xtest_injector.h"
 #include "shared/test_support/click_window.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
@@ -49,8 +50,8 @@ void save_side_by_side(const rt::SubmittedFrame& f, const std::string& name) {
 }
 
 TEST(ControllerOnTestRuntime, scripted_laser_clicks_an_x11_window_at_the_hit_pixel) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);

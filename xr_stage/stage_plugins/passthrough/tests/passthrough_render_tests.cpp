@@ -16,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "platform/fake/fake_cameras.h"
 #include "shared/persistent_store/persistent_store.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
@@ -43,7 +44,7 @@ constexpr std::uint32_t kHeight = 360;
 class PassthroughRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   }
 
   void start(bool passthrough_mode) {

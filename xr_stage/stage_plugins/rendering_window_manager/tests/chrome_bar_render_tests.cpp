@@ -14,6 +14,7 @@
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
+#include "shared/test_support/facility.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -36,7 +37,7 @@ constexpr std::uint32_t kHeight = 240;
 // A panel with its grown chrome bar, drawn on lavapipe: the bar sits above the panel on screen,
 // its close button shows red at the right end and the title's text is drawn on it.
 TEST(ChromeBarRender, the_grown_bar_shows_above_its_panel_with_its_button_and_title) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   engine::app::App app;
   engine::render::GpuSettings settings;
   settings.validation = true;

@@ -10,6 +10,7 @@
 #include "engine/render/color.h"
 #include "engine/render/image.h"
 #include "engine/text/text.h"
+#include "shared/test_support/facility.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -22,7 +23,8 @@ TEST(ChromeLabelQuad, rasterises_the_text_in_its_colour_at_its_point_size) {
   EXPECT_FALSE(
       chrome_label_quad(app.world(), {"Hi", 20, engine::render::Color::white()}));  // no font yet
   app.add_plugins(engine::text::TextPlugin{});
-  if (!app.world().resource<engine::text::DefaultFont>().font) GTEST_SKIP() << "no default font";
+  if (!app.world().resource<engine::text::DefaultFont>().font)
+    ORVELXR_FACILITY_SKIP() << "no default font";
   const auto small =
       chrome_label_quad(app.world(), {"Hi", 20, engine::render::Color::rgba(1, 0, 0, 0.5f)});
   const auto large = chrome_label_quad(app.world(), {"Hi", 40, engine::render::Color::white()});

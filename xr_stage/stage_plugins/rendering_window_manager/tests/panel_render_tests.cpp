@@ -12,6 +12,7 @@
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
+#include "shared/test_support/facility.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/gpu_panel_material.h"
@@ -45,7 +46,7 @@ common_kox::data::RenderingWindow screen(std::uint32_t id) {
 class PanelRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
     engine::render::GpuSettings settings;
     settings.validation = true;
     app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings});

@@ -16,6 +16,7 @@
 #include "engine/input/keyboard.h"
 #include "platform/linux/xtest_injector.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xterm.h"
 #include "shared/test_support/xvfb_server.h"
@@ -80,7 +81,7 @@ class TestWindow {
 };
 
 TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);
@@ -132,8 +133,8 @@ TEST(WindowInputOnX11, a_click_on_the_panel_reaches_the_window_at_the_hit_pixel)
 }
 
 TEST(WindowInputOnX11, a_default_xterm_behind_a_locked_panel_gets_the_typing) {
-  if (!test_support::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
-  if (!test_support::Xterm::installed()) GTEST_SKIP() << "no xterm";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
+  if (!test_support::Xterm::installed()) ORVELXR_FACILITY_SKIP() << "no xterm";
   auto server = test_support::XvfbServer::start();
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);

@@ -20,6 +20,7 @@
 #include "platform/fake/fake_browser_engine.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
+#include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
@@ -42,7 +43,7 @@ constexpr std::uint32_t kWidth = 960;
 constexpr std::uint32_t kHeight = 540;
 
 TEST(WebWindowRender, a_launched_window_stands_beside_a_monitor_with_its_bar_grown) {
-  if (!engine::render::vulkan_device_available()) GTEST_SKIP() << "no Vulkan device";
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   engine::app::App app;
   engine::render::GpuSettings settings;
   settings.validation = true;
