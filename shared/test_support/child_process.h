@@ -122,6 +122,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  /// The process id, for a benchmark that reads its CPU time.
+  pid_t pid() const { return pid_; }
   /// Writes to the piped standard input; false when it cannot take all of `text`.
   bool write_input(const std::string& text) const {
     if (in_fd_ < 0) return false;
