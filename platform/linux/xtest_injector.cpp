@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -55,8 +56,9 @@ int notches(std::int64_t step) {
 
 Error failed(const char* what) { return Error{ErrorKind::Failed, what}; }
 
-// Keys whose press is held until its release comes; every other key is typed (pressed and
-// released at once) when it goes down, so that no key the desktop sees can stay down.
+// Modifier keys: held around the keys they modify, never typed on their own; every other key is
+// typed (pressed and released at once) when it goes down, so that no key the desktop sees can
+// stay down.
 bool is_modifier_keysym(std::uint32_t keysym) {
   return (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift;
 }
@@ -248,21 +250,32 @@ class XTestInjector final : public InputInjector {
 
   // A key goes to the window that has the keyboard focus: the target gets it for the key, and
   // the window that had it gets it back, so that the forwarding program goes on hearing keys.
+  //
+  // The key is typed at once (pressed and released) with the modifiers the sender holds. The
+  // desktop may still hold the very key the user typed (a press the X server would then drop as
+  // a repeat of one that is down): it is let go first. Modifier keys are not typed on their own:
+  // a modifier the user holds is down on the desktop already and applies to the typed key, and
+  // one the user let go before the key was forwarded is held for that key alone. So nothing the
+  // focus hand-over makes of them (the forwarding window's releases on losing the focus) can
+  // leave a modifier down or take one away.
   std::optional<bool> deliver_key(::Display* d, ::Window target, const InputEvent& event) {
     const KeyCode code = XKeysymToKeycode(d, event.keysym);
     if (code == 0) return std::nullopt;
     const bool press = event.kind == InputEvent::Kind::KeyDown;
-    const bool modifier = is_modifier_keysym(event.keysym);
-    // A typed key went up when it went down (unless it went down as a sent event); a held one
-    // goes up wherever the focus is now.
-    if (!press && !modifier) {
-      return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
-    }
-    if (!press && held_keys_.erase(code) > 0) {
-      const bool ok = XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
-      return session_->take_error() == 0 && ok;
-    }
+    if (is_modifier_keysym(event.keysym)) return true;
+    // A typed key went up when it went down (unless it went down as a sent event).
+    if (!press) return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
     if (!free_to_grab_keyboard(d)) return std::nullopt;
+    // The hand-over is one step for the desktop: while it runs no other program's input is
+    // taken, so a key the user types meanwhile cannot reach the target ahead of this one.
+    XGrabServer(d);
+    struct Ungrab {
+      ::Display* d;
+      ~Ungrab() {
+        XUngrabServer(d);
+        XFlush(d);
+      }
+    } ungrab{d};
     ::Window focus = 0;
     int revert = RevertToParent;
     XGetInputFocus(d, &focus, &revert);
@@ -272,12 +285,24 @@ class XTestInjector final : public InputInjector {
     XGetInputFocus(d, &now, &now_revert);
     // Without the focus the key would reach whoever has it (this program, perhaps).
     if (session_->take_error() != 0 || now != target) return std::nullopt;
-    bool ok = XTestFakeKeyEvent(d, code, press, CurrentTime) != 0;
-    if (!modifier) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
-    if (modifier && press) {
-      held_keys_.insert(code);
-      held_for_ = target;
+    char down[32] = {};
+    XQueryKeymap(d, down);
+    const auto is_down = [&](KeyCode k) { return (down[k / 8] >> (k % 8)) & 1; };
+    std::vector<KeyCode> held_for_key;
+    bool ok = true;
+    for (const auto& [mask, keysym] : {std::pair{ShiftHeld, XK_Shift_L},
+                                       {ControlHeld, XK_Control_L},
+                                       {AltHeld, XK_Alt_L},
+                                       {SuperHeld, XK_Super_L}}) {
+      const KeyCode modifier = XKeysymToKeycode(d, keysym);
+      if (!(event.modifiers & mask) || modifier == 0 || is_down(modifier)) continue;
+      ok = ok && XTestFakeKeyEvent(d, modifier, True, CurrentTime) != 0;
+      held_for_key.push_back(modifier);
     }
+    if (is_down(code)) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
+    ok = ok && XTestFakeKeyEvent(d, code, True, CurrentTime) != 0 &&
+         XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
+    for (const KeyCode modifier : held_for_key) XTestFakeKeyEvent(d, modifier, False, CurrentTime);
     sent_keys_.erase(code);
     const bool typed = session_->take_error() == 0 && ok;
     // The window that had the focus may have gone meanwhile: the key went in all the same.
@@ -339,10 +364,8 @@ class XTestInjector final : public InputInjector {
     ::Display* d = session_->display();
     for (const unsigned int button : held_buttons_)
       XTestFakeButtonEvent(d, button, False, CurrentTime);
-    for (const KeyCode code : held_keys_) XTestFakeKeyEvent(d, code, False, CurrentTime);
-    if (!held_buttons_.empty() || !held_keys_.empty()) XFlush(d);
+    if (!held_buttons_.empty()) XFlush(d);
     held_buttons_.clear();
-    held_keys_.clear();
     held_for_ = 0;
   }
 
@@ -502,7 +525,6 @@ class XTestInjector final : public InputInjector {
   std::unique_ptr<Session> session_;
   // What XTest holds down for the window `held_for_`.
   std::set<unsigned int> held_buttons_;
-  std::set<KeyCode> held_keys_;
   // Keys whose press went as a sent event: their release goes the same way.
   std::set<KeyCode> sent_keys_;
   ::Window held_for_ = 0;

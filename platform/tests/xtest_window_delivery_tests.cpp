@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace platform {
@@ -54,10 +55,12 @@ class XTestWindowDelivery : public testing::X11DisplayTest {
   void post(::Window w, const InputEvent& e) {
     ASSERT_TRUE(injector->post_to_window(w, e)) << static_cast<int>(e.kind);
   }
-  void type(::Window w, const std::string& letters) {
+  void type(::Window w, const std::string& letters, std::uint8_t modifiers = 0) {
     for (const char c : letters) {
       const KeySym s = c == ' ' ? XK_space : static_cast<KeySym>(c);
-      post(w, key(InputEvent::Kind::KeyDown, s));
+      InputEvent down = key(InputEvent::Kind::KeyDown, s);
+      down.modifiers = modifiers;
+      post(w, down);
       post(w, key(InputEvent::Kind::KeyUp, s));
     }
   }
@@ -105,15 +108,24 @@ TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
                                         500ms);
       },
       10s));
-  // A held Shift makes a capital; the file's name says the keys arrived in order.
+  // A key sent with Shift held makes a capital, and the Shift goes with it; a key the desktop
+  // still holds (the user's own press, not let go yet) is typed all the same. The file's name
+  // says the keys arrived in order.
   type(window, "touch ");
   post(window, key(InputEvent::Kind::KeyDown, XK_Shift_L));
-  type(window, "a");
+  type(window, "a", ShiftHeld);
   post(window, key(InputEvent::Kind::KeyUp, XK_Shift_L));
   type(window, "b");
+  XSetInputFocus(display_, None, RevertToNone, CurrentTime);  // the held press goes nowhere
+  const KeyCode held = XKeysymToKeycode(display_, XK_x);
+  XTestFakeKeyEvent(display_, held, True, CurrentTime);
+  XSync(display_, False);
+  type(window, "x");
+  XTestFakeKeyEvent(display_, held, False, CurrentTime);
+  XSync(display_, False);
   post(window, key(InputEvent::Kind::KeyDown, XK_Return));
   post(window, key(InputEvent::Kind::KeyUp, XK_Return));
-  EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Ab"); }));
+  EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Abx"); }));
   save_screenshot(window, "xterm_typed_into.png");
 
   // A double click on the text selects a word: xterm then owns the primary selection.
