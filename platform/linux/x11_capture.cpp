@@ -62,7 +62,9 @@ class MonitorSession final : public CaptureSession {
     for (;;) {
       if (layout_changed()) {
         if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
-        watch_.reset();
+        (void)watch_.reset();
+        frame.changed.clear();
+        whole_ = true;
         break;
       }
       if (watch_.changed()) break;
@@ -70,15 +72,17 @@ class MonitorSession final : public CaptureSession {
         return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
       }
     }
-    watch_.reset();
+    auto parts = watch_.reset();
     auto read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
     if (!read && read.error().kind == ErrorKind::Failed) {
       // The screen may have changed before its event came: look again before giving up.
       if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
+      whole_ = true;
       read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
     }
     if (!read) return read;
     if (source_.with_cursor) draw_cursor(*session_, rect_.x, rect_.y, frame);
+    frame.changed = std::exchange(whole_, false) ? std::vector<CaptureArea>{} : std::move(parts);
     stamp(sequence_, frame);
     return {};
   }
@@ -136,6 +140,7 @@ class MonitorSession final : public CaptureSession {
   ImageReader reader_;
   CaptureSource source_;
   ChangeWatch watch_;
+  bool whole_ = true;  // the next frame counts as changed everywhere (the first, a new layout)
   DesktopRect rect_;
   int randr_events_ = -1;
   std::uint64_t sequence_ = 0;
@@ -191,6 +196,7 @@ class WindowSession final : public CaptureSession {
       if (session_->take_error() != 0) pixmap_ = 0;
     }
     const ::Drawable drawable = pixmap_ != 0 ? pixmap_ : window_;
+    frame.changed.clear();  // a window's image is new everywhere
     auto read = reader_.read(drawable, 0, 0, width_, height_, frame);
     if (!read && read.error().kind == ErrorKind::Failed) return explain_failure();
     if (!read) return read;

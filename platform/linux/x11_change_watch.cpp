@@ -1,5 +1,7 @@
 #include "platform/linux/x11_change_watch.h"
 
+#include <algorithm>
+
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -9,6 +11,8 @@ namespace {
 // How far around the area a pointer move counts: the pointer's image reaches into the area
 // from outside it.
 constexpr int kPointerReach = 64;
+// More parts than this are not worth keeping apart: the whole area counts as changed.
+constexpr std::size_t kMostParts = 32;
 
 }  // namespace
 
@@ -65,6 +69,39 @@ bool ChangeWatch::in_area(int x, int y, unsigned width, unsigned height) const {
          y < y_ + static_cast<int>(height_) && y + static_cast<int>(height) > y_;
 }
 
+void ChangeWatch::add_part(int x, int y, unsigned width, unsigned height) {
+  changed_ = true;
+  if (everywhere_) return;
+  // Clipped to the area, in its pixels.
+  const int left = std::max(x, whole_ ? x : x_);
+  const int top = std::max(y, whole_ ? y : y_);
+  const int right = std::min(x + static_cast<int>(width),
+                             whole_ ? x + static_cast<int>(width) : x_ + static_cast<int>(width_));
+  const int bottom =
+      std::min(y + static_cast<int>(height),
+               whole_ ? y + static_cast<int>(height) : y_ + static_cast<int>(height_));
+  if (right <= left || bottom <= top) return;
+  if (parts_.size() == kMostParts) {
+    everywhere_ = true;
+    parts_.clear();
+    return;
+  }
+  const int ox = whole_ ? 0 : x_;
+  const int oy = whole_ ? 0 : y_;
+  parts_.push_back({static_cast<std::uint32_t>(left - ox), static_cast<std::uint32_t>(top - oy),
+                    static_cast<std::uint32_t>(right - left),
+                    static_cast<std::uint32_t>(bottom - top)});
+}
+
+std::vector<CaptureArea> ChangeWatch::reset() {
+  std::vector<CaptureArea> parts;
+  if (!everywhere_ && watching_) parts.swap(parts_);
+  parts_.clear();
+  changed_ = false;
+  everywhere_ = false;
+  return parts;
+}
+
 bool ChangeWatch::take(const XEvent& event) {
   ::Display* d = session_.display();
   if (damage_ != 0 && event.type == damage_events_ + XDamageNotify) {
@@ -73,15 +110,17 @@ bool ChangeWatch::take(const XEvent& event) {
     XDamageSubtract(d, damage_, None, parts);
     int count = 0;
     XRectangle* rects = XFixesFetchRegion(d, parts, &count);
-    for (int i = 0; i < count && !changed_; ++i) {
-      changed_ = in_area(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    for (int i = 0; i < count; ++i) {
+      if (in_area(rects[i].x, rects[i].y, rects[i].width, rects[i].height)) {
+        add_part(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+      }
     }
     if (rects) XFree(rects);
     XFixesDestroyRegion(d, parts);
     return true;
   }
   if (xi_opcode_ >= 0 && event.type == GenericEvent && event.xcookie.extension == xi_opcode_) {
-    if (!changed_) {
+    if (!changed_ || !everywhere_) {
       ::Window root = 0;
       ::Window child = 0;
       int x = 0;

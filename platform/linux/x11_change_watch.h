@@ -3,7 +3,10 @@
 // a rectangle of a drawable (XDamage) and, when the pointer is drawn in, the pointer's moves over
 // it (XInput 2 raw motion). A server without those extensions counts every look as a change.
 
+#include <vector>
+
 #include "platform/linux/x11_session.h"
+#include "platform/screen_capture.h"
 
 // Last: Xlib's macros must not reach other headers.
 #include <X11/Xlib.h>
@@ -26,11 +29,13 @@ class ChangeWatch {
   bool take(const XEvent& event);
   /// Whether the area may differ from the last read; the first look always does.
   bool changed() const { return changed_ || !watching_; }
-  /// The area is being read now: later changes count from here.
-  void reset() { changed_ = false; }
+  /// The area is being read now: later changes count from here. Returns where it changed since
+  /// the last read, in the area's own pixels; empty: anywhere (the first read, a pointer move).
+  std::vector<CaptureArea> reset();
 
  private:
   bool in_area(int x, int y, unsigned width, unsigned height) const;
+  void add_part(int x, int y, unsigned width, unsigned height);
 
   Session& session_;
   ::Damage damage_ = 0;
@@ -38,6 +43,8 @@ class ChangeWatch {
   int xi_opcode_ = -1;
   bool watching_ = false;
   bool changed_ = true;
+  bool everywhere_ = true;  // the changes since the last read are not known part by part
+  std::vector<CaptureArea> parts_;
   bool whole_ = true;
   int x_ = 0, y_ = 0;
   unsigned width_ = 0, height_ = 0;

@@ -133,6 +133,7 @@ void sync_material_refresh_to_main_world(World& world) {
   const auto ids = fresh->ids;
   auto& pending = world.resource_mut<GpuCapturePendingMaterialRefresh>().ids;
   pending.insert(ids.begin(), ids.end());
+  engine::app::request_next_frame(world);  // the refresh comes a frame later
 }
 
 void extract_render_registry(World& world) {
@@ -191,6 +192,7 @@ void prepare_gpu_textures(World& world) {
         if (imported.texture) release_import(*renderer, imported);
         imported = std::move(*made);
         fresh.insert(id);
+        engine::app::request_next_frame(world);  // its material is refreshed two frames later
       } else if (!newest->texture->imported.load() && newest->width == newest->texture->width &&
                  newest->height == newest->texture->height) {
         state.retry[id] = *newest;

@@ -25,6 +25,15 @@ struct CaptureSource {
   bool operator==(const CaptureSource&) const = default;
 };
 
+/// A rectangle of a captured image, in its pixels.
+struct CaptureArea {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const CaptureArea&) const = default;
+};
+
 /// One captured image: BGRA, 8 bits a channel, rows top to bottom, `stride` bytes a row.
 struct CaptureFrame {
   std::uint32_t width = 0;
@@ -32,6 +41,8 @@ struct CaptureFrame {
   std::uint32_t stride = 0;
   std::vector<std::uint8_t> pixels;
   std::uint64_t sequence = 0;  // grows by one with every image the source produced
+  /// Where this image differs from the one grabbed before it; empty: anywhere.
+  std::vector<CaptureArea> changed;
   std::chrono::steady_clock::time_point captured_at{};
 };
 

@@ -25,6 +25,8 @@ std::vector<std::string> g_validation;
 
 // Every wait of a worker is at most this long, so a stop is seen in time.
 constexpr auto kPoll = 50ms;
+// More stale parts than this are copied as the whole picture.
+constexpr std::size_t kMostStaleParts = 32;
 constexpr VkImageSubresourceRange kColour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
 std::string vk_text(const char* what, VkResult r) {
@@ -172,14 +174,50 @@ tl::expected<void, std::string> CaptureDevice::upload(const ::platform::CaptureF
       frame.pixels.size() < std::size_t{frame.stride} * (frame.height - 1) + row) {
     return tl::unexpected(std::string("captured frame is shorter than its size"));
   }
+  // Only what is stale in this slot goes up: the rest of its picture is already the frame's.
+  std::vector<::platform::CaptureArea> parts;
+  if (slot.stale_everywhere || !slot.written_once) {
+    parts.push_back({0, 0, frame.width, frame.height});
+  } else {
+    for (const auto& p : slot.stale) {
+      if (p.x >= frame.width || p.y >= frame.height) continue;
+      parts.push_back(
+          {p.x, p.y, std::min(p.width, frame.width - p.x), std::min(p.height, frame.height - p.y)});
+    }
+  }
+  VkDeviceSize bytes = 0;
+  for (const auto& p : parts) bytes += VkDeviceSize{p.width} * p.height * 4;
+  // Parts may overlap: more than a whole picture of them is sent as the whole picture.
+  if (bytes > row * frame.height) {
+    parts = {{0, 0, frame.width, frame.height}};
+    bytes = row * frame.height;
+  }
+  if (bytes == 0) {
+    slot.stale.clear();
+    slot.stale_everywhere = false;
+    return {};
+  }
   if (auto ok = ensure_staging(row * frame.height); !ok) return ok;
   auto* out = static_cast<std::uint8_t*>(staging_.mapped);
-  if (frame.stride == row) {
-    std::memcpy(out, frame.pixels.data(), row * frame.height);
-  } else {
-    for (std::uint32_t y = 0; y < frame.height; ++y) {
-      std::memcpy(out + y * row, frame.pixels.data() + std::size_t{y} * frame.stride, row);
+  std::vector<VkBufferImageCopy> copies;
+  VkDeviceSize offset = 0;
+  for (const auto& p : parts) {
+    const std::size_t part_row = std::size_t{p.width} * 4;
+    const std::uint8_t* in = frame.pixels.data() + std::size_t{p.y} * frame.stride + p.x * 4;
+    if (part_row == frame.stride) {
+      std::memcpy(out + offset, in, part_row * p.height);
+    } else {
+      for (std::uint32_t y = 0; y < p.height; ++y) {
+        std::memcpy(out + offset + y * part_row, in + std::size_t{y} * frame.stride, part_row);
+      }
     }
+    VkBufferImageCopy copy{};
+    copy.bufferOffset = offset;
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageOffset = {static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), 0};
+    copy.imageExtent = {p.width, p.height, 1};
+    copies.push_back(copy);
+    offset += VkDeviceSize{part_row} * p.height;
   }
   const std::uint32_t family = gpu_->queue_family();
   // Waited for: the frame is announced only once its copy is complete.
@@ -197,11 +235,8 @@ tl::expected<void, std::string> CaptureDevice::upload(const ::platform::CaptureF
     to_copy.subresourceRange = kColour;
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
                          0, nullptr, 0, nullptr, 1, &to_copy);
-    VkBufferImageCopy copy{};
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {frame.width, frame.height, 1};
     vkCmdCopyBufferToImage(cmd, staging_.buffer, slot.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                           1, &copy);
+                           static_cast<std::uint32_t>(copies.size()), copies.data());
     // Handed to the renderer's device in the layout it samples in.
     VkImageMemoryBarrier release{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     release.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -216,6 +251,8 @@ tl::expected<void, std::string> CaptureDevice::upload(const ::platform::CaptureF
   });
   if (!done) return tl::unexpected(done.error().text);
   slot.written_once = true;
+  slot.stale.clear();
+  slot.stale_everywhere = false;
   return {};
 }
 
@@ -301,6 +338,16 @@ tl::expected<Step, std::string> on_capture_frame(WorkerState& s,
       log()->info("GPU capture stream active ({}×{})", f.width, f.height);
     }
     s.texture = std::move(texture);  // frames in flight keep the old one alive
+  }
+  // Every slot's picture is now older than this frame where it changed.
+  for (std::size_t i = 0; i < SharedCaptureTexture::slot_count; ++i) {
+    auto& slot = s.texture->slot(i);
+    if (f.changed.empty() || slot.stale.size() + f.changed.size() > kMostStaleParts) {
+      slot.stale_everywhere = true;
+      slot.stale.clear();
+    } else if (!slot.stale_everywhere) {
+      slot.stale.insert(slot.stale.end(), f.changed.begin(), f.changed.end());
+    }
   }
   const auto slot = s.texture->begin_write();
   if (!slot) return Step::Continue;  // the renderer holds every slot: this frame is dropped

@@ -59,6 +59,10 @@ class SharedCaptureTexture {
     VkDeviceSize size = 0;
     std::uint32_t memory_type = 0;
     bool written_once = false;  // worker side only
+    // Worker side only: where the slot's picture is older than the newest frame; with
+    // `stale_everywhere`, all of it.
+    std::vector<::platform::CaptureArea> stale;
+    bool stale_everywhere = true;
   };
   static constexpr VkImageUsageFlags usage = VK_IMAGE_USAGE_SAMPLED_BIT |
                                              VK_IMAGE_USAGE_TRANSFER_DST_BIT |

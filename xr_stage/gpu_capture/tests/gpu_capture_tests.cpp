@@ -415,8 +415,8 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
   app.update();  // the worker lets go of the server before it goes
 }
 
-// The capture follows the monitor's changes: a pixel drawn on it after the first frame reaches
-// the panel.
+// The capture follows the monitor's changes: squares drawn on it one after another reach the
+// panel, and each new frame, which brings only what changed, keeps the squares before it.
 TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_panel) {
   if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
   auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
@@ -429,16 +429,24 @@ TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_p
   request.show_cursor = false;
   open_panel(0.0f, request);
   ASSERT_TRUE(shows({-1, 0.5f, 0}, kWhite));
-  // The panel's point (-1, 0.5) shows the monitor's pixel a quarter in from the left and the top.
   ::Display* x = XOpenDisplay(nullptr);
   ASSERT_TRUE(x);
   GC gc = XCreateGC(x, DefaultRootWindow(x), 0, nullptr);
   XSetForeground(x, gc, 0xFF0000);
-  XFillRectangle(x, DefaultRootWindow(x), gc, 480 - 40, 270 - 40, 80, 80);
+  // Panel points and the monitor pixels they show (the 4 x 2 panel spans the 1920 x 1080 screen).
+  const std::array<std::pair<glm::vec3, glm::ivec2>, 5> squares{{{{-1, 0.5f, 0}, {480, 270}},
+                                                                 {{1, 0.5f, 0}, {1440, 270}},
+                                                                 {{-1, -0.5f, 0}, {480, 810}},
+                                                                 {{1, -0.5f, 0}, {1440, 810}},
+                                                                 {{0, 0, 0}, {960, 540}}}};
+  for (const auto& [point, pixel] : squares) {
+    XFillRectangle(x, DefaultRootWindow(x), gc, pixel.x - 40, pixel.y - 40, 80, 80);
+    XSync(x, False);
+    EXPECT_TRUE(shows(point, kRed));
+  }
+  for (const auto& [point, pixel] : squares) EXPECT_EQ(shown_at(point), kRed);
+  EXPECT_EQ(shown_at({-1.5f, 0, 0}), kWhite);
   XFreeGC(x, gc);
-  XSync(x, False);
-  EXPECT_TRUE(shows({-1, 0.5f, 0}, kRed));
-  EXPECT_EQ(shown_at({1, -0.5f, 0}), kWhite);
   XCloseDisplay(x);
   app.world().resource_mut<GpuCaptureRegistry>().stop_all();
   app.update();  // the worker lets go of the server before it goes

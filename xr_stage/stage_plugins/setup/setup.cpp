@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/input/button_input.h"
 #include "engine/input/key_code.h"
 #include "engine/render/camera.h"
@@ -276,6 +277,8 @@ void set_full_screen_on_windows_after_delay(World& world) {
   ++state.frames;
   const auto* pipelines = world.get_resource<PipelinesReady>();
   const bool ready = !pipelines || pipelines->ready;
+  // The delay is counted in frames: they keep coming until it is over.
+  engine::app::request_next_frame(world);
   if (state.frames < kFullScreenFrames || !ready) return;
 
   const auto monitor = *world.resource_mut<DesiredMonitor>().monitor;
@@ -293,6 +296,7 @@ void set_full_screen_on_windows_after_delay(World& world) {
 void remove_windows_loading_state(World& world) {
   auto& frames = world.local<std::uint8_t>();
   if (frames > kLoadingFrames) return;
+  engine::app::request_next_frame(world);  // the frames are counted: they keep coming
   const auto* pipelines = world.get_resource<PipelinesReady>();
   if (pipelines && pipelines->ready) ++frames;
   if (frames != kLoadingFrames) return;
