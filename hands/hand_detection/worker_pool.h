@@ -1,5 +1,5 @@
 #pragma once
-// The data-parallel worker pool of the hand crop's rows; its size is also the networks' thread
+// The data-parallel worker pool of the hand crop's rows.
 // count.
 
 #include <cstddef>

@@ -95,7 +95,7 @@ HandResult<RuntimeModel> from_blob(std::span<const std::uint8_t> blob,
   if (!parameters) return tl::unexpected(parameters.error());
   auto graph = build_graph(*parameters);
   if (!graph) return tl::unexpected(graph.error());
-  if (auto built = graph->build(*pool); !built) return tl::unexpected(built.error());
+  if (auto built = graph->build(); !built) return tl::unexpected(built.error());
   RuntimeModel model;
   model.variant = ModelVariant::Landmark;
   model.model = std::make_unique<LandmarkBackend>(std::move(*graph));

@@ -60,7 +60,6 @@ struct NetworkGraph::State {
   std::vector<Dims> dims;
   std::vector<memory> values;
   std::vector<Step> steps;
-  int threads = 1;
 
   memory& at(std::uint32_t id) { return values.at(id); }
   /// A PReLU of the image `x` with one slope per channel, in place.
@@ -74,8 +73,7 @@ struct NetworkGraph::State {
   }
   /// `from` in its user layout, reordered once into `packed`'s.
   memory packed(const memory& from, const memory::desc& packed_desc) {
-    // On this thread alone: a team of every processor would go on spinning after the build.
-    omp_set_num_threads(1);
+    omp_set_num_threads(1);  // see run()
     memory to(packed_desc, cpu());
     dnnl::reorder(from, to).execute(stream, const_cast<memory&>(from), to);
     stream.wait();
@@ -334,9 +332,8 @@ std::uint32_t NetworkGraph::sigmoid(std::uint32_t x, std::uint32_t out) {
   return out;
 }
 
-HandResult<void> NetworkGraph::build(const WorkerPool& pool) {
+HandResult<void> NetworkGraph::build() {
   if (!failure_.empty()) return message_error(failure_);
-  state_->threads = static_cast<int>(std::max<std::size_t>(pool.threads(), 1));
   return {};
 }
 
@@ -345,8 +342,10 @@ HandResult<void> NetworkGraph::run(std::span<void* const> externals) {
   if (externals.size() != s.externals) return message_error("the network's buffers do not match");
   try {
     for (std::uint32_t i = 0; i < s.externals; ++i) s.values[i].set_data_handle(externals[i]);
-    // The thread count applies to this thread's parallel regions, which the primitives open.
-    omp_set_num_threads(s.threads);
+    // The calling thread alone: every layer's parallel region waits for all its OpenMP threads,
+    // and on a loaded machine a thread scheduled late stalls each of the hundred layers (4 threads
+    // measured 20 times slower than 1 there). One core runs either network in about 12 ms.
+    omp_set_num_threads(1);
     for (auto& step : s.steps) step.primitive.execute(s.stream, step.args);
     s.stream.wait();
   } catch (const dnnl::error& e) {

@@ -1,8 +1,8 @@
 #pragma once
 // A small builder over oneDNN primitives in NHWC: values keep their shapes, weights are reordered
 // once into the layout the primitives prefer, and each layer kind of the hand networks is one
-// call. A convolution can absorb what follows it (clamp, residual sum, PReLU), so that the
-// activations make one pass through memory per layer.
+// call. A convolution takes what follows it along: a clamp and a residual sum inside its own pass,
+// a PReLU as a pass in place right after.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,6 @@
 
 #include "hands/hand_detection/error.h"
 #include "hands/hand_detection/model/network_layers.h"
-#include "hands/hand_detection/worker_pool.h"
 
 namespace hand_detection::model {
 
@@ -70,8 +69,8 @@ class NetworkGraph {
   /// The first definition that failed, if any.
   const std::string& failure() const { return failure_; }
 
-  /// Makes the graph ready to run on as many threads as `pool` has.
-  HandResult<void> build(const WorkerPool& pool);
+  /// Makes the graph ready to run, on the calling thread.
+  HandResult<void> build();
   /// Binds every external value (in id order) and runs the graph.
   HandResult<void> run(std::span<void* const> externals);
 
