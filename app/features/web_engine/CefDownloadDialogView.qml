@@ -137,7 +137,8 @@ Rectangle {
             }
             FilledButton {
                 objectName: "dialogMainButton"
-                visible: view.dialog !== null && !view.dialog.downloading && !view.dialog.completed
+                visible: view.dialog !== null && view.dialog.canDownload && !view.dialog.downloading
+                         && !view.dialog.completed
                 text: view.dialog ? view.dialog.mainLabel : ""
                 onClicked: view.dialog.startInstall()
             }

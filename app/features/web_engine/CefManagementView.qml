@@ -123,6 +123,7 @@ SettingsPage {
 
         FilledButton {
             objectName: "mainButton"
+            visible: controller.canDownload
             text: controller.mainButtonLabel
             Layout.fillWidth: true
             onClicked: controller.openDownloadDialog()

@@ -104,6 +104,8 @@ QString CefManagementController::mainButtonLabel() const {
   return QStringLiteral("Download Web Engine (~140 MB)");
 }
 
+bool CefManagementController::canDownload() const { return service_.downloadUrl().has_value(); }
+
 bool CefManagementController::canOpenFolder() const {
   return service_.isInstalled() && service_.cefPath().has_value();
 }

@@ -33,6 +33,7 @@ class CefManagementController : public QObject {
   Q_PROPERTY(QString diskSpaceText READ diskSpaceText NOTIFY changed)
   Q_PROPERTY(QString location READ location NOTIFY changed)
   Q_PROPERTY(QString mainButtonLabel READ mainButtonLabel NOTIFY changed)
+  Q_PROPERTY(bool canDownload READ canDownload CONSTANT)
   Q_PROPERTY(bool canOpenFolder READ canOpenFolder NOTIFY changed)
 
  public:
@@ -57,6 +58,8 @@ class CefManagementController : public QObject {
   QString diskSpaceText() const;
   QString location() const;
   QString mainButtonLabel() const;
+  /// Whether this build names where to download the runtime; the main button shows only then.
+  bool canDownload() const;
   bool canOpenFolder() const;
 
   /// The main button: the download dialog, in update mode when an update is due.

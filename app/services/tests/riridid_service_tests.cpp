@@ -347,8 +347,8 @@ TEST_F(RiRididServiceTest,
   web_engine::CefServiceSetup setup;
   setup.runtimeFolder = QString::fromStdString((folder / "data/orvel_web_engine").string());
   setup.target = [] {
-    return web_engine::CefVersionProvider::targetFor("linux", "x64",
-                                                     {"https://dl.example", {}, {}});
+    return web_engine::CefVersionProvider::targetFor(
+        "linux", "x64", {"https://dl.example", QByteArray(32, 'd'), 4096});
   };
   auto& cef = core::Locator::instance().add(
       std::make_unique<web_engine::CefService>(std::move(setup)), "CefService");

@@ -32,6 +32,9 @@ using testing::LocalHttpServer;
 
 QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
 
+// A build that names where and what it downloads.
+const CefDownloadSettings kDownloadable{"https://dl.example", QByteArray(32, 'd'), 4096};
+
 const ArchiveEntry kEngine{"libxr_web_engine.so",
                            "\x7f"
                            "ELF engine"};
@@ -92,19 +95,27 @@ struct RuntimeFixture {
 CefResult run(QCoro::Task<CefResult> task) { return QCoro::waitFor(std::move(task)); }
 
 TEST(WebEngineTarget, the_linux_row_hangs_below_the_configured_host) {
+  const QByteArray digest(32, 'd');
   const auto target =
-      CefVersionProvider::targetFor("linux", "x64", {"https://dl.example/", {}, {}});
+      CefVersionProvider::targetFor("linux", "x64", {"https://dl.example/", digest, 4096});
   ASSERT_TRUE(target);
   EXPECT_EQ(target->version, "154.5.0");
   EXPECT_EQ(target->url, "https://dl.example/webengine/orvel_web_engine-linux-x64.zip");
-  EXPECT_EQ(target->sizeBytes, 160000000);
+  EXPECT_EQ(target->sizeBytes, 4096);
+  EXPECT_EQ(target->sha256, digest);
   EXPECT_EQ(
       target->toJson().dump(),
-      R"({"version":"154.5.0","url":"https://dl.example/webengine/orvel_web_engine-linux-x64.zip","size_bytes":160000000})");
-  EXPECT_EQ(CefVersionProvider::targetFor("linux", "x64", {}).value().url, "");  // no host
-  EXPECT_EQ(CefVersionProvider::targetFor("linux", "arm64", {"https://dl.example", {}, {}}),
-            std::nullopt);
-  EXPECT_EQ(CefVersionProvider::targetFor("windows", "x64", {"https://h", {}, 42})->sizeBytes, 42);
+      R"({"version":"154.5.0","url":"https://dl.example/webengine/orvel_web_engine-linux-x64.zip","size_bytes":4096})");
+  EXPECT_EQ(CefVersionProvider::targetFor("linux", "arm64", kDownloadable), std::nullopt);
+  EXPECT_EQ(CefVersionProvider::targetFor("linux", "x64", {})->sizeBytes, 160000000);
+  // The archive is only offered when the build names its host, its size and its digest.
+  const CefDownloadSettings incomplete[] = {
+      {}, {"", digest, 4096}, {"https://dl.example", {}, 4096}, {"https://dl.example", digest, {}}};
+  for (const auto& settings : incomplete) {
+    EXPECT_EQ(CefVersionProvider::targetFor("windows", "x64", settings).value().url, "")
+        << settings.host.toStdString() << " " << settings.sha256.size() << " "
+        << settings.sizeBytes.value_or(-1);
+  }
 }
 
 TEST(WebEngineRuntimeFolder, reads_the_recorded_version_tolerantly) {
@@ -247,7 +258,7 @@ TEST(WebEngineService, a_refused_or_damaged_download_installs_nothing) {
 
 TEST(WebEngineService, local_archives_install_in_place_and_missing_ones_are_refused) {
   RuntimeFixture f;
-  f.target = CefVersionProvider::targetFor("linux", "x64", {"https://dl.example", {}, {}});
+  f.target = CefVersionProvider::targetFor("linux", "x64", kDownloadable);
   const auto archive = f.archive("picked.zip", {kEngine});
   CefService service(f.setup());
   service.checkInstallation();
@@ -299,7 +310,7 @@ TEST(WebEngineService, the_programs_own_runtime_serves_until_the_user_installs_o
 
 TEST(WebEngineService, versions_compare_as_trimmed_texts) {
   RuntimeFixture f;
-  f.target = CefVersionProvider::targetFor("linux", "x64", {"https://dl.example", {}, {}});
+  f.target = CefVersionProvider::targetFor("linux", "x64", kDownloadable);
   fs::create_directories(f.runtime);
   f.put(f.runtime / "libxr_web_engine.so", "engine");
   const struct {
@@ -332,7 +343,7 @@ TEST(WebEngineService, the_renderer_loads_the_engine_from_the_installed_folder) 
   if (!fs::exists(renderer) || !fs::exists(engine))
     GTEST_SKIP() << "xr_stage or its engine not built";
   RuntimeFixture f;
-  f.target = CefVersionProvider::targetFor("linux", "x64", {"https://dl.example", {}, {}});
+  f.target = CefVersionProvider::targetFor("linux", "x64", kDownloadable);
   std::ifstream in(engine, std::ios::binary);
   const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CefService service(f.setup());

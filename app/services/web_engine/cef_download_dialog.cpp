@@ -65,6 +65,8 @@ QString CefDownloadDialog::mainLabel() const {
   return core::dialogs::common_text("actionDownload");
 }
 
+bool CefDownloadDialog::canDownload() const { return service_.downloadUrl().has_value(); }
+
 void CefDownloadDialog::installLocalZip(const QString& path) {
   if (path.isEmpty()) return;
   start(path);

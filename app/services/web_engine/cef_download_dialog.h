@@ -26,6 +26,7 @@ class CefDownloadDialog : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
   Q_PROPERTY(QString mainLabel READ mainLabel NOTIFY changed)
+  Q_PROPERTY(bool canDownload READ canDownload CONSTANT)
 
  public:
   /// A non-empty `localZipPath` is installed right after the dialog is shown.
@@ -45,6 +46,8 @@ class CefDownloadDialog : public QObject {
   bool downloading() const;
   /// "Retry" after an error, "Update" in update mode, else "Download".
   QString mainLabel() const;
+  /// Whether this build can download the runtime; without, the dialog installs local ZIPs only.
+  bool canDownload() const;
   bool isOpen() const { return open_; }
 
   /// The main button: an install from the target's address.

@@ -50,7 +50,10 @@ std::optional<CefTargetInfo> CefVersionProvider::targetFor(const QString& system
     target.version = QString::fromLatin1(row.version);
     QString host = settings.host.trimmed();
     while (host.endsWith(QLatin1Char('/'))) host.chop(1);
-    target.url = host.isEmpty() ? QString() : host + QLatin1String(row.path);
+    // Without its host, size and digest the archive cannot be fetched and checked, so the
+    // build offers no download at all.
+    const bool downloadable = !host.isEmpty() && !settings.sha256.isEmpty() && settings.sizeBytes;
+    target.url = downloadable ? host + QLatin1String(row.path) : QString();
     target.sizeBytes = settings.sizeBytes.value_or(row.sizeBytes);
     target.sha256 = settings.sha256;
     return target;

@@ -33,7 +33,7 @@ struct CefPlatformWords {
   QString systemWord;         // "linux": the install's log line
 };
 
-/// Where and what this build downloads; empty values switch downloading off.
+/// Where and what this build downloads; any empty value switches downloading off.
 struct CefDownloadSettings {
   QString host;  // "https://downloads.example.org", the paths hang below it
   QByteArray sha256;

@@ -52,12 +52,16 @@ class WebEngineScreens : public ::testing::Test {
     core::Locator::instance().clear();
   }
 
-  // The service with a runtime folder that starts empty, and the download host `host`.
+  // The service with a runtime folder that starts empty, the program's own runtime folder
+  // "program" and the download host `host` (none: the build downloads nothing).
   CefService& register_service(const QString& host = QStringLiteral("https://dl.example")) {
     CefServiceSetup setup;
     setup.runtimeFolder = text(folder / "orvel_web_engine");
+    setup.bundledFolder = text(folder / "program");
     setup.downloadsFolder = text(folder / "downloads");
-    setup.target = [host] { return CefVersionProvider::targetFor("linux", "x64", {host, {}, {}}); };
+    setup.target = [host] {
+      return CefVersionProvider::targetFor("linux", "x64", {host, QByteArray(32, 'd'), 4096});
+    };
     setup.words = {"linux_x64", "x64", "Linux (x64)", "orvel_web_engine-linux-x64.zip", "linux"};
     setup.canShowDialog = [] { return true; };
     return core::Locator::instance().add(std::make_unique<CefService>(std::move(setup)),
@@ -143,8 +147,9 @@ TEST_F(WebEngineScreens, a_failed_download_offers_a_retry_in_the_dialog) {
   EXPECT_FALSE(dialog->showsProgress());
   screen.save("web_engine_dialog_idle.png");
 
-  dialog->startInstall();  // the target names no SHA-256, so it is refused before any transfer
+  dialog->startInstall();
   ASSERT_TRUE(settle([&] { return !dialog->error().isEmpty(); }));
+  EXPECT_EQ(dialog->error(), "Failed to download Orvel Web Engine: HTTP 404");
   EXPECT_EQ(dialog->mainLabel(), "Retry");
   EXPECT_TRUE(dialog->statusLine().startsWith("Error: "));
   EXPECT_TRUE(dialog->showsProgress());
@@ -154,6 +159,30 @@ TEST_F(WebEngineScreens, a_failed_download_offers_a_retry_in_the_dialog) {
   QCoro::waitFor(std::move(task));
   EXPECT_FALSE(closedWith);
   EXPECT_FALSE(service.isInstalled());
+}
+
+TEST_F(WebEngineScreens, a_build_without_a_download_offers_the_local_zip_only) {
+  folder.write("program/libxr_web_engine.so", "engine");
+  CefService& service = register_service(QString());
+  ScreenWindow screen(1000, 900);
+  ASSERT_NE(screen.show("features/web_engine/CefManagementView.qml"), nullptr);
+  host_dialogs(screen);
+  auto* controller = screen.find("CefManagementView")->findChild<CefManagementController*>();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_FALSE(controller->canDownload());
+  EXPECT_EQ(shown(screen, "badge"), "Installed & Ready");  // the program's own runtime
+  EXPECT_FALSE(screen.find("mainButton")->isVisible());
+  screen.save("web_engine_no_download.png");
+
+  controller->installLocalZip(text(folder / "gone.zip"));
+  ASSERT_TRUE(settle([&] { return service.downloadDialog() != nullptr; }));
+  CefDownloadDialog* dialog = service.downloadDialog();
+  ASSERT_TRUE(settle([&] { return !dialog->error().isEmpty(); }));
+  EXPECT_FALSE(dialog->canDownload());
+  screen.drawFrames(2);
+  EXPECT_FALSE(screen.find("dialogMainButton")->isVisible());  // no "Retry" that cannot work
+  screen.save("web_engine_no_download_dialog.png");
+  dialog->cancel();
 }
 
 TEST_F(WebEngineScreens, an_outdated_runtime_asks_for_its_update) {
