@@ -12,8 +12,6 @@ const std::vector<LicenseNotice>& license_notices() {
       {"spdlog", "assets/licenses/spdlog_license"},
       {"fmt", "assets/licenses/fmt_license"},
       {"nlohmann-json", "assets/licenses/nlohmann_json_license"},
-      {"hidapi", "assets/licenses/hidapi_license"},
-      {"libusb", "assets/licenses/libusb_license"},
       {"GLM", "assets/licenses/glm_license"},
       {"stb", "assets/licenses/stb_license"},
       {"Dear ImGui", "assets/licenses/imgui_license"},
@@ -21,6 +19,18 @@ const std::vector<LicenseNotice>& license_notices() {
       {"tl-expected", "assets/licenses/expected_license"},
       {"CLI11", "assets/licenses/cli11_license"},
       {"IWER (Immersive Web Emulation Runtime)", "assets/licenses/iwer_license"},
+  };
+  return notices;
+}
+
+const std::vector<LicenseNotice>& glasses_license_notices() {
+  static const std::vector<LicenseNotice> notices = {
+      {"hidapi", "assets/licenses/hidapi_license"},
+      {"libusb", "assets/licenses/libusb_license"},
+      {"libv4l", "assets/licenses/libv4l_license"},
+      {"XNNPACK", "assets/licenses/xnnpack_license"},
+      {"pthreadpool", "assets/licenses/pthreadpool_license"},
+      {"MediaPipe Hands models", "assets/licenses/mediapipe_hands_license"},
   };
   return notices;
 }
@@ -51,16 +61,29 @@ LicenseEntry load_license_entry(const LicenseNotice& notice) {
   return {{notice.package}, text.split(QLatin1Char('\n'))};
 }
 
-void addLicenses() {
-  static bool added = false;
+namespace {
+
+// The texts are read only when the licence page asks, not at start-up.
+void add_collector_once(bool& added, const std::vector<LicenseNotice>& notices) {
   if (added) return;
   added = true;
-  // The texts are read only when the licence page asks, not at start-up.
-  LicenseRegistry::shared().add_collector([] {
+  LicenseRegistry::shared().add_collector([&notices] {
     std::vector<LicenseEntry> entries;
-    for (const auto& notice : license_notices()) entries.push_back(load_license_entry(notice));
+    for (const auto& notice : notices) entries.push_back(load_license_entry(notice));
     return entries;
   });
+}
+
+}  // namespace
+
+void addLicenses() {
+  static bool added = false;
+  add_collector_once(added, license_notices());
+}
+
+void addGlassesLicenses() {
+  static bool added = false;
+  add_collector_once(added, glasses_license_notices());
 }
 
 }  // namespace app::core

@@ -24,6 +24,9 @@ struct LicenseEntry {
 
 /// The notices, in the order the licence page lists them.
 const std::vector<LicenseNotice>& license_notices();
+/// The notices of what the build links and ships to drive the glasses: their USB and HID
+/// transport, their cameras and the hand tracking on them.
+const std::vector<LicenseNotice>& glasses_license_notices();
 
 /// The process's licence registry: collectors are asked only when the licence page reads it.
 class LicenseRegistry {
@@ -42,6 +45,8 @@ class LicenseRegistry {
 
 /// Adds the notices' collector to the registry; a later call adds nothing.
 void addLicenses();
+/// The same for the glasses' notices.
+void addGlassesLicenses();
 
 /// The entry of one notice, its text read from the resources now ("" when it is missing).
 LicenseEntry load_license_entry(const LicenseNotice& notice);

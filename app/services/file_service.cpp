@@ -92,6 +92,7 @@ FileService& FileService::init() {
   cachePath_ = text(folders_.cache);
   documentsDirectory_ = text(folders_.documents);
   glassesSdkPath_ = VitureSdk::sdkPath(windowsDllFolderPath(), folders_.program);
+  core::addGlassesLicenses();
   return *this;
 }
 

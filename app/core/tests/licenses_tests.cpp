@@ -8,21 +8,30 @@ namespace app::core {
 namespace {
 
 TEST(Licenses, every_notice_has_its_text_in_the_resources) {
-  for (const auto& notice : license_notices()) {
-    const auto entry = load_license_entry(notice);
-    EXPECT_EQ(entry.packages, QStringList{notice.package});
-    EXPECT_GT(entry.paragraphs.join(QLatin1Char('\n')).size(), 200) << notice.asset.toStdString();
+  for (const auto* notices : {&license_notices(), &glasses_license_notices()}) {
+    for (const auto& notice : *notices) {
+      const auto entry = load_license_entry(notice);
+      EXPECT_EQ(entry.packages, QStringList{notice.package});
+      EXPECT_GT(entry.paragraphs.join(QLatin1Char('\n')).size(), 200) << notice.asset.toStdString();
+    }
   }
 }
 
-TEST(Licenses, the_collector_is_added_once_and_lists_the_notices_in_order) {
+TEST(Licenses, each_collector_is_added_once_and_lists_its_notices_in_order) {
   addLicenses();
+  addGlassesLicenses();
   addLicenses();
-  EXPECT_EQ(LicenseRegistry::shared().collectors(), 1u);
+  addGlassesLicenses();
+  EXPECT_EQ(LicenseRegistry::shared().collectors(), 2u);
   const auto entries = LicenseRegistry::shared().entries();
-  ASSERT_EQ(entries.size(), license_notices().size());
+  std::vector<LicenseNotice> expected = license_notices();
+  expected.insert(expected.end(), glasses_license_notices().begin(),
+                  glasses_license_notices().end());
+  ASSERT_EQ(entries.size(), expected.size());
+  std::set<QString> packages;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].packages.front(), license_notices()[i].package);
+    EXPECT_EQ(entries[i].packages.front(), expected[i].package);
+    EXPECT_TRUE(packages.insert(expected[i].package).second) << "listed twice";
   }
   // One paragraph a line of the notice.
   EXPECT_EQ(entries.front().paragraphs.front(),

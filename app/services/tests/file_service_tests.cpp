@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/core/licenses.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services {
@@ -46,6 +47,12 @@ TEST_F(FileServiceTest, every_place_is_built_from_the_program_and_user_folders) 
   };
   for (const auto& [place, expected] : places) EXPECT_EQ(place, expected);
   EXPECT_TRUE(VitureSdk::dllDirectoryAdded());
+  // Both the program's and the glasses' notices are on the licence page.
+  QStringList listed;
+  for (const auto& entry : core::LicenseRegistry::shared().entries()) listed << entry.packages;
+  EXPECT_TRUE(listed.contains("Qt"));
+  EXPECT_TRUE(listed.contains("hidapi"));
+  EXPECT_TRUE(listed.contains("MediaPipe Hands models"));
   struct stat st {};
   ASSERT_EQ(::stat((folder / "cache").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
