@@ -399,7 +399,8 @@ std::optional<std::string> find_icon_file(std::string_view icon) {
   std::error_code error;
   if (icon.front() == '/') {
     const fs::path path(icon);
-    if (path.extension() == ".png" && fs::is_regular_file(path, error)) return path.string();
+    const bool drawable = path.extension() == ".png" || path.extension() == ".svg";
+    if (drawable && fs::is_regular_file(path, error)) return path.string();
     return std::nullopt;
   }
   if (icon.find('/') != std::string_view::npos) return std::nullopt;
@@ -410,15 +411,23 @@ std::optional<std::string> find_icon_file(std::string_view icon) {
     }
   }
   const std::string file = name + ".png";
+  const std::string scalable = name + ".svg";
   std::vector<std::string> bases;
   if (!home().empty()) bases.push_back(home() + "/.icons");
   bases.push_back(data_home() + "/icons");
   for (const auto& dir : data_dirs()) bases.push_back(dir + "/icons");
+  // A drawn size wins over the scalable picture in the same theme; a more important theme
+  // folder wins over both.
   for (const auto& base : bases) {
-    if (auto found = find_in_theme(fs::path(base) / "hicolor", file)) return found;
+    const fs::path theme = fs::path(base) / "hicolor";
+    if (auto found = find_in_theme(theme, file)) return found;
+    const fs::path svg = theme / "scalable" / "apps" / scalable;
+    if (fs::is_regular_file(svg, error)) return svg.string();
   }
-  const fs::path pixmap = fs::path("/usr/share/pixmaps") / file;
-  if (fs::is_regular_file(pixmap, error)) return pixmap.string();
+  for (const std::string& candidate : {file, scalable}) {
+    const fs::path pixmap = fs::path("/usr/share/pixmaps") / candidate;
+    if (fs::is_regular_file(pixmap, error)) return pixmap.string();
+  }
   return std::nullopt;
 }
 

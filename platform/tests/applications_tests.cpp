@@ -209,7 +209,14 @@ TEST_F(ApplicationFoldersTest, folders_and_programs_follow_the_environment) {
   EXPECT_EQ(find_icon_file("tool.png"),
             (root_ / "share/icons/hicolor/256x256/apps/tool.png").string());
   EXPECT_EQ(find_icon_file("big"), (root_ / "share/icons/hicolor/512x512/apps/big.png").string());
-  EXPECT_EQ(find_icon_file("vector"), std::nullopt);  // no PNG of it
+  // Without a PNG of it the scalable picture serves, as a path of its own too.
+  const std::string vector = (root_ / "share/icons/hicolor/scalable/apps/vector.svg").string();
+  EXPECT_EQ(find_icon_file("vector"), vector);
+  EXPECT_EQ(find_icon_file("vector.svg"), vector);
+  EXPECT_EQ(find_icon_file(vector), vector);
+  write("share/icons/hicolor/48x48/apps/old.xpm", "xpm");
+  EXPECT_EQ(find_icon_file((root_ / "share/icons/hicolor/48x48/apps/old.xpm").string()),
+            std::nullopt);
   EXPECT_EQ(find_icon_file((root_ / "bin/my-tool").string()), std::nullopt);
   EXPECT_EQ(find_icon_file("../escape"), std::nullopt);
 }

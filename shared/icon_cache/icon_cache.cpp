@@ -247,6 +247,13 @@ std::optional<Pixels> read_png(const std::string& path) {
   return decode_bounded(*bytes);
 }
 
+std::optional<Pixels> read_icon_file(const std::string& path) {
+  if (!path.ends_with(".svg")) return read_png(path);
+  const auto bytes = read_bounded(path, kMaxIconFileBytes);
+  if (!bytes) return std::nullopt;
+  return rasterize_svg(*bytes, kSvgIconSide);
+}
+
 std::optional<Pixels> load_icon_rgba(const std::string& path) {
   const auto bytes = read_bounded(path, kMaxIconFileBytes);
   if (!bytes) return std::nullopt;

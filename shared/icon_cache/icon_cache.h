@@ -2,7 +2,8 @@
 // The icon caches of the app mover and of the renderer's app catalog: one PNG file per source (an
 // executable or an application entry), named by a hash of the source's path, in a folder of the
 // user's own cache. Files are written whole under a temporary name and renamed, and a file older
-// than its source is made again. Icon files from outside are read with bounded size.
+// than its source is made again. Icon files from outside are read with bounded size; SVG icons
+// are drawn with librsvg.
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,17 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
 };
 std::optional<Pixels> read_png(const std::string& path);
+
+/// The side of the square an SVG icon is drawn into: the size of the icons the cache holds.
+constexpr std::uint32_t kSvgIconSide = 256;
+
+/// RGBA pixels of an icon file found for an application: an SVG file (by its ".svg" name, at
+/// most 8 MiB) drawn into a `kSvgIconSide` square, any other file read as `read_png` does.
+std::optional<Pixels> read_icon_file(const std::string& path);
+
+/// An SVG document drawn into a `side` × `side` square (at most 1024), its proportions kept and
+/// centred; none for a document that does not parse or draw. It reads no other file.
+std::optional<Pixels> rasterize_svg(std::span<const unsigned char> bytes, std::uint32_t side);
 
 /// RGBA pixels (straight alpha, rows from the top) of an image file whose format is told by its
 /// first bytes (PNG, JPEG, BMP or GIF); none for a file over 8 MiB, an image over 1024 × 1024

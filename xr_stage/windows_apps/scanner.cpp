@@ -72,7 +72,7 @@ bool is_skipped_app_name(std::string_view name) {
 std::optional<std::string> cache_app_icon(std::string_view source, const std::string& icon_file,
                                           const std::string& cache_folder) {
   if (auto cached = icon_cache::cached_icon(source, cache_folder, icon_file)) return cached;
-  auto pixels = icon_cache::read_png(icon_file);
+  auto pixels = icon_cache::read_icon_file(icon_file);
   if (!pixels) return std::nullopt;
   return icon_cache::store_icon(source, cache_folder, pixels->width, pixels->height, pixels->rgba);
 }

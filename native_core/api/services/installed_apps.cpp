@@ -70,7 +70,7 @@ std::optional<std::string> entry_icon(std::string_view source, const std::string
   auto file = platform::find_icon_file(icon);
   if (!file) return std::nullopt;
   if (auto cached = icon_cache::cached_icon(source, cache_folder, *file)) return cached;
-  auto pixels = icon_cache::read_png(*file);
+  auto pixels = icon_cache::read_icon_file(*file);
   if (!pixels) return std::nullopt;
   return icon_cache::store_icon(source, cache_folder, pixels->width, pixels->height, pixels->rgba);
 }

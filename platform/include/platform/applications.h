@@ -62,10 +62,10 @@ std::vector<std::string> application_folders();
 std::vector<DesktopEntry> scan_desktop_entries(const std::vector<std::string>& folders,
                                                std::string_view locale);
 
-/// The PNG file of an icon: an absolute path is taken as it is; a name is looked up in the
-/// "hicolor" theme below $XDG_DATA_HOME/icons, each of $XDG_DATA_DIRS/icons and ~/.icons (the
-/// largest size up to 256 pixels wins, then scalable sizes are skipped), then /usr/share/pixmaps.
-/// Only PNG files are found: the icon cache cannot draw SVG or XPM.
+/// The PNG or SVG file of an icon: an absolute path is taken as it is; a name is looked up in the
+/// "hicolor" theme below ~/.icons, $XDG_DATA_HOME/icons and each of $XDG_DATA_DIRS/icons (in
+/// each, the largest PNG size up to 256 pixels wins, else the "scalable" SVG), then
+/// /usr/share/pixmaps (PNG, then SVG). XPM files are not found: the icon cache cannot draw them.
 std::optional<std::string> find_icon_file(std::string_view icon);
 
 /// The program a command names: a name with a '/' as it is, else the first executable regular

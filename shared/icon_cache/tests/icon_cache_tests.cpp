@@ -1,5 +1,6 @@
 #include "shared/icon_cache/icon_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -67,6 +68,40 @@ TEST(IconCache, icons_are_decoded_by_their_content_within_bounds) {
     EXPECT_EQ(load_icon_rgba((folder / name).string()), std::nullopt) << name;
   }
   EXPECT_EQ(load_icon_rgba(folder.path().string()), std::nullopt);  // a folder
+}
+
+TEST(IconCache, svg_icons_are_drawn_into_the_caches_square) {
+  test_support::TempFolder folder;
+  // Twice as wide as high: a red left half and a half-transparent blue right half.
+  folder.write("wide.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">
+    <rect x="0" y="0" width="50" height="50" fill="#ff0000"/>
+    <rect x="50" y="0" width="50" height="50" fill="#0000ff" fill-opacity="0.5"/></svg>)");
+  const auto pixels = read_icon_file((folder / "wide.svg").string());
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, kSvgIconSide);
+  ASSERT_EQ(pixels->height, kSvgIconSide);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * pixels->width + x) * 4;
+    return std::vector<int>(pixels->rgba.begin() + i, pixels->rgba.begin() + i + 4);
+  };
+  EXPECT_EQ(at(64, 128), (std::vector<int>{255, 0, 0, 255}));
+  const auto blue = at(192, 128);  // straight, not premultiplied, alpha
+  EXPECT_EQ(blue[2], 255);
+  EXPECT_NEAR(blue[3], 128, 1);
+  EXPECT_EQ(at(128, 10)[3], 0);  // above the picture, which keeps its proportions
+  EXPECT_EQ(at(128, 245)[3], 0);
+
+  // A document cannot reach other files, and one that does not parse gives nothing.
+  folder.write("secret.png", "not drawn");
+  folder.write("linked.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"
+    xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">
+    <image xlink:href="secret.png" width="10" height="10"/></svg>)");
+  const auto linked = read_icon_file((folder / "linked.svg").string());
+  ASSERT_TRUE(linked);
+  EXPECT_TRUE(std::all_of(linked->rgba.begin(), linked->rgba.end(), [](auto v) { return v == 0; }));
+  folder.write("broken.svg", "<svg");
+  EXPECT_EQ(read_icon_file((folder / "broken.svg").string()), std::nullopt);
+  EXPECT_EQ(read_icon_file((folder / "missing.svg").string()), std::nullopt);
 }
 
 }  // namespace
