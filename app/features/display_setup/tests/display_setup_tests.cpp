@@ -9,6 +9,7 @@
 #include "app/features/display_setup/basic_setup_controller.h"
 #include "app/features/display_setup/monitor_items_controller.h"
 #include "app/features/display_setup/monitor_texts.h"
+#include "app/features/display_setup/preview_geometry.h"
 #include "app/features/display_setup/remove_all_controller.h"
 #include "app/features/display_setup/resolution_picker_controller.h"
 #include "app/features/display_setup/saved_setups_controller.h"
@@ -91,6 +92,29 @@ TEST(UltrawideOutline, the_edges_bow_inwards_and_the_outline_closes) {
   EXPECT_EQ(o.segments.back().end, o.start);
   // A tiny box keeps the corner radius at its lower bound.
   EXPECT_EQ(ultrawide_outline(20, 10).start, QPointF(0, 4));
+}
+
+TEST(LayoutPreview, tilted_neighbours_turn_about_their_centre_line_in_perspective) {
+  // Where a point of a 100 x 60 tile lands, after the perspective divide.
+  const auto land = [](const QMatrix4x4& m, double x, double y) {
+    const QVector4D p = m * QVector4D(float(x), float(y), 0, 1);
+    return QPointF(p.x() / p.w(), p.y() / p.w());
+  };
+  const QMatrix4x4 flat = preview_tilt(100, 60, 0);
+  EXPECT_EQ(land(flat, 100, 60), QPointF(100, 60));
+  for (const double radians : {0.9, -0.9}) {
+    const QMatrix4x4 m = preview_tilt(100, 60, radians);
+    const QPointF centre = land(m, 50, 10);
+    EXPECT_NEAR(centre.x(), 50, 1e-4) << "the centre line stays";
+    EXPECT_NEAR(centre.y(), 10, 1e-4);
+    const double left = land(m, 0, 60).y() - land(m, 0, 0).y();
+    const double right = land(m, 100, 60).y() - land(m, 100, 0).y();
+    // The edge turned away is shorter than the one turned towards the viewer.
+    EXPECT_EQ(radians > 0, right < left) << radians;
+    EXPECT_GT(std::abs(right - left), 10.0) << radians;
+    const double width = land(m, 100, 30).x() - land(m, 0, 30).x();
+    EXPECT_LT(width, 70.0) << "turned, not flat";
+  }
 }
 
 TEST(MonitorItems, a_changed_property_reaches_the_list_and_the_renderer) {
