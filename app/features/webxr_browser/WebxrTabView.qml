@@ -45,7 +45,12 @@ WebEngineView {
         request.accept()
         browser.onPageFullscreenChanged(request.toggleOn)
     }
-    onFeaturePermissionRequested: function(origin, feature) { view.permissionAsked(view, origin, feature) }
+    onFeaturePermissionRequested: function(origin, feature) {
+        if (browser.permissionMayBeAsked(origin, view.url, feature))
+            view.permissionAsked(view, origin, feature)
+        else
+            view.grantFeaturePermission(origin, feature, false)
+    }
     onContextMenuRequested: function(request) { if (browser.contextMenuDisabled) request.accepted = true }
     onJavaScriptConsoleMessage: function(level, message, line, source) {}
 }

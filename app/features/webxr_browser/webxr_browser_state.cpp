@@ -10,6 +10,7 @@
 #include "app/core/preferences.h"
 #include "app/features/webxr/web_view_environment.h"
 #include "app/features/webxr_browser/pointer_lock.h"
+#include "app/features/webxr_browser/webxr_frame_permissions.h"
 #include "app/features/webxr_browser/webxr_immersive_presentation.h"
 #include "app/features/webxr_browser/webxr_navigation_policy.h"
 #include "app/services/localized_text.h"
@@ -376,6 +377,11 @@ void WebxrBrowserState::onTabUrlUpdated(const QString& tabId, const QUrl& url) {
   if (tabId != tabs_.activeTabId()) return;
   setAddress(t->url);
   rebuild();
+}
+
+bool WebxrBrowserState::permissionMayBeAsked(const QUrl& requester, const QUrl& topFrame,
+                                             int feature) const {
+  return webxr_browser::permissionMayBeAsked(requester, topFrame, feature);
 }
 
 bool WebxrBrowserState::acceptNavigation(const QString& tabId, const QUrl& url, bool mainFrame,

@@ -131,6 +131,10 @@ class WebxrBrowserState : public QObject, public QQmlParserStatus {
   /// True when the navigation may load in the tab.
   Q_INVOKABLE bool acceptNavigation(const QString& tabId, const QUrl& url, bool mainFrame,
                                     bool userClickedLink);
+  /// Whether the user is asked about a page's permission request (see permissionMayBeAsked);
+  /// a request that is not asked about is denied.
+  Q_INVOKABLE bool permissionMayBeAsked(const QUrl& requester, const QUrl& topFrame,
+                                        int feature) const;
   /// The user agreed to have the system open `url` (asked through `openOutsideRequested`).
   Q_INVOKABLE void openOutside(const QUrl& url);
   Q_INVOKABLE void onPageFullscreenChanged(bool on);

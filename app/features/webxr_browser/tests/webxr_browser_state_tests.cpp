@@ -6,12 +6,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWebEnginePage>
 #include <QWindow>
 
 #include <nlohmann/json.hpp>
 
 #include "app/features/webxr_browser/pointer_lock.h"
 #include "app/features/webxr_browser/webxr_browser_state.h"
+#include "app/features/webxr_browser/webxr_frame_permissions.h"
 #include "app/features/webxr_browser/webxr_immersive_presentation.h"
 #include "app/features/webxr_browser/webxr_navigation_policy.h"
 #include "shared/test_support/eventually.h"
@@ -371,6 +373,33 @@ TEST(WebxrNavigationPolicy, web_pages_load_and_orvelxr_links_never_leave) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(decideNavigation(QUrl(c.url), c.mainFrame, c.clicked), c.decision) << c.url;
+}
+
+TEST(WebxrFramePermissions, embedded_frames_of_other_origins_ask_only_for_camera_and_microphone) {
+  const QUrl top("https://app.example/page");
+  const struct {
+    const char* requester;
+    QWebEnginePage::Feature feature;
+    bool asked;
+  } cases[] = {
+      {"https://app.example", QWebEnginePage::Geolocation, true},  // the top frame's own origin
+      {"https://APP.example:443", QWebEnginePage::Notifications, true},
+      {"https://app.example", QWebEnginePage::DesktopVideoCapture, true},
+      {"https://embed.example", QWebEnginePage::MediaVideoCapture, true},
+      {"https://embed.example", QWebEnginePage::MediaAudioCapture, true},
+      {"https://embed.example", QWebEnginePage::MediaAudioVideoCapture, true},
+      {"https://embed.example", QWebEnginePage::Geolocation, false},
+      {"https://embed.example", QWebEnginePage::Notifications, false},
+      {"https://embed.example", QWebEnginePage::MouseLock, false},
+      {"https://embed.example", QWebEnginePage::DesktopAudioVideoCapture, false},
+      {"http://app.example", QWebEnginePage::Geolocation, false},        // another scheme
+      {"https://app.example:8443", QWebEnginePage::Geolocation, false},  // another port
+      {"", QWebEnginePage::MediaVideoCapture, false},                    // no origin at all
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(permissionMayBeAsked(QUrl(c.requester), top, c.feature), c.asked)
+        << c.requester << " " << c.feature;
+  }
 }
 
 TEST(WebxrNavigationPolicy, typed_text_without_a_scheme_is_searched_for) {
