@@ -25,6 +25,7 @@
 #include "app/core/logging/logger_service.h"
 #include "app/core/native_core_loader.h"
 #include "app/core/play_mode_input_channel.h"
+#include "app/core/program_restart.h"
 #include "app/core/router.h"
 #include "app/core/startup.h"
 #include "app/core/window_manager.h"
@@ -100,6 +101,15 @@ QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
 }
 
 }  // namespace
+
+void restart_into(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+}
 
 std::vector<std::string> launch_arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -178,6 +188,13 @@ int run(int argc, char** argv) {
   const int code = application.exec();
   frame.reset();
   app::core::Locator::instance().clear();
+  if (const auto program = app::core::ProgramRestart::shared().requested(); program && code == 0) {
+    // The new program must find the lock free, or it would hand its start to this one.
+    (**lock).reset();
+    restart_into(program->toStdString(), arguments);
+    say("cannot start the updated program " + program->toStdString());
+    return 1;
+  }
   return code;
 }
 

@@ -11,6 +11,11 @@ namespace orvelxr {
 std::vector<std::string> launch_arguments(int argc, char** argv);
 
 /// Exit code 0 for a normal end or a hand-over to the running instance, 1 for a failed start.
+/// After an update asked for a restart, the process becomes the new program with the same
+/// arguments once the app has ended and the single-instance lock is released.
 int run(int argc, char** argv);
+
+/// Replaces this process with `program` and `arguments`; returns only when that fails.
+void restart_into(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace orvelxr

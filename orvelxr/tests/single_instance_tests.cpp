@@ -1,6 +1,12 @@
 // The single-instance hold in one process: a second hold is refused while the first lives, a
-// forwarded launch arrives whole and in order, and nothing is forwarded without a holder.
+// forwarded launch arrives whole and in order, nothing is forwarded without a holder, and a
+// restart hands the lock over to the program that takes the process's place.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <atomic>
 #include <mutex>
@@ -42,6 +48,40 @@ TEST_F(SingleInstanceTest, the_lock_is_held_once_and_free_again_when_dropped) {
   auto again = InstanceLock::acquire(paths());
   ASSERT_TRUE(again);
   EXPECT_TRUE(*again);
+}
+
+TEST_F(SingleInstanceTest, a_restart_becomes_the_new_program_with_the_lock_free_for_it) {
+  const std::string report = (folder_ / "report").string();
+  // The new program records its arguments and whether it could take the lock itself.
+  const std::string script =
+      "if flock -n \"$0\" true; then free=free; else free=held; fi; echo \"$1 $2 $free\" > \"$3\"";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto lock = InstanceLock::acquire(paths());
+    if (!lock || !*lock) ::_exit(3);
+    lock->reset();  // as the runner does before it restarts
+    restart_into("/bin/sh", {"-c", script, paths().lock, "a", "b c", report});
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(report);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "a b c free\n");
+
+  // A program that cannot be started leaves the caller running.
+  const pid_t failing = ::fork();
+  ASSERT_GE(failing, 0);
+  if (failing == 0) {
+    restart_into((folder_ / "missing").string(), {});
+    ::_exit(5);
+  }
+  ASSERT_EQ(::waitpid(failing, &status, 0), failing);
+  EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 TEST_F(SingleInstanceTest, a_forwarded_launch_arrives_whole_and_in_order) {

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/core/app_frame.h"
+#include "app/core/program_restart.h"
 #include "app/core/window_manager.h"
 
 namespace app::core {
@@ -62,6 +63,20 @@ TEST_F(AppFrameTest, closing_without_virtual_displays_hides_stops_and_ends) {
   EXPECT_EQ(recorder_.stops, 1);
   EXPECT_EQ(recorder_.id_queries, 1);
   EXPECT_EQ(recorder_.removals, 0);
+}
+
+TEST_F(AppFrameTest, a_restart_ends_the_program_through_the_same_close) {
+  recorder_.ids = std::set<std::uint32_t>{3};
+  AppFrame frame(WindowManager::shared(), recorder_.services(window_));
+  frame.start();
+  window_.show();
+  QTimer::singleShot(0, &window_,
+                     [] { ProgramRestart::shared().request("/opt/orvelxr/bin/orvelxr"); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_EQ(recorder_.stops, 1);
+  EXPECT_EQ(recorder_.removals, 1);
+  EXPECT_EQ(ProgramRestart::shared().requested(), "/opt/orvelxr/bin/orvelxr");
+  ProgramRestart::shared().clear();
 }
 
 TEST_F(AppFrameTest, closing_with_two_virtual_displays_removes_them_before_the_end) {

@@ -125,6 +125,7 @@ class FeedUpdaterTest : public ::testing::Test {
       opened.push_back(url);
       return true;
     };
+    settings.restart = [this] { recorder.events << "restart"; };
   }
 
   // Runs one check against `server`'s "/api/appcast".
@@ -156,13 +157,24 @@ TEST_F(FeedUpdaterTest, a_signed_newer_release_is_downloaded_checked_and_install
     return {200, package, "application/octet-stream"};
   });
   check(server);
-  EXPECT_EQ(recorder.events, QStringList({"checking", "available", "downloaded", "before quit"}));
+  // Only an install that succeeded restarts the program, after its listeners heard of it.
+  EXPECT_EQ(recorder.events,
+            QStringList({"checking", "available", "downloaded", "before quit", "restart"}));
   ASSERT_TRUE(recorder.available);
   EXPECT_EQ(recorder.available->displayVersion, "1.2.0");
   EXPECT_EQ(recorder.available->description, "Faster start");
   EXPECT_EQ(installed, package);
   // Nothing of the download is left behind.
   EXPECT_TRUE(std::filesystem::is_empty(temp / "downloads"));
+
+  // An install that fails keeps this program running.
+  recorder = Recorder{};
+  settings.install = [](const std::filesystem::path&, const ReleaseItem&) {
+    return tl::expected<void, QString>(tl::unexpect, QStringLiteral("disk full"));
+  };
+  check(server);
+  EXPECT_EQ(recorder.events, QStringList({"checking", "available", "downloaded", "error"}));
+  EXPECT_EQ(recorder.error, "disk full");
 }
 
 TEST_F(FeedUpdaterTest, a_package_that_is_not_exactly_what_was_signed_is_never_installed) {

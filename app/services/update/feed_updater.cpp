@@ -201,6 +201,7 @@ QCoro::Task<UpdaterResult<void>> FeedUpdater::checkForUpdates(bool inBackground)
     co_return UpdaterResult<void>{};
   }
   tell([&](UpdaterListener& l) { l.onUpdaterBeforeQuitForUpdate(*newest); });
+  if (settings_.restart) settings_.restart();
   co_return UpdaterResult<void>{};
 }
 

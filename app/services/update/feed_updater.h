@@ -1,8 +1,9 @@
 #pragma once
 // The application updater: reads the update feed (HTTPS, bounded), offers only signed Linux
 // releases newer than the running one, and in the foreground fetches the package (bounded by its
-// declared length), checks its Ed25519 signature over the exact bytes, and hands it to the
-// installer. A program installed by the system is not replaced: "Update" opens the download page.
+// declared length), checks its Ed25519 signature over the exact bytes, hands it to the installer
+// and restarts into the new program. A program installed by the system is not replaced: "Update"
+// opens the download page.
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -31,6 +32,8 @@ struct FeedUpdaterSettings {
   /// Whether the running program lives in a folder of the user's own that may be replaced.
   bool userInstall = false;
   PackageInstaller install;
+  /// Starts the installed program in place of this one; called once an install succeeded.
+  std::function<void()> restart;
   /// Opens the download page for a program installed by the system.
   std::function<bool(const QUrl&)> openUrl;
   /// Where a release without a page of its own is downloaded by hand.

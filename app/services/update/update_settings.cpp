@@ -1,10 +1,12 @@
 #include "app/services/update/update_settings.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 #include <cstdlib>
 
 #include "app/core/logging/app_service.h"
+#include "app/core/program_restart.h"
 #include "app/services/update/feed_updater.h"
 #include "app/services/update/package_install.h"
 #include "app/services/update/package_signature.h"
@@ -41,6 +43,10 @@ FeedUpdaterSettings built_updater_settings() {
   settings.userInstall = own_install(install);
   settings.install = [install](const std::filesystem::path& package, const ReleaseItem&) {
     return install_package(package, install);
+  };
+  // The new program lies where this one was started from: the install took the folder's place.
+  settings.restart = [] {
+    core::ProgramRestart::shared().request(QCoreApplication::applicationFilePath());
   };
   settings.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   settings.downloadPage = QStringLiteral(ORVELXR_DOWNLOAD_PAGE);
