@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/facility.h"
 #include "shared/test_support/temp_folder.h"
@@ -240,19 +243,29 @@ TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with
   EXPECT_FALSE(serving());
 }
 
-// The top-level window titled `title`, or 0.
-Window find_window(Display* display, const char* title) {
+// Windows come and go while a test walks the tree: a window that went is skipped.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The viewable window titled `title` below `top` (depth first: a window manager's frame may
+// hold it), or 0.
+Window find_window(Display* display, const char* title, Window top = 0) {
+  if (top == 0) top = DefaultRootWindow(display);
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   Window found = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+  if (XQueryTree(display, top, &root_return, &parent, &children, &count)) {
     for (unsigned i = 0; i < count && found == 0; ++i) {
       XWindowAttributes attributes{};
       char* name = nullptr;
-      if (XGetWindowAttributes(display, children[i], &attributes) &&
-          attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
-        if (std::string(name) == title) found = children[i];
+      if (!XGetWindowAttributes(display, children[i], &attributes) ||
+          attributes.map_state != IsViewable) {
+        continue;
+      }
+      if (XFetchName(display, children[i], &name) && name && std::string(name) == title) {
+        found = children[i];
+      } else {
+        found = find_window(display, title, children[i]);
       }
       if (name) XFree(name);
     }
@@ -267,6 +280,7 @@ TEST_F(OrvelxrProcessTest, on_an_x_server_the_window_shows_at_its_place_with_the
   ASSERT_TRUE(server);
   Display* display = XOpenDisplay(server->display().c_str());
   ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignore_x_errors);
   start({}, {{"DISPLAY", server->display()}, {"QT_QPA_PLATFORM", "xcb"}});
   Window window = 0;
   ASSERT_TRUE(test_support::eventually(
@@ -302,6 +316,145 @@ TEST_F(OrvelxrProcessTest, on_an_x_server_the_window_shows_at_its_place_with_the
   const QString folder = QStringLiteral(ORVELXR_TEST_SCREENSHOTS);
   QDir().mkpath(folder);
   EXPECT_TRUE(shot.save(folder + QStringLiteral("/orvelxr_splash_xvfb.png")));
+  XCloseDisplay(display);
+}
+
+// The viewable window of at most `max_side` pixels a side below `top` that carries `property`
+// (depth first), or 0.
+Window find_with_property(Display* display, Window top, Atom property, int max_side) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  XWindowAttributes attributes{};
+  if (XGetWindowProperty(display, top, property, 0, 2, False, AnyPropertyType, &type, &format,
+                         &items, &after, &data) == Success &&
+      type != None && XGetWindowAttributes(display, top, &attributes) &&
+      attributes.map_state == IsViewable && attributes.width <= max_side &&
+      attributes.height <= max_side) {
+    if (data) XFree(data);
+    return top;
+  }
+  if (data) XFree(data);
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(display, top, &root_return, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      found = find_with_property(display, children[i], property, max_side);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Where the window's top-left corner and centre lie on the root window.
+struct Placed {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+Placed placed(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+TEST_F(OrvelxrProcessTest, the_tray_icon_sits_in_a_tray_host_and_brings_the_window_back) {
+  for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"}) {
+    if (!test_support::on_path(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  const auto server = test_support::XvfbServer::start("1280x900x24");
+  ASSERT_TRUE(server);
+  Display* display = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const std::map<std::string, std::string> on_server{{"DISPLAY", server->display()},
+                                                     {"HOME", folder_.path().string()}};
+  test_support::ChildProcess manager("/usr/bin/openbox", {}, on_server);
+  test_support::ChildProcess tray(
+      "/usr/bin/trayer",
+      {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32"}, on_server);
+  const Atom tray_selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return XGetSelectionOwner(display, tray_selection) != None; }, 20s));
+
+  start({}, {{"DISPLAY", server->display()},
+             {"QT_QPA_PLATFORM", "xcb"},
+             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
+  Window window = 0;
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return (window = find_window(display, "OrvelXR")) != 0; }, 20s));
+  // The icon is the tray host's embedded client: a small window that speaks XEmbed (Qt marks
+  // its main window so too).
+  const Atom xembed = XInternAtom(display, "_XEMBED_INFO", False);
+  Placed at;
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        const Window icon = find_with_property(display, DefaultRootWindow(display), xembed, 64);
+        if (icon == 0) return false;
+        at = placed(display, icon);
+        return at.width > 0;
+      },
+      20s))
+      << "icon " << at.width << "x" << at.height;
+
+  const auto run = [&](const std::vector<std::string>& args) {
+    test_support::ChildProcess tool("/usr/bin/xdotool", args, on_server);
+    return tool.wait(10s).value_or(-1);
+  };
+  const auto minimised = [&] {
+    EXPECT_EQ(run({"windowminimize", "--sync", std::to_string(window)}), 0);
+    return test_support::eventually([&] { return find_window(display, "OrvelXR") == 0; }, 10s);
+  };
+  const auto shown = [&] {
+    return test_support::eventually([&] { return find_window(display, "OrvelXR") != 0; }, 10s);
+  };
+  const std::string cx = std::to_string(at.x + at.width / 2);
+  const std::string cy = std::to_string(at.y + at.height / 2);
+
+  // The host's strip with the icon in it, as a person sees it once the window is out of the way.
+  ASSERT_TRUE(minimised());
+  const int strip_x = std::max(0, at.x - 40);
+  const int strip_w = std::min(1280 - strip_x, at.width + 80);
+  const auto icon_drawn = [&] {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, at.width, at.height,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < at.height; ++y) {
+      for (int x = 0; x < at.width; ++x) colours.insert(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return colours.size() > 8;  // a picture, not a plain background
+  };
+  EXPECT_TRUE(test_support::eventually(icon_drawn, 20s));
+  XImage* image = XGetImage(display, DefaultRootWindow(display), strip_x, std::max(0, at.y - 8),
+                            strip_w, 40, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  QImage shot(strip_w, 40, QImage::Format_RGB32);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < strip_w; ++x) shot.setPixel(x, y, XGetPixel(image, x, y) | 0xff000000u);
+  }
+  XDestroyImage(image);
+  QDir().mkpath(QStringLiteral(ORVELXR_TEST_SCREENSHOTS));
+  EXPECT_TRUE(shot.scaled(strip_w * 4, 160)
+                  .save(QStringLiteral(ORVELXR_TEST_SCREENSHOTS) +
+                        QStringLiteral("/tray_icon_in_trayer.png")));
+
+  // A click on the icon fetches the minimised window.
+  EXPECT_EQ(run({"mousemove", "--sync", cx, cy, "click", "1"}), 0);
+  EXPECT_TRUE(shown()) << "a click on the icon";
+
+  // So does the menu's "Show", the only item of the icon's menu.
+  ASSERT_TRUE(minimised());
+  EXPECT_EQ(run({"click", "3"}), 0);  // the pointer is still over the icon
+  // The press that opened the menu fetched the window too: minimise it again under the menu.
+  ASSERT_TRUE(minimised());
+  EXPECT_EQ(run({"key", "Down", "Return"}), 0);
+  EXPECT_TRUE(shown()) << "the menu's Show";
   XCloseDisplay(display);
 }
 
