@@ -9,7 +9,7 @@ namespace {
 bool same_origin(const QUrl& a, const QUrl& b) {
   const auto port = [](const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    const int fallback = scheme == QLatin1String("https") ? 443
+    const int fallback = scheme == QLatin1String("https")  ? 443
                          : scheme == QLatin1String("http") ? 80
                                                            : -1;
     return url.port(fallback);
