@@ -422,7 +422,16 @@ TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {
   }
   const auto icon = icon_cache::store_icon("/bin/draw", t.folder.path().string(), 32, 32, rgba);
   ASSERT_TRUE(icon);
+  // One that exists only as SVG: a blue disc, drawn into the cache's square.
+  t.folder.write("disc.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">
+    <circle cx="24" cy="24" r="22" fill="#1e64ff"/></svg>)");
+  const auto disc = icon_cache::read_icon_file((t.folder.path() / "disc.svg").string());
+  ASSERT_TRUE(disc);
+  const auto disc_icon = icon_cache::store_icon("/bin/disc", t.folder.path().string(), disc->width,
+                                                disc->height, disc->rgba);
+  ASSERT_TRUE(disc_icon);
   t.app.world().insert_resource(windows_apps::AppCatalog{{
+      {"Disc", "/usr/bin/disc", std::nullopt, disc_icon, U'D'},
       {"Drawing", "/usr/bin/draw", std::nullopt, icon, U'D'},
       {"Notes", std::nullopt, std::nullopt, std::nullopt, U'N'},
       {"Terminal", std::nullopt, std::nullopt, std::nullopt, U'T'},
@@ -436,18 +445,20 @@ TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {
   ASSERT_TRUE(
       test_support::save_png(test_support::screenshot_path("settings_window_manage_apps.png"),
                              px->width, px->height, px->data));
-  // The icon's orange and the placeholder tile of Notes are drawn.
+  // The icon's orange, the SVG's blue and the placeholder tile of Notes are drawn.
   const auto tile = widgets::initial_tile_colour(U'N');
-  bool orange = false, notes_tile = false;
+  bool orange = false, blue = false, notes_tile = false;
   for (std::uint32_t y = 0; y < px->height; ++y) {
     for (std::uint32_t x = 0; x < px->width; ++x) {
       const auto p = px->pixel(x, y);
       orange = orange || (p[0] > 240 && p[1] > 100 && p[1] < 140 && p[2] < 20);
+      blue = blue || (p[0] < 50 && p[1] > 80 && p[1] < 120 && p[2] > 230);
       notes_tile = notes_tile || (std::abs(p[0] - tile[0]) < 3 && std::abs(p[1] - tile[1]) < 3 &&
                                   std::abs(p[2] - tile[2]) < 3);
     }
   }
   EXPECT_TRUE(orange);
+  EXPECT_TRUE(blue);
   EXPECT_TRUE(notes_tile);
 }
 

@@ -151,6 +151,22 @@ TEST_F(ScannerTest, icons_are_cached_privately_once_and_reused) {
   EXPECT_TRUE(icon_cache::load_icon_rgba(*second[1].icon_path));
 }
 
+TEST_F(ScannerTest, an_icon_that_exists_only_as_svg_is_drawn_into_the_cache) {
+  const auto svg = root() / "system/icons/hicolor/scalable/apps/vector.svg";
+  fs::create_directories(svg.parent_path());
+  std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                     << R"(<rect width="16" height="16" fill="#00ff00"/></svg>)";
+  entry("system", "n.desktop", "Name=Notepad\nExec=notepad\nIcon=vector\n");
+  const auto apps = scan_installed_apps();
+  ASSERT_EQ(apps.size(), 1u);
+  ASSERT_TRUE(apps[0].icon_path);
+  const auto pixels = icon_cache::load_icon_rgba(*apps[0].icon_path);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, icon_cache::kSvgIconSide);
+  EXPECT_EQ(std::vector<int>(pixels->rgba.begin(), pixels->rgba.begin() + 4),
+            (std::vector<int>{0, 255, 0, 255}));
+}
+
 TEST_F(ScannerTest, no_application_folders_give_an_empty_catalog) {
   ScopedEnv home("XDG_DATA_HOME", (root() / "nowhere").string());
   ScopedEnv dirs("XDG_DATA_DIRS", (root() / "nowhere-either").string());
