@@ -23,6 +23,30 @@ namespace {
 
 using Kind = LoadError::Kind;
 
+// The base colour texture's KHR_texture_transform as one matrix on texture coordinates:
+// translation × rotation × scale, the order the extension gives.
+glm::mat3 texture_transform(const tinygltf::TextureInfo& info) {
+  const auto found = info.extensions.find("KHR_texture_transform");
+  if (found == info.extensions.end() || !found->second.IsObject()) return glm::mat3(1.0f);
+  const tinygltf::Value& t = found->second;
+  const auto pair = [&](const char* key, glm::vec2 fallback) {
+    const tinygltf::Value& v = t.Get(key);
+    if (!v.IsArray() || v.ArrayLen() != 2 || !v.Get(0).IsNumber() || !v.Get(1).IsNumber())
+      return fallback;
+    return glm::vec2(float(v.Get(0).GetNumberAsDouble()), float(v.Get(1).GetNumberAsDouble()));
+  };
+  const glm::vec2 offset = pair("offset", {0.0f, 0.0f});
+  const glm::vec2 scale = pair("scale", {1.0f, 1.0f});
+  const tinygltf::Value& r = t.Get("rotation");
+  const float rotation = r.IsNumber() ? float(r.GetNumberAsDouble()) : 0.0f;
+  // Columns of glm's matrices.
+  const glm::mat3 translate(1, 0, 0, 0, 1, 0, offset.x, offset.y, 1);
+  const float c = std::cos(rotation), s = std::sin(rotation);
+  const glm::mat3 rotate(c, s, 0, -s, c, 0, 0, 0, 1);
+  const glm::mat3 resize(scale.x, 0, 0, 0, scale.y, 0, 0, 0, 1);
+  return translate * rotate * resize;
+}
+
 struct LoadContext {
   ConfinedFiles files;
   LoadLimits limits;
@@ -245,6 +269,10 @@ class Converter {
     indices_ += out.mesh.indices.size();
     if (p.material >= 0 && std::size_t(p.material) < model_.materials.size()) {
       out.material = material(p.material);
+      // The transform is the material's, but it moves this primitive's coordinates only.
+      const glm::mat3 uv_transform = texture_transform(
+          model_.materials[std::size_t(p.material)].pbrMetallicRoughness.baseColorTexture);
+      for (auto& uv : out.mesh.uvs) uv = glm::vec2(uv_transform * glm::vec3(uv, 1.0f));
     }
     return out;
   }

@@ -180,6 +180,68 @@ TEST_F(GltfSceneTest, textures_are_read_from_inside_the_folder_only_and_within_t
   EXPECT_TRUE(scene->textures.empty());
 }
 
+TEST_F(GltfSceneTest, sparse_accessors_and_texture_transforms_shape_the_primitive) {
+  auto room = testing::gltf_room("walls.bin");
+  ASSERT_EQ(room.bin.size(), 864u);
+  const auto append = [&](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    room.bin.insert(room.bin.end(), bytes, bytes + size);
+  };
+  const auto write = [&](std::uint16_t second_target) {
+    room.bin.resize(864);
+    const std::uint16_t targets[] = {0, second_target};
+    const float positions[] = {0.25f, 0.25f, 0.25f, -0.25f, -0.25f, -0.25f};
+    const float uv[] = {1.0f, 0.0f};
+    append(targets, sizeof targets);      // 864: two element numbers
+    append(positions, sizeof positions);  // 868: the two positions that replace them
+    append(uv, sizeof uv);                // 892: one coordinate pair over zeros
+    ASSERT_TRUE(testing::write_bytes(folder() / "walls.bin", room.bin));
+  };
+  std::string json = room.json;
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    ASSERT_NE(json.find(from), std::string::npos) << from;
+    json.replace(json.find(from), from.size(), to);
+  };
+  replace(R"("byteLength": 864})", R"("byteLength": 900})");
+  replace(R"({"buffer": 0, "byteOffset": 432, "byteLength": 432}])",
+          R"({"buffer": 0, "byteOffset": 432, "byteLength": 432},
+             {"buffer": 0, "byteOffset": 864, "byteLength": 4},
+             {"buffer": 0, "byteOffset": 868, "byteLength": 24},
+             {"buffer": 0, "byteOffset": 892, "byteLength": 8}])");
+  replace(R"("max": [0.5, 0.5, 0.5]})",
+          R"("max": [0.5, 0.5, 0.5], "sparse": {"count": 2,
+             "indices": {"bufferView": 2, "componentType": 5123}, "values": {"bufferView": 3}}},
+           {"componentType": 5126, "count": 36, "type": "VEC2", "sparse": {"count": 1,
+             "indices": {"bufferView": 2, "componentType": 5123}, "values": {"bufferView": 4}}})");
+  // The new accessor comes second, so the colours move to the third.
+  replace(R"("COLOR_0": 1})", R"("COLOR_0": 2, "TEXCOORD_0": 1})");
+  replace(R"("materials": [{)", R"("materials": [{"pbrMetallicRoughness": {"baseColorTexture":
+             {"index": 0, "extensions": {"KHR_texture_transform":
+               {"offset": [0.5, 0.25], "rotation": 1.5707963, "scale": [2, 3]}}}}, )");
+  ASSERT_TRUE(testing::write_text(folder() / "room.gltf", json));
+
+  write(5);
+  auto scene = load_gltf_scene(folder() / "room.gltf");
+  ASSERT_TRUE(scene) << scene.error().text;
+  ASSERT_EQ(scene->primitives.size(), 1u);
+  const auto& mesh = scene->primitives[0].mesh;
+  EXPECT_EQ(mesh.positions[0], glm::vec3(0.25f));
+  EXPECT_EQ(mesh.positions[5], glm::vec3(-0.25f));
+  EXPECT_EQ(mesh.positions[1], glm::vec3(0.5f, -0.5f, 0.5f));  // kept from the buffer view
+  ASSERT_EQ(mesh.uvs.size(), 36u);
+  // Scaled, turned a quarter, then moved: (1, 0) -> (2, 0) -> (0, 2) -> (0.5, 2.25).
+  EXPECT_NEAR(mesh.uvs[0].x, 0.5f, 1e-5f);
+  EXPECT_NEAR(mesh.uvs[0].y, 2.25f, 1e-5f);
+  EXPECT_NEAR(mesh.uvs[1].x, 0.5f, 1e-5f);  // a zero pair is only moved
+  EXPECT_NEAR(mesh.uvs[1].y, 0.25f, 1e-5f);
+
+  // A replaced element the accessor does not have drops the primitive, not the scene.
+  write(36);
+  scene = load_gltf_scene(folder() / "room.gltf");
+  ASSERT_TRUE(scene) << scene.error().text;
+  EXPECT_TRUE(scene->primitives.empty());
+}
+
 TEST_F(GltfSceneTest, numbers_in_the_file_never_reach_past_a_buffer_or_a_limit) {
   auto room = testing::gltf_room();
   const auto write = [&](std::string json) {
