@@ -33,7 +33,10 @@ std::vector<std::uint8_t> straight_rgba(cairo_surface_t* surface, std::uint32_t 
       std::uint8_t* out = &rgba[(std::size_t{y} * side + x) * 4];
       for (int channel = 0; channel < 3; ++channel) {
         const std::uint32_t value = (pixel >> (16 - 8 * channel)) & 0xFF;
-        out[channel] = alpha == 0 ? 0 : std::uint8_t(std::min<std::uint32_t>(255, (value * 255 + alpha / 2) / alpha));
+        out[channel] =
+            alpha == 0
+                ? 0
+                : std::uint8_t(std::min<std::uint32_t>(255, (value * 255 + alpha / 2) / alpha));
       }
       out[3] = std::uint8_t(alpha);
     }
