@@ -28,7 +28,7 @@ const std::vector<LicenseNotice>& glasses_license_notices() {
       {"hidapi", "assets/licenses/hidapi_license"},
       {"libusb", "assets/licenses/libusb_license"},
       {"libv4l", "assets/licenses/libv4l_license"},
-      {"XNNPACK", "assets/licenses/xnnpack_license"},
+      {"oneDNN", "assets/licenses/onednn_license"},
       {"pthreadpool", "assets/licenses/pthreadpool_license"},
       {"MediaPipe Hands models", "assets/licenses/mediapipe_hands_license"},
   };
