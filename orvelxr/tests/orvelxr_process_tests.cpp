@@ -364,7 +364,7 @@ Placed placed(Display* display, Window window) {
 
 TEST_F(OrvelxrProcessTest, the_tray_icon_sits_in_a_tray_host_and_brings_the_window_back) {
   for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"}) {
-    if (!test_support::on_path(program)) GTEST_SKIP() << program << " is not installed";
+    if (!test_support::on_path(program)) ORVELXR_FACILITY_SKIP() << program << " is not installed";
   }
   const auto server = test_support::XvfbServer::start("1280x900x24");
   ASSERT_TRUE(server);
