@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -246,10 +247,9 @@ TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with
 // Windows come and go while a test walks the tree: a window that went is skipped.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-// The viewable window titled `title` below `top` (depth first: a window manager's frame may
-// hold it), or 0.
-Window find_window(Display* display, const char* title, Window top = 0) {
-  if (top == 0) top = DefaultRootWindow(display);
+// The first viewable window below `top`, depth first (a window manager's frame may hold it),
+// for which `wanted` holds, or 0.
+Window find_below(Display* display, Window top, const std::function<bool(Window)>& wanted) {
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
@@ -257,21 +257,42 @@ Window find_window(Display* display, const char* title, Window top = 0) {
   if (XQueryTree(display, top, &root_return, &parent, &children, &count)) {
     for (unsigned i = 0; i < count && found == 0; ++i) {
       XWindowAttributes attributes{};
-      char* name = nullptr;
       if (!XGetWindowAttributes(display, children[i], &attributes) ||
           attributes.map_state != IsViewable) {
         continue;
       }
-      if (XFetchName(display, children[i], &name) && name && std::string(name) == title) {
-        found = children[i];
-      } else {
-        found = find_window(display, title, children[i]);
-      }
-      if (name) XFree(name);
+      found = wanted(children[i]) ? children[i] : find_below(display, children[i], wanted);
     }
   }
   if (children) XFree(children);
   return found;
+}
+
+// The viewable window titled `title`, or 0.
+Window find_window(Display* display, const char* title) {
+  return find_below(display, DefaultRootWindow(display), [&](Window window) {
+    char* name = nullptr;
+    const bool named = XFetchName(display, window, &name) && name && std::string(name) == title;
+    if (name) XFree(name);
+    return named;
+  });
+}
+
+// The viewable window of at most `max_side` pixels a side that carries `property`, or 0.
+Window find_with_property(Display* display, Atom property, int max_side) {
+  return find_below(display, DefaultRootWindow(display), [&](Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XWindowAttributes attributes{};
+    const bool carries = XGetWindowProperty(display, window, property, 0, 2, False, AnyPropertyType,
+                                            &type, &format, &items, &after, &data) == Success &&
+                         type != None;
+    if (data) XFree(data);
+    return carries && XGetWindowAttributes(display, window, &attributes) &&
+           attributes.width <= max_side && attributes.height <= max_side;
+  });
 }
 
 TEST_F(OrvelxrProcessTest, on_an_x_server_the_window_shows_at_its_place_with_the_splash) {
@@ -319,36 +340,6 @@ TEST_F(OrvelxrProcessTest, on_an_x_server_the_window_shows_at_its_place_with_the
   XCloseDisplay(display);
 }
 
-// The viewable window of at most `max_side` pixels a side below `top` that carries `property`
-// (depth first), or 0.
-Window find_with_property(Display* display, Window top, Atom property, int max_side) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  XWindowAttributes attributes{};
-  if (XGetWindowProperty(display, top, property, 0, 2, False, AnyPropertyType, &type, &format,
-                         &items, &after, &data) == Success &&
-      type != None && XGetWindowAttributes(display, top, &attributes) &&
-      attributes.map_state == IsViewable && attributes.width <= max_side &&
-      attributes.height <= max_side) {
-    if (data) XFree(data);
-    return top;
-  }
-  if (data) XFree(data);
-  Window root_return = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (XQueryTree(display, top, &root_return, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      found = find_with_property(display, children[i], property, max_side);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 // Where the window's top-left corner and centre lie on the root window.
 struct Placed {
   int x = 0, y = 0, width = 0, height = 0;
@@ -393,7 +384,7 @@ TEST_F(OrvelxrProcessTest, the_tray_icon_sits_in_a_tray_host_and_brings_the_wind
   Placed at;
   ASSERT_TRUE(test_support::eventually(
       [&] {
-        const Window icon = find_with_property(display, DefaultRootWindow(display), xembed, 64);
+        const Window icon = find_with_property(display, xembed, 64);
         if (icon == 0) return false;
         at = placed(display, icon);
         return at.width > 0;
