@@ -130,7 +130,8 @@ void say_dropped(CliCommandQueue& queue, std::FILE* out, bool now_or_never) {
 
 void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommandQueue> queue) {
   say(streams.output,
-      "Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n");
+      "Starting CLI command listener\n r: recenter, rp: reset pose, c: calibrate, help: show "
+      "commands\n");
   if (!prompt(streams.output)) return;
   std::string line;
   bool overlong = false;

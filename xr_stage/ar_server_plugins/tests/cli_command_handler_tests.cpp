@@ -56,7 +56,8 @@ TEST(CliCommandHandler, typed_words_become_one_command_a_frame_and_the_rest_prin
   EXPECT_EQ(seen[2].first, seen[1].first + 1);
   EXPECT_EQ(
       contents(output),
-      "Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n"
+      "Starting CLI command listener\n r: recenter, rp: reset pose, c: calibrate, help: show "
+      "commands\n"
       "> > Unknown command: R\n> Unknown command: \n> > > Available commands: r, rp, c, help\n"
       "> Unknown command: (line too long)\n> ");
   std::fclose(output);
@@ -142,7 +143,8 @@ TEST(CliCommandHandler, end_of_input_ends_the_listener_quietly) {
   std::this_thread::sleep_for(50ms);
   app.update();
   EXPECT_EQ(contents(output),
-            "Starting CLI command listener\n r: recenter, c: calibrate, help: show commands\n> ");
+            "Starting CLI command listener\n r: recenter, rp: reset pose, c: calibrate, help: show "
+            "commands\n> ");
   ::close(fds[0]);
   std::fclose(output);
 }
