@@ -24,10 +24,22 @@ Item {
 
     readonly property int outerMargin: fullBleed ? 0 : 24
     readonly property int standardMargin: 20
-    readonly property bool canGoBack: StackView.view !== null && StackView.index > 0
+    // The page on the stack may be an item that holds this frame (or a loader of it): the
+    // stack view is then found among the ancestors, and the page is the child it holds.
+    readonly property Item pageStack: StackView.view !== null ? StackView.view : enclosingStack()
+    readonly property bool canGoBack: StackView.view !== null ? StackView.index > 0
+                                      : pageStack !== null && pageStack.depth > 1
+    function enclosingStack() {
+        for (let item = frame.parent; item; item = item.parent) {
+            if (item.depth !== undefined && item.currentItem !== undefined
+                    && typeof item.pop === "function")
+                return item
+        }
+        return null
+    }
 
     signal backRequested()
-    onBackRequested: if (StackView.view) StackView.view.pop()
+    onBackRequested: if (pageStack) pageStack.pop()
 
     function margin(side) {
         return headerMargins && headerMargins[side] !== undefined ? headerMargins[side]

@@ -12,6 +12,25 @@ StackView {
 
     signal pageLeft(int serial)
 
+    // Escape, the back key (Alt+Left) and the mouse's back button close the top page. A page
+    // that uses Escape itself accepts it first; keys and clicks in dialogs never reach here.
+    focus: true
+    function goBack() {
+        if (stack.depth > 1 && !stack.busy)
+            stack.pop()
+    }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back
+                || event.matches(StandardKey.Back)) {
+            event.accepted = true
+            stack.goBack()
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: stack.goBack()
+    }
+
     onDepthChanged: {
         while (serials.length > stack.depth)
             stack.pageLeft(serials.pop())
