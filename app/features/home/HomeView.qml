@@ -10,6 +10,7 @@ Item {
     objectName: "HomeView"
 
     property HomeController controller: HomeController {}
+    property UsbAccessNotice usbAccess: UsbAccessNotice {}
 
     Component.onCompleted: {
         controller.checkForUpdate()
@@ -67,12 +68,37 @@ Item {
 
         Item {
             width: parent.width
-            implicitHeight: body.implicitHeight + 48
+            implicitHeight: body.implicitHeight + 48 + (usbNotice.visible ? usbNotice.height + 16 : 0)
             Loader {
                 id: body
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 24
                 sourceComponent: page.controller.devices.length === 0 ? noGlasses : deviceList
+            }
+            // Listed glasses this user may not open: the USB rules give access.
+            ColumnLayout {
+                id: usbNotice
+                objectName: "usbAccessNotice"
+                visible: page.usbAccess.shown
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: body.y + body.implicitHeight + 16
+                width: Math.min(600, parent.width - 40)
+                spacing: 6
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    color: AppColors.violet100
+                    font.pixelSize: 13
+                    text: S.current.homeGlassesNoAccess
+                }
+                FilledButton {
+                    objectName: "installUsbRulesButton"
+                    Layout.fillWidth: true
+                    text: S.current.splashUdevButton
+                    onClicked: page.usbAccess.installRules()
+                }
             }
         }
     }

@@ -129,7 +129,7 @@ Item {
                             color: AppColors.violet100
                             font.pixelSize: 13
                             textFormat: Text.StyledText
-                            text: "Virtual display driver is open-source, so you can install yourself as well from <u>here</u>."
+                            text: S.current.splashDriverOpenSource
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor

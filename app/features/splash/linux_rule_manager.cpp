@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -133,6 +134,12 @@ LinuxRuleManager::Setup LinuxRuleManager::system_setup(const QString& bundled_pa
   setup.find_pkexec = [] { return QStandardPaths::findExecutable(QStringLiteral("pkexec")); };
   setup.run = run_process;
   setup.rules_needed = !platform::use_fake_backends();
+  setup.at_exit = [](std::function<void()> clean_up) {
+    if (auto* application = QCoreApplication::instance()) {
+      QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                       std::move(clean_up));
+    }
+  };
   return setup;
 }
 
@@ -194,6 +201,7 @@ QCoro::Task<bool> LinuxRuleManager::install_rules() const {
 
 QString LinuxRuleManager::manual_rules_install_command() const {
   const auto staged = stage_bundled_rules_file();
+  if (staged && setup_.at_exit) setup_.at_exit([path = *staged] { remove_staged(path); });
   const QString source = staged ? *staged : setup_.bundled_path;
   const QString target = QString::fromStdString((setup_.target_folder / kRulesFileName).string());
   return QStringLiteral("sudo cp ") + shell_quoted(source) + QLatin1Char(' ') + target +

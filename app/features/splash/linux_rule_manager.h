@@ -49,6 +49,9 @@ class LinuxRuleManager {
     Runner run;
     /// True where no real USB device is opened (the fake platform): nothing needs the rules.
     bool rules_needed = true;
+    /// Runs a clean-up when the application ends (the copy a manual command names must last
+    /// until then).
+    std::function<void(std::function<void()>)> at_exit;
   };
 
   /// The system's folders, the shipped file of `bundled_path`, pkexec from the path.
@@ -66,7 +69,7 @@ class LinuxRuleManager {
   std::optional<QString> stage_bundled_rules_file() const;
   /// Installs the rules through pkexec; true when every step succeeded.
   QCoro::Task<bool> install_rules() const;
-  /// The command a user can run by hand, over a fresh staged copy.
+  /// The command a user can run by hand, over a fresh staged copy that goes when the app ends.
   QString manual_rules_install_command() const;
   /// The argument vector of the privileged install of `staged`.
   QStringList install_argv(const QString& pkexec, const QString& staged) const;

@@ -11,6 +11,7 @@
 #include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
+#include "app/features/splash/usb_access.h"
 #include "app/services/file_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
@@ -50,14 +51,11 @@ SplashLinks SplashLinks::from_locator() {
   SplashLinks links;
   links.bridge = locator.find<services::native::NativeBridgeService>();
   links.storage = locator.find<services::StorageService>();
-  QString bundled;
   if (auto* files = locator.find<services::FileService>()) {
     links.driver_folder = files->virtualDisplayDriverFolder();
-    bundled = files->getLinuxBundledFilePath(QStringLiteral("udev/") +
-                                             QString::fromLatin1(kRulesFileName));
   }
   if (links.bridge != nullptr) links.api = &links.bridge->api();
-  links.rules = std::make_shared<LinuxRuleManager>(LinuxRuleManager::system_setup(bundled));
+  links.rules = system_rule_manager();
   links.go = [](const QString& page) {
     auto& router = core::AppRouter::shared();
     if (core::AppRouter::hasPage(page)) {
@@ -202,34 +200,7 @@ QCoro::Task<void> SplashController::installDriver() {
 void SplashController::installLinuxUdevRules() { (void)installUdevRules(); }
 
 QCoro::Task<void> SplashController::installUdevRules() {
-  QPointer<SplashController> self(this);
-  if (!links_.rules) co_return;
-  if (!links_.rules->has_pkexec()) {
-    showManualRulesDialog();
-    co_return;
-  }
-  auto progress = UI::showProgressIndicator();
-  const bool installed = co_await links_.rules->install_rules();
-  if (progress) progress->close();
-  if (!self) co_return;
-  if (installed) {
-    UI::presentSuccess(localized("splashUdevUpdated", "Updating Rules please refresh"));
-  } else {
-    showManualRulesDialog();
-  }
-}
-
-void SplashController::showManualRulesDialog() {
-  const QString command = links_.rules->manual_rules_install_command();
-  auto copy = links_.copy_to_clipboard;
-  UI::kDialog(
-      {.title = localized("splashInstallUdevTitle", "Install USB Udev Rules"),
-       .message = localized("splashInstallUdevContent",
-                            "Run this command in terminal as root:\n\n{command}", {command}),
-       .confirmAction = [copy, command](core::dialogs::DialogRoute& route) {
-         if (copy) copy(command);
-         route.close();
-       }});
+  return install_usb_rules(links_.rules, links_.copy_to_clipboard, this);
 }
 
 }  // namespace app::features::splash

@@ -38,9 +38,10 @@ struct StartCheckResults {
   std::optional<bool> udev_rules;
 
   bool complete() const { return accessibility && screen_recording && driver && udev_rules; }
-  bool all_granted() const {
-    return complete() && *accessibility && *screen_recording && *driver && *udev_rules;
-  }
+  /// Whether the app can go on. The USB rules do not hold it back: without glasses, or for a
+  /// user who may not become root, the rest of the app works; glasses that cannot be opened for
+  /// want of them are reported where they are listed.
+  bool all_granted() const { return complete() && *accessibility && *screen_recording && *driver; }
   /// The blocks the screen lists, in its order: "driver", "screenRecording", "accessibility",
   /// "udev".
   QStringList missing() const;
@@ -104,7 +105,6 @@ class SplashController : public QObject {
 
  private:
   void set(std::optional<bool> StartCheckResults::*field, bool value);
-  void showManualRulesDialog();
 
   SplashLinks links_;
   StartCheckResults results_;

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,6 +25,7 @@
 #include "app/core/locator.h"
 #include "app/features/splash/linux_rule_manager.h"
 #include "app/features/splash/splash_controller.h"
+#include "app/features/splash/usb_access.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/native/testing/fake_renderer_link.h"
@@ -190,6 +193,21 @@ TEST_F(RulesTest, the_manual_command_keeps_an_odd_temporary_path_one_word) {
   EXPECT_EQ(shell_quoted(QStringLiteral("a b")), QStringLiteral("'a b'"));
 }
 
+TEST_F(RulesTest, the_copy_a_manual_command_names_lasts_until_the_app_ends) {
+  std::vector<std::function<void()>> at_exit;
+  auto s = setup();
+  s.at_exit = [&](std::function<void()> clean_up) { at_exit.push_back(std::move(clean_up)); };
+  const QString command = LinuxRuleManager(s).manual_rules_install_command();
+  ASSERT_EQ(at_exit.size(), 1u);
+  const auto staged = fs::directory_iterator(folder / "tmp");
+  ASSERT_NE(staged, fs::directory_iterator()) << "the command's copy is there to be run";
+  const fs::path staged_folder = staged->path();
+  EXPECT_TRUE(command.contains(QString::fromStdString(staged_folder.string())));
+  for (auto& clean_up : at_exit) clean_up();
+  EXPECT_FALSE(fs::exists(staged_folder));
+  EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+}
+
 // ---- the checks and the screen's actions ----
 
 class SplashTest : public ::testing::Test {
@@ -290,13 +308,22 @@ TEST_F(SplashTest, what_is_missing_is_listed_in_the_screens_order_and_nothing_na
     bool offers_install;
     bool udev_needed;
     QStringList missing;
+    bool leaves;
   };
+  // Missing USB rules never hold a first start back: a user without root goes on.
   const std::vector<Case> cases{
-      {"everything missing", false, false, true, true, true, {"driver", "accessibility", "udev"}},
-      {"only the driver", true, false, true, true, false, {"driver"}},
-      {"no virtual display support", true, false, false, true, false, {}},
-      {"no driver to install on this platform", true, false, true, false, false, {}},
-      {"only the USB rules", true, true, true, true, true, {"udev"}},
+      {"everything missing",
+       false,
+       false,
+       true,
+       true,
+       true,
+       {"driver", "accessibility", "udev"},
+       false},
+      {"only the driver", true, false, true, true, false, {"driver"}, false},
+      {"no virtual display support", true, false, false, true, false, {}, true},
+      {"no driver to install on this platform", true, false, true, false, false, {}, true},
+      {"only the USB rules", true, true, true, true, true, {"udev"}, true},
   };
   for (const auto& c : cases) {
     pages.clear();
@@ -315,7 +342,7 @@ TEST_F(SplashTest, what_is_missing_is_listed_in_the_screens_order_and_nothing_na
     QCoro::waitFor(controller.checkPermissions());
     EXPECT_EQ(controller.missingItems(), c.missing) << c.what;
     EXPECT_FALSE(controller.checking()) << c.what;
-    EXPECT_EQ(pages.empty(), !c.missing.isEmpty()) << c.what;
+    EXPECT_EQ(!pages.empty(), c.leaves) << c.what;
   }
 }
 
@@ -408,6 +435,52 @@ TEST_F(SplashTest, usb_rules_with_pkexec_report_success_or_fall_back_to_the_manu
   EXPECT_EQ(installs, 2);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->title(), QStringLiteral("Install USB Udev Rules"));
+}
+
+// ---- glasses this user may not open ----
+
+TEST(UsbNode, a_listed_usb_device_names_its_node_and_any_other_id_none) {
+  const fs::path root = "/dev/bus/usb";
+  const std::vector<std::pair<std::string, std::optional<fs::path>>> cases{
+      {"DeviceId(Bus(1), Address(5))", root / "001" / "005"},
+      {"DeviceId(Bus(12), Address(127))", root / "012" / "127"},
+      {"virtual_id", std::nullopt},
+      {"openxr_id", std::nullopt},
+      {"DeviceId(Bus(1), Address(5))/..", std::nullopt},
+      {"DeviceId(Bus(../1), Address(5))", std::nullopt},
+      {"DeviceId(Bus(1234), Address(5))", std::nullopt},
+  };
+  for (const auto& [id, node] : cases) EXPECT_EQ(usb_node_path(id, root), node) << id;
+}
+
+TEST_F(SplashTest, listed_glasses_this_user_cannot_open_show_the_notice_and_its_rules_install) {
+  const native_core::api::models::ArDevice air{
+      "DeviceId(Bus(3), Address(9))", "XREAL (#1060)", "XREAL", 0x3318, 0x0424, {}};
+  std::set<fs::path> openable;
+  UsbAccessLinks l;
+  l.bridge = &bridge;
+  l.rules = links().rules;
+  l.usb_nodes = "/nodes";
+  l.can_open = [&](const fs::path& node) { return openable.count(node) > 0; };
+  l.copy_to_clipboard = [this](const QString& text) { clipboard = text; };
+  UsbAccessNotice notice(l);
+  EXPECT_FALSE(notice.shown()) << "nothing listed";
+
+  api.answer_value<std::vector<native_core::api::models::ArDevice>>(
+      "glasses_service_get_connected_devices", {air});
+  ASSERT_TRUE(QCoro::waitFor(bridge.refreshArDevices()).has_value());
+  EXPECT_TRUE(notice.shown());
+  openable.insert("/nodes/003/009");
+  notice.recheck();
+  EXPECT_FALSE(notice.shown()) << "the user may open them";
+
+  openable.clear();
+  notice.recheck();
+  QCoro::waitFor(notice.install());
+  ASSERT_NE(dialog(), nullptr) << "without pkexec: the command to run by hand";
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Install USB Udev Rules"));
+  dialog()->trigger(1);
+  EXPECT_TRUE(clipboard.startsWith(QStringLiteral("sudo cp '")));
 }
 
 // ---- the screen ----
