@@ -33,7 +33,7 @@ class Capabilities : public QObject {
   static Capabilities* create(QQmlEngine*, QJSEngine*);
 
   static constexpr bool isWindowsArm() { return false; }
-  /// The WebXR browser needs a web engine, which this build links only when asked to.
+  /// The WebXR browser needs a web engine: a build without one offers no browser.
   static constexpr bool supportsWebXR() {
 #ifdef ORVELXR_WITH_WEB_ENGINE
     return !isWindowsArm();

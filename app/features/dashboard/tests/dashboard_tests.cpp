@@ -70,9 +70,28 @@ TEST(Capabilities, this_platform_offers_display_setup_and_moving_apps_but_no_pic
   EXPECT_TRUE(Capabilities::supportsDisplaySetup());
   EXPECT_TRUE(Capabilities::supportsMovingApps());
   EXPECT_FALSE(Capabilities::supportsPickedTargets());
-  EXPECT_FALSE(Capabilities::supportsWebXRForDevice(adu::ArDeviceType(d::OpenXR{})));
-  EXPECT_EQ(Capabilities::supportsWebXRForDevice(adu::ArDeviceType(d::Xreal{})),
-            Capabilities::supportsWebXR());
+  EXPECT_TRUE(Capabilities::supportsWebXR()) << "this build has the web engine";
+}
+
+TEST(Capabilities, the_real_build_offers_the_webxr_card_to_every_device_but_an_openxr_headset) {
+  struct Case {
+    const char* what;
+    adu::ArDeviceType type;
+    bool webxr;
+  };
+  const std::vector<Case> cases{
+      {"real glasses", adu::ArDeviceType(d::Xreal{}), true},
+      {"remote glasses", adu::ArDeviceType(d::Remote{}), true},
+      {"no glasses", adu::ArDeviceType(d::Virtual{}), true},
+      {"OpenXR headset", adu::ArDeviceType(d::OpenXR{}), false},
+  };
+  // The links the screen itself uses: the build's own capabilities, nothing forced.
+  DashboardController dashboard(DashboardLinks::from_locator());
+  for (const auto& c : cases) {
+    EXPECT_EQ(Capabilities::supportsWebXRForDevice(c.type), c.webxr) << c.what;
+    dashboard.setDevice(QVariant::fromValue(device_of(c.type)));
+    EXPECT_EQ(dashboard.webXR(), c.webxr) << c.what;
+  }
 }
 
 class DashboardTest : public ::testing::Test {
