@@ -102,12 +102,11 @@ void DeepLinkService::registerWindowsUrlSchemeIfRequired() {
   auto registry = links_.url_scheme ? links_.url_scheme : platform::url_scheme();
   const QString executable =
       links_.executable.isEmpty() ? QCoreApplication::applicationFilePath() : links_.executable;
-  logDebug(QStringLiteral("Windows URL scheme registered: orvelxr"));
   const auto registered = registry->register_handler(
       {std::string(kUrlScheme.data(), static_cast<std::size_t>(kUrlScheme.size())), "OrvelXR",
        executable.toStdString()});
   if (registered) {
-    logDebug(QStringLiteral("Windows URL scheme registered"));
+    logDebug(QStringLiteral("URL scheme registered: orvelxr"));
   } else {
     logDebug(QString::fromStdString(registered.error().text));
   }
@@ -120,6 +119,9 @@ QCoro::Task<void> DeepLinkService::handleDeepLink(QUrl link) {
     co_await start(Mode::SteamVR);
   } else if (host.contains(QLatin1String("webxr"))) {
     co_await start(Mode::WebXR);
+  } else {
+    logInfo(QStringLiteral("AppDeepLink: no action for \"%1\"; only steamvr and webxr links act")
+                .arg(host));
   }
 }
 
@@ -145,7 +147,13 @@ bool DeepLinkService::isArServerAlreadyActive() {
 QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
   QPointer<DeepLinkService> self(this);
   std::optional<ArDevice> device = connected_device();
-  if (device && is_virtual(*device)) device.reset();
+  if (device && is_virtual(*device)) {
+    // Said at once: the wait below is for glasses, which the virtual device does not stand for.
+    present_error(text("deepLinkNeedsGlasses",
+                       "SteamVR and WebXR need glasses: the virtual device cannot run them. "
+                       "Waiting for glasses to be connected…"));
+    device.reset();
+  }
   for (int attempt = 0; !device && attempt < kDeviceAttempts; ++attempt) {
     const auto devices = ar_devices();
     const auto glasses = std::find_if(devices.begin(), devices.end(),

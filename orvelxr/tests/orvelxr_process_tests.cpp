@@ -235,6 +235,26 @@ TEST_F(OrvelxrProcessTest, a_link_or_fifo_at_the_logs_place_is_set_aside_and_the
   }
 }
 
+TEST_F(OrvelxrProcessTest, a_run_writes_only_into_the_folders_it_was_given_and_leaves_no_socket) {
+  // A home and a temporary folder of their own, apart from the XDG folders.
+  for (const char* name : {"home", "tmp", "cache"}) fs::create_directories(folder_ / name);
+  const pid_t pid = start({}, {{"HOME", (folder_ / "home").string()},
+                               {"TMPDIR", (folder_ / "tmp").string()},
+                               {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+  ASSERT_TRUE(started());
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid), 0);
+  const auto listed = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      names.push_back(fs::relative(entry.path(), folder).string());
+    return names;
+  };
+  EXPECT_EQ(listed(folder_ / "home"), std::vector<std::string>{}) << "nothing in the real home";
+  EXPECT_EQ(listed(folder_ / "tmp"), std::vector<std::string>{}) << "nothing left in the temp";
+  EXPECT_FALSE(serving());
+}
+
 TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with_one) {
   const fs::path errors = folder_ / "stderr.txt";
   const pid_t pid = start({}, {{"ORVELXR_NATIVE_CORE", (folder_ / "missing.so").string()}}, errors);

@@ -42,7 +42,7 @@ Item {
             Label {
                 objectName: "gamepadSubtitle"
                 text: view.gate === "loading" ? S.current.gamepadCheckingDriver
-                    : view.gate === "installRequired" ? S.current.gamepadInstallPrompt
+                    : view.gate === "installRequired" ? S.current.gamepadUinputPrompt
                     : view.controller.serverRunning ? S.current.gamepadServerRunning
                     : S.current.gamepadStartServerHint
                 textFormat: Text.PlainText
@@ -70,16 +70,15 @@ Item {
                 spacing: 12
                 Label {
                     Layout.fillWidth: true
-                    text: S.current.gamepadDriverMissing
+                    text: S.current.gamepadUinputMissing
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                 }
                 RowLayout {
                     spacing: 12
-                    Button {
+                    PrimaryButton {
                         objectName: "installDriverButton"
-                        text: (view.busy ? "\u23F3 " : "\u2B07 ") + S.current.gamepadInstallDriver
-                        highlighted: true
+                        text: (view.busy ? "\u23F3 " : "\u2B07 ") + S.current.gamepadUinputInstall
                         enabled: !view.busy
                         onClicked: view.controller.launchInstaller()
                     }
@@ -111,7 +110,7 @@ Item {
                         ColumnLayout {
                             spacing: 2
                             Label {
-                                text: S.current.gamepadDriverLabel
+                                text: S.current.gamepadUinputLabel
                                 textFormat: Text.PlainText
                                 font.bold: true
                             }

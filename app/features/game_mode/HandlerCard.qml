@@ -71,9 +71,8 @@ RectangleCardWhite {
                 ToolTip.text: S.current.actionEdit
                 onClicked: card.edit()
             }
-            Button {
+            PrimaryButton {
                 text: "\u25B6 " + S.current.actionStart
-                highlighted: true
                 onClicked: card.start()
             }
         }

@@ -101,10 +101,9 @@ Dialog {
 
     footer: DialogButtonBox {
         Button { text: S.current.actionCancel; flat: true; onClicked: dialog.close() }
-        Button {
+        PrimaryButton {
             objectName: "mouseSave"
             text: S.current.actionSave
-            highlighted: true
             onClicked: {
                 dialog.sensitivityError = dialog.validate(sensitivityField.text)
                 if (dialog.sensitivityError !== "")

@@ -85,10 +85,9 @@ ColumnLayout {
             flat: true
             onClicked: form.cancelled()
         }
-        Button {
+        PrimaryButton {
             objectName: "endpointSave"
             text: S.current.actionSave
-            highlighted: true
             onClicked: form.save()
         }
     }

@@ -1,6 +1,8 @@
 #include "app/features/game_mode/gamepad_controller.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -8,7 +10,7 @@
 #include "app/common/data/gamepad_remote_data.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/features/splash/linux_rule_manager.h"
+#include "app/features/splash/usb_access.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/service_log.h"
@@ -28,6 +30,10 @@ constexpr qint64 kMaxDatagramBytes = 64;
 PadState pad_state(const common::data::GamepadRemoteData& data) {
   return {data.buttons, data.leftTrigger, data.rightTrigger, data.thumbLX,
           data.thumbLY, data.thumbRX,     data.thumbRY};
+}
+
+void copy_to_clipboard(const QString& text) {
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
 // The pad needs write access to the uinput node; under the fake platform the fake bus serves.
@@ -55,10 +61,14 @@ GamepadLinks locator_links() {
   links.driverVersion = uinput_driver_version;
   // On Linux the pad's driver is the kernel's uinput; what it needs is the udev rule that lets
   // the seated user open it, which the app's rules installer brings.
-  auto rules =
-      std::make_shared<splash::LinuxRuleManager>(splash::LinuxRuleManager::system_setup({}));
-  links.installerAvailable = [rules] { return rules->has_pkexec(); };
+  // Without pkexec the user gets the command to run by hand, as on the start screen.
+  auto rules = splash::system_rule_manager();
+  links.installerAvailable = [] { return true; };
   links.runInstaller = [rules]() -> QCoro::Task<tl::expected<void, QString>> {
+    if (!rules->has_pkexec()) {
+      co_await splash::install_usb_rules(rules, copy_to_clipboard, nullptr);
+      co_return tl::expected<void, QString>{};
+    }
     if (co_await rules->install_rules()) co_return tl::expected<void, QString>{};
     co_return tl::unexpected(QStringLiteral("Failed to install drivers"));
   };

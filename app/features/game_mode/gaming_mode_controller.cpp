@@ -208,7 +208,10 @@ void GamingModeController::refreshAutoLaunch() {
 
 void GamingModeController::_loadSteamVrDriverInfo() {
   driver_ = links_.detect ? links_.detect() : SteamVrDriverResult{};
-  if (links_.json) links_.json->loadVrto3dConfigPath();
+  if (links_.json) {
+    links_.json->loadVrto3dConfigPath();
+    links_.json->prepareFolder();
+  }
   log_debug("SteamVR driver path: {}", driver_->toString().toStdString());
   if (!toggled_by_user_ && !driver_->vrto3dPath) expanded_ = true;
   refreshAutoLaunch();

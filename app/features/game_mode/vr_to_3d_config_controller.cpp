@@ -180,6 +180,8 @@ QVariantList VrTo3dConfigController::kindChoices() {
 void VrTo3dConfigController::_loadConfig() {
   loading_ = true;
   Q_EMIT changed();
+  // The editor saves into the configuration folder: game mode needs it from here on.
+  if (links_.json) links_.json->prepareFolder();
   auto config = links_.json ? links_.json->loadCompleteConfigFromJson()
                             : GameModeResult<VrTo3dConfig>(
                                   fail(GameModeError::Kind::Io, QStringLiteral("No manager")));

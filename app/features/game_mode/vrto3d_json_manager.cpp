@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <utility>
+
 #include "app/services/service_log.h"
 #include "shared/common_kox/outside_json.h"
 #include "shared/persistent_store/storage.h"
@@ -45,10 +47,14 @@ Vrto3dJsonManager::Vrto3dJsonManager(Detect detect, QObject* parent)
 
 Vrto3dJsonManager& Vrto3dJsonManager::init() {
   loadVrto3dConfigPath();
+  return *this;
+}
+
+void Vrto3dJsonManager::prepareFolder() {
+  if (std::exchange(folder_prepared_, true)) return;
   if (auto made = createFolderIfNotExist(_vrto3dFolder); !made) {
     log_error("Failed to create the VRto3D config folder: {}", made.error().text.toStdString());
   }
-  return *this;
 }
 
 void Vrto3dJsonManager::loadVrto3dConfigPath() {

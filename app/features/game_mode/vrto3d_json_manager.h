@@ -24,8 +24,10 @@ class Vrto3dJsonManager : public QObject {
   /// `detect` finds the driver (the system's folders when empty).
   explicit Vrto3dJsonManager(Detect detect = {}, QObject* parent = nullptr);
 
-  /// Finds the configuration folder and creates it when missing.
+  /// Finds the configuration folder; nothing is created before game mode needs it.
   Vrto3dJsonManager& init();
+  /// Creates the configuration folder when missing, once: when game mode first needs it.
+  void prepareFolder();
   void loadVrto3dConfigPath();
   static GameModeResult<void> createFolderIfNotExist(const QString& folder);
   QString folder() const { return _vrto3dFolder; }
@@ -54,6 +56,7 @@ class Vrto3dJsonManager : public QObject {
 
   Detect detect_;
   QString _vrto3dFolder;
+  bool folder_prepared_ = false;
 };
 
 }  // namespace app::features::game_mode

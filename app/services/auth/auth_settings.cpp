@@ -40,6 +40,11 @@ std::filesystem::path default_session_file() {
   return config / "orvel_xr" / "auth_session.json";
 }
 
+bool sign_in_available(const AuthSettings& settings) {
+  const auto key = settings.options.find(QStringLiteral("apiKey"));
+  return key != settings.options.end() && !key->second.isEmpty();
+}
+
 AuthSettings built_auth_settings() {
   AuthSettings settings;
   settings.options = {

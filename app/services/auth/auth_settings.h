@@ -47,4 +47,7 @@ std::filesystem::path default_session_file();
 /// The settings this build was made with; an empty API key or client id switches that part off.
 AuthSettings built_auth_settings();
 
+/// Whether sign-in is part of this build at all (it has the project's API key).
+bool sign_in_available(const AuthSettings& settings);
+
 }  // namespace app::services::auth

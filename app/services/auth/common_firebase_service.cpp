@@ -21,8 +21,11 @@ std::unique_ptr<analytics::OrvelAnalyticsHandler> OrvelFirebase::analyticsHandle
 }
 
 AuthResult<void> CommonFirebaseService::setup(const ProjectOptionsMap& options) {
-  core::logging::logDebug(QStringLiteral("Initialized Firebase SDK"));
   if (auto ready = firebase_->initialize(options); !ready) return ready;
+  // A build without sign-in has nothing to initialise.
+  if (sign_in_available({.options = options})) {
+    core::logging::logDebug(QStringLiteral("Initialized Firebase SDK"));
+  }
   analytics_->init(options);
   return {};
 }

@@ -137,6 +137,18 @@ TEST_F(DeepLinkServiceTest, the_link_is_one_whole_argument_of_a_launch) {
   EXPECT_EQ(opened_, std::vector<std::string>{"webxr with glasses"});
 }
 
+TEST_F(DeepLinkServiceTest, an_unknown_link_is_dropped_with_its_reason_in_the_log) {
+  auto service = make_service();
+  service->receiveLink("orvelxr://teleport");
+  next_frame();
+  ASSERT_TRUE(events_until([&] {
+    return log_lines_ending_with(
+               "AppDeepLink: no action for \"teleport\"; only steamvr and webxr links act") >= 1;
+  }));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(DeepLinkServiceTest, a_running_renderer_stops_the_link_with_a_message) {
   busy_ = true;
   auto service = make_service();
@@ -145,12 +157,17 @@ TEST_F(DeepLinkServiceTest, a_running_renderer_stops_the_link_with_a_message) {
   EXPECT_TRUE(opened_.empty());
 }
 
-TEST_F(DeepLinkServiceTest, without_glasses_it_looks_ten_times_then_says_so) {
+TEST_F(DeepLinkServiceTest, without_glasses_it_says_why_at_once_looks_ten_times_then_says_so) {
   connected_ = device("virtual", kind::Virtual{});
   devices_ = {device("virtual", kind::Virtual{})};
   auto service = make_service();
-  open(*service, "orvelxr://webxr");
-  EXPECT_EQ(errors_, std::vector<std::string>{"No device connected, please connect a device"});
+  service->receiveLink("orvelxr://webxr");
+  next_frame();
+  ASSERT_TRUE(events_until([&] { return errors_.size() == 2; }));
+  EXPECT_EQ(errors_, (std::vector<std::string>{
+                         "SteamVR and WebXR need glasses: the virtual device cannot run them. "
+                         "Waiting for glasses to be connected…",
+                         "No device connected, please connect a device"}));
   EXPECT_EQ(refreshes_, 10);
   EXPECT_TRUE(opened_.empty());
   EXPECT_GE(log_lines_ending_with(" Waiting for device to be available: 9"), 1);

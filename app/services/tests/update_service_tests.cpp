@@ -371,6 +371,15 @@ TEST(InAppUpdate, init_gives_the_updater_its_listener_feed_and_hourly_checks) {
   EXPECT_GE(testing::log_mentions("Error In Checking Update no"), 1);
 }
 
+TEST(InAppUpdate, a_build_without_a_feed_says_so_as_information_not_as_an_error) {
+  InAppUpdateService service(std::make_shared<FeedUpdater>(FeedUpdaterSettings{}), {},
+                             PageRecorder{}.host());
+  service.init();
+  EXPECT_GE(testing::log_lines_ending_with("This build has no update feed"), 1);
+  EXPECT_EQ(testing::log_mentions("[ERROR] This build has no update feed"), 0);
+  EXPECT_EQ(testing::log_mentions("Error In Checking Update This build"), 0);
+}
+
 TEST(InAppUpdate, a_failed_check_is_tried_once_more_and_never_a_third_time) {
   struct Case {
     int failures;

@@ -76,7 +76,14 @@ void InAppUpdateService::initUpdater() {
   if (auto added = updater_->addListener(this); !added) return failed(added.error());
   while (feed_base_.endsWith(QLatin1Char('/'))) feed_base_.chop(1);
   const QString feed = feed_base_.isEmpty() ? QString() : feed_base_ + QLatin1String(kFeedPath);
-  if (auto set = updater_->setFeedURL(feed); !set) return failed(set.error());
+  if (auto set = updater_->setFeedURL(feed); !set) {
+    // A build without a feed is an expected state, not a fault.
+    if (set.error().kind == UpdaterError::Kind::NotConfigured && feed.isEmpty()) {
+      LoggerService::shared().info(set.error().text);
+      return;
+    }
+    return failed(set.error());
+  }
   if (auto set = updater_->setScheduledCheckInterval(kScheduledCheckSeconds); !set) {
     return failed(set.error());
   }

@@ -65,6 +65,8 @@ class InAppUpdateService : public QObject, public UpdaterListener {
   QCoro::Task<void> checkForUpdates(bool inBackground);
   /// The same, without waiting, for buttons.
   Q_INVOKABLE void startCheck(bool inBackground);
+  /// Whether this build names an update feed at all.
+  bool hasFeed() const { return !feed_base_.isEmpty(); }
 
   void emit_status(UpdateStatus status);
   void blockForUpdate(const ReleaseItem& item);

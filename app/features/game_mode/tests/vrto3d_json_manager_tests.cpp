@@ -70,7 +70,10 @@ constexpr auto kDefaultFile = R"({
 
 class ConfigFile : public ::testing::Test {
  protected:
-  ConfigFile() { manager_.init(); }
+  ConfigFile() {
+    manager_.init();
+    manager_.prepareFolder();
+  }
   std::string file() const { return folder_.read("config/default_config.json"); }
   void write(const std::string& text) const { folder_.write("config/default_config.json", text); }
   OrderedJson json() const { return OrderedJson::parse(file()); }
@@ -206,6 +209,17 @@ TEST_F(ConfigFile, game_mode_settings_write_only_what_changed) {
   EXPECT_EQ(json()["use_open_track"], true);
   write(R"({"display_index": "2"})");
   EXPECT_FALSE(manager_.setDefaultOrvelXRSettings(0, 4242));
+}
+
+TEST_F(ConfigFile, start_up_creates_no_folder_until_game_mode_first_needs_one) {
+  Vrto3dJsonManager later([this] {
+    return SteamVrDriverResult::withConfigPath(
+        QString::fromStdString((folder_ / "later" / "vrto3d").string()));
+  });
+  later.init();
+  EXPECT_FALSE(folder_.exists("later"));
+  later.prepareFolder();
+  EXPECT_TRUE(folder_.exists("later/vrto3d"));
 }
 
 TEST_F(ConfigFile, a_write_into_a_missing_folder_fails) {
