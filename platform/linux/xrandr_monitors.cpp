@@ -254,7 +254,9 @@ std::vector<MonitorInfo> monitors_of(const Snapshot& s) {
     MonitorInfo m;
     m.id = out.id;
     m.device_name = out.name;
-    m.friendly_name = out.edid_name;
+    // The monitor's own name when its EDID gives one, else the output's (as Windows falls back
+    // to the device string); both empty leaves the record's "Unknown Display N".
+    m.friendly_name = out.edid_name.empty() ? out.name : out.edid_name;
     m.rect = {crtc.x, crtc.y, crtc.width, crtc.height};
     m.rotation = rotation_degrees(crtc.rotation);
     m.scale_factor = s.scale_factor;

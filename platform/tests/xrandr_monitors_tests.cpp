@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "shared/test_support/facility.h"
 #include "shared/test_support/xvfb_server.h"
@@ -42,8 +45,8 @@ TEST_F(XrandrMonitors, lists_the_screen_of_the_server) {
   ASSERT_TRUE(monitors) << monitors.error().text;
   ASSERT_EQ(monitors->size(), 1u);
   const MonitorInfo& m = (*monitors)[0];
-  EXPECT_EQ(m.device_name, "screen");  // Xvfb's one output
-  EXPECT_EQ(m.friendly_name, "");      // it has no EDID
+  EXPECT_EQ(m.device_name, "screen");    // Xvfb's one output
+  EXPECT_EQ(m.friendly_name, "screen");  // no EDID: the output's name
   EXPECT_EQ(m.rect, (DesktopRect{0, 0, 1920, 1080}));
   EXPECT_EQ(m.rotation, 0.0f);
   EXPECT_EQ(m.scale_factor, 1.0);
@@ -134,6 +137,24 @@ TEST_F(XrandrMonitors, the_edid_is_read_from_the_output_property) {
   ASSERT_TRUE(edid.has_value()) << edid.error().text;
   EXPECT_EQ(*edid, std::vector<std::uint8_t>(written.begin(), written.begin() + 128))
       << "the base block only";
+
+  // A base block that names the monitor: that name is the display's friendly name.
+  std::vector<std::uint8_t> named(128, 0);
+  const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  std::copy(std::begin(header), std::end(header), named.begin());
+  const std::string text = "DELL U2720Q\n";
+  named[72 + 3] = 0xFC;
+  std::copy(text.begin(), text.end(), named.begin() + 72 + 5);
+  display = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(display, nullptr);
+  XRRChangeOutputProperty(display, static_cast<RROutput>(id),
+                          XInternAtom(display, RR_PROPERTY_RANDR_EDID, False), XA_INTEGER, 8,
+                          PropModeReplace, named.data(), static_cast<int>(named.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  auto renamed = facility_->monitors();
+  ASSERT_TRUE(renamed && !renamed->empty());
+  EXPECT_EQ((*renamed)[0].friendly_name, "DELL U2720Q");
 }
 
 TEST_F(XrandrMonitors, a_mode_the_display_does_not_offer_is_refused_and_changes_nothing) {
