@@ -211,7 +211,12 @@ QCoro::Task<ph::PolyHavenResult<std::filesystem::path>> PolyHavenService::downlo
     file.cancelWriting();
     return tl::unexpected(std::move(e));
   };
-  if (!answer) co_return fail(download_error(answer.error().text, url));
+  if (!answer) {
+    auto failure = download_error(answer.error().text, url);
+    failure.unreachable = answer.error().kind == online::HttpError::Kind::Network ||
+                          answer.error().kind == online::HttpError::Kind::Timeout;
+    co_return fail(std::move(failure));
+  }
   if (answer->status != 200) {
     co_return fail(
         download_error(QStringLiteral("HTTP %1 when downloading %2").arg(answer->status).arg(url),

@@ -9,6 +9,8 @@ Button {
 
     property string url: ""
 
+    // A build that sets no address for this page offers no button for it.
+    visible: url.length > 0
     flat: true
     Material.foreground: AppColors.violet100
     background: Rectangle {

@@ -20,6 +20,8 @@ namespace {
 QString docs_page(const char* path) {
   QString site = QStringLiteral(ORVELXR_DOCS_SITE);
   while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+  // Without a site there is no page: a bare path would send the browser nowhere.
+  if (site.isEmpty()) return {};
   return site + QLatin1String(path);
 }
 

@@ -64,10 +64,9 @@ EnvironmentDialog {
                 flat: true
                 onClicked: dialog.reject()
             }
-            Button {
+            PrimaryButton {
                 objectName: "assetNameOk"
                 text: S.current.actionOk
-                highlighted: true
                 onClicked: dialog.tryAccept()
             }
         }

@@ -106,11 +106,10 @@ EnvironmentDialog {
                 flat: true
                 onClicked: dialog.close()
             }
-            Button {
+            PrimaryButton {
                 objectName: "downloadButton"
                 visible: !download.loading && !download.downloaded
                 enabled: !download.downloading
-                highlighted: true
                 text: S.current.actionDownload
                 onClicked: download.startDownload()
             }

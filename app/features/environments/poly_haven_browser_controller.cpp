@@ -26,6 +26,12 @@ QString thumbnail_of(const ph::Asset& asset) {
 
 }  // namespace
 
+QString poly_haven_error_text(const ph::PolyHavenApiException& error) {
+  if (error.unreachable)
+    return core::l10n::S::instance().text(QStringLiteral("polyHavenUnreachable"));
+  return error.text();
+}
+
 PolyHavenBrowserController::PolyHavenBrowserController(QObject* parent)
     : PolyHavenBrowserController(services::PolyHavenService::to(), parent) {}
 
@@ -108,7 +114,7 @@ QCoro::Task<void> PolyHavenBrowserController::search() {
     assets_ = std::move(*result);
     currentPage_ = 1;
   } else {
-    error_ = result.error().text();
+    error_ = poly_haven_error_text(result.error());
   }
   Q_EMIT changed();
 }

@@ -20,6 +20,10 @@ class PolyHavenService;
 
 namespace app::features::environments {
 
+/// A failure as the user reads it: an unreachable Poly Haven in the table's words, else the
+/// failure's own text.
+QString poly_haven_error_text(const services::polyheaven_client::PolyHavenApiException& error);
+
 class PolyHavenBrowserController : public QObject {
   Q_OBJECT
   QML_ELEMENT

@@ -8,6 +8,7 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/features/environments/environment_export.h"
+#include "app/features/environments/poly_haven_browser_controller.h"
 #include "app/features/environments/poly_haven_paths.h"
 #include "app/services/file_service.h"
 #include "app/services/service_log.h"
@@ -71,7 +72,7 @@ QCoro::Task<void> PolyHavenDownloadController::load() {
     options_ = std::move(*options);
     findBestOption();
   } else {
-    error_ = options.error().text();
+    error_ = poly_haven_error_text(options.error());
   }
   Q_EMIT changed();
 }
@@ -127,7 +128,7 @@ QCoro::Task<void> PolyHavenDownloadController::download() {
   } else {
     services::log_error("Error downloading a Poly Haven asset: {}",
                         done.error().text().toStdString());
-    error_ = done.error().text();
+    error_ = poly_haven_error_text(done.error());
   }
   Q_EMIT changed();
 }

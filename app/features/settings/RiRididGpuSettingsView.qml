@@ -25,14 +25,17 @@ SettingsPage {
         spacing: 6
         Repeater {
             model: [
-                { value: "auto", label: S.current.settingsGpuAuto },
-                { value: "dx12", label: S.current.settingsGpuDx12 },
-                { value: "vulkan", label: S.current.settingsGpuVulkan }
+                { value: "auto", label: S.current.settingsGpuAuto, available: true },
+                { value: "dx12", label: S.current.settingsGpuDx12,
+                  available: controller.dx12Available },
+                { value: "vulkan", label: S.current.settingsGpuVulkan, available: true }
             ]
             delegate: ChoiceCard {
                 required property var modelData
                 objectName: "backend_" + modelData.value
+                enabled: modelData.available
                 label: modelData.label
+                description: modelData.available ? "" : S.current.settingsNotAvailableHere
                 selected: controller.backend === modelData.value
                 onChosen: controller.setGpuBackend(modelData.value)
             }
@@ -66,8 +69,10 @@ SettingsPage {
             delegate: ChoiceCard {
                 required property var modelData
                 objectName: "compiler_" + modelData.value
+                enabled: controller.dx12Available
                 label: modelData.label
-                description: modelData.description
+                description: controller.dx12Available ? modelData.description
+                                                      : S.current.settingsNotAvailableHere
                 selected: controller.compiler === modelData.value
                 onChosen: controller.setDx12Compiler(modelData.value)
             }

@@ -26,6 +26,7 @@ SettingsPage {
 
     SettingsSection {
         objectName: "accountSection"
+        visible: controller.signInAvailable || controller.signedIn
         heading: "Account"
 
         NavigationTile {

@@ -23,8 +23,12 @@ class GpuSettingsController : public QObject {
   Q_PROPERTY(bool lowPowerGpu READ lowPowerGpu WRITE setLowPowerGpu NOTIFY changed)
   /// The compiler group is dimmed (but still selectable) while Vulkan is chosen.
   Q_PROPERTY(double compilerGroupOpacity READ compilerGroupOpacity NOTIFY changed)
+  /// Direct3D 12 and its compilers exist on Windows only: elsewhere their rows are shown but
+  /// cannot be chosen, and the renderer runs on Vulkan.
+  Q_PROPERTY(bool dx12Available READ dx12Available CONSTANT)
 
  public:
+  static constexpr bool dx12Available() { return false; }
   explicit GpuSettingsController(QObject* parent = nullptr);
   explicit GpuSettingsController(services::StorageService& storage, QObject* parent = nullptr);
 

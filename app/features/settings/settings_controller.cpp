@@ -14,6 +14,7 @@
 #include "app/features/settings/page_opener.h"
 #include "app/features/settings/storage_reset.h"
 #include "app/services/auth/auth_service.h"
+#include "app/services/auth/auth_settings.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
 #include "app/services/update/in_app_update_service.h"
@@ -64,7 +65,13 @@ AccountLinks locatedAccountLinks(AccountLinks links) {
     if (auto* update = locator.find<services::update::InAppUpdateService>()) {
       QPointer<services::update::InAppUpdateService> service(update);
       links.checkForUpdates = [service] {
-        if (service) (void)service->checkForUpdates(false);
+        if (!service) return;
+        // Without a feed the check could only fail: say so instead of staying silent.
+        if (!service->hasFeed()) {
+          UI::presentWarning(text("settingsNoUpdateFeed"), std::chrono::seconds(4));
+          return;
+        }
+        (void)service->checkForUpdates(false);
       };
     }
   }
@@ -140,6 +147,13 @@ void SettingsController::watch(
 
 std::optional<AccountUser> SettingsController::user() const {
   return links_.account.currentUser ? links_.account.currentUser() : std::nullopt;
+}
+
+bool SettingsController::signInAvailable() const {
+  if (links_.account.signInAvailable) return *links_.account.signInAvailable;
+  static const bool built =
+      services::auth::sign_in_available(services::auth::built_auth_settings());
+  return built;
 }
 
 QString SettingsController::avatarLetter() const {

@@ -28,6 +28,8 @@ namespace app::features::settings {
 /// What the account section reaches of the sign-in and update services (the sign-in sheet is the
 /// page's own). Empty members mean the build has none: nobody is signed in, taps are logged.
 struct AccountLinks {
+  /// Whether this build has sign-in; none: the build's own settings say.
+  std::optional<bool> signInAvailable;
   std::function<std::optional<AccountUser>()> currentUser;
   /// Signs out behind the progress indicator; its errors are shown by the sign-in service.
   std::function<QCoro::Task<void>()> signOut;
@@ -59,6 +61,7 @@ class SettingsController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+  Q_PROPERTY(bool signInAvailable READ signInAvailable CONSTANT)
   Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY changed)
   Q_PROPERTY(QString profileTitle READ profileTitle NOTIFY changed)
   Q_PROPERTY(QString profileSubtitle READ profileSubtitle NOTIFY changed)
@@ -82,6 +85,8 @@ class SettingsController : public QObject {
                      QObject* parent = nullptr);
 
   bool signedIn() const { return user().has_value(); }
+  /// A build without sign-in offers no account section.
+  bool signInAvailable() const;
   QString avatarLetter() const;
   QString profileTitle() const;
   QString profileSubtitle() const;

@@ -26,6 +26,8 @@ struct PolyHavenApiException {
   int statusCode = 0;
   QString message;
   std::optional<QString> uri;
+  /// No answer came: the host is offline, unknown or did not answer in time.
+  bool unreachable = false;
 
   /// "PolyHavenApiException(<status>): <message>", then " (URI: <uri>)" when there is one.
   QString text() const;

@@ -42,7 +42,10 @@ QCoro::Task<PolyHavenResult<Json>> PolyHavenClient::get(
   auto sent = online::send(network_, request);
   auto answer = co_await sent;
   if (!answer) {
-    co_return tl::unexpected(PolyHavenApiException{0, answer.error().text, url.toString()});
+    PolyHavenApiException failure{0, answer.error().text, url.toString()};
+    failure.unreachable = answer.error().kind == online::HttpError::Kind::Network ||
+                          answer.error().kind == online::HttpError::Kind::Timeout;
+    co_return tl::unexpected(failure);
   }
   if (answer->status < 200 || answer->status > 299) {
     const QString message = answer->body.isEmpty() ? QStringLiteral("HTTP %1").arg(answer->status)

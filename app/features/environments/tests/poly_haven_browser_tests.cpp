@@ -152,6 +152,19 @@ TEST(PolyHavenBrowser, pages_count_the_assets_and_per_page_returns_to_the_first)
   EXPECT_EQ(haven.server.requests().front().target, "/assets?t=hdris");
 }
 
+TEST(PolyHavenBrowser, an_unreachable_catalogue_is_told_in_the_tables_words_not_as_a_raw_error) {
+  ScreenWorld world;
+  // Nothing listens on port 1 of the loopback: the connection is refused.
+  core::Locator::instance().add(
+      std::make_unique<services::PolyHavenService>(QStringLiteral("http://127.0.0.1:1")),
+      QStringLiteral("PolyHavenService"));
+  PolyHavenBrowserController page;
+  QCoro::waitFor(page.search());
+  EXPECT_EQ(page.error(),
+            "The Poly Haven catalogue cannot be reached. Check the internet connection, then "
+            "check again.");
+}
+
 TEST(PolyHavenBrowser, a_failed_search_shows_its_error_instead_of_the_list_until_checked_again) {
   ScreenWorld world;
   PolyHavenWorld haven(3);

@@ -10,11 +10,14 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/locator.h"
 #include "app/core/preferences.h"
 #include "app/features/settings/camera_permission.h"
 #include "app/features/settings/settings_texts.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
+#include "app/services/update/feed_updater.h"
+#include "app/services/update/in_app_update_service.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -158,6 +161,21 @@ TEST_F(SettingsControllerTest, the_tiles_follow_the_user_the_renderer_and_the_we
   storage.setAppLocale(QString("de"));
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(controller.languageLabel(), "Deutsch");
+}
+
+TEST_F(SettingsControllerTest, check_update_in_a_build_without_a_feed_says_so) {
+  auto& updates = core::Locator::instance().add(
+      std::make_unique<services::update::InAppUpdateService>(
+          std::make_shared<services::update::FeedUpdater>(services::update::FeedUpdaterSettings{}),
+          QString()),
+      QStringLiteral("InAppUpdateService"));
+  updates.init();
+  links.account = defaultSettingsLinks().account;
+  SettingsController controller(storage, links);
+  controller.checkForUpdates();
+  EXPECT_EQ(Presenters::shared().messages()->currentText(),
+            "This build has no update feed: updates come with a new build.");
+  core::Locator::instance().clear();
 }
 
 TEST_F(SettingsControllerTest, sign_out_runs_only_on_yes_and_then_closes_the_page) {

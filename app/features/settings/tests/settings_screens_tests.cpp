@@ -77,6 +77,7 @@ class SettingsScreens : public ::testing::Test {
 };
 
 TEST_F(SettingsScreens, the_settings_page_without_a_user_offers_sign_in_and_stores_a_switch) {
+  setAccountLinks(AccountLinks{.signInAvailable = true});
   ScreenWindow screen(1000, 1400);
   ASSERT_NE(screen.window(), nullptr);
   QQuickItem* page = screen.show("features/settings/SettingsView.qml");
@@ -102,6 +103,15 @@ TEST_F(SettingsScreens, the_settings_page_without_a_user_offers_sign_in_and_stor
   ASSERT_NE(sheet, nullptr);
   ASSERT_TRUE(settle([&] { return sheet->property("opened").toBool(); }));
   screen.save("settings_view_sign_in_sheet.png");
+}
+
+TEST_F(SettingsScreens, a_build_without_sign_in_offers_no_account_section) {
+  setAccountLinks(AccountLinks{.signInAvailable = false});
+  ScreenWindow screen(1000, 720);
+  ASSERT_NE(screen.show("features/settings/SettingsView.qml"), nullptr);
+  EXPECT_FALSE(screen.find("accountSection")->isVisible());
+  EXPECT_FALSE(screen.find("signInTile")->isVisible());
+  EXPECT_TRUE(screen.find("languageTile")->isVisible());
 }
 
 TEST_F(SettingsScreens, the_settings_page_of_a_signed_in_user_shows_the_profile_and_sign_out) {
@@ -167,6 +177,14 @@ TEST_F(SettingsScreens, the_gpu_page_dims_the_compiler_group_for_vulkan_and_stor
   EXPECT_TRUE(screen.find("backend_auto")->property("selected").toBool());
   EXPECT_TRUE(screen.find("compiler_fxc")->property("selected").toBool());
   EXPECT_DOUBLE_EQ(group->opacity(), 1.0);
+  // Direct3D 12 is Windows only: its rows are there, but cannot be chosen here.
+  for (const char* row : {"backend_dx12", "compiler_fxc", "compiler_dxc"}) {
+    EXPECT_FALSE(screen.find(row)->isEnabled()) << row;
+    EXPECT_EQ(screen.find(row)->property("description").toString(),
+              QString("Not available on this system"))
+        << row;
+  }
+  EXPECT_TRUE(screen.find("backend_vulkan")->isEnabled());
 
   QMetaObject::invokeMethod(screen.find("backend_vulkan"), "clicked");
   EXPECT_EQ(storage->preferences().get_text("gpuBackendPreference"), QString("vulkan"));
