@@ -92,11 +92,10 @@ Dialog {
             flat: true
             onClicked: dialog.dismissed()
         }
-        Button {
+        PrimaryButton {
             objectName: "downloadButton"
             visible: !dialog.downloadView
             text: S.current.actionDownload
-            highlighted: true
             onClicked: if (dialog.items.length > 0) dialog.download(dialog.chosen)
         }
     }

@@ -3,8 +3,8 @@ import OrvelXr
 import QtQuick.Controls
 
 // A button with its one-time tooltip: while the controller shows it, the text stands in a dark
-// bubble below the button with an arrow pointing at it, over a barrier that covers the rest of
-// the window; a press anywhere hides it.
+// bubble below the button with an arrow pointing at it; a press anywhere hides it and still
+// acts where it lands.
 Item {
     id: wrapper
 
@@ -29,9 +29,13 @@ Item {
         objectName: "oneTimeTooltip"
         visible: wrapper.controller !== null && wrapper.controller.hasDisplay
                  && wrapper.controller.shown
-        modal: true
+        // Not modal: the press that hides the tip also reaches what it was aimed at (the
+        // wrapped button acts on its first click).
+        modal: false
         dim: false
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        // Kept inside the window: a button near the edge moves its bubble in, not out of sight.
+        margins: 8
         padding: 0
         x: (wrapper.width - width) / 2
         y: wrapper.height + 4
@@ -39,7 +43,6 @@ Item {
         // The window may have pushed the bubble aside: the arrow still points at the button.
         onOpened: arrow.x = Math.max(6, Math.min(bubble.width - 20,
                                                  column.mapFromItem(wrapper, wrapper.width / 2, 0).x - 7))
-        Overlay.modal: Rectangle { color: "#33000000" }
 
         background: Item {}
         contentItem: Column {

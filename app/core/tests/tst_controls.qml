@@ -71,8 +71,20 @@ Item {
                 function hideTooltip() { shown = false; ++wrapped.hidden }
             }
             tooltipText: "Connect to start the AR space"
-            Button { text: "Connect" }
+            property int clicks: 0
+            Button { objectName: "wrappedButton"; text: "Connect"; onClicked: ++wrapped.clicks }
         }
+    }
+
+    Component { id: primaryButton; PrimaryButton { text: "Configure hotkeys" } }
+    Component { id: filledButton; FilledButton { text: "Refresh" } }
+
+    // WCAG's contrast ratio of two opaque colours.
+    function contrast(a, b) {
+        const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+        return (light + 0.05) / (dark + 0.05)
     }
 
     TestCase {
@@ -116,6 +128,18 @@ Item {
             verify(bottom > page.height - 40 && bottom <= page.height, "bottom bar at " + bottom)
         }
 
+        function test_button_texts_are_readable_on_their_fill_data() {
+            return [
+                { tag: "primary", button: primaryButton },
+                { tag: "filled", button: filledButton },
+            ]
+        }
+        function test_button_texts_are_readable_on_their_fill(data) {
+            const button = createTemporaryObject(data.button, root)
+            const ratio = root.contrast(button.contentItem.color, button.background.color)
+            verify(ratio >= 4.5, "contrast " + ratio.toFixed(2) + " is below 4.5:1")
+        }
+
         function test_a_number_field_drops_every_character_but_digits() {
             const field = createTemporaryObject(numberField, root)
             field.input.forceActiveFocus()
@@ -145,6 +169,23 @@ Item {
             mouseClick(root, 5, 5)
             tryVerify(() => !tip.visible)
             compare(wrapper.hidden, 1)
+        }
+
+        function test_the_first_click_on_the_button_hides_the_tooltip_and_acts() {
+            const wrapper = createTemporaryObject(tooltipWrapper, root, { x: 300, y: 200 })
+            const tip = findChild(wrapper, "oneTimeTooltip")
+            tryVerify(() => tip.opened)
+            mouseClick(findChild(wrapper, "wrappedButton"))
+            tryVerify(() => !tip.visible)
+            compare(wrapper.clicks, 1)
+        }
+
+        function test_the_tooltip_of_a_button_at_the_window_edge_stays_inside_the_window() {
+            const wrapper = createTemporaryObject(tooltipWrapper, root, { x: root.width - 60, y: 200 })
+            const tip = findChild(wrapper, "oneTimeTooltip")
+            tryVerify(() => tip.opened)
+            const right = tip.contentItem.mapToItem(root, tip.contentItem.width, 0).x
+            verify(right <= root.width, "the bubble ends at " + right)
         }
     }
 }

@@ -28,9 +28,8 @@ Item {
         controller: connect.tooltip
         tooltipText: S.current.arLaunchTooltip
 
-        Button {
+        PrimaryButton {
             objectName: "launchButton"
-            highlighted: true
             implicitWidth: 140
             text: connect.connecting ? "" : connect.connected ? S.current.actionDisconnect
                                                               : S.current.actionLaunch

@@ -137,10 +137,9 @@ Dialog {
                 flat: true
                 onClicked: dialog.close()
             }
-            Button {
+            PrimaryButton {
                 objectName: "configureButton"
                 text: S.current.hotkeyOnboardingConfigureButton
-                highlighted: true
                 onClicked: {
                     dialog.close()
                     onboarding.openManageHotkeys()

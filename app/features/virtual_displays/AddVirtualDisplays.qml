@@ -68,9 +68,8 @@ Item {
                 currentIndex: adding.refreshRates.indexOf(adding.refreshRate)
                 onActivated: function (index) { adding.setRefreshRate(adding.refreshRates[index]) }
             }
-            Button {
+            PrimaryButton {
                 objectName: "addVirtualMonitorButton"
-                highlighted: true
                 text: S.current.dashboardAddVirtualMonitor
                 onClicked: adding.addDisplay()
             }

@@ -136,10 +136,9 @@ Pane {
                 onToggled: dialog.controller.saveUrl = checked
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PrimaryButton {
                 objectName: "playButton"
                 text: "Play Stream"
-                highlighted: true
                 onClicked: dialog.controller.submit()
             }
         }

@@ -217,11 +217,10 @@ Pane {
                     enabled: !dialog.busy
                     onClicked: { dialog.controller.cancel(); dialog.closed() }
                 }
-                Button {
+                PrimaryButton {
                     id: connectButton
                     objectName: "connectButton"
                     text: dialog.busy ? "Connecting..." : "Connect"
-                    highlighted: true
                     enabled: !dialog.busy
                     onClicked: dialog.controller.submit()
                     // The plug, or a small spinner while the sign-in runs.
