@@ -4,6 +4,7 @@
 #include "app/core/l10n/s.h"
 #include "app/core/l10n/table.h"
 
+#include "app/testing/source_folder.h"
 #include "shared/test_support/log_capture.h"
 
 #include <QCoreApplication>
@@ -49,8 +50,11 @@ TEST(LocalisationTable, every_language_has_every_english_entry_in_order_with_its
   // that the game-mode screens need; the glasses screens' "glassesOsdWaitingGlasses",
   // "glassesOsdDisconnectTooltip" and "webxrManageHotkeysSubtitle"; the environment manager's
   // "environmentImportFailed"; the WebXR browser's "webxrOpenOutsideTitle" and
-  // "webxrPermissionTitle".
-  EXPECT_EQ(english.keys.size(), 602);
+  // "webxrPermissionTitle"; what the Linux build tells its user: glasses it may not open,
+  // /dev/uinput for the gamepad (four), an unreachable Poly Haven, a build without an update feed,
+  // a link that needs glasses, rows not available here; and the dashboard's card titles and
+  // disconnect tooltip (three) and the splash's open-source driver sentence.
+  EXPECT_EQ(english.keys.size(), 615);
   qsizetype parameterised = 0;
   for (const QString& key : english.keys)
     parameterised += english.entries[key].parameters.isEmpty() ? 0 : 1;
@@ -213,16 +217,8 @@ TEST(LocalisationTable, names_and_english_only_texts_read_the_same_in_every_lang
   }
 }
 
-// The app's own sources, found from this file's compiled-in path (relative to the build folder
-// with Ninja).
-QDir app_sources() {
-  const QDir build(QCoreApplication::applicationDirPath() + "/..");
-  return QDir(QDir::cleanPath(
-      QFileInfo(build.filePath(QString::fromUtf8(__FILE__))).absolutePath() + "/../.."));
-}
-
 TEST(LocalisationTable, every_entry_the_app_names_exists) {
-  const QDir app = app_sources();
+  const QDir app = app::testing::app_source_folder();
   ASSERT_TRUE(QFileInfo::exists(app.filePath("l10n/en.json"))) << app.path().toStdString();
   const Table english = table_of("en");
   // S.current.key, S.current.format("key", ...), S.format("key", ...), common_text("key"),

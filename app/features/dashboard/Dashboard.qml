@@ -25,7 +25,7 @@ Item {
             objectName: "disconnectButton"
             glyph: "\u23CF"
             iconColor: "white"
-            tooltipText: "Disconnect device"
+            tooltipText: S.current.dashboardDisconnectDevice
             onClicked: page.controller.disconnect()
         }
         title: RowLayout {
@@ -113,7 +113,7 @@ Item {
                         Layout.preferredWidth: 1
                         stacked: true
                         glyph: "\u2699"
-                        title: "Advanced Setup"
+                        title: S.current.dashboardAdvancedSetupTitle
                         subtitle: page.controller.gameMode
                                   ? "Advanced display config & precision controls"
                                   : S.current.dashboardCustomSetupSubtitle
@@ -149,7 +149,7 @@ Item {
                     visible: page.controller.vrVideo
                     Layout.fillWidth: true
                     glyph: "\uD83C\uDFAC"
-                    title: "VR Videos"
+                    title: S.current.dashboardVrVideosTitle
                     subtitle: "Browse & play VR videos in RiRidid"
                     onClicked: page.controller.openVrVideo()
                 }
