@@ -136,9 +136,10 @@ Pane {
                 onToggled: dialog.controller.saveUrl = checked
             }
             Item { Layout.fillWidth: true }
-            PrimaryButton {
+            Button {
                 objectName: "playButton"
                 text: "Play Stream"
+                highlighted: true
                 onClicked: dialog.controller.submit()
             }
         }

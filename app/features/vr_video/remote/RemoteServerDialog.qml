@@ -217,10 +217,11 @@ Pane {
                     enabled: !dialog.busy
                     onClicked: { dialog.controller.cancel(); dialog.closed() }
                 }
-                PrimaryButton {
+                Button {
                     id: connectButton
                     objectName: "connectButton"
                     text: dialog.busy ? "Connecting..." : "Connect"
+                    highlighted: true
                     enabled: !dialog.busy
                     onClicked: dialog.controller.submit()
                     // The plug, or a small spinner while the sign-in runs.
