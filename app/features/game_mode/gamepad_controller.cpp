@@ -1,8 +1,6 @@
 #include "app/features/game_mode/gamepad_controller.h"
 
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -30,10 +28,6 @@ constexpr qint64 kMaxDatagramBytes = 64;
 PadState pad_state(const common::data::GamepadRemoteData& data) {
   return {data.buttons, data.leftTrigger, data.rightTrigger, data.thumbLX,
           data.thumbLY, data.thumbRX,     data.thumbRY};
-}
-
-void copy_to_clipboard(const QString& text) {
-  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
 // The pad needs write access to the uinput node; under the fake platform the fake bus serves.
@@ -66,7 +60,7 @@ GamepadLinks locator_links() {
   links.installerAvailable = [] { return true; };
   links.runInstaller = [rules]() -> QCoro::Task<tl::expected<void, QString>> {
     if (!rules->has_pkexec()) {
-      co_await splash::install_usb_rules(rules, copy_to_clipboard, nullptr);
+      co_await splash::install_usb_rules(rules, splash::copy_to_system_clipboard, nullptr);
       co_return tl::expected<void, QString>{};
     }
     if (co_await rules->install_rules()) co_return tl::expected<void, QString>{};

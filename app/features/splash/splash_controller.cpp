@@ -1,6 +1,5 @@
 #include "app/features/splash/splash_controller.h"
 
-#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -67,9 +66,7 @@ SplashLinks SplashLinks::from_locator() {
     LoggerService::shared().info(QStringLiteral("Leaving the splash for ") + kHomePage);
     router.go(QString::fromLatin1(kHomePage), {}, false);
   };
-  links.copy_to_clipboard = [](const QString& text) {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-  };
+  links.copy_to_clipboard = copy_to_system_clipboard;
   return links;
 }
 

@@ -49,6 +49,10 @@ std::optional<std::filesystem::path> usb_node_path(std::string_view device_id,
   return root / fmt::format("{:03}", bus) / fmt::format("{:03}", address);
 }
 
+void copy_to_system_clipboard(const QString& text) {
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
 std::shared_ptr<LinuxRuleManager> system_rule_manager() {
   QString bundled;
   if (auto* files = core::Locator::instance().find<services::FileService>()) {
@@ -84,9 +88,7 @@ UsbAccessLinks UsbAccessLinks::from_locator() {
   links.can_open = [](const std::filesystem::path& node) {
     return ::access(node.c_str(), R_OK | W_OK) == 0;
   };
-  links.copy_to_clipboard = [](const QString& text) {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-  };
+  links.copy_to_clipboard = copy_to_system_clipboard;
   return links;
 }
 

@@ -29,6 +29,9 @@ namespace app::features::splash {
 std::optional<std::filesystem::path> usb_node_path(std::string_view device_id,
                                                    const std::filesystem::path& root);
 
+/// Puts `text` on the system's clipboard (the manual command's copy button).
+void copy_to_system_clipboard(const QString& text);
+
 /// The rules manager over the shipped rules file and the system's folders.
 std::shared_ptr<LinuxRuleManager> system_rule_manager();
 
