@@ -59,6 +59,11 @@ Error failed(const char* what) { return Error{ErrorKind::Failed, what}; }
 // Modifier keys: held around the keys they modify, never typed on their own; every other key is
 // typed (pressed and released at once) when it goes down, so that no key the desktop sees can
 // stay down.
+// The X keycode of a key event: its own keycode where it has one, else the key of its keysym.
+KeyCode key_code(::Display* d, const InputEvent& event) {
+  return event.keycode != 0 ? event.keycode : XKeysymToKeycode(d, event.keysym);
+}
+
 bool is_modifier_keysym(std::uint32_t keysym) {
   return (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift;
 }
@@ -117,7 +122,7 @@ class XTestInjector final : public InputInjector {
         break;
       case InputEvent::Kind::KeyDown:
       case InputEvent::Kind::KeyUp: {
-        const KeyCode code = XKeysymToKeycode(d, event.keysym);
+        const KeyCode code = key_code(d, event);
         if (code == 0) return tl::unexpected(failed("key has no key code"));
         ok = XTestFakeKeyEvent(d, code, event.kind == InputEvent::Kind::KeyDown, CurrentTime) != 0;
         break;
@@ -143,7 +148,7 @@ class XTestInjector final : public InputInjector {
     const bool sent = event.kind == InputEvent::Kind::Wheel ? post_wheel(d, target, event)
                                                             : post_one(d, target, event);
     if (event.kind == InputEvent::Kind::KeyDown || event.kind == InputEvent::Kind::KeyUp) {
-      const KeyCode code = XKeysymToKeycode(d, event.keysym);
+      const KeyCode code = key_code(d, event);
       if (event.kind == InputEvent::Kind::KeyDown && sent) {
         sent_keys_.insert(code);
       } else {
@@ -259,7 +264,7 @@ class XTestInjector final : public InputInjector {
   // focus hand-over makes of them (the forwarding window's releases on losing the focus) can
   // leave a modifier down or take one away.
   std::optional<bool> deliver_key(::Display* d, ::Window target, const InputEvent& event) {
-    const KeyCode code = XKeysymToKeycode(d, event.keysym);
+    const KeyCode code = key_code(d, event);
     if (code == 0) return std::nullopt;
     const bool press = event.kind == InputEvent::Kind::KeyDown;
     if (is_modifier_keysym(event.keysym)) return true;
@@ -472,7 +477,7 @@ class XTestInjector final : public InputInjector {
       }
       case InputEvent::Kind::KeyDown:
       case InputEvent::Kind::KeyUp: {
-        const KeyCode code = XKeysymToKeycode(d, event.keysym);
+        const KeyCode code = key_code(d, event);
         if (code == 0) return false;
         const bool press = event.kind == InputEvent::Kind::KeyDown;
         xe.xkey = XKeyEvent{press ? KeyPress : KeyRelease,

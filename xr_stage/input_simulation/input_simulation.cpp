@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/input_injection.h"
+#include "platform/keyboard_keys.h"
 #include "shared/common_kox/numeric.h"
 
 namespace xr_stage::input_simulation {
@@ -46,12 +47,57 @@ std::optional<PointerButton> pointer_button(SimButton button) {
   return std::nullopt;
 }
 
-tl::expected<InputEvent, SimulateError> key_event(SimKey key, bool press) {
-  const auto keysym = key_to_keysym(key);
-  if (!keysym) return tl::unexpected(refused("no keysym for " + key_name(key)));
+// X numbers the keys of its evdev keymap, the one X servers on Linux use, eight above evdev.
+constexpr std::uint32_t kEvdevToXKeycode = 8;
+
+// The set-1 scan codes 0x01 to 0x58 are the evdev codes of the same keys; the others are not.
+constexpr std::uint32_t kLastEvdevScanCode = 0x58;
+
+// A raw key as the desktop's input takes it: an X keycode as it stands; a Linux console
+// (evdev) code, and a scan code where it is one, as the X keycode of that physical key; a
+// Windows virtual-key code as the key it names.
+tl::expected<InputEvent, SimulateError> raw_key_event(RawKey raw) {
+  const auto no_key = [&] { return tl::unexpected(refused("no X key for " + raw_key_name(raw))); };
   InputEvent e;
-  e.kind = press ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-  e.keysym = *keysym;
+  switch (raw.kind) {
+    case RawKey::LinuxXorgKeycode:
+      if (raw.code < 8 || raw.code > 255) return no_key();
+      e.keycode = static_cast<std::uint8_t>(raw.code);
+      return e;
+    case RawKey::ScanCode:
+    case RawKey::LinuxConsoleKeycode: {
+      const bool unmapped = raw.kind == RawKey::ScanCode && raw.code > kLastEvdevScanCode;
+      const auto key =
+          raw.code == 0 || raw.code > 0xFFFF || unmapped
+              ? std::nullopt
+              : platform::physical_key_from_evdev(static_cast<std::uint16_t>(raw.code));
+      if (!key || key->evdev + kEvdevToXKeycode > 255) return no_key();
+      e.keycode = static_cast<std::uint8_t>(key->evdev + kEvdevToXKeycode);
+      return e;
+    }
+    case RawKey::WinVirtualKeycode: {
+      const SimKey named = virtual_key_to_key(raw.code);
+      const auto keysym = named.is_named() ? key_to_keysym(named) : std::nullopt;
+      if (!keysym) return no_key();
+      e.keysym = *keysym;
+      return e;
+    }
+    case RawKey::MacVirtualKeycode:
+      break;
+  }
+  return no_key();
+}
+
+tl::expected<InputEvent, SimulateError> key_event(SimKey key, bool press) {
+  tl::expected<InputEvent, SimulateError> e = InputEvent{};
+  if (key.name() == SimKey::Raw) {
+    e = raw_key_event(key.raw_key());
+  } else if (const auto keysym = key_to_keysym(key)) {
+    e->keysym = *keysym;
+  } else {
+    return tl::unexpected(refused("no keysym for " + key_name(key)));
+  }
+  if (e) e->kind = press ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
   return e;
 }
 

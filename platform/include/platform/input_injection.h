@@ -56,6 +56,9 @@ struct InputEvent {
   std::int64_t wheel_x = 0;
   std::int64_t wheel_y = 0;
   std::uint32_t keysym = 0;
+  // The key by the desktop's own number for it (X11: the keycode, 8 to 255); when not 0 it is
+  // sent as it stands, in place of `keysym`.
+  std::uint8_t keycode = 0;
   bool operator==(const InputEvent&) const = default;
 };
 
