@@ -5,6 +5,7 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <libxcvt/libxcvt.h>
 
 #include "platform/linux/x11_session.h"
@@ -108,21 +109,88 @@ std::optional<RRMode> create_mode(Connection& x, std::uint32_t id, const Virtual
 
 Atom edid_atom(Connection& x) { return XInternAtom(x.display, RR_PROPERTY_RANDR_EDID, False); }
 
+void set_screen_size(Connection& x, int width, int height) {
+  XRRSetScreenSize(x.display, DefaultRootWindow(x.display), width, height,
+                   static_cast<int>(width * 25.4 / 96.0 + 0.5),
+                   static_cast<int>(height * 25.4 / 96.0 + 0.5));
+}
+
 }  // namespace
 
 VirtualOutputs::VirtualOutputs(std::string display_name) : display_name_(std::move(display_name)) {}
 
-VirtualOutputs::~VirtualOutputs() { clear(); }
+VirtualOutputs::~VirtualOutputs() {
+  clear();
+  if (watch_ != nullptr) XCloseDisplay(watch_);
+}
 
 std::map<std::uint32_t, std::uint64_t> VirtualOutputs::outputs() const {
   std::map<std::uint32_t, std::uint64_t> out;
-  for (const auto& [id, shown] : shown_) out[id] = shown.output;
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, shown] : shown_) {
+    if (!shown.area) out[id] = shown.output;
+  }
   return out;
+}
+
+std::map<std::uint32_t, VirtualArea> VirtualOutputs::areas() const {
+  std::map<std::uint32_t, VirtualArea> out;
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, shown] : shown_) {
+    if (shown.area) out[id] = *shown.area;
+  }
+  return out;
+}
+
+int VirtualOutputs::watch_descriptor() {
+  std::lock_guard lock(mutex_);
+  if (watch_ == nullptr) {
+    x11::install_error_trap();
+    watch_ = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
+    if (watch_ == nullptr) return -1;
+    XRRSelectInput(watch_, DefaultRootWindow(watch_), RRScreenChangeNotifyMask);
+    XFlush(watch_);
+  }
+  return ConnectionNumber(watch_);
+}
+
+Result<void> VirtualOutputs::screen_changed() {
+  std::lock_guard lock(mutex_);
+  if (watch_ != nullptr) {
+    while (XPending(watch_) > 0) {
+      XEvent event;
+      XNextEvent(watch_, &event);
+    }
+  }
+  Connection x(display_name_);
+  if (!x.ok()) return fail(ErrorKind::Failed, "cannot open the X display with RandR");
+  (void)x.error();
+  const auto [width, height] = screen_size(x.display);
+  std::vector<std::string> problems;
+  for (const auto& [id, shown] : shown_) {
+    if (!shown.area) continue;
+    const VirtualArea& area = *shown.area;
+    const bool intact = area.x + area.width <= width && area.y + area.height <= height &&
+                        virtual_area_listed(x.display, id, area);
+    if (intact) continue;
+    if (auto failure = set_virtual_area(x.display, id, area); !failure.empty()) {
+      problems.push_back(
+          fmt::format("monitor {} was taken away and cannot be restored: {}", id, failure));
+    }
+  }
+  if (!problems.empty())
+    return fail(ErrorKind::Failed, fmt::format("{}", fmt::join(problems, "; ")));
+  return {};
 }
 
 void VirtualOutputs::clear() { (void)show({}); }
 
 Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wanted) {
+  std::lock_guard lock(mutex_);
+  return show_locked(wanted);
+}
+
+Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>& wanted) {
   Connection x(display_name_);
   if (!x.ok()) return fail(ErrorKind::Failed, "cannot open the X display with RandR");
   (void)x.error();
@@ -137,6 +205,11 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wante
       continue;
     }
     const Shown& s = it->second;
+    if (s.area) {
+      remove_virtual_area(x.display, it->first, *s.area);
+      it = shown_.erase(it);
+      continue;
+    }
     XRRSetCrtcConfig(x.display, x.resources, s.crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr,
                      0);
     for (auto mode : s.modes) {
@@ -149,13 +222,34 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wante
     it = shown_.erase(it);
   }
 
+  // The right and bottom edges of what is shown: lit CRTCs and our areas.
+  auto shown_extent = [&] {
+    auto [right, bottom] = extent(x);
+    for (const auto& [id, s] : shown_) {
+      if (!s.area) continue;
+      right = std::max(right, s.area->x + s.area->width);
+      bottom = std::max(bottom, s.area->y + s.area->height);
+    }
+    return std::pair(right, bottom);
+  };
   std::set<std::uint64_t> taken;
-  for (const auto& [id, s] : shown_) taken.insert(s.output);
+  for (const auto& [id, s] : shown_) {
+    if (!s.area) taken.insert(s.output);
+  }
   for (const auto& monitor : wanted) {
     if (shown_.count(monitor.id) != 0 || monitor.modes.empty()) continue;
     auto spare = spare_output(x, taken);
     if (!spare) {
-      problems.push_back(fmt::format("no spare output for monitor {}", monitor.id));
+      const VirtualArea area{shown_extent().first, 0, static_cast<int>(monitor.modes.front().width),
+                             static_cast<int>(monitor.modes.front().height)};
+      if (auto failure = set_virtual_area(x.display, monitor.id, area); !failure.empty()) {
+        problems.push_back(
+            fmt::format("no spare output for monitor {}, and {}", monitor.id, failure));
+        continue;
+      }
+      Shown s;
+      s.area = area;
+      shown_[monitor.id] = s;
       continue;
     }
     const auto [output, crtc] = *spare;
@@ -170,20 +264,17 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wante
       XRRChangeOutputProperty(x.display, output, edid_atom(x), XA_INTEGER, 8, PropModeReplace,
                               monitor.edid.data(), static_cast<int>(monitor.edid.size()));
     }
-    const auto [right, bottom] = extent(x);
+    const auto [right, bottom] = shown_extent();
     const VirtualOutputMode& first = monitor.modes.front();
     int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
     XRRGetScreenSizeRange(x.display, DefaultRootWindow(x.display), &min_w, &min_h, &max_w, &max_h);
     const int want_w = right + static_cast<int>(first.width);
     const int want_h = std::max(bottom, static_cast<int>(first.height));
-    const int screen = DefaultScreen(x.display);
-    const int cur_w = DisplayWidth(x.display, screen), cur_h = DisplayHeight(x.display, screen);
+    const auto [cur_w, cur_h] = screen_size(x.display);
     bool lit = !s.modes.empty() && want_w <= max_w && want_h <= max_h;
     if (lit && (want_w > cur_w || want_h > cur_h)) {
       const int w = std::max(cur_w, want_w), h = std::max(cur_h, want_h);
-      XRRSetScreenSize(x.display, DefaultRootWindow(x.display), w, h,
-                       static_cast<int>(w * 25.4 / 96.0 + 0.5),
-                       static_cast<int>(h * 25.4 / 96.0 + 0.5));
+      set_screen_size(x, w, h);
       lit = x.error() == 0;
     }
     if (lit) {
@@ -203,16 +294,13 @@ Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wante
   }
   if (x.resources != nullptr) {
     // Displays that went leave the screen no larger than those that stay.
-    const auto [right, bottom] = extent(x);
+    const auto [right, bottom] = shown_extent();
     int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
     XRRGetScreenSizeRange(x.display, DefaultRootWindow(x.display), &min_w, &min_h, &max_w, &max_h);
     const int w = std::max(right, min_w), h = std::max(bottom, min_h);
-    const int screen = DefaultScreen(x.display);
-    if (right > 0 &&
-        (w < DisplayWidth(x.display, screen) || h < DisplayHeight(x.display, screen))) {
-      XRRSetScreenSize(x.display, DefaultRootWindow(x.display), w, h,
-                       static_cast<int>(w * 25.4 / 96.0 + 0.5),
-                       static_cast<int>(h * 25.4 / 96.0 + 0.5));
+    const auto [cur_w, cur_h] = screen_size(x.display);
+    if (right > 0 && (w < cur_w || h < cur_h)) {
+      set_screen_size(x, w, h);
       (void)x.error();
     }
   }

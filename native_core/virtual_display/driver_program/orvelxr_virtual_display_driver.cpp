@@ -1,8 +1,10 @@
 // orvelxr-virtual-display-driver: shows the virtual monitors that native_core asks for on spare
-// RandR outputs of the X server on $DISPLAY (Xorg's dummy driver has 16), and serves the
+// RandR outputs of the X server on $DISPLAY (Xorg's dummy driver has 16), or where there are none
+// on areas the screen grows by, which it keeps when another program shrinks the screen; serves the
 // driver's socket "virtualdisplaydriver" in $XDG_RUNTIME_DIR. Ends on SIGTERM or SIGINT and
 // takes its monitors off.
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -83,8 +85,15 @@ int main() {
     return 1;
   }
   std::fprintf(stderr, "Serving %s\n", path->c_str());
-  const timespec second{1, 0};
-  while (sigtimedwait(&stop_signals, nullptr, &second) < 0) {
+  const int watch = outputs.watch_descriptor();
+  const timespec no_wait{0, 0};
+  while (sigtimedwait(&stop_signals, nullptr, &no_wait) < 0) {
+    // The stop signals are looked at once a second; screen changes as they come.
+    pollfd screen_changes{watch, POLLIN, 0};
+    if (::poll(&screen_changes, 1, 1000) <= 0) continue;  // a descriptor of -1 only waits
+    if (auto restored = outputs.screen_changed(); !restored) {
+      std::fprintf(stderr, "%s\n", restored.error().text.c_str());
+    }
   }
   return 0;
 }

@@ -1,0 +1,193 @@
+// Virtual monitors on a server without spare outputs: Xvfb started at its largest size, its one
+// output set to a smaller mode, as a desktop whose video driver has no outputs to spare.
+
+#include <poll.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/linux/xrandr_virtual_areas.h"
+#include "platform/linux/xrandr_virtual_outputs.h"
+#include "shared/test_support/facility.h"
+#include "shared/test_support/png_file.h"
+#include "shared/test_support/temp_folder.h"
+#include "shared/test_support/xterm.h"
+#include "shared/test_support/xvfb_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform::xrandr {
+namespace {
+
+constexpr int kLargest = 3840, kReal = 1920, kHeight = 1080;
+
+class VirtualAreas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
+    server_ = test_support::XvfbServer::start(fmt::format("{}x{}x24", kLargest, kHeight));
+    ASSERT_TRUE(server_);
+    environment_.emplace(*server_);
+    // Held open for the whole test: Xvfb resets, dropping its monitors, when its last client goes.
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    set_real_mode(kReal);
+    ASSERT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+  }
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    environment_.reset();
+  }
+
+  // What another program's `xrandr --output … --mode …` does: the output's mode, and the screen
+  // made as large as the lit outputs.
+  void set_real_mode(int width) {
+    const Window root = DefaultRootWindow(display_);
+    XRRScreenResources* resources = XRRGetScreenResources(display_, root);
+    ASSERT_NE(resources, nullptr);
+    // A name of its own each time: a mode whose name exists cannot be made again.
+    std::string name = fmt::format("real-{}x{}-{}", width, kHeight, ++modes_made_);
+    XRRModeInfo info{};
+    info.width = width;
+    info.height = kHeight;
+    info.hTotal = width;
+    info.vTotal = kHeight;
+    info.dotClock = static_cast<unsigned long>(width) * kHeight * 60;
+    info.name = name.data();
+    info.nameLength = static_cast<unsigned>(name.size());
+    const RRMode mode = XRRCreateMode(display_, root, &info);
+    XRRAddOutputMode(display_, resources->outputs[0], mode);
+    XRRFreeScreenResources(resources);
+    resources = XRRGetScreenResources(display_, root);
+    ASSERT_EQ(XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime, 0, 0, mode,
+                               RR_Rotate_0, &resources->outputs[0], 1),
+              RRSetConfigSuccess);
+    XRRFreeScreenResources(resources);
+    XRRSetScreenSize(display_, root, width, kHeight, width / 4, kHeight / 4);
+    XSync(display_, False);
+  }
+
+  std::vector<std::string> monitor_names() {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), False, &count);
+    std::vector<std::string> names;
+    for (int m = 0; m < count; ++m) {
+      char* name = XGetAtomName(display_, monitors[m].name);
+      names.emplace_back(name);
+      XFree(name);
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return names;
+  }
+
+  static VirtualOutputMonitor monitor(std::uint32_t id, std::uint32_t width,
+                                      std::uint32_t height) {
+    return {id, {{width, height, 60}}, {}};
+  }
+
+  std::unique_ptr<test_support::XvfbServer> server_;
+  std::optional<test_support::DisplayEnvironment> environment_;
+  Display* display_ = nullptr;
+  int modes_made_ = 0;
+};
+
+TEST_F(VirtualAreas, a_monitor_grows_the_screen_shows_live_content_and_goes_with_its_windows) {
+  // A monitor of that name left over from an earlier run is replaced, not an error.
+  const VirtualArea stale{0, 0, 640, 480};
+  ASSERT_EQ(set_virtual_area(display_, 7, stale), "");
+  XRRSetOutputPrimary(display_, DefaultRootWindow(display_), None);
+  XSync(display_, False);
+
+  VirtualOutputs outputs("");
+  // Together they grow the screen to the most it can be.
+  auto shown = outputs.show({monitor(7, 1280, 720), monitor(8, 640, 480)});
+  ASSERT_TRUE(shown) << shown.error().text;
+  const VirtualArea first{kReal, 0, 1280, 720}, second{kReal + 1280, 0, 640, 480};
+  EXPECT_EQ(outputs.areas(), (std::map<std::uint32_t, VirtualArea>{{7, first}, {8, second}}));
+  EXPECT_TRUE(outputs.outputs().empty());
+  EXPECT_EQ(screen_size(display_), std::pair(kLargest, kHeight));
+  EXPECT_TRUE(virtual_area_listed(display_, 7, first));
+  EXPECT_TRUE(virtual_area_listed(display_, 8, second));
+  // The real display stays the first one listed, the one toolkits take as the primary.
+  EXPECT_EQ(monitor_names(),
+            (std::vector<std::string>{"screen", virtual_area_name(7), virtual_area_name(8)}));
+
+  // A terminal moved onto the first area is drawn there: a capture of the root shows it.
+  if (!test_support::Xterm::installed()) ORVELXR_FACILITY_SKIP() << "xterm is not installed";
+  test_support::TempFolder folder;
+  auto xterm = test_support::Xterm::start("on the virtual display", folder.path());
+  ASSERT_TRUE(xterm);
+  const Window terminal = xterm->window();
+  ASSERT_NE(terminal, 0u);
+  XMoveWindow(display_, terminal, kReal + 100, 100);
+  XSync(display_, False);
+  // Waits for the terminal's first picture there: its text is not the black of an empty area.
+  std::vector<std::uint8_t> rgba;
+  bool drawn = false;
+  while (!drawn) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), first.x, first.y,
+                              first.width, first.height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    rgba.clear();
+    for (int y = 0; y < first.height; ++y) {
+      for (int x = 0; x < first.width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(pixel >> 16),
+                                 static_cast<std::uint8_t>(pixel >> 8),
+                                 static_cast<std::uint8_t>(pixel), 255});
+        drawn = drawn || (x > 100 && y > 100 && pixel != 0);
+      }
+    }
+    XDestroyImage(image);
+  }
+  ASSERT_TRUE(test_support::save_png(test_support::screenshot_path("virtual_area_xterm.png"),
+                                     first.width, first.height, rgba));
+
+  // Taken away: the monitors go, the screen shrinks back and the terminal comes back onto the
+  // real display at the same place.
+  ASSERT_TRUE(outputs.show({}));
+  EXPECT_EQ(monitor_names(), std::vector<std::string>{"screen"});
+  EXPECT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(display_, terminal, &attributes), 0);
+  EXPECT_EQ(std::pair(attributes.x, attributes.y), std::pair(100, 100));
+}
+
+TEST_F(VirtualAreas, another_program_shrinking_the_screen_is_undone_when_the_change_is_told) {
+  VirtualOutputs outputs("");
+  const int watch = outputs.watch_descriptor();
+  ASSERT_GE(watch, 0);
+  ASSERT_TRUE(outputs.show({monitor(3, 1280, 720)}));
+  const VirtualArea area{kReal, 0, 1280, 720};
+  ASSERT_EQ(screen_size(display_), std::pair(kReal + 1280, kHeight));
+
+  set_real_mode(kReal);  // as `xrandr --output screen --mode …` does
+  ASSERT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+  // Our own growth tells a change too; wait until the screen holds the area again.
+  while (screen_size(display_) != std::pair(kReal + 1280, kHeight)) {
+    pollfd change{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&change, 1, -1), 1);
+    ASSERT_TRUE(outputs.screen_changed());
+  }
+  EXPECT_TRUE(virtual_area_listed(display_, 3, area));
+}
+
+TEST_F(VirtualAreas, a_monitor_the_screen_cannot_grow_to_hold_is_refused_and_changes_nothing) {
+  VirtualOutputs outputs("");
+  auto shown = outputs.show({monitor(5, kLargest, kHeight)});
+  ASSERT_FALSE(shown);
+  EXPECT_NE(shown.error().text.find("monitor 5"), std::string::npos) << shown.error().text;
+  EXPECT_NE(shown.error().text.find("cannot grow"), std::string::npos) << shown.error().text;
+  EXPECT_TRUE(outputs.areas().empty());
+  EXPECT_EQ(monitor_names(), std::vector<std::string>{"screen"});
+  EXPECT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+}
+
+}  // namespace
+}  // namespace platform::xrandr
