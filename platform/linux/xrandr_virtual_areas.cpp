@@ -81,8 +81,8 @@ Window client_of(Display* display, Window top) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, w, wm_state, 0, 0, False, AnyPropertyType,
-                                          &type, &format, &items, &after, &data) == Success &&
+    const bool found = XGetWindowProperty(display, w, wm_state, 0, 0, False, AnyPropertyType, &type,
+                                          &format, &items, &after, &data) == Success &&
                        type != None;
     if (data != nullptr) XFree(data);
     return found;

@@ -3,21 +3,27 @@
 
 #include <poll.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "platform/linux/xrandr_virtual_areas.h"
 #include "platform/linux/xrandr_virtual_outputs.h"
+#include "shared/test_support/child_process.h"
+#include "shared/test_support/eventually.h"
 #include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xterm.h"
 #include "shared/test_support/xvfb_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -86,8 +92,43 @@ class VirtualAreas : public ::testing::Test {
     return names;
   }
 
-  static VirtualOutputMonitor monitor(std::uint32_t id, std::uint32_t width,
-                                      std::uint32_t height) {
+  // The top-left corner and size of `window` as shown, relative to the root.
+  std::array<int, 4> placement(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+  }
+
+  // Saves the root's pixels over `area` as a screenshot once `shown` holds for them; waits for it.
+  void save_when(const VirtualArea& area, const std::string& name,
+                 const std::function<bool(XImage*)>& shown) {
+    for (;;) {
+      XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width,
+                                area.height, AllPlanes, ZPixmap);
+      ASSERT_NE(image, nullptr);
+      if (shown(image)) {
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < area.height; ++y) {
+          for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(pixel >> 16),
+                                     static_cast<std::uint8_t>(pixel >> 8),
+                                     static_cast<std::uint8_t>(pixel), 255});
+          }
+        }
+        XDestroyImage(image);
+        ASSERT_TRUE(test_support::save_png(test_support::screenshot_path(name), area.width,
+                                           area.height, rgba));
+        return;
+      }
+      XDestroyImage(image);
+    }
+  }
+
+  static VirtualOutputMonitor monitor(std::uint32_t id, std::uint32_t width, std::uint32_t height) {
     return {id, {{width, height, 60}}, {}};
   }
 
@@ -127,27 +168,9 @@ TEST_F(VirtualAreas, a_monitor_grows_the_screen_shows_live_content_and_goes_with
   ASSERT_NE(terminal, 0u);
   XMoveWindow(display_, terminal, kReal + 100, 100);
   XSync(display_, False);
-  // Waits for the terminal's first picture there: its text is not the black of an empty area.
-  std::vector<std::uint8_t> rgba;
-  bool drawn = false;
-  while (!drawn) {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), first.x, first.y,
-                              first.width, first.height, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    rgba.clear();
-    for (int y = 0; y < first.height; ++y) {
-      for (int x = 0; x < first.width; ++x) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(pixel >> 16),
-                                 static_cast<std::uint8_t>(pixel >> 8),
-                                 static_cast<std::uint8_t>(pixel), 255});
-        drawn = drawn || (x > 100 && y > 100 && pixel != 0);
-      }
-    }
-    XDestroyImage(image);
-  }
-  ASSERT_TRUE(test_support::save_png(test_support::screenshot_path("virtual_area_xterm.png"),
-                                     first.width, first.height, rgba));
+  // Waits for the terminal's picture there: its white background over the black of the area.
+  save_when(first, "virtual_area_xterm.png",
+            [](XImage* image) { return XGetPixel(image, 110, 110) != 0; });
 
   // Taken away: the monitors go, the screen shrinks back and the terminal comes back onto the
   // real display at the same place.
@@ -187,6 +210,71 @@ TEST_F(VirtualAreas, a_monitor_the_screen_cannot_grow_to_hold_is_refused_and_cha
   EXPECT_TRUE(outputs.areas().empty());
   EXPECT_EQ(monitor_names(), std::vector<std::string>{"screen"});
   EXPECT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+}
+
+TEST_F(VirtualAreas, a_window_manager_maximises_a_window_over_the_area_and_gets_it_back) {
+  if (!test_support::on_path("openbox") || !test_support::Xterm::installed()) {
+    ORVELXR_FACILITY_SKIP() << "openbox or xterm is not installed";
+  }
+  VirtualOutputs outputs("");
+  const VirtualArea area{kReal, 0, 1280, 720};
+  ASSERT_TRUE(outputs.show({monitor(4, 1280, 720)}));
+  test_support::ChildProcess openbox("/usr/bin/env", {"openbox", "--sm-disable"});
+  ASSERT_TRUE(openbox.started());
+  const Atom manager = XInternAtom(display_, "WM_S0", False);
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return XGetSelectionOwner(display_, manager) != None; }, std::chrono::seconds(20)));
+  test_support::TempFolder folder;
+  auto xterm = test_support::Xterm::start("maximised on the virtual display", folder.path());
+  ASSERT_TRUE(xterm);
+  const Window terminal = xterm->window();
+  ASSERT_NE(terminal, 0u);
+
+  // Moved onto the area and maximised as a user's window manager shortcut does: it fills the
+  // virtual monitor, not the real one.
+  XMoveWindow(display_, terminal, kReal + 100, 100);
+  XEvent maximise{};
+  maximise.xclient.type = ClientMessage;
+  maximise.xclient.window = terminal;
+  maximise.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  maximise.xclient.format = 32;
+  maximise.xclient.data.l[0] = 1;  // add
+  maximise.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  maximise.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  maximise.xclient.data.l[3] = 1;  // from an application
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        const auto [x, y, width, height] = placement(terminal);
+        return x >= area.x + 100 && x < area.x + 150;
+      },
+      std::chrono::seconds(20)))
+      << "the window manager did not move the window onto the area: "
+      << fmt::format("{}", fmt::join(placement(terminal), ","));
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &maximise);
+  XSync(display_, False);
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        const auto [x, y, width, height] = placement(terminal);
+        return x >= area.x && width > area.width - 50 && width <= area.width &&
+               height > area.height - 100 && height <= area.height;
+      },
+      std::chrono::seconds(20)))
+      << "not maximised over the area";
+  save_when(area, "virtual_area_openbox_maximised.png",
+            [](XImage* image) { return XGetPixel(image, 640, 400) != 0; });
+
+  // Taken away: the window comes back onto the real display.
+  ASSERT_TRUE(outputs.show({}));
+  EXPECT_TRUE(test_support::eventually(
+      [&] {
+        const auto [x, y, width, height] = placement(terminal);
+        return x >= 0 && x + width <= kReal;
+      },
+      std::chrono::seconds(20)))
+      << "the window stayed off the screen";
 }
 
 }  // namespace
