@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/input/key_code.h"
 #include "platform/keyboard_keys.h"
 
 namespace app::services {
@@ -114,12 +113,10 @@ tl::unexpected<HotkeyReadError> invalid(const QString& text) {
   return tl::unexpected(HotkeyReadError{"invalid_json", text});
 }
 
-// The key of the older form: a key name of the engine's table, as a physical key.
+// The key of the older form: a key name of the key table, as a physical key.
 std::optional<std::uint32_t> usage_of_key_name(const std::string& name) {
-  const auto code = engine::input::key_code_from_name(name);
-  if (!code) return std::nullopt;
-  const auto key = platform::physical_key_from_name(engine::input::key_code_name(*code));
-  if (!key) return std::nullopt;
+  const auto key = platform::physical_key_from_name(name);
+  if (!key || key->usage == 0) return std::nullopt;
   return key->usage;
 }
 

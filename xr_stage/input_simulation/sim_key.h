@@ -1,7 +1,8 @@
 #pragma once
 // The keys of the input simulation: named keys with their Windows virtual-key codes (the
-// numbers that key settings and remote peers use) and the X keysyms they are typed as here, an
-// Unknown key with a virtual-key code, and the mapping from the engine's key codes.
+// numbers that key settings and remote peers use) and the key of the platform's key table each
+// is typed as, an Unknown key with a virtual-key code, and the mapping from the engine's key
+// codes.
 
 #include <cstdint>
 #include <optional>

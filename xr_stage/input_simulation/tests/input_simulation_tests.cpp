@@ -1,7 +1,5 @@
 #include "xr_stage/input_simulation/input_simulation.h"
 
-#include <X11/keysym.h>
-
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -15,6 +13,13 @@
 
 namespace xr_stage::input_simulation {
 namespace {
+
+// The X keysyms that the fake injector records.
+constexpr std::uint32_t kKeysymControlL = 0xffe3;
+constexpr std::uint32_t kKeysymReturn = 0xff0d;
+constexpr std::uint32_t kKeysymShiftR = 0xffe2;
+constexpr std::uint32_t kKeysymA = 0x61;
+constexpr std::uint32_t kKeysymQ = 0x71;
 
 using engine::input::KeyCode;
 using platform::FakeInputInjector;
@@ -104,7 +109,7 @@ TEST(Listening, desktop_events_become_simulation_events_by_physical_key) {
   using platform::GlobalInputEvent;
   using GKind = GlobalInputEvent::Kind;
   // On a French layout the key left of S types q, but it stays the engine's KeyA.
-  const auto a = listen_event_of({GKind::KeyDown, 38, "AC01", XK_q, 0});
+  const auto a = listen_event_of({GKind::KeyDown, 38, "AC01", kKeysymQ, 0});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->physical_key, KeyCode::KeyA);
   EXPECT_EQ(std::get<ev::KeyPress>(a->event).key, SimKey::KeyQ);
@@ -188,7 +193,7 @@ TEST_F(Injection, desktop_buttons_wheel_and_keys) {
   EXPECT_EQ(std::tuple(e[1].kind, e[1].button),
             std::tuple(Kind::ButtonUp, platform::PointerButton::Back));
   EXPECT_EQ(std::tuple(e[2].kind, e[2].wheel_x, e[2].wheel_y), std::tuple(Kind::Wheel, 240, -120));
-  EXPECT_EQ(std::tuple(e[3].kind, e[3].keysym), std::tuple(Kind::KeyDown, std::uint32_t{XK_a}));
+  EXPECT_EQ(std::tuple(e[3].kind, e[3].keysym), std::tuple(Kind::KeyDown, kKeysymA));
 }
 
 TEST_F(Injection, window_posts_round_points_and_remember_held_buttons) {
@@ -211,7 +216,7 @@ TEST_F(Injection, window_posts_round_points_and_remember_held_buttons) {
             std::tuple(false, true, true));
   // A key goes where the last point was.
   EXPECT_EQ(std::tuple(e[4].kind, e[4].keysym, e[4].x, e[4].y),
-            std::tuple(Kind::KeyDown, std::uint32_t{XK_Return}, 1, 2));
+            std::tuple(Kind::KeyDown, kKeysymReturn, 1, 2));
   EXPECT_TRUE(input.right_held());
   for (const auto& r : fake->records()) EXPECT_EQ(r.window, kWindow);
 }
@@ -251,9 +256,8 @@ TEST_F(Injection, window_posts_report_held_modifiers_and_a_release_lets_go_of_al
   ASSERT_EQ(e.size(), 10u);
   EXPECT_EQ(std::tuple(e[7].kind, e[7].button, e[7].x, e[7].y),
             std::tuple(Kind::ButtonUp, platform::PointerButton::Middle, 4, 5));
-  EXPECT_EQ(std::tuple(e[8].kind, e[8].keysym), std::tuple(Kind::KeyUp, std::uint32_t{XK_Shift_R}));
-  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym),
-            std::tuple(Kind::KeyUp, std::uint32_t{XK_Control_L}));
+  EXPECT_EQ(std::tuple(e[8].kind, e[8].keysym), std::tuple(Kind::KeyUp, kKeysymShiftR));
+  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym), std::tuple(Kind::KeyUp, kKeysymControlL));
   EXPECT_FALSE(input.middle_held());
   EXPECT_EQ(input.modifiers(), 0);
   input.release_held(kWindow);  // nothing left to let go

@@ -1,7 +1,5 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
 
-#include <X11/keysym.h>
-
 #include <tuple>
 #include <vector>
 
@@ -13,6 +11,10 @@
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
+
+// The X keysyms that the fake injector records.
+constexpr std::uint32_t kKeysymShiftL = 0xffe1;
+constexpr std::uint32_t kKeysymA = 0x61;
 
 using engine::ecs::Entity;
 using engine::input::ButtonState;
@@ -127,10 +129,10 @@ TEST_F(Forwarding, keys_are_typed_in_order_and_unforwarded_ones_skipped) {
   const auto posted = frame();
   std::vector<std::pair<Kind, std::uint32_t>> typed;
   for (const auto& e : posted) typed.emplace_back(e.kind, e.keysym);
-  EXPECT_EQ(typed, (std::vector<std::pair<Kind, std::uint32_t>>{{Kind::KeyDown, XK_Shift_L},
-                                                                {Kind::KeyDown, XK_a},
-                                                                {Kind::KeyUp, XK_a},
-                                                                {Kind::KeyUp, XK_Shift_L}}));
+  EXPECT_EQ(typed, (std::vector<std::pair<Kind, std::uint32_t>>{{Kind::KeyDown, kKeysymShiftL},
+                                                                {Kind::KeyDown, kKeysymA},
+                                                                {Kind::KeyUp, kKeysymA},
+                                                                {Kind::KeyUp, kKeysymShiftL}}));
 }
 
 TEST_F(Forwarding, escape_ends_the_lock_and_drops_the_frames_keys) {
@@ -162,7 +164,7 @@ TEST_F(Forwarding, escape_lets_the_window_go_of_a_held_button_and_modifier) {
   EXPECT_EQ(std::tuple(released[0].kind, released[0].button, released[0].x, released[0].y),
             std::tuple(Kind::ButtonUp, PointerButton::Left, 960, 540));
   EXPECT_EQ(std::tuple(released[1].kind, released[1].keysym),
-            std::tuple(Kind::KeyUp, std::uint32_t{XK_Shift_L}));
+            std::tuple(Kind::KeyUp, kKeysymShiftL));
   EXPECT_FALSE(t.lock().active);
   EXPECT_TRUE(t.popups().empty());
 }
