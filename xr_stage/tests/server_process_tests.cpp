@@ -34,7 +34,7 @@
 #include "shared/test_support/facility.h"
 #include "shared/test_support/loopback_ports.h"
 #include "shared/test_support/xvfb_server.h"
-#include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
+#include "xr_stage/testing/ui_test_server.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
 #include <X11/Xlib.h>

@@ -20,7 +20,7 @@
 #include "shared/test_support/xvfb_server.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
+#include "xr_stage/testing/panel_test_app.h"
 
 namespace xr_stage::windows_apps {
 namespace {

@@ -5,7 +5,7 @@
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/app_launcher/launcher_panel.h"
-#include "xr_stage/stage_plugins/app_launcher/tests/launcher_test_app.h"
+#include "xr_stage/testing/launcher_test_app.h"
 
 namespace xr_stage::stage_plugins::app_launcher {
 namespace {

@@ -11,16 +11,14 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/facility.h"
-#include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/webview_rounded_panel_material.h"
 #include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins::browser_panel {
 namespace {
@@ -35,28 +33,23 @@ TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material
 #ifndef WEB_ENGINE_FOLDER
   GTEST_SKIP() << "the web engine library is not built";
 #else
-  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::TempFolder home;
   test_support::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
   test_support::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").string());
 
   constexpr std::uint32_t kWide = 480;
   constexpr std::uint32_t kHigh = 270;
-  engine::app::App app;
-  engine::render::GpuSettings settings;
-  settings.validation = true;
-  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                  engine::render::RenderPlugin{settings}, data::WebviewRoundedMaterialPlugin{});
-  ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
+  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
+  ASSERT_TRUE(render.ready());
+  auto& app = render.app;
+  app.add_plugins(data::WebviewRoundedMaterialPlugin{});
   BrowserPanelPlugin browser;
   browser.runtime_folder = WEB_ENGINE_FOLDER;
   app.add_plugins(std::move(browser));
 
   auto& world = app.world();
-  const auto target = engine::render::add_target_image(app, kWide, kHigh);
-  engine::render::Camera cam;
-  cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
-  cam.target = engine::render::RenderTarget::image(target);
+  const engine::render::Camera cam = render.camera_into(kWide, kHigh);
   engine::render::PerspectiveProjection p;
   p.fov = 0.9f;
   p.aspect_ratio = static_cast<float>(kWide) / kHigh;
@@ -82,16 +75,10 @@ TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material
     return image->data[at + 2] == 255 && image->data[at + 1] == 0;  // B, G, R
   };
   ASSERT_TRUE(test_support::eventually(centre_red, std::chrono::seconds(30)));
-  ASSERT_TRUE(engine::render::update_until_drawn(app));
-  const auto shot = engine::render::read_image(app, target);
+  const auto shot = render.draw("browser_panel_web_page.png");
   ASSERT_TRUE(shot.has_value());
-
-  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path("browser_panel_web_page.png"),
-                                     shot->width, shot->height, shot->data));
   EXPECT_EQ(shot->pixel(kWide / 2, kHigh / 2), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(shot->pixel(2, 2), (Rgba{0, 0, 0, 255}));  // beside the panel
-  const auto renderer = world.resource<engine::render::RenderDevice>().renderer;
-  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
 #endif
 }
 

@@ -25,8 +25,8 @@
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_shared.h"
-#include "xr_stage/stage_plugins/passthrough/tests/posed_hands.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/testing/posed_hands.h"
 
 namespace xr_stage::stage_plugins::hand_gesture {
 namespace {
@@ -60,7 +60,7 @@ class HandGestures : public ::testing::Test {
     injector->set_pointer_position(platform::DesktopPoint{100, 100});
     auto& world = app.world();
     app.add_plugins(engine::time::TimePlugin{});
-    pt::testing::insert_default_settings(world, temp.path());
+    xr_stage::testing::insert_default_settings(world, temp.path());
     engine::render::PerspectiveProjection p;
     p.fov = 0.7853982f;
     const auto camera = world.spawn(engine::render::Camera{}, engine::render::Camera3d{},
@@ -101,7 +101,8 @@ class HandGestures : public ::testing::Test {
   // Plays the named sequence; what was injected in each frame.
   std::vector<std::vector<InputEvent>> play(const std::string& name) {
     std::vector<std::vector<InputEvent>> frames;
-    for (const auto& frame : pt::testing::load_sequence(GESTURE_FIXTURES "/gestures.json", name)) {
+    for (const auto& frame :
+         xr_stage::testing::load_sequence(GESTURE_FIXTURES "/gestures.json", name)) {
       auto& world = app.world();
       world.insert_resource(engine::time::TimeUpdateStrategy::manual_duration(
           std::chrono::duration_cast<engine::time::Duration>(

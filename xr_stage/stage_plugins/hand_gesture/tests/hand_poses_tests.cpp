@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "xr_stage/stage_plugins/passthrough/tests/posed_hands.h"
+#include "xr_stage/testing/posed_hands.h"
 
 namespace xr_stage::stage_plugins::hand_gesture {
 namespace {
 
-using passthrough::testing::Placement;
-using passthrough::testing::posed_hand;
+using xr_stage::testing::Placement;
+using xr_stage::testing::posed_hand;
 
 struct Expected {
   bool fist = false;

@@ -9,19 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/app.h"
 #include "engine/ecs/messages.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/captured_stdout.h"
-#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/global_hotkeys.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/stage_plugins/hotkey/hotkey.h"
+#include "xr_stage/testing/stage_test_app.h"
 
 namespace xr_stage::testing {
 
-class HotkeyTestApp {
+class HotkeyTestApp : public StageTestApp {
  public:
   HotkeyTestApp() {
     world().insert_resource(persistent_store::init_persistent(
@@ -36,7 +35,6 @@ class HotkeyTestApp {
     frame();
   }
 
-  engine::ecs::World& world() { return app.world(); }
   data::GlobalHotKeys& bindings() {
     return world().resource_mut<persistent_store::Persistent<data::GlobalHotKeys>>().get_mut();
   }
@@ -51,8 +49,6 @@ class HotkeyTestApp {
     }
   }
 
-  test_support::TempFolder folder;
-  engine::app::App app;
   std::vector<common_kox::data::HotKeyAction> fired;
   std::string printed;
 

@@ -7,7 +7,6 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/eventually.h"
@@ -17,6 +16,7 @@
 #include "xr_stage/data/immersive_scene.h"
 #include "xr_stage/stage_plugins/immersive_environment/immersive_environment.h"
 #include "xr_stage/stage_plugins/immersive_environment/tests/environment_fixtures.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins::immersive_environment {
 namespace {
@@ -49,30 +49,20 @@ Rgba expected(glm::vec3 direction) {
 class EnvironmentRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-    engine::render::GpuSettings settings;
-    settings.validation = true;
-    app_.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings},
-                     ImmersiveEnvironmentPlugin{});
-    ASSERT_TRUE(world().has_resource<engine::render::RenderDevice>());
+    if (!xr_stage::testing::RenderTestApp::available())
+      ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+    ASSERT_TRUE(render_.ready());
+    app_.add_plugins(ImmersiveEnvironmentPlugin{});
     world().insert_resource(data::ImmersiveScenePersistent{persistent_store::init_persistent(
         (temp_.path() / "storage").string(), data::kImmersiveSceneResourceName, data::SceneMap{})});
     fs::create_directories(folder());
-  }
-  void TearDown() override {
-    if (!world().has_resource<engine::render::RenderDevice>()) return;
-    const auto renderer = world().resource<engine::render::RenderDevice>().renderer;
-    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
   }
 
   engine::ecs::World& world() { return app_.world(); }
   fs::path folder() const { return temp_.path() / "assets" / "place"; }
 
   engine::ecs::Entity spawn_camera(std::uint32_t width, std::uint32_t height, float fov_degrees) {
-    target_ = engine::render::add_target_image(app_, width, height);
-    engine::render::Camera camera;
-    camera.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
-    camera.target = engine::render::RenderTarget::image(target_);
+    const engine::render::Camera camera = render_.camera_into(width, height);
     engine::render::PerspectiveProjection p;
     p.fov = fov_degrees * std::numbers::pi_v<float> / 180.0f;
     p.aspect_ratio = float(width) / float(height);
@@ -84,8 +74,7 @@ class EnvironmentRenderTest : public ::testing::Test {
   }
   engine::render::ImageData look(engine::ecs::Entity camera, glm::vec3 direction, glm::vec3 up) {
     *world().get_mut<Transform>(camera) = Transform{}.looking_at(direction, up);
-    EXPECT_TRUE(engine::render::update_until_drawn(app_));
-    auto image = engine::render::read_image(app_, target_);
+    auto image = render_.draw();
     EXPECT_TRUE(image);
     return image ? *image : engine::render::ImageData{};
   }
@@ -123,8 +112,8 @@ class EnvironmentRenderTest : public ::testing::Test {
   }
 
   test_support::TempFolder temp_;
-  engine::app::App app_;
-  engine::assets::Handle<engine::render::Image> target_;
+  xr_stage::testing::RenderTestApp render_;
+  engine::app::App& app_ = render_.app;
 };
 
 TEST_F(EnvironmentRenderTest, an_exr_image_surrounds_the_camera_the_right_way_round) {

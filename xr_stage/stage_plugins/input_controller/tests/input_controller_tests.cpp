@@ -15,11 +15,11 @@
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/video_renderer_info.h"
-#include "xr_stage/stage_plugins/input_controller/tests/input_test_app.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
-#include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
 #include "xr_stage/stage_plugins/ui_connector/ui_connector.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/input_test_app.h"
+#include "xr_stage/testing/ui_test_server.h"
 
 namespace xr_stage::stage_plugins::input_controller {
 namespace {

@@ -7,17 +7,15 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/facility.h"
-#include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/app_launcher/app_launcher.h"
 #include "xr_stage/stage_plugins/linux_app_launcher/linux_app_launcher.h"
+#include "xr_stage/testing/render_test_app.h"
 #include "xr_stage/windows_apps/installed_app.h"
 
 namespace xr_stage::stage_plugins::linux_app_launcher {
@@ -38,15 +36,11 @@ Transform turned(float yaw) {
 }
 
 TEST(LauncherRender, both_launcher_panels_show_their_tiles_buttons_and_labels) {
-  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   test_support::TempFolder folder;
-  engine::app::App app;
-  engine::render::GpuSettings settings;
-  settings.validation = true;
-  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                  engine::render::RenderPlugin{settings});
-  ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
-  const auto renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
+  ASSERT_TRUE(render.ready());
+  auto& app = render.app;
   auto& world = app.world();
   world.insert_resource(persistent_store::init_persistent(
       folder.path(), data::kAppSettingsResourceName, data::AppSettings{}));
@@ -60,10 +54,8 @@ TEST(LauncherRender, both_launcher_panels_show_their_tiles_buttons_and_labels) {
   world.insert_resource(windows_apps::AppCatalog{apps});
   app.add_plugins(app_launcher::AppLauncherPlugin{}, LinuxAppLauncherPlugin{});
 
-  const auto target = engine::render::add_target_image(app, kWidth, kHeight);
-  engine::render::Camera cam;
+  engine::render::Camera cam = render.camera_into(kWidth, kHeight);
   cam.clear_color = engine::render::ClearColorConfig::custom(Color::rgba(0.45f, 0.55f, 0.5f));
-  cam.target = engine::render::RenderTarget::image(target);
   engine::render::PerspectiveProjection p;
   p.fov = 0.5f;
   const auto projection = engine::render::Projection::perspective(p);
@@ -82,11 +74,8 @@ TEST(LauncherRender, both_launcher_panels_show_their_tiles_buttons_and_labels) {
   ASSERT_TRUE(world.resource<app_launcher::AppLauncherState>().is_open);
   ASSERT_EQ(world.resource<LinuxAppLauncherState>().page, 1u);
 
-  ASSERT_TRUE(engine::render::update_until_drawn(app));
-  const auto img = engine::render::read_image(app, target);
+  const auto img = render.draw("launcher_panels.png");
   ASSERT_TRUE(img.has_value());
-  test_support::save_png(test_support::screenshot_path("launcher_panels.png"), kWidth, kHeight,
-                         img->data);
 
   const auto view = Transform::from_xyz(0, 0, 0).compute_matrix();
   const auto pixel_of = [&](glm::vec3 at) {
@@ -113,7 +102,6 @@ TEST(LauncherRender, both_launcher_panels_show_their_tiles_buttons_and_labels) {
   // Page 2 of 15 apps holds three tiles in the top row: slot 3 stays empty.
   EXPECT_FALSE(near(pixel_of(apps_root.transform_point({-0.1422f, 0.0822f, 0.01f})), background));
   EXPECT_TRUE(near(pixel_of(apps_root.transform_point({0.1422f, 0.0822f, 0.01f})), background));
-  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
 }
 
 }  // namespace

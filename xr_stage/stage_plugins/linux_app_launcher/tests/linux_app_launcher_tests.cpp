@@ -12,7 +12,7 @@
 #include "shared/test_support/scoped_env.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/app_launcher/launcher_panel.h"
-#include "xr_stage/stage_plugins/app_launcher/tests/launcher_test_app.h"
+#include "xr_stage/testing/launcher_test_app.h"
 #include "xr_stage/windows_apps/installed_app.h"
 
 namespace xr_stage::stage_plugins::linux_app_launcher {

@@ -17,8 +17,8 @@
 #include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/landmark_ray.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
-#include "xr_stage/stage_plugins/passthrough/tests/posed_hands.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/testing/posed_hands.h"
 
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
@@ -166,7 +166,7 @@ class HandGizmos : public ::testing::Test {
   HandGizmos() {
     auto& world = app.world();
     app.add_plugins(engine::time::TimePlugin{});
-    testing::insert_default_settings(world, temp.path());
+    xr_stage::testing::insert_default_settings(world, temp.path());
     engine::render::PerspectiveProjection p;
     p.fov = kFov45;
     data::AppState state;
@@ -194,7 +194,7 @@ class HandGizmos : public ::testing::Test {
 constexpr std::size_t kSphereVertices = 3 * 32 * 2;
 
 TEST_F(HandGizmos, a_hand_is_23_bones_and_21_spheres_at_the_drawing_distance) {
-  const auto hand = testing::posed_hand("open");
+  const auto hand = xr_stage::testing::posed_hand("open");
   const auto& v = draw({hand});
   ASSERT_EQ(v.size(), 23u * 2 + 21u * kSphereVertices);
   for (std::size_t i = 0; i < 46; ++i) {
@@ -207,7 +207,7 @@ TEST_F(HandGizmos, a_hand_is_23_bones_and_21_spheres_at_the_drawing_distance) {
 }
 
 TEST_F(HandGizmos, a_hand_without_its_knuckles_gets_the_smallest_spheres) {
-  auto hand = testing::posed_hand("open", {}, 17);
+  auto hand = xr_stage::testing::posed_hand("open", {}, 17);
   hand.handedness.reset();
   const auto& v = draw({hand});
   // Bones touching landmark 17 are left out: (0,17), (17,18), (13,17).
@@ -218,14 +218,14 @@ TEST_F(HandGizmos, a_hand_without_its_knuckles_gets_the_smallest_spheres) {
 
 TEST_F(HandGizmos, nothing_is_drawn_without_one_plane_or_a_camera) {
   app.world().spawn(PassthroughBackground{}, at({0, 0, -60}));
-  EXPECT_TRUE(draw({testing::posed_hand("open")}).empty());
+  EXPECT_TRUE(draw({xr_stage::testing::posed_hand("open")}).empty());
   EXPECT_TRUE(draw({}).empty());
 }
 
 TEST_F(HandGizmos, panels_pull_the_hands_nearer) {
   auto info = panel_info();
   app.world().spawn(info, rendering_window_manager::GpuVideoRenderer{}, at({0, 0, -1.5f}));
-  const auto& v = draw({testing::posed_hand("open")});
+  const auto& v = draw({xr_stage::testing::posed_hand("open")});
   ASSERT_FALSE(v.empty());
   EXPECT_NEAR(glm::length(v[0].position), 1.42f, 1e-4f);
 }

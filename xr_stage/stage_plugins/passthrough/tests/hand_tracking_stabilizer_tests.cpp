@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xr_stage/stage_plugins/passthrough/tests/posed_hands.h"
+#include "xr_stage/testing/posed_hands.h"
 
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
@@ -176,7 +176,8 @@ TEST(HandTrackingStabilizer, a_hand_without_wrist_is_never_matched) {
 }
 
 TEST(HandTrackingStabilizer, replayed_moving_hand_is_smoothed_and_a_jump_starts_a_second_track) {
-  const auto frames = testing::load_sequence(HAND_FIXTURES "/hand_moving_then_jumping.json");
+  const auto frames =
+      xr_stage::testing::load_sequence(HAND_FIXTURES "/hand_moving_then_jumping.json");
   ASSERT_EQ(frames.size(), 9u);
   HandTrackingStabilizer s;
   Results results;

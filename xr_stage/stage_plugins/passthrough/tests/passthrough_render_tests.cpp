@@ -10,14 +10,11 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
 #include "platform/fake/fake_cameras.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/facility.h"
-#include "shared/test_support/png_file.h"
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
@@ -26,8 +23,9 @@
 #include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
-#include "xr_stage/stage_plugins/passthrough/tests/posed_hands.h"
 #include "xr_stage/stage_plugins/passthrough/tests/scripted_detector.h"
+#include "xr_stage/testing/posed_hands.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
@@ -44,26 +42,21 @@ constexpr std::uint32_t kHeight = 360;
 class PassthroughRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+    if (!xr_stage::testing::RenderTestApp::available())
+      ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   }
 
   void start(bool passthrough_mode) {
-    engine::render::GpuSettings settings;
-    settings.validation = true;
-    app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                    engine::render::RenderPlugin{settings}, engine::ui::UiPlugin{});
-    renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+    ASSERT_TRUE(render.ready());
+    app.add_plugins(engine::ui::UiPlugin{});
     auto& world = app.world();
     data::RiRididArgs args;
     args.passthrough_mode = passthrough_mode;
     args.hand_tracking = true;
     world.insert_resource(args);
     world.insert_resource(HandDetectorSource{testing::scripted_builder(script)});
-    testing::insert_default_settings(world, temp.path());
-    target = engine::render::add_target_image(app, kWidth, kHeight);
-    engine::render::Camera cam;
-    cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
-    cam.target = engine::render::RenderTarget::image(target);
+    xr_stage::testing::insert_default_settings(world, temp.path());
+    const engine::render::Camera cam = render.camera_into(kWidth, kHeight);
     engine::render::PerspectiveProjection p;
     p.fov = 0.7853982f;
     p.aspect_ratio = 16.0f / 9.0f;
@@ -86,13 +79,7 @@ class PassthroughRender : public ::testing::Test {
   }
 
   std::optional<engine::render::ImageData> draw(const std::string& screenshot) {
-    if (!engine::render::update_until_drawn(app)) return std::nullopt;
-    auto img = engine::render::read_image(app, target);
-    if (!img) return std::nullopt;
-    EXPECT_TRUE(test_support::save_png(test_support::screenshot_path(screenshot), img->width,
-                                       img->height, img->data));
-    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
-    return std::move(*img);
+    return render.draw(screenshot);
   }
 
   test_support::TempFolder temp;
@@ -101,17 +88,16 @@ class PassthroughRender : public ::testing::Test {
   test_support::ScopedFacility<platform::CamerasFacility> cameras{platform::set_cameras_facility,
                                                                   fake};
   std::shared_ptr<testing::DetectorScript> script = std::make_shared<testing::DetectorScript>();
-  engine::app::App app;
-  std::shared_ptr<engine::render::Renderer> renderer;
-  engine::assets::Handle<engine::render::Image> target;
+  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
+  engine::app::App& app = render.app;
 };
 
 // The fake camera's picture fills the view behind the scene, and both tracked hands are drawn
 // over it where the camera saw them, each in its own colour.
 TEST_F(PassthroughRender, the_camera_picture_fills_the_background_with_the_hands_over_it) {
-  const auto right = testing::posed_hand("open", {{820.0, 640.0}, 110.0, 0.15});
+  const auto right = xr_stage::testing::posed_hand("open", {{820.0, 640.0}, 110.0, 0.15});
   const auto left =
-      testing::posed_hand("victory", {{400.0, 620.0}, 100.0, -0.2, hd::Handedness::Left});
+      xr_stage::testing::posed_hand("victory", {{400.0, 620.0}, 100.0, -0.2, hd::Handedness::Left});
   script->set([&](testing::DetectorScript& s) { s.hands = {right, left}; });
   start(true);
   auto& world = app.world();
@@ -160,7 +146,9 @@ TEST_F(PassthroughRender, the_loading_message_shows_until_the_detector_is_ready)
   std::size_t overlays = 0;
   ASSERT_TRUE(update_until([&] {
     overlays = 0;
-    for (auto [e, m] : world.query<const HandTrackingLoadingOverlay>()) ++overlays;
+    for ([[maybe_unused]] auto [e, m] : world.query<const HandTrackingLoadingOverlay>()) {
+      ++overlays;
+    }
     return overlays == 1;
   }));
   const auto img = draw("hand_tracking_loading.png");

@@ -8,9 +8,9 @@
 
 #include "engine/gui/gui.h"
 #include "xr_stage/data/video_renderer_info.h"
-#include "xr_stage/stage_plugins/input_controller/tests/input_test_app.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/input_test_app.h"
 
 namespace xr_stage::stage_plugins::recenter {
 namespace {

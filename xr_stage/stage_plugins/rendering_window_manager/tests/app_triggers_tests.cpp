@@ -30,7 +30,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
+#include "xr_stage/testing/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {

@@ -8,9 +8,6 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
-#include "engine/text/text.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
@@ -20,6 +17,7 @@
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -37,22 +35,13 @@ constexpr std::uint32_t kHeight = 240;
 // A panel with its grown chrome bar, drawn on lavapipe: the bar sits above the panel on screen,
 // its close button shows red at the right end and the title's text is drawn on it.
 TEST(ChromeBarRender, the_grown_bar_shows_above_its_panel_with_its_button_and_title) {
-  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-  engine::app::App app;
-  engine::render::GpuSettings settings;
-  settings.validation = true;
-  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                  engine::render::RenderPlugin{settings}, engine::text::TextPlugin{});
-  ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
-  const auto renderer = app.world().resource<engine::render::RenderDevice>().renderer;
-  app.world().insert_resource(
-      engine::time::TimeUpdateStrategy::manual_duration(std::chrono::milliseconds(50)));
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  xr_stage::testing::RenderTestApp render;
+  ASSERT_TRUE(render.ready());
+  auto& app = render.app;
   app.world().insert_resource(data::AppState{});
   app.add_plugins(RenderingWindowManagerPlugin{common_kox::data::CliArgs{}});
-  const auto target = engine::render::add_target_image(app, kWidth, kHeight);
-  engine::render::Camera cam;
-  cam.clear_color = engine::render::ClearColorConfig::custom(Color::black());
-  cam.target = engine::render::RenderTarget::image(target);
+  const engine::render::Camera cam = render.camera_into(kWidth, kHeight);
   engine::render::PerspectiveProjection p;
   p.fov = 0.9f;
   const auto projection = engine::render::Projection::perspective(p);
@@ -81,8 +70,7 @@ TEST(ChromeBarRender, the_grown_bar_shows_above_its_panel_with_its_button_and_ti
   app.world().trigger_targets(engine::picking::Pointer<engine::picking::Over>{}, bar);
   for (int i = 0; i < 20; ++i) app.update();  // 1 s: fully grown
   ASSERT_EQ(app.world().get<RenderingChromeBar>(bar)->expansion, 1.0f);
-  ASSERT_TRUE(engine::render::update_until_drawn(app));
-  const auto img = engine::render::read_image(app, target);
+  const auto img = render.draw();
   ASSERT_TRUE(img.has_value());
 
   const auto to_pixel = [&](glm::vec3 world) {
@@ -134,7 +122,6 @@ TEST(ChromeBarRender, the_grown_bar_shows_above_its_panel_with_its_button_and_ti
   const glm::vec3 plain = bar_global.transform_point({-info.size.x * 0.3f, 0, 0});
   EXPECT_EQ(count_in(plain - glm::vec3(0.05f, 0.02f, 0), plain + glm::vec3(0.05f, 0.02f, 0), light),
             0);
-  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
 }
 
 }  // namespace

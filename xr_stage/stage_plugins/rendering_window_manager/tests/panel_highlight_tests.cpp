@@ -17,8 +17,8 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -35,7 +35,7 @@ data::VideoRendererInfo info(float w, float h, float c) {
 }
 
 TEST(PanelOutline, follows_the_mesh_subdivision_and_lies_on_the_edges) {
-  for (const auto [w, c, segments] :
+  for (const auto& [w, c, segments] :
        {std::tuple{0.3f, 0.0f, 4u}, {5.0f, 1.0f, 50u}, {10.0f, 1.0f, 64u}}) {
     const auto o = panel_outline(Transform{}, info(w, 1, c));
     EXPECT_EQ(o.top.size(), segments + 1) << w;

@@ -8,7 +8,6 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
@@ -21,6 +20,7 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
@@ -46,27 +46,17 @@ common_kox::data::RenderingWindow screen(std::uint32_t id) {
 class PanelRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-    engine::render::GpuSettings settings;
-    settings.validation = true;
-    app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings});
-    ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
-    renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+    if (!xr_stage::testing::RenderTestApp::available())
+      ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+    ASSERT_TRUE(render.ready());
     app.world().insert_resource(data::AppState{});
     app.add_plugins(RenderingWindowManagerPlugin{common_kox::data::CliArgs{}});
-    target = engine::render::add_target_image(app, kSize, kSize);
-    engine::render::Camera cam;
-    cam.clear_color = engine::render::ClearColorConfig::custom(Color::black());
-    cam.target = engine::render::RenderTarget::image(target);
+    const engine::render::Camera cam = render.camera_into(kSize, kSize);
     engine::render::PerspectiveProjection p;
     p.fov = 1.2f;
     projection = engine::render::Projection::perspective(p);
     camera = Transform::from_xyz(0, 0, 9);
     app.world().spawn(cam, engine::render::Camera3d{}, projection, camera, GlobalTransform{});
-  }
-  void TearDown() override {
-    if (!renderer) return;
-    for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
   }
   // Where a world point lands in the image.
   glm::vec2 pixel_of(glm::vec3 world) {
@@ -74,9 +64,8 @@ class PanelRenderTest : public ::testing::Test {
                                               world);
   }
 
-  engine::app::App app;
-  std::shared_ptr<engine::render::Renderer> renderer;
-  engine::assets::Handle<Image> target;
+  xr_stage::testing::RenderTestApp render;
+  engine::app::App& app = render.app;
   engine::render::Projection projection;
   Transform camera;
 };
@@ -125,8 +114,7 @@ TEST_F(PanelRenderTest, four_flat_and_curved_panels_show_where_their_geometry_sa
     ++k;
   }
   ASSERT_EQ(shown.size(), 4u);
-  ASSERT_TRUE(engine::render::update_until_drawn(app));
-  const auto img = engine::render::read_image(app, target);
+  const auto img = render.draw();
   ASSERT_TRUE(img.has_value());
   const auto near = [&](glm::vec2 p, Rgba want) {
     const auto got = img->pixel(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y));
@@ -163,8 +151,7 @@ TEST_F(PanelRenderTest, a_web_panel_shows_its_page_with_rounded_corners) {
   world.spawn(engine::mesh::Mesh3d{mesh},
               engine::render::MeshMaterial3d<data::WebviewRoundedExtension>{handle}, Transform{},
               GlobalTransform{});
-  ASSERT_TRUE(engine::render::update_until_drawn(app));
-  const auto img = engine::render::read_image(app, target);
+  const auto img = render.draw();
   ASSERT_TRUE(img.has_value());
   const auto at = [&](glm::vec3 p) {
     const auto px = pixel_of(p);

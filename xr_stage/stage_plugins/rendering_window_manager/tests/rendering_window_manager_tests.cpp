@@ -26,8 +26,8 @@
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
-#include "xr_stage/stage_plugins/rendering_window_manager/tests/panel_test_app.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/panel_test_app.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {

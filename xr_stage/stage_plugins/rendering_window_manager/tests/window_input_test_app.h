@@ -10,11 +10,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/app/app.h"
-#include "engine/assets/assets.h"
 #include "engine/ecs/commands.h"
 #include "engine/input/input_plugin.h"
-#include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/events.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -28,6 +25,7 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_pointer_input.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
+#include "xr_stage/testing/stage_test_app.h"
 
 namespace xr_stage::testing {
 
@@ -35,15 +33,12 @@ struct Popups {
   std::vector<std::string> texts;
 };
 
-class WindowInputApp {
+class WindowInputApp : public StageTestApp {
  public:
   static constexpr std::uint64_t kWindow = 0x3e00011;
   static inline const platform::WindowIdentity kIdentity{4242, "Gedit", "notes.txt"};
 
   WindowInputApp() {
-    engine::assets::init_asset<engine::mesh::Mesh>(app);
-    engine::assets::init_asset<engine::render::Image>(app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(app);
     app.add_plugins(engine::input::InputPlugin{});
     world().insert_resource(data::AppState{});
     world().insert_resource(data::AppCursorLockState{});
@@ -53,23 +48,12 @@ class WindowInputApp {
     });
     stage_plugins::rendering_window_manager::add_window_input_forwarding(app);
 
-    engine::window::Window w;
-    w.resolution.set_physical_resolution(800, 600);
-    window = world().spawn(w, engine::window::PrimaryWindow{});
-    engine::render::Camera cam;
-    cam.target_size = glm::uvec2(800, 600);
-    engine::render::PerspectiveProjection p;
-    p.fov = 3.1415927f / 2;
-    p.aspect_ratio = 800.0f / 600.0f;
-    world().spawn(cam, engine::render::Projection::perspective(p),
+    window = spawn_window(800, 600);
+    world().spawn(camera_of(800, 600), perspective(800, 600, 3.1415927f / 2),
                   engine::transform::GlobalTransform{glm::translate(glm::mat4(1.0f), {0, 0, 5})});
 
     fake->add_window(kWindow, kIdentity);
   }
-  WindowInputApp(const WindowInputApp&) = delete;
-  WindowInputApp& operator=(const WindowInputApp&) = delete;
-
-  engine::ecs::World& world() { return app.world(); }
 
   static common_kox::data::RenderingWindow captured_window(std::uint64_t handle,
                                                            std::uint32_t width,
@@ -101,11 +85,7 @@ class WindowInputApp {
   void click(engine::ecs::Entity panel, glm::vec2 at,
              std::chrono::nanoseconds held = std::chrono::milliseconds(80),
              engine::picking::PointerButton button = engine::picking::PointerButton::Primary) {
-    engine::picking::Pointer<engine::picking::Click> event{
-        engine::picking::PointerId::mouse(), engine::picking::Location{window, at},
-        engine::picking::Click{button, {}, held}};
-    world().trigger_targets(event, panel);
-    world().flush();
+    send(panel, engine::picking::Click{button, {}, held}, at, window);
   }
 
   std::vector<platform::FakeInputInjector::Record> records() const { return fake->records(); }
@@ -115,7 +95,6 @@ class WindowInputApp {
     return world().get<engine::window::Window>(window)->cursor_options;
   }
 
-  engine::app::App app;
   engine::ecs::Entity window;
   std::shared_ptr<platform::FakeInputInjector> fake =
       std::make_shared<platform::FakeInputInjector>();

@@ -15,7 +15,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/data/hotkey_event.h"
 #include "xr_stage/data/remote_camera_input.h"
-#include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
+#include "xr_stage/testing/ui_test_server.h"
 
 namespace xr_stage::stage_plugins::ui_connector {
 namespace {

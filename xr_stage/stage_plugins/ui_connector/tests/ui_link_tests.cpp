@@ -11,7 +11,7 @@
 
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/log_capture.h"
-#include "xr_stage/stage_plugins/ui_connector/tests/ui_test_server.h"
+#include "xr_stage/testing/ui_test_server.h"
 
 namespace xr_stage::stage_plugins::ui_connector {
 namespace {

@@ -3,7 +3,6 @@
 // in front of it.
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -13,21 +12,18 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_plugin.h"
-#include "engine/text/text.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "platform/fake/fake_browser_engine.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/facility.h"
-#include "shared/test_support/png_file.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins::web_window_manager {
 namespace {
@@ -43,17 +39,11 @@ constexpr std::uint32_t kWidth = 960;
 constexpr std::uint32_t kHeight = 540;
 
 TEST(WebWindowRender, a_launched_window_stands_beside_a_monitor_with_its_bar_grown) {
-  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-  engine::app::App app;
-  engine::render::GpuSettings settings;
-  settings.validation = true;
-  app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                  engine::render::RenderPlugin{settings}, engine::text::TextPlugin{});
-  ASSERT_TRUE(app.world().has_resource<engine::render::RenderDevice>());
-  const auto renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  xr_stage::testing::RenderTestApp render;
+  ASSERT_TRUE(render.ready());
+  auto& app = render.app;
   auto& world = app.world();
-  world.insert_resource(
-      engine::time::TimeUpdateStrategy::manual_duration(std::chrono::milliseconds(50)));
   world.insert_resource(data::AppState{});
   world.insert_resource(data::WindowHandleDragState{});
   app.add_plugins(
@@ -63,10 +53,7 @@ TEST(WebWindowRender, a_launched_window_stands_beside_a_monitor_with_its_bar_gro
   browser.engine = std::make_shared<platform::FakeBrowserEngine>();
   app.add_plugins(std::move(browser));
 
-  const auto target = engine::render::add_target_image(app, kWidth, kHeight);
-  engine::render::Camera cam;
-  cam.clear_color = engine::render::ClearColorConfig::custom(Color::black());
-  cam.target = engine::render::RenderTarget::image(target);
+  const engine::render::Camera cam = render.camera_into(kWidth, kHeight);
   engine::render::PerspectiveProjection p;
   p.fov = 1.2f;
   p.aspect_ratio = static_cast<float>(kWidth) / kHeight;
@@ -97,11 +84,8 @@ TEST(WebWindowRender, a_launched_window_stands_beside_a_monitor_with_its_bar_gro
   world.trigger_targets(engine::picking::Pointer<engine::picking::Over>{}, web.chrome_bar);
   for (int i = 0; i < 20; ++i) app.update();  // 1 s: fully grown, the page's first frame shown
   ASSERT_EQ(world.get<WebChromeBar>(web.chrome_bar)->expansion, 1.0f);
-  ASSERT_TRUE(engine::render::update_until_drawn(app));
-  const auto img = engine::render::read_image(app, target);
+  const auto img = render.draw("web_window_beside_monitor.png");
   ASSERT_TRUE(img.has_value());
-  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path("web_window_beside_monitor.png"),
-                                     img->width, img->height, img->data));
 
   const auto pixel_of = [&](glm::vec3 at) {
     const auto px = *engine::render::world_to_viewport(projection, camera.compute_matrix(),
@@ -129,7 +113,6 @@ TEST(WebWindowRender, a_launched_window_stands_beside_a_monitor_with_its_bar_gro
     EXPECT_TRUE(near(pixel_of(world.get<GlobalTransform>(child)->translation()),
                      (Rgba{146, 88, 231, 255})));
   }
-  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
 }
 
 }  // namespace

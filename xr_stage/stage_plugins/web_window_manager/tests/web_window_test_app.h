@@ -12,18 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/app.h"
-#include "engine/assets/assets.h"
 #include "engine/ecs/observer.h"
 #include "engine/input/button_input.h"
 #include "engine/input/key_code.h"
-#include "engine/mesh/mesh.h"
 #include "engine/picking/events.h"
 #include "engine/render/camera.h"
-#include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "engine/render/visibility.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "platform/fake/fake_browser_engine.h"
 #include "platform/fake/fake_monitors.h"
@@ -35,6 +30,7 @@
 #include "xr_stage/data/basic_mode_gap.h"
 #include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
+#include "xr_stage/testing/stage_test_app.h"
 
 namespace xr_stage::testing {
 
@@ -46,16 +42,12 @@ struct WebWindowParts {
   std::vector<engine::ecs::Entity> buttons;  // Back, Forward, Reload, Curvature, Close
 };
 
-class WebWindowTest : public ::testing::Test {
+class WebWindowTest : public ::testing::Test, public StageTestApp {
  protected:
   void SetUp() override {
-    engine::assets::init_asset<engine::mesh::Mesh>(app);
-    engine::assets::init_asset<engine::render::Image>(app);
-    engine::assets::init_asset<engine::render::StandardMaterial>(app);
-    app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{});
-    world().insert_resource(engine::time::TimeUpdateStrategy::manual_duration(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(1.0 / 60))));
+    step_time_by(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(1.0 / 60)));
+    app.add_plugins(engine::transform::TransformPlugin{});
     world().insert_resource(data::AppState{});
     world().insert_resource(data::WindowHandleDragState{});
     world().insert_resource(data::BasicModeGap{});
@@ -66,11 +58,6 @@ class WebWindowTest : public ::testing::Test {
     stage_plugins::browser_panel::BrowserPanelPlugin browser;
     browser.engine = engine;
     app.add_plugins(std::move(browser));
-  }
-
-  engine::ecs::World& world() { return app.world(); }
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) app.update();
   }
 
   void add_camera() {
@@ -112,14 +99,10 @@ class WebWindowTest : public ::testing::Test {
     return p;
   }
 
+  /// A picking event at the middle of the 1280 × 720 view.
   template <class E>
   void send(engine::ecs::Entity target, E event, glm::vec2 at = {640, 360}) {
-    world().trigger_targets(
-        engine::picking::Pointer<E>{
-            engine::picking::PointerId::mouse(),
-            engine::picking::Location{engine::ecs::Entity::placeholder(), at}, event},
-        target);
-    world().flush();
+    StageTestApp::send(target, std::move(event), at);
   }
   void press(engine::ecs::Entity target,
              engine::picking::PointerButton button = engine::picking::PointerButton::Primary) {
@@ -155,7 +138,6 @@ class WebWindowTest : public ::testing::Test {
       std::make_shared<platform::FakeMonitorFacility>(std::vector<platform::MonitorInfo>{});
   test_support::ScopedFacility<platform::MonitorFacility> monitor_scope{
       platform::set_monitor_facility, monitors};
-  engine::app::App app;
 };
 
 }  // namespace xr_stage::testing

@@ -15,33 +15,29 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/render_plugin.h"
-#include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
-#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
+#include "xr_stage/testing/stage_test_app.h"
 
-namespace xr_stage::stage_plugins::testing {
+namespace xr_stage::testing {
 
 using engine::ecs::Entity;
 using engine::transform::GlobalTransform;
 using engine::transform::Transform;
 using Settings = persistent_store::Persistent<data::AppSettings>;
 
-class LauncherTestApp {
+class LauncherTestApp : public StageTestApp {
  public:
   explicit LauncherTestApp(data::AppSettings settings = {}) {
     engine::render::GpuSettings gpu;
     gpu.headless = true;
-    app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
-                    engine::render::RenderPlugin{gpu});
-    app.world().insert_resource(
-        engine::time::TimeUpdateStrategy::manual_duration(std::chrono::microseconds(16667)));
+    step_time_by(std::chrono::microseconds(16667));
+    app.add_plugins(engine::transform::TransformPlugin{}, engine::render::RenderPlugin{gpu});
     app.world().insert_resource(persistent_store::init_persistent(
         folder.path(), data::kAppSettingsResourceName, std::move(settings)));
   }
 
-  engine::ecs::World& world() { return app.world(); }
   /// A 3D camera at `at` turned by `yaw` about Y, its global transform already propagated.
   Entity spawn_camera(glm::vec3 at = {0, 1.6f, 0}, float yaw = 0.0f) {
     Transform t = Transform::from_translation(at);
@@ -62,30 +58,14 @@ class LauncherTestApp {
   }
   void click(Entity e,
              engine::picking::PointerButton button = engine::picking::PointerButton::Primary) {
-    world().trigger_targets(
-        engine::picking::Pointer<engine::picking::Click>{{}, {}, {button, {}, {}}}, e);
+    send(e, engine::picking::Click{button, {}, {}});
     app.update();
-  }
-  void hover(Entity e) {
-    world().trigger_targets(engine::picking::Pointer<engine::picking::Over>{}, e);
-  }
-  void unhover(Entity e) {
-    world().trigger_targets(engine::picking::Pointer<engine::picking::Out>{}, e);
   }
   template <class C>
   std::vector<Entity> all() {
     std::vector<Entity> out;
     for (auto [e, c] : world().query<const C>()) out.push_back(e);
     return out;
-  }
-  /// Records every trigger of type T raised from now on.
-  template <class T>
-  const std::vector<T>& record() {
-    auto log = std::make_shared<std::vector<T>>();
-    records_.push_back(log);
-    world().add_observer(
-        [log](engine::ecs::Trigger<T> t, engine::ecs::World&) { log->push_back(t.event()); });
-    return *log;
   }
   const Transform& transform(Entity e) { return *world().get<Transform>(e); }
   engine::render::Color colour(Entity e) {
@@ -106,12 +86,6 @@ class LauncherTestApp {
     const auto* p = world().get<engine::picking::Pickable>(e);
     return p && *p == engine::picking::Pickable::ignore();
   }
-
-  test_support::TempFolder folder;
-  engine::app::App app;
-
- private:
-  std::vector<std::shared_ptr<void>> records_;
 };
 
 /// Positions agree to 0.1 mm, as the tables give them.
@@ -121,4 +95,4 @@ inline void expect_at(glm::vec3 got, glm::vec3 want, const std::string& what) {
   EXPECT_NEAR(got.z, want.z, 6e-5) << what;
 }
 
-}  // namespace xr_stage::stage_plugins::testing
+}  // namespace xr_stage::testing

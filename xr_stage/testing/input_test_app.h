@@ -13,16 +13,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/app/app.h"
-#include "engine/assets/assets.h"
 #include "engine/input/input_plugin.h"
-#include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
-#include "engine/window/window.h"
 #include "shared/persistent_store/persistent_store.h"
-#include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/glass_state_runtime.h"
 #include "xr_stage/data/hotkey_event.h"
@@ -30,6 +25,7 @@
 #include "xr_stage/data/remote_camera_input.h"
 #include "xr_stage/data/remote_keyboard_input.h"
 #include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
+#include "xr_stage/testing/stage_test_app.h"
 
 namespace xr_stage::testing {
 
@@ -41,17 +37,15 @@ inline void expect_near(glm::vec3 actual, glm::vec3 expected, const std::string&
   EXPECT_NEAR(actual.z, expected.z, kEps) << what;
 }
 
-class InputTestApp {
+class InputTestApp : public StageTestApp {
  public:
   using KeyCode = engine::input::KeyCode;
   using MouseButton = engine::input::MouseButton;
   static constexpr float kFrame = 0.1f;  // seconds
 
   InputTestApp() {
-    engine::assets::init_asset<engine::mesh::Mesh>(app);
-    app.add_plugins(engine::time::TimePlugin{}, engine::input::InputPlugin{});
-    world().insert_resource(
-        engine::time::TimeUpdateStrategy::manual_duration(std::chrono::milliseconds(100)));
+    step_time_by(std::chrono::milliseconds(100));
+    app.add_plugins(engine::input::InputPlugin{});
     world().insert_resource(data::AppState{});
     world().insert_resource(data::AppCursorLockState{});
     world().insert_resource(data::WindowHandleDragState{});
@@ -63,22 +57,14 @@ class InputTestApp {
     world().add_message<data::HotKeyEvent>();
     world().add_message<data::ForceRecenterEvent>();
 
-    engine::window::Window w;
-    w.resolution.set_physical_resolution(800, 600);
-    window = world().spawn(w, engine::window::PrimaryWindow{});
-    engine::render::Camera cam;
-    cam.target_size = glm::uvec2(800, 600);
-    engine::render::PerspectiveProjection p;
-    p.fov = 3.1415927f / 2;
-    p.aspect_ratio = 800.0f / 600.0f;
-    camera =
-        world().spawn(cam, engine::render::Camera3d{}, engine::render::Projection::perspective(p),
-                      engine::transform::Transform::from_xyz(0, 0, 5),
-                      stage_plugins::input_controller::InputControllableEntity{});
+    window = spawn_window(800, 600);
+    camera = world().spawn(camera_of(800, 600), engine::render::Camera3d{},
+                           perspective(800, 600, 3.1415927f / 2),
+                           engine::transform::Transform::from_xyz(0, 0, 5),
+                           stage_plugins::input_controller::InputControllableEntity{});
     world().resource_mut<data::AppState>().camera_entity = camera;
   }
 
-  engine::ecs::World& world() { return app.world(); }
   engine::transform::Transform& transform(engine::ecs::Entity e) {
     return *world().get_mut<engine::transform::Transform>(e);
   }
@@ -99,12 +85,6 @@ class InputTestApp {
     world().write_message(
         engine::input::MouseWheel{engine::input::MouseScrollUnit::Line, 0, lines});
   }
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) app.update();
-  }
-
-  engine::app::App app;
-  test_support::TempFolder folder;
   engine::ecs::Entity window;
   engine::ecs::Entity camera;
 

@@ -19,7 +19,9 @@
 #include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_shared.h"
 
-namespace xr_stage::stage_plugins::passthrough::testing {
+namespace xr_stage::testing {
+
+namespace hd = hand_detection;
 
 /// Default hand-tracking and app settings, kept in `folder`.
 inline void insert_default_settings(engine::ecs::World& world,
@@ -39,7 +41,7 @@ struct Placement {
 
 inline const nlohmann::json& hand_poses() {
   static const nlohmann::json poses = [] {
-    std::ifstream in(std::string(HAND_FIXTURES) + "/hand_poses.json");
+    std::ifstream in(std::string(STAGE_TEST_FIXTURES) + "/hand_poses.json");
     if (!in) throw std::runtime_error("hand_poses.json not found");
     return nlohmann::json::parse(in).at("poses");
   }();
@@ -68,10 +70,6 @@ inline hd::TrackedHand posed_hand(const std::string& pose, const Placement& at =
   hand.rotation = at.angle;
   return hand;
 }
-
-}  // namespace xr_stage::stage_plugins::passthrough::testing
-
-namespace xr_stage::stage_plugins::passthrough::testing {
 
 /// One frame of a recorded sequence: how long it lasted and the hands seen in it.
 struct RecordedFrame {
@@ -112,4 +110,4 @@ inline std::vector<RecordedFrame> load_sequence(const std::string& path,
   return frames;
 }
 
-}  // namespace xr_stage::stage_plugins::passthrough::testing
+}  // namespace xr_stage::testing
