@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include <unistd.h>
@@ -143,4 +145,18 @@ BENCHMARK(BM_SampleToEngineEvent)->DenseRange(0, 3)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The bridge prints its start line on standard output, where the report (JSON with
+// --benchmark_format=json) must stand alone: the report goes to the real standard output and
+// everything else the process prints goes to standard error.
+int main(int argc, char** argv) {
+  __gnu_cxx::stdio_filebuf<char> report(::dup(STDOUT_FILENO), std::ios::out);
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  std::streambuf* const printed = std::cout.rdbuf(&report);
+  benchmark::Initialize(&argc, argv);
+  const bool usage_error = benchmark::ReportUnrecognizedArguments(argc, argv);
+  if (!usage_error) benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::cout.flush();
+  std::cout.rdbuf(printed);
+  return usage_error ? 1 : 0;
+}

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/core/play_mode_input_channel.h"
+#include "shared/common_kox/numeric.h"
 
 namespace app::core {
 namespace {
@@ -27,16 +28,7 @@ bool is_number(const QVariant& value) {
 }
 
 // Truncated towards zero; a value beyond int (or not a number) saturates rather than wraps.
-int truncated(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
-    return std::numeric_limits<int>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
-    return std::numeric_limits<int>::min();
-  }
-  return static_cast<int>(std::trunc(value));
-}
+int truncated(double value) { return common_kox::saturating_cast<int>(value); }
 
 }  // namespace
 

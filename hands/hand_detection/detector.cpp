@@ -1,6 +1,7 @@
 #include "hands/hand_detection/detector.h"
 
 #include <cmath>
+#include <limits>
 
 #include "hands/hand_detection/hand_landmark_model.h"
 #include "hands/hand_detection/model/embedded_weights.h"
@@ -13,7 +14,7 @@
 namespace hand_detection {
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
 }  // namespace
 

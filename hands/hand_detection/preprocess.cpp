@@ -15,7 +15,7 @@
 namespace hand_detection {
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 constexpr std::string_view kInvalidDimensions = "resize: invalid dimensions";
 // A region whose side is more than this many times the frame's longer side is a wild regression:
 // cropping it would only ask for an enormous black image.

@@ -249,8 +249,9 @@ TEST(LocalisationTable, every_entry_the_app_names_exists) {
       fallback.replace(QRegularExpression(R"re("\s*")re"), QString());
       if (fallback.size() >= 2) fallback = fallback.mid(1, fallback.size() - 2);
       fallback.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-      if (entry != nullptr && !fallback.isEmpty())
+      if (entry != nullptr && !fallback.isEmpty()) {
         EXPECT_EQ(fallback, entry->text) << path.toStdString() << " " << key.toStdString();
+      }
     }
   }
   EXPECT_GT(named_count, 0);

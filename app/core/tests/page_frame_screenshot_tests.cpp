@@ -72,7 +72,7 @@ AppWindow {
 }
 )";
 
-bool drawn(QQuickWindow& window, const std::function<bool()>& ready) {
+bool drawn(QQuickWindow& /*window*/, const std::function<bool()>& ready) {
   return test_support::eventually([&] {
     QCoreApplication::processEvents();
     return ready();

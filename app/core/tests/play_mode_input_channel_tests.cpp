@@ -27,8 +27,12 @@ TEST(PlayModeInputChannel, events_become_the_maps_the_ui_reads) {
   for (const auto& c : cases) {
     const auto map = PlayModeInputChannel::event_map(c.event);
     EXPECT_EQ(map, c.map);
-    if (c.event.kind == Kind::Button) EXPECT_EQ(map.value("button").typeId(), QMetaType::Int);
-    if (c.event.kind == Kind::Wheel) EXPECT_EQ(map.value("deltaY").typeId(), QMetaType::Double);
+    if (c.event.kind == Kind::Button) {
+      EXPECT_EQ(map.value("button").typeId(), QMetaType::Int);
+    }
+    if (c.event.kind == Kind::Wheel) {
+      EXPECT_EQ(map.value("deltaY").typeId(), QMetaType::Double);
+    }
   }
 }
 

@@ -142,7 +142,9 @@ TEST(FusionData, recenter_centres_the_view_for_every_kind_of_device) {
     ASSERT_EQ(events.size(), 1u);
     const auto& now = std::get<ev::UpdateImu>(events[0]);
     EXPECT_EQ(now.orientation, (std::array<float, 4>{0, 0, 0, 1}));
-    if (!c.angles) EXPECT_EQ(now.position, (std::array<float, 3>{1, 2, 3}));
+    if (!c.angles) {
+      EXPECT_EQ(now.position, (std::array<float, 3>{1, 2, 3}));
+    }
     for (int i = 0; i < 100; ++i) feed();
     const auto out = f.orientations();
     EXPECT_LT(angle_between(out.back(), glm::quat(1, 0, 0, 0)), 1e-3f);

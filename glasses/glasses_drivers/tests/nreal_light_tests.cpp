@@ -114,7 +114,7 @@ class NrealLightTest : public test_support::FakeHidTest {
         });
     mcu_->set_responder([this](std::span<const std::uint8_t> w) -> std::vector<Reply> {
       auto p = decode_nreal_packet(w);
-      if (!p || p->category == 0x40 && p->cmd_id == 'K') return {};
+      if (!p || (p->category == 0x40 && p->cmd_id == 'K')) return {};
       std::string data = "ok";
       if (p->category == '3' && p->cmd_id == 'C') data = serial_;
       if (p->category == '3' && p->cmd_id == '3') data = mode_;

@@ -227,7 +227,6 @@ bool is_xbx(XrealModel model) {
 
 DriverResult<std::vector<std::uint8_t>> run_mcu_command(McuLink* link, std::uint16_t command,
                                                         std::span<const std::uint8_t> data) {
-  using Result = std::vector<std::uint8_t>;
   if (link == nullptr) return fail(driver_error::NotSupported{});
   std::lock_guard lock(link->mutex);
   if (auto w = write_report(*link->handle, mcu_packet(command, data)); !w) {
@@ -248,7 +247,6 @@ DriverResult<std::vector<std::uint8_t>> run_mcu_command(McuLink* link, std::uint
 
 DriverResult<std::vector<std::uint8_t>> send_imu_command(HidDeviceHandle* imu, std::uint8_t command,
                                                          std::span<const std::uint8_t> data) {
-  using Result = std::vector<std::uint8_t>;
   if (imu == nullptr) return fail(driver_error::NotFound{});
   if (data.size() > kImuMaxData) return fail(other("Couldn't get acknowledgement to command"));
   if (auto w = write_report(*imu, imu_packet(command, data)); !w) return fail(w.error());
@@ -264,7 +262,6 @@ DriverResult<std::vector<std::uint8_t>> send_imu_command(HidDeviceHandle* imu, s
 }
 
 DriverResult<nlohmann::json> read_imu_config(HidDeviceHandle& imu) {
-  using Result = nlohmann::json;
   constexpr std::array<std::uint8_t, 1> kOff{0x00};
   if (auto off = send_imu_command(&imu, 0x19, kOff); !off) return fail(off.error());
   auto size = send_imu_command(&imu, 0x14, {});
@@ -424,7 +421,6 @@ HidFuture<DriverResult<GlassSetting>> XrealAirDriver::read_setting(GlassSettingK
 }
 
 DriverResult<std::unique_ptr<XrealAirDriver>> open_xreal_air_driver() {
-  using Result = std::unique_ptr<XrealAirDriver>;
   auto backend_result = hidapi_wrapper::hid_api().wait();
   if (!backend_result) return fail(backend_result.error());
   std::shared_ptr<hidapi_wrapper::HidBackend> backend = *backend_result;

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "platform/monitors.h"
+#include "shared/common_kox/json/reader.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/numeric.h"
 
 namespace common_kox::data {
 namespace {
@@ -34,55 +36,15 @@ RenderingWindow to_rendering_window(const platform::MonitorInfo& monitor) {
   return window;
 }
 
-std::int32_t round_to_i32(double value) {
-  if (std::isnan(value)) return 0;
-  const double rounded = std::round(value);  // halves away from zero
-  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(rounded);
-}
-
-// A text in the debug form of the progress lines: quoted, with escapes.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+// Halves away from zero; NaN gives 0 and values beyond the range clamp.
+std::int32_t round_to_i32(double value) { return saturating_cast<std::int32_t>(std::round(value)); }
 
 std::string debug_form(const DisplayPositions& positions) {
   std::string out = "{";
   for (const auto& [finder, position] : positions) {
     if (out.size() > 1) out += ", ";
     out += fmt::format("DisplayFinder {{ id: {}, name: {} }}: ({}, {})", finder.id,
-                       quoted(finder.name), position.first, position.second);
+                       json::debug_quoted(finder.name), position.first, position.second);
   }
   return out + "}";
 }

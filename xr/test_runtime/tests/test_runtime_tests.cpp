@@ -49,9 +49,15 @@ class RuntimeApp : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (swapchain != XR_NULL_HANDLE) EXPECT_EQ(xrDestroySwapchain(swapchain), XR_SUCCESS);
-    if (space != XR_NULL_HANDLE) EXPECT_EQ(xrDestroySpace(space), XR_SUCCESS);
-    if (session != XR_NULL_HANDLE) EXPECT_EQ(xrDestroySession(session), XR_SUCCESS);
+    if (swapchain != XR_NULL_HANDLE) {
+      EXPECT_EQ(xrDestroySwapchain(swapchain), XR_SUCCESS);
+    }
+    if (space != XR_NULL_HANDLE) {
+      EXPECT_EQ(xrDestroySpace(space), XR_SUCCESS);
+    }
+    if (session != XR_NULL_HANDLE) {
+      EXPECT_EQ(xrDestroySession(session), XR_SUCCESS);
+    }
     if (device) vkDestroyDevice(device, nullptr);
     if (messenger) {
       auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
@@ -59,7 +65,9 @@ class RuntimeApp : public ::testing::Test {
       destroy(vk_instance, messenger, nullptr);
     }
     if (vk_instance) vkDestroyInstance(vk_instance, nullptr);
-    if (instance != XR_NULL_HANDLE) EXPECT_EQ(xrDestroyInstance(instance), XR_SUCCESS);
+    if (instance != XR_NULL_HANDLE) {
+      EXPECT_EQ(xrDestroyInstance(instance), XR_SUCCESS);
+    }
     EXPECT_EQ(env.validation_messages(), std::vector<std::string>{});
     EXPECT_EQ(vulkan_messages.load(), 0);
   }

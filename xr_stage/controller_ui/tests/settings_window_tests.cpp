@@ -368,7 +368,9 @@ TEST(SettingsWindow, drawing_the_glasses_tab_saves_and_sends_nothing_by_itself) 
     t.ui().selected_tab = data::SettingsSection::Glasses;
     for (int i = 0; i < 3; ++i) t.app.update();
     EXPECT_EQ(t.ui_messages + t.glasses_commands, 0) << glasses;
-    if (glasses) EXPECT_TRUE(t.glasses_on_disk("Test Glasses").axis_pairs.empty());
+    if (glasses) {
+      EXPECT_TRUE(t.glasses_on_disk("Test Glasses").axis_pairs.empty());
+    }
   }
 }
 

@@ -53,7 +53,7 @@ TEST(PlaceWindow, a_blocked_view_goes_to_the_nearer_free_side_preferring_the_for
 }
 
 TEST(PlaceWindow, radius_follows_the_panels_within_bounds) {
-  for (const auto [distance, radius] : {std::pair{0.5f, 1.5f}, {40.0f, 15.0f}, {7.0f, 7.0f}}) {
+  for (const auto& [distance, radius] : {std::pair{0.5f, 1.5f}, {40.0f, 15.0f}, {7.0f, 7.0f}}) {
     PlacementRequest r;
     r.width = 0.1f;
     r.panels = {{distance, 2, 0, 0.1f}};  // off to the side, so the view is free

@@ -142,7 +142,9 @@ TEST(Listening, desktop_events_become_simulation_events_by_physical_key) {
     const auto heard =
         listen_event_of({c.pressed ? GKind::ButtonDown : GKind::ButtonUp, 0, "", 0, c.button});
     ASSERT_EQ(heard.has_value(), c.event.has_value()) << c.button;
-    if (heard) EXPECT_TRUE(heard->event == *c.event) << c.button;
+    if (heard) {
+      EXPECT_TRUE(heard->event == *c.event) << c.button;
+    }
   }
 }
 

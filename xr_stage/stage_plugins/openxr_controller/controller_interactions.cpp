@@ -196,11 +196,7 @@ void locomotion(World& world, const ControllerInputs& in, float active_trigger, 
 }
 
 std::int64_t wheel_steps(float v) {
-  if (std::isnan(v)) return 0;
-  const float scaled = std::trunc(v * kScrollFactor);
-  if (scaled >= 9.2e18f) return std::numeric_limits<std::int64_t>::max();
-  if (scaled <= -9.2e18f) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(scaled);
+  return common_kox::saturating_cast<std::int64_t>(v * kScrollFactor);
 }
 
 }  // namespace

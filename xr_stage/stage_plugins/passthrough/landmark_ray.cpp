@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
@@ -12,7 +13,7 @@
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
 
-constexpr float kFloatEpsilon = 1.1920929e-7f;
+constexpr float kFloatEpsilon = std::numeric_limits<float>::epsilon();
 constexpr float kPanelPull = 0.08f;
 
 // `v` made unit length, or none when that cannot be done.

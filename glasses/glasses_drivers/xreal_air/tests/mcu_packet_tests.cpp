@@ -51,7 +51,9 @@ TEST(XrealAirPackets, host_time_packets_differ_only_in_time_and_crc) {
   EXPECT_EQ(a[6], 25);
   for (std::size_t i = 0; i < a.size(); ++i) {
     const bool differs_may = (i >= 2 && i <= 5) || (i >= 23 && i <= 30);
-    if (!differs_may) EXPECT_EQ(a[i], b[i]) << i;
+    if (!differs_may) {
+      EXPECT_EQ(a[i], b[i]) << i;
+    }
   }
   std::uint64_t t = 0;
   for (int i = 7; i >= 0; --i) t = (t << 8) | a[23 + i];

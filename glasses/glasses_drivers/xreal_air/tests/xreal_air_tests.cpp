@@ -466,7 +466,9 @@ TEST_F(XrealAirDriverTest, host_time_thread_syncs_drains_and_stops_promptly) {
   EXPECT_EQ(g.mcu->pending_input(), 0u);
   for (std::size_t i = 0; i < 65; ++i) {
     const bool time_or_crc = (i >= 2 && i <= 5) || (i >= 23 && i <= 30);
-    if (!time_or_crc) EXPECT_EQ(syncs[0][i], syncs[1][i]) << i;
+    if (!time_or_crc) {
+      EXPECT_EQ(syncs[0][i], syncs[1][i]) << i;
+    }
   }
   // Commands still get their answers while the thread runs.
   EXPECT_EQ((*device)->serial_number().wait(), std::string("AB1"));

@@ -199,6 +199,19 @@ TEST(JsonStrings, malformed_text_is_refused) {
             "invalid type: string \"x\\\"\", expected a boolean at line 1 column 5");
 }
 
+TEST(JsonStrings, debug_form_escapes_quotes_controls_and_delete) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain", R"("plain")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {"\x01", R"("\u{1}")"},
+      {"\x1f", R"("\u{1f}")"},
+      {"\x7f", R"("\u{7f}")"},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(json::debug_quoted(text), shown);
+}
+
 TEST(JsonRecords, compact_and_pretty_keep_declaration_order) {
   const Sample s = full_sample();
   EXPECT_EQ(json::to_json(s),

@@ -276,7 +276,9 @@ TEST_F(GltfSceneTest, numbers_in_the_file_never_reach_past_a_buffer_or_a_limit) 
       R"({"buffer": 0, "byteOffset": 0, "byteLength": 432})",
       R"({"buffer": 0, "byteOffset": 0, "byteLength": 432, "byteStride": 9223372036854775807})"));
   scene = load_gltf_scene(folder() / "room.glb");
-  if (scene) EXPECT_TRUE(scene->primitives.empty());
+  if (scene) {
+    EXPECT_TRUE(scene->primitives.empty());
+  }
 
   // Nodes that name each other as children are each taken once.
   write(replaced(R"("nodes": [{"mesh": 0}])",

@@ -47,7 +47,7 @@ TEST(ImmersiveAssets, the_entity_comes_at_once_and_its_scene_after_the_backgroun
   EXPECT_TRUE(world.is_alive(missing));
   EXPECT_EQ(meshes_below(world, missing), 0u);
   std::size_t meshes = 0;
-  for (auto [e, mesh] : world.query<const engine::mesh::Mesh3d>()) ++meshes;
+  for ([[maybe_unused]] auto [e, mesh] : world.query<const engine::mesh::Mesh3d>()) ++meshes;
   EXPECT_EQ(meshes, 1u);  // nothing for the entity that went before its file was read
 }
 

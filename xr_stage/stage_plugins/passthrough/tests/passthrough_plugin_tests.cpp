@@ -93,7 +93,7 @@ class PassthroughApp : public ::testing::Test {
 
   std::size_t overlays() {
     std::size_t n = 0;
-    for (auto [e, m] : world().query<const HandTrackingLoadingOverlay>()) ++n;
+    for ([[maybe_unused]] auto [e, m] : world().query<const HandTrackingLoadingOverlay>()) ++n;
     return n;
   }
 

@@ -73,7 +73,7 @@ TEST(CurvedPanelMesh, full_curvature_spans_half_a_cylinder_and_larger_values_ben
 }
 
 TEST(RoundedBarMesh, always_has_the_same_shape_and_stays_finite) {
-  for (const auto [w, h, c] :
+  for (const auto& [w, h, c] :
        {std::tuple{1.0f, 0.1f, 0.0f}, {0.05f, 0.1f, 0.5f}, {0.6f, 0.095f, 1.0f}}) {
     const auto m = rounded_bar_mesh(w, h, c);
     EXPECT_EQ(m.vertex_count(), 111u);

@@ -50,7 +50,9 @@ TEST_F(PanelPointer, a_click_on_a_window_panel_clicks_at_the_hit_pixel_and_locks
     EXPECT_EQ(r.window, WindowInputApp::kWindow);
     EXPECT_NEAR(r.event.x, kHitPixel.x, 1);
     EXPECT_NEAR(r.event.y, kHitPixel.y, 1);
-    if (r.event.kind != Kind::MoveTo) EXPECT_EQ(r.event.button, platform::PointerButton::Left);
+    if (r.event.kind != Kind::MoveTo) {
+      EXPECT_EQ(r.event.button, platform::PointerButton::Left);
+    }
   }
 
   const auto& lock = t.lock();
