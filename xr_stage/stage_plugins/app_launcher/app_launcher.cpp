@@ -40,14 +40,6 @@ constexpr float kLabelMetresPerPixel = 0.0003f;
 
 // ---- pointer observers on tiles and buttons ----
 
-void on_hover_scale_over(Trigger<Pointer<engine::picking::Over>> t, World& world) {
-  set_hover_target<LauncherHoverScale>(world, t.target(), kHoverScale);
-}
-
-void on_hover_scale_out(Trigger<Pointer<engine::picking::Out>> t, World& world) {
-  set_hover_target<LauncherHoverScale>(world, t.target(), kRestScale);
-}
-
 void on_item_pointer_click(Trigger<Pointer<engine::picking::Click>> t, World& world) {
   const auto* item = world.get<AppLauncherItem>(t.target());
   if (!item) return;
@@ -67,8 +59,7 @@ void on_close_pointer_click(Trigger<Pointer<engine::picking::Click>>, World& wor
 struct Build {
   World& world;
   Entity root;
-  Handle<Mesh> icon_disc;
-  Handle<Mesh> tile_disc;
+  TileMeshes meshes;
 };
 
 void spawn_tile(Build& b, const data::WebAppDefinition& app, std::size_t slot,
@@ -79,17 +70,9 @@ void spawn_tile(Build& b, const data::WebAppDefinition& app, std::size_t slot,
       icon ? launcher_material(b.world, Color::white(), *icon)
            : launcher_material(
                  b.world, Color::rgba(app.color_rgb.r, app.color_rgb.g, app.color_rgb.b, 1.0f));
-  auto commands = b.world.commands();
-  const Entity tile =
-      commands
-          .spawn(AppLauncherItem{app}, LauncherHoverScale{}, Mesh3d{b.tile_disc}, background,
-                 bent_slot(web_app_slot(slot)), Visibility::Visible, Parent(b.root))
-          .observe(on_hover_scale_over)
-          .observe(on_hover_scale_out)
-          .observe(on_item_pointer_click)
-          .id();
-  commands.spawn(Mesh3d{b.icon_disc}, icon_material, Transform::from_xyz(0, 0, 0.002f),
-                 Visibility::Inherited, Parent(tile));
+  spawn_launcher_tile<LauncherHoverScale>(b.world, b.root, b.meshes, web_app_slot(slot),
+                                          AppLauncherItem{app}, background, icon_material,
+                                          on_item_pointer_click);
 }
 
 void spawn_edit_button(Build& b, std::size_t slot) {
@@ -98,49 +81,26 @@ void spawn_edit_button(Build& b, std::size_t slot) {
   const auto icon_material =
       icon ? launcher_material(b.world, Color::white(), *icon)
            : launcher_material(b.world, Color::rgba(0.15f, 0.18f, 0.25f, 0.85f));
-  auto commands = b.world.commands();
-  const Entity edit =
-      commands
-          .spawn(AppLauncherEditButton{}, LauncherHoverScale{}, Mesh3d{b.tile_disc},
-                 launcher_material(b.world, Color::rgba(0.38f, 0.42f, 0.54f, 0.85f)),
-                 bent_slot(web_app_slot(slot)), Visibility::Visible, Parent(b.root))
-          .observe(on_hover_scale_over)
-          .observe(on_hover_scale_out)
-          .observe(on_edit_pointer_click)
-          .id();
-  commands.spawn(Mesh3d{b.icon_disc}, icon_material, Transform::from_xyz(0, 0, 0.002f),
-                 Visibility::Inherited, Parent(edit));
+  const Entity edit = spawn_launcher_tile<LauncherHoverScale>(
+      b.world, b.root, b.meshes, web_app_slot(slot), AppLauncherEditButton{},
+      launcher_material(b.world, Color::rgba(0.38f, 0.42f, 0.54f, 0.85f)), icon_material,
+      on_edit_pointer_click);
   if (auto label = app_icons::make_text_label("Edit", 20.0f, true, images)) {
     const glm::vec2 size = label_quad_size(label->second, kLabelMetresPerPixel);
-    commands.spawn(Mesh3d{add_launcher_mesh(b.world, engine::mesh::rectangle(size.x, size.y))},
-                   launcher_material(b.world, Color::white(), label->first, true),
-                   Transform::from_xyz(0, -0.046f, 0.005f), Visibility::Inherited,
-                   Pickable::ignore(), Parent(edit));
+    b.world.commands().spawn(
+        Mesh3d{add_launcher_mesh(b.world, engine::mesh::rectangle(size.x, size.y))},
+        launcher_material(b.world, Color::white(), label->first, true),
+        Transform::from_xyz(0, -0.046f, 0.005f), Visibility::Inherited, Pickable::ignore(),
+        Parent(edit));
   }
 }
 
 void spawn_close_button(Build& b, float y) {
   auto& images = b.world.resource_mut<Assets<Image>>();
   const auto cross = images.add(app_icons::make_chrome_icon(app_icons::ChromeIcon::Close));
-  auto commands = b.world.commands();
-  const Entity close =
-      commands
-          .spawn(AppLauncherCloseButton{}, LauncherHoverScale{},
-                 Mesh3d{add_launcher_mesh(b.world, engine::mesh::circle(0.021f, 32))},
-                 launcher_material(b.world, Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true),
-                 Transform::from_xyz(0, y, 0), Visibility::Visible, Parent(b.root))
-          .observe(on_hover_scale_over)
-          .observe(on_hover_scale_out)
-          .observe(on_close_pointer_click)
-          .id();
-  commands.spawn(Mesh3d{add_launcher_mesh(b.world, engine::mesh::circle(0.019f, 32))},
-                 launcher_material(b.world, Color::rgba(0.32f, 0.2f, 0.24f, 0.92f), {}, true),
-                 Transform::from_xyz(0, 0, 0.002f), Visibility::Inherited, Pickable::ignore(),
-                 Parent(close));
-  commands.spawn(Mesh3d{add_launcher_mesh(b.world, engine::mesh::rectangle(0.024f, 0.024f))},
-                 launcher_material(b.world, Color::white(), cross, true),
-                 Transform::from_xyz(0, 0, 0.004f), Visibility::Inherited, Pickable::ignore(),
-                 Parent(close));
+  spawn_launcher_button<LauncherHoverScale, AppLauncherCloseButton>(
+      b.world, b.root, add_button_meshes(b.world), {0, y}, Color::rgba(0.32f, 0.2f, 0.24f, 0.92f),
+      cross, Color::white(), true, on_close_pointer_click);
 }
 
 // ---- observers of the launcher triggers ----
@@ -157,8 +117,7 @@ void observe_open_launcher(Trigger<data::OpenAppLauncherTrigger>, World& world) 
   const std::vector<data::WebAppDefinition> shown(
       web_apps.begin(),
       web_apps.begin() + static_cast<std::ptrdiff_t>(std::min(web_apps.size(), kMaxTiles)));
-  Build b{world, root, add_launcher_mesh(world, engine::mesh::circle(kIconRadius, 32)),
-          add_launcher_mesh(world, engine::mesh::circle(kTileRadius, 32))};
+  Build b{world, root, add_tile_meshes(world)};
   const auto background = launcher_material(world, Color::rgba(0.18f, 0.2f, 0.26f, 0.85f));
   float lowest = 0.0f;
   for (std::size_t i = 0; i < shown.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/mesh/mesh_plugin.h"
 #include "engine/render/camera.h"
 
 namespace xr_stage::stage_plugins::app_launcher {
@@ -72,6 +73,19 @@ glm::vec2 label_quad_size(glm::vec2 pixels, float metres_per_pixel,
   glm::vec2 size = pixels * metres_per_pixel;
   if (max_width) size.x = std::min(size.x, *max_width);
   return size;
+}
+
+TileMeshes add_tile_meshes(engine::ecs::World& world) {
+  return {add_launcher_mesh(world, engine::mesh::circle(kTileRadius, 32)),
+          add_launcher_mesh(world, engine::mesh::circle(kIconRadius, 32))};
+}
+
+ButtonMeshes add_button_meshes(engine::ecs::World& world) {
+  return {
+      add_launcher_mesh(world, engine::mesh::circle(0.021f, 32)),
+      add_launcher_mesh(world, engine::mesh::circle(0.019f, 32)),
+      add_launcher_mesh(world, engine::mesh::rectangle(0.024f, 0.024f)),
+      launcher_material(world, engine::render::Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true)};
 }
 
 }  // namespace xr_stage::stage_plugins::app_launcher

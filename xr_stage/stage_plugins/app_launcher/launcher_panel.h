@@ -1,7 +1,7 @@
 #pragma once
 // What both launcher panels share: their place 1.35 m in front of the camera, the slots bent
-// onto the sphere around it, their unlit blended materials, text quads and the hover growth of
-// tiles and buttons.
+// onto the sphere around it, their unlit blended materials, text quads, the tile and the round
+// button they are made of, and the hover growth of both.
 
 #include <algorithm>
 #include <optional>
@@ -11,11 +11,16 @@
 #include <glm/vec2.hpp>
 
 #include "engine/assets/assets.h"
+#include "engine/ecs/observer.h"
 #include "engine/ecs/world.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_plugin.h"
+#include "engine/picking/events.h"
+#include "engine/picking/picking_plugin.h"
 #include "engine/render/color.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
+#include "engine/render/visibility.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 
@@ -119,6 +124,86 @@ void animate_hover(engine::ecs::World& world) {
 template <class HoverScale>
 void set_hover_target(engine::ecs::World& world, engine::ecs::Entity e, float target) {
   if (auto* hover = world.get_mut<HoverScale>(e)) hover->target = target;
+}
+
+/// The hover observers: the pointer on a tile or button grows it, the pointer leaving shrinks it.
+template <class HoverScale>
+void on_hover_over(engine::ecs::Trigger<engine::picking::Pointer<engine::picking::Over>> t,
+                   engine::ecs::World& world) {
+  set_hover_target<HoverScale>(world, t.target(), kHoverScale);
+}
+template <class HoverScale>
+void on_hover_out(engine::ecs::Trigger<engine::picking::Pointer<engine::picking::Out>> t,
+                  engine::ecs::World& world) {
+  set_hover_target<HoverScale>(world, t.target(), kRestScale);
+}
+
+/// The two discs a tile is made of: its background and the icon in front of it.
+struct TileMeshes {
+  engine::assets::Handle<engine::mesh::Mesh> tile_disc;
+  engine::assets::Handle<engine::mesh::Mesh> icon_disc;
+};
+TileMeshes add_tile_meshes(engine::ecs::World& world);
+
+/// A tile at flat slot position `slot` under `root`: `marker` and a `HoverScale` on the
+/// background disc, which grows under the pointer and calls `on_click`, and the icon disc in front
+/// of it. Gives back the background disc.
+template <class HoverScale, class Marker, class Click>
+engine::ecs::Entity spawn_launcher_tile(
+    engine::ecs::World& world, engine::ecs::Entity root, const TileMeshes& meshes, glm::vec2 slot,
+    Marker marker,
+    const engine::render::MeshMaterial3d<engine::render::StandardMaterial>& background,
+    const engine::render::MeshMaterial3d<engine::render::StandardMaterial>& icon, Click on_click) {
+  auto commands = world.commands();
+  const engine::ecs::Entity tile =
+      commands
+          .spawn(std::move(marker), HoverScale{}, engine::mesh::Mesh3d{meshes.tile_disc},
+                 background, bent_slot(slot), engine::render::Visibility::Visible,
+                 engine::ecs::Parent(root))
+          .observe(on_hover_over<HoverScale>)
+          .observe(on_hover_out<HoverScale>)
+          .observe(on_click)
+          .id();
+  commands.spawn(engine::mesh::Mesh3d{meshes.icon_disc}, icon,
+                 engine::transform::Transform::from_xyz(0, 0, 0.002f),
+                 engine::render::Visibility::Inherited, engine::ecs::Parent(tile));
+  return tile;
+}
+
+/// The parts of a round button: its ring, the disc inside it and the square its icon is drawn on.
+struct ButtonMeshes {
+  engine::assets::Handle<engine::mesh::Mesh> ring;
+  engine::assets::Handle<engine::mesh::Mesh> inner;
+  engine::assets::Handle<engine::mesh::Mesh> square;
+  engine::render::MeshMaterial3d<engine::render::StandardMaterial> ring_material;
+};
+ButtonMeshes add_button_meshes(engine::ecs::World& world);
+
+/// A round button at (x, y) under `root` with `icon` drawn in `icon_colour` on an inner disc of
+/// `inner_colour`; an `enabled` one grows under the pointer and calls `on_click`.
+template <class HoverScale, class Marker, class Click>
+void spawn_launcher_button(engine::ecs::World& world, engine::ecs::Entity root,
+                           const ButtonMeshes& look, glm::vec2 at,
+                           engine::render::Color inner_colour,
+                           engine::assets::Handle<engine::render::Image> icon,
+                           engine::render::Color icon_colour, bool enabled, Click on_click) {
+  auto commands = world.commands();
+  auto button =
+      commands.spawn(Marker{}, HoverScale{}, engine::mesh::Mesh3d{look.ring}, look.ring_material,
+                     engine::transform::Transform::from_xyz(at.x, at.y, 0),
+                     engine::render::Visibility::Visible, engine::ecs::Parent(root));
+  if (enabled) {
+    button.observe(on_hover_over<HoverScale>).observe(on_hover_out<HoverScale>).observe(on_click);
+  }
+  const engine::ecs::Entity e = button.id();
+  commands.spawn(engine::mesh::Mesh3d{look.inner}, launcher_material(world, inner_colour, {}, true),
+                 engine::transform::Transform::from_xyz(0, 0, 0.002f),
+                 engine::render::Visibility::Inherited, engine::picking::Pickable::ignore(),
+                 engine::ecs::Parent(e));
+  commands.spawn(
+      engine::mesh::Mesh3d{look.square}, launcher_material(world, icon_colour, icon, true),
+      engine::transform::Transform::from_xyz(0, 0, 0.004f), engine::render::Visibility::Inherited,
+      engine::picking::Pickable::ignore(), engine::ecs::Parent(e));
 }
 
 }  // namespace xr_stage::stage_plugins::app_launcher

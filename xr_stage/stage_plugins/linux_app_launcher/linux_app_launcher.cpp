@@ -63,14 +63,6 @@ std::size_t page_count(std::size_t visible) { return (visible + kPageSize - 1) /
 
 // ---- pointer observers on tiles and buttons ----
 
-void on_hover_scale_over(Trigger<Pointer<engine::picking::Over>> t, World& world) {
-  panel::set_hover_target<LinuxLauncherHoverScale>(world, t.target(), panel::kHoverScale);
-}
-
-void on_hover_scale_out(Trigger<Pointer<engine::picking::Out>> t, World& world) {
-  panel::set_hover_target<LinuxLauncherHoverScale>(world, t.target(), panel::kRestScale);
-}
-
 // Starts the app first, then closes the panel: the triggers apply in that order.
 void on_item_pointer_click(Trigger<Pointer<engine::picking::Click>> t, World& world) {
   const auto* item = world.get<LinuxAppLauncherItem>(t.target());
@@ -124,28 +116,15 @@ std::optional<Handle<Image>> icon_image(World& world, const InstalledApp& app) {
   return handle;
 }
 
-struct Meshes {
-  Handle<Mesh> icon_disc;
-  Handle<Mesh> tile_disc;
-};
-
-void spawn_tile(World& world, Entity root, const Meshes& meshes, std::size_t slot,
+void spawn_tile(World& world, Entity root, const panel::TileMeshes& meshes, std::size_t slot,
                 std::size_t index, const InstalledApp& app,
                 const MeshMaterial3d<StandardMaterial>& background) {
   const auto icon = icon_image(world, app);
   const auto icon_material = icon ? panel::launcher_material(world, Color::white(), *icon)
                                   : panel::launcher_material(world, initial_colour(app.initial));
-  auto commands = world.commands();
-  const Entity tile =
-      commands
-          .spawn(LinuxAppLauncherItem{index}, LinuxLauncherHoverScale{}, Mesh3d{meshes.tile_disc},
-                 background, panel::bent_slot(page_slot(slot)), Visibility::Visible, Parent(root))
-          .observe(on_hover_scale_over)
-          .observe(on_hover_scale_out)
-          .observe(on_item_pointer_click)
-          .id();
-  commands.spawn(Mesh3d{meshes.icon_disc}, icon_material, Transform::from_xyz(0, 0, 0.002f),
-                 Visibility::Inherited, Parent(tile));
+  const Entity tile = panel::spawn_launcher_tile<LinuxLauncherHoverScale>(
+      world, root, meshes, page_slot(slot), LinuxAppLauncherItem{index}, background, icon_material,
+      on_item_pointer_click);
   if (!icon) {
     spawn_text(world, tile, windows_apps::utf8_of(app.initial), 34.0f, false, 0.00045f,
                std::nullopt, {0, 0, 0.004f});
@@ -153,34 +132,14 @@ void spawn_tile(World& world, Entity root, const Meshes& meshes, std::size_t slo
   spawn_text(world, tile, tile_label(app.name), 20.0f, true, 0.0003f, 0.088f, {0, -0.046f, 0.005f});
 }
 
-struct ButtonLook {
-  Handle<Mesh> ring;
-  Handle<Mesh> inner;
-  Handle<Mesh> square;
-  MeshMaterial3d<StandardMaterial> ring_material;
-};
-
-// A round button: ring, inner disc and icon; `enabled` buttons react to the pointer.
+// A round button of the panel with one of the chrome icons.
 template <class Marker, class Click>
-void spawn_button(World& world, Entity root, const ButtonLook& look, float x, float y,
+void spawn_button(World& world, Entity root, const panel::ButtonMeshes& look, float x, float y,
                   Color inner_colour, app_icons::ChromeIcon kind, Color icon_colour, bool enabled,
                   Click on_click) {
-  auto& images = world.resource_mut<Assets<Image>>();
-  const auto icon = images.add(app_icons::make_chrome_icon(kind));
-  auto commands = world.commands();
-  auto button =
-      commands.spawn(Marker{}, LinuxLauncherHoverScale{}, Mesh3d{look.ring}, look.ring_material,
-                     Transform::from_xyz(x, y, 0), Visibility::Visible, Parent(root));
-  if (enabled) {
-    button.observe(on_hover_scale_over).observe(on_hover_scale_out).observe(on_click);
-  }
-  const Entity e = button.id();
-  commands.spawn(Mesh3d{look.inner}, panel::launcher_material(world, inner_colour, {}, true),
-                 Transform::from_xyz(0, 0, 0.002f), Visibility::Inherited, Pickable::ignore(),
-                 Parent(e));
-  commands.spawn(Mesh3d{look.square}, panel::launcher_material(world, icon_colour, icon, true),
-                 Transform::from_xyz(0, 0, 0.004f), Visibility::Inherited, Pickable::ignore(),
-                 Parent(e));
+  const auto icon = world.resource_mut<Assets<Image>>().add(app_icons::make_chrome_icon(kind));
+  panel::spawn_launcher_button<LinuxLauncherHoverScale, Marker>(
+      world, root, look, {x, y}, inner_colour, icon, icon_colour, enabled, on_click);
 }
 
 // ---- observers of the launcher triggers ----
@@ -206,9 +165,7 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
   const std::size_t first = page * kPageSize;
   const std::size_t last = std::min(first + kPageSize, n);
 
-  const Meshes meshes{
-      panel::add_launcher_mesh(world, engine::mesh::circle(app_launcher::kIconRadius, 32)),
-      panel::add_launcher_mesh(world, engine::mesh::circle(app_launcher::kTileRadius, 32))};
+  const panel::TileMeshes meshes = panel::add_tile_meshes(world);
   const auto background = panel::launcher_material(world, Color::rgba(0.18f, 0.20f, 0.26f, 0.85f));
   if (n == 0)
     spawn_text(world, root, kNoAppsMessage, 22.0f, true, 0.00045f, std::nullopt, {0, 0, 0.005f});
@@ -219,11 +176,7 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
     lowest = std::min(lowest, page_slot(slot).y);
   }
 
-  const ButtonLook look{
-      panel::add_launcher_mesh(world, engine::mesh::circle(0.021f, 32)),
-      panel::add_launcher_mesh(world, engine::mesh::circle(0.019f, 32)),
-      panel::add_launcher_mesh(world, engine::mesh::rectangle(0.024f, 0.024f)),
-      panel::launcher_material(world, Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true)};
+  const panel::ButtonMeshes look = panel::add_button_meshes(world);
   const Color enabled_inner = Color::rgba(0.20f, 0.24f, 0.34f, 0.92f);
   const Color disabled_inner = Color::rgba(0.12f, 0.14f, 0.18f, 0.4f);
   const Color disabled_icon = Color::rgba(0.4f, 0.4f, 0.4f, 0.35f);
