@@ -43,14 +43,6 @@ using engine::transform::GlobalTransform;
 using engine::transform::Transform;
 namespace picking = engine::picking;
 
-void set_bar_material(World& world, Entity bar,
-                      const engine::assets::Handle<engine::render::StandardMaterial>& material) {
-  if (auto* m =
-          world.get_mut<engine::render::MeshMaterial3d<engine::render::StandardMaterial>>(bar)) {
-    m->handle = material;
-  }
-}
-
 // Rebuilds the bar's pill in place and moves it to its height above the panel.
 void shape_bar(World& world, Entity bar, const data::VideoRendererInfo& info, float expansion) {
   const auto m = chrome_bar_metrics(info.size, expansion);
@@ -104,16 +96,14 @@ void on_rendering_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& worl
   auto* bar = world.get_mut<RenderingChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = true;
-  if (!chrome_panel_grabbed(world, bar->panel))
-    set_bar_material(world, t.target(), bar->hover_material);
+  show_chrome_bar_hover(world, t.target(), bar->panel, bar->hover_material);
 }
 
 void on_rendering_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
   auto* bar = world.get_mut<RenderingChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = false;
-  if (!chrome_panel_grabbed(world, bar->panel))
-    set_bar_material(world, t.target(), bar->normal_material);
+  show_chrome_bar_hover(world, t.target(), bar->panel, bar->normal_material);
 }
 
 // The point where the ray meets the plane through `b` that faces the ray's origin.
@@ -237,47 +227,31 @@ void on_rendering_chrome_btn_click(Trigger<Pointer<picking::Click>> t, World& wo
 // Grows a bar while it is hovered or its panel grabbed, and shrinks it after the hold time.
 void animate_rendering_chrome_bar_expansion(World& world) {
   const float dt = chrome_frame_seconds(world);
-  const float rate = std::min(12.0f * dt, 1.0f);
   std::vector<Entity> bars;
   for (auto [e, bar] : world.query<const RenderingChromeBar>()) bars.push_back(e);
   for (const Entity e : bars) {
     auto bar = *world.get<RenderingChromeBar>(e);
     const auto* info = world.get<data::VideoRendererInfo>(bar.panel);
     if (!info) continue;
-    if (bar.hovered || chrome_panel_grabbed(world, bar.panel)) {
-      bar.target_expansion = 1.0f;
-      bar.hold_timer = kChromeLingerSeconds;
-    } else if (bar.hold_timer > 0.0f) {
-      bar.hold_timer -= dt;
-      bar.target_expansion = 1.0f;
-    } else {
-      bar.target_expansion = 0.0f;
-    }
-    const bool moving = std::fabs(bar.target_expansion - bar.expansion) > 1e-4f;
-    if (moving) {
-      bar.expansion += (bar.target_expansion - bar.expansion) * rate;
-      if (std::fabs(bar.target_expansion - bar.expansion) < 0.002f)
-        bar.expansion = bar.target_expansion;
-    }
+    const bool held = bar.hovered || chrome_panel_grabbed(world, bar.panel);
+    const bool moving =
+        grow_chrome_bar(bar.expansion, bar.target_expansion, bar.hold_timer, held, dt);
     *world.get_mut<RenderingChromeBar>(e) = bar;
     // The easing and the linger go on frame by frame.
     if (moving || bar.hold_timer > 0.0f) engine::app::request_next_frame(world);
     if (!moving) continue;
     const float expansion = std::clamp(bar.expansion, 0.0f, 1.0f);
     shape_bar(world, e, *info, expansion);
-    const bool shown = expansion >= kChromeChildExpansion;
     for (const Entity child :
          std::vector<Entity>(world.children_of(e).begin(), world.children_of(e).end())) {
       if (world.has<RenderingChromeBarChild>(child)) {
         const auto* button = world.get<RenderingChromeButton>(child);
-        const float s = !shown ? 0.0f : button ? expansion * button->scale : expansion;
+        const float s = chrome_child_scale(expansion, button ? button->scale : 1.0f);
         if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(s);
-        set_visibility(world, child, shown ? Visibility::Inherited : Visibility::Hidden);
+        set_visibility(world, child, chrome_child_visibility(expansion));
       }
       if (world.has<RenderingMiniNotch>(child)) {
-        set_visibility(
-            world, child,
-            expansion < kChromeNotchExpansion ? Visibility::Inherited : Visibility::Hidden);
+        set_visibility(world, child, chrome_notch_visibility(expansion));
       }
     }
   }
@@ -285,13 +259,13 @@ void animate_rendering_chrome_bar_expansion(World& world) {
 
 // Eases each button towards its hover scale.
 void animate_rendering_chrome_button_hover(World& world) {
-  const float rate = std::min(14.0f * chrome_frame_seconds(world), 1.0f);
+  const float dt = chrome_frame_seconds(world);
   std::vector<Entity> buttons;
   for (auto [e, b] : world.query<const RenderingChromeButton>()) buttons.push_back(e);
   for (const Entity e : buttons) {
     auto* b = world.get_mut<RenderingChromeButton>(e);
     if (std::fabs(b->target_scale - b->scale) <= 0.001f) continue;
-    b->scale += (b->target_scale - b->scale) * rate;
+    b->scale = ease_chrome_button(b->scale, b->target_scale, dt);
     const float scale = b->scale;
     const auto parent = world.parent_of(e);
     const auto* bar = parent ? world.get<RenderingChromeBar>(*parent) : nullptr;
@@ -309,11 +283,12 @@ void update_rendering_chrome_bar_drag_state(World& world) {
   for (auto [e, bar, material] :
        world.query<const RenderingChromeBar,
                    const engine::render::MeshMaterial3d<engine::render::StandardMaterial>>()) {
-    const bool wears_grab = material.handle.id() == bar.grab_material.id();
-    if (grabbed == bar.panel && !wears_grab) changes.push_back({e, bar.grab_material});
-    if (grabbed != bar.panel && wears_grab) changes.push_back({e, bar.normal_material});
+    if (auto look = chrome_grab_look(grabbed == bar.panel, material.handle, bar.grab_material,
+                                     bar.normal_material)) {
+      changes.push_back({e, *look});
+    }
   }
-  for (const auto& [e, material] : changes) set_bar_material(world, e, material);
+  for (const auto& [e, material] : changes) set_chrome_material(world, e, material);
 }
 
 // Follows a panel's new size or curvature with its bar, title and buttons.
@@ -399,15 +374,74 @@ engine::assets::Handle<StandardMaterial> chrome_material(
 }
 
 ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion) {
+  return chrome_bar_metrics(panel_size, expansion, chrome_scale(panel_size.x));
+}
+
+ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion, float unit) {
   const float e = std::clamp(expansion, 0.0f, 1.0f);
   ChromeBarMetrics m;
-  m.scale = chrome_scale(panel_size.x);
+  m.scale = unit;
   const float wide = 0.4f * panel_size.x;
   m.collapsed_width = std::isnan(wide) ? 0.24f * m.scale : std::min(wide, 0.24f * m.scale);
   m.width = (panel_size.x - m.collapsed_width) * e + m.collapsed_width;
   m.height = (0.072f * m.scale - 0.038f * m.scale) * e + 0.038f * m.scale;
   m.y = -(m.height * 0.5f + panel_size.y * 0.5f + 0.016f * m.scale);
   return m;
+}
+
+bool grow_chrome_bar(float& expansion, float& target, float& linger, bool held, float dt) {
+  if (held) {
+    target = 1.0f;
+    linger = kChromeLingerSeconds;
+  } else if (linger > 0.0f) {
+    linger -= dt;
+    target = 1.0f;
+  } else {
+    target = 0.0f;
+  }
+  if (std::fabs(target - expansion) <= 1e-4f) return false;
+  expansion += (target - expansion) * std::min(12.0f * dt, 1.0f);
+  if (std::fabs(target - expansion) < 0.002f) expansion = target;
+  return true;
+}
+
+float chrome_child_scale(float expansion, float hover_scale) {
+  const float e = std::clamp(expansion, 0.0f, 1.0f);
+  return e >= kChromeChildExpansion ? e * hover_scale : 0.0f;
+}
+
+Visibility chrome_child_visibility(float expansion) {
+  return std::clamp(expansion, 0.0f, 1.0f) >= kChromeChildExpansion ? Visibility::Inherited
+                                                                    : Visibility::Hidden;
+}
+
+Visibility chrome_notch_visibility(float expansion) {
+  return std::clamp(expansion, 0.0f, 1.0f) < kChromeNotchExpansion ? Visibility::Inherited
+                                                                   : Visibility::Hidden;
+}
+
+float ease_chrome_button(float scale, float target, float dt) {
+  return scale + (target - scale) * std::min(14.0f * dt, 1.0f);
+}
+
+void set_chrome_material(World& world, Entity e,
+                         const engine::assets::Handle<StandardMaterial>& material) {
+  if (auto* m = world.get_mut<MeshMaterial3d<StandardMaterial>>(e)) m->handle = material;
+}
+
+void show_chrome_bar_hover(World& world, Entity bar, Entity panel,
+                           const engine::assets::Handle<StandardMaterial>& look) {
+  if (!chrome_panel_grabbed(world, panel)) set_chrome_material(world, bar, look);
+}
+
+std::optional<engine::assets::Handle<StandardMaterial>> chrome_grab_look(
+    bool grabbed, const engine::assets::Handle<StandardMaterial>& worn,
+    const engine::assets::Handle<StandardMaterial>& grab_look,
+    const engine::assets::Handle<StandardMaterial>& rest_look) {
+  const bool wears_grab = worn == grab_look;
+  if (grabbed && !wears_grab) return grab_look;
+  if (!grabbed && wears_grab) return rest_look;
+  return std::nullopt;
 }
 
 float next_chrome_curvature(float c) {

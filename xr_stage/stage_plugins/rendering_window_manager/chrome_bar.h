@@ -4,6 +4,7 @@
 // the pointer grab and drag the panel. Lengths are world units in the bar's own frame.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -18,6 +19,7 @@
 #include "engine/render/color.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
+#include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -95,13 +97,45 @@ bool chrome_panel_grabbed(const engine::ecs::World& world, engine::ecs::Entity p
 
 /// The bar's measures for a panel of `size` at expansion `e` (clamped to [0, 1]).
 struct ChromeBarMetrics {
-  float scale = 0.0f;            // chrome_scale of the panel's width
+  float scale = 0.0f;            // the chrome unit the bar is measured in
   float collapsed_width = 0.0f;  // the width at e = 0
   float width = 0.0f;
   float height = 0.0f;
   float y = 0.0f;  // the bar's translation y in the panel's frame (negative is above on screen)
 };
+/// Measured in `unit`s; a panel's bar uses chrome_scale of the panel's width.
+ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion, float unit);
 ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion);
+
+/// One frame of `dt` seconds of a bar's growth: towards full while `held` (hovered, or its panel
+/// grabbed) and for kChromeLingerSeconds after, else back to collapsed. False when the bar was
+/// already where it is heading, so that nothing needs reshaping.
+bool grow_chrome_bar(float& expansion, float& target, float& linger, bool held, float dt);
+
+/// The scale of a title or button (with its own `hover_scale`) on a bar at `expansion`: none
+/// while the bar is too collapsed to show it.
+float chrome_child_scale(float expansion, float hover_scale = 1.0f);
+/// Whether a bar's title and buttons show at `expansion`, and whether its notch does.
+engine::render::Visibility chrome_child_visibility(float expansion);
+engine::render::Visibility chrome_notch_visibility(float expansion);
+
+/// A button's hover scale after a frame of `dt` seconds on its way to `target`.
+float ease_chrome_button(float scale, float target, float dt);
+
+/// Puts `material` on the bar or button `e`.
+void set_chrome_material(engine::ecs::World& world, engine::ecs::Entity e,
+                         const engine::assets::Handle<engine::render::StandardMaterial>& material);
+/// The pointer's arrival on a bar (`look` its hover look) or its leaving (`look` its resting
+/// look): a bar whose panel is grabbed keeps its grab look.
+void show_chrome_bar_hover(engine::ecs::World& world, engine::ecs::Entity bar,
+                           engine::ecs::Entity panel,
+                           const engine::assets::Handle<engine::render::StandardMaterial>& look);
+/// The look a bar changes to when its panel's grab begins or ends, given the one it wears;
+/// none when it wears the right one already.
+std::optional<engine::assets::Handle<engine::render::StandardMaterial>> chrome_grab_look(
+    bool grabbed, const engine::assets::Handle<engine::render::StandardMaterial>& worn,
+    const engine::assets::Handle<engine::render::StandardMaterial>& grab_look,
+    const engine::assets::Handle<engine::render::StandardMaterial>& rest_look);
 
 /// The curvature after one press of the curvature button: 0 -> 0.25 -> 0.5 -> 0.75 -> 0.
 float next_chrome_curvature(float curvature);

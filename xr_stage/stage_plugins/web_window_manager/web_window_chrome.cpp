@@ -37,16 +37,11 @@ using engine::render::Visibility;
 using engine::transform::Transform;
 namespace picking = engine::picking;
 
+using rendering_window_manager::chrome_child_scale;
 using rendering_window_manager::chrome_frame_seconds;
 using rendering_window_manager::chrome_panel_grabbed;
 using rendering_window_manager::kChromeButtonHoverScale;
-using rendering_window_manager::kChromeChildExpansion;
 using rendering_window_manager::kChromeLingerSeconds;
-using rendering_window_manager::kChromeNotchExpansion;
-
-void set_material(World& world, Entity e, const StandardMaterialHandle& material) {
-  if (auto* m = world.get_mut<MeshMaterial3d<StandardMaterial>>(e)) m->handle = material;
-}
 
 void replace_mesh(World& world, const engine::assets::Handle<Mesh>& handle, Mesh mesh) {
   auto* meshes = world.get_resource_mut<Assets<Mesh>>();
@@ -54,18 +49,15 @@ void replace_mesh(World& world, const engine::assets::Handle<Mesh>& handle, Mesh
   if (Mesh* target = meshes->get_mut(handle)) *target = std::move(mesh);
 }
 
-// Rebuilds the bar's pill for expansion `e` and sets its height above the surface.
+// Rebuilds the bar's pill for expansion `e` and sets its height above the surface (a web
+// window's y points up, a panel's down).
 void shape_bar(World& world, Entity bar, const WebWindowRoot& root, float e) {
-  e = std::clamp(e, 0.0f, 1.0f);
-  const float n = chrome_unit(root.width);
-  const float h = 0.038f * n + (0.072f * n - 0.038f * n) * e;
-  const float s = std::min(0.24f * n, 0.4f * root.width);
-  const float w = s + (root.width - s) * e;
+  const auto m = rendering_window_manager::chrome_bar_metrics({root.width, root.height}, e,
+                                                              chrome_unit(root.width));
   if (const auto* mesh = world.get<engine::mesh::Mesh3d>(bar)) {
-    replace_mesh(world, mesh->handle, curved_pill_mesh(w, h, root.curvature));
+    replace_mesh(world, mesh->handle, curved_pill_mesh(m.width, m.height, root.curvature));
   }
-  if (auto* t = world.get_mut<Transform>(bar))
-    t->translation.y = h / 2 + root.height / 2 + 0.016f * n;
+  if (auto* t = world.get_mut<Transform>(bar)) t->translation.y = -m.y;
 }
 
 void set_visibility(World& world, Entity e, Visibility v) {
@@ -74,15 +66,10 @@ void set_visibility(World& world, Entity e, Visibility v) {
 
 // The share of its size a bar child has at the bar's expansion: none while collapsed. The hover
 // animation scales by it too, so that it never shows a button of a collapsed bar.
-float expansion_scale(float expansion) {
-  const float e = std::clamp(expansion, 0.0f, 1.0f);
-  return e >= kChromeChildExpansion ? e : 0.0f;
-}
-
 float bar_child_scale(const World& world, Entity root_entity) {
   const auto* root = world.get<WebWindowRoot>(root_entity);
   const auto* bar = root ? world.get<WebChromeBar>(root->chrome_bar) : nullptr;
-  return bar ? expansion_scale(bar->expansion) : 1.0f;
+  return bar ? chrome_child_scale(bar->expansion) : 1.0f;
 }
 
 // ---- the bar ----
@@ -91,14 +78,15 @@ void on_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& world) {
   auto* bar = world.get_mut<WebChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = true;
-  if (!chrome_panel_grabbed(world, bar->root)) set_material(world, t.target(), bar->hover_material);
+  rendering_window_manager::show_chrome_bar_hover(world, t.target(), bar->root,
+                                                  bar->hover_material);
 }
 
 void on_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
   auto* bar = world.get_mut<WebChromeBar>(t.target());
   if (!bar) return;
   bar->hovered = false;
-  if (!chrome_panel_grabbed(world, bar->root)) set_material(world, t.target(), bar->idle_material);
+  rendering_window_manager::show_chrome_bar_hover(world, t.target(), bar->root, bar->idle_material);
 }
 
 void on_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& world) {
@@ -233,13 +221,14 @@ void attach_button_observers(engine::ecs::Commands& commands, Entity button) {
 }
 
 void animate_chrome_button_hover(World& world) {
-  const float k = std::min(14.0f * chrome_frame_seconds(world), 1.0f);
+  const float dt = chrome_frame_seconds(world);
   std::vector<std::pair<Entity, float>> scales;
   for (auto [e, button] : world.query<WebChromeButton>()) {
     if (std::fabs(button.hover_target - button.hover_scale) > 0.001f) {
       engine::app::request_next_frame(world);
     }
-    button.hover_scale += (button.hover_target - button.hover_scale) * k;
+    button.hover_scale =
+        rendering_window_manager::ease_chrome_button(button.hover_scale, button.hover_target, dt);
     scales.push_back({e, button.hover_scale * bar_child_scale(world, button.root)});
   }
   for (const auto& [e, s] : scales) {
@@ -252,22 +241,12 @@ void animate_chrome_bar_expansion(World& world) {
   std::vector<std::pair<Entity, float>> changed;
   for (auto [e, bar] : world.query<WebChromeBar>()) {
     if (!world.has<WebWindowRoot>(bar.root)) continue;
-    if (bar.hovered || chrome_panel_grabbed(world, bar.root)) {
-      bar.expansion_target = 1.0f;
-      bar.linger = kChromeLingerSeconds;
-    } else if (bar.linger > 0.0f) {
-      bar.linger -= dt;
-      bar.expansion_target = 1.0f;
-    } else {
-      bar.expansion_target = 0.0f;
-    }
-    const float d = bar.expansion_target - bar.expansion;
+    const bool held = bar.hovered || chrome_panel_grabbed(world, bar.root);
+    const bool moving = rendering_window_manager::grow_chrome_bar(
+        bar.expansion, bar.expansion_target, bar.linger, held, dt);
     // The easing and the linger go on frame by frame.
-    if (std::fabs(d) > 0.0001f || bar.linger > 0.0f) engine::app::request_next_frame(world);
-    if (std::fabs(d) <= 0.0001f) continue;
-    bar.expansion += d * std::min(12.0f * dt, 1.0f);
-    if (std::fabs(bar.expansion_target - bar.expansion) < 0.002f)
-      bar.expansion = bar.expansion_target;
+    if (moving || bar.linger > 0.0f) engine::app::request_next_frame(world);
+    if (!moving) continue;
     changed.push_back({e, std::clamp(bar.expansion, 0.0f, 1.0f)});
   }
   for (const auto& [bar_entity, e] : changed) {
@@ -277,14 +256,12 @@ void animate_chrome_bar_expansion(World& world) {
     for (const Entity child : world.children_of(bar_entity)) {
       if (world.has<ChromeBarChild>(child)) {
         const auto* button = world.get<WebChromeButton>(child);
-        const bool shown = e >= kChromeChildExpansion;
-        const float scale = expansion_scale(e) * (button ? button->hover_scale : 1.0f);
-        set_visibility(world, child, shown ? Visibility::Inherited : Visibility::Hidden);
+        const float scale = chrome_child_scale(e, button ? button->hover_scale : 1.0f);
+        set_visibility(world, child, rendering_window_manager::chrome_child_visibility(e));
         if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(scale);
       }
       if (world.has<ChromeMiniNotch>(child)) {
-        set_visibility(world, child,
-                       e >= kChromeNotchExpansion ? Visibility::Hidden : Visibility::Inherited);
+        set_visibility(world, child, rendering_window_manager::chrome_notch_visibility(e));
       }
     }
   }
@@ -296,13 +273,13 @@ void update_chrome_bar_drag_state(World& world) {
   std::vector<std::pair<Entity, StandardMaterialHandle>> looks;
   for (auto [e, bar, material] :
        world.query<const WebChromeBar, const MeshMaterial3d<StandardMaterial>>()) {
-    if (state && state->grabbed_panel == bar.root) {
-      if (material.handle != bar.active_material) looks.push_back({e, bar.active_material});
-    } else if (material.handle == bar.active_material) {
-      looks.push_back({e, bar.idle_material});
+    const bool grabbed = state && state->grabbed_panel == bar.root;
+    if (auto look = rendering_window_manager::chrome_grab_look(
+            grabbed, material.handle, bar.active_material, bar.idle_material)) {
+      looks.push_back({e, *look});
     }
   }
-  for (const auto& [e, m] : looks) set_material(world, e, m);
+  for (const auto& [e, m] : looks) rendering_window_manager::set_chrome_material(world, e, m);
 }
 
 void update_chrome_bar_curvature(World& world) {
