@@ -40,7 +40,9 @@ TEST(AppLocales, lists_seven_languages_and_finds_one_by_its_language) {
                                          {"it", nullptr}}) {
     const auto language = AppLocales::of(QLocale(QString::fromUtf8(c.locale)));
     ASSERT_EQ(language.has_value(), c.native_name != nullptr) << c.locale;
-    if (language) EXPECT_EQ(language->nativeName, QString::fromUtf8(c.native_name));
+    if (language) {
+      EXPECT_EQ(language->nativeName, QString::fromUtf8(c.native_name));
+    }
   }
 }
 

@@ -31,7 +31,7 @@ class NativeStream {
     while (!state_->pending.empty() && state_->listening) {
       Event event = std::move(state_->pending.front());
       state_->pending.pop_front();
-      deliver(std::move(event));
+      deliver(event);
     }
   }
 
@@ -57,17 +57,19 @@ class NativeStream {
     std::shared_ptr<void> source;
   };
 
-  void offer(Event event) const {
+  // Out of line: inlined into push(), GCC 12 takes the error alternative of the moved event for
+  // uninitialised (a -Wmaybe-uninitialized false positive).
+  [[gnu::noinline]] void offer(Event event) const {
     if (state_->ended) return;
     if (!state_->listening) {
       if (event.index() != 0) state_->ended = true;
       state_->pending.push_back(std::move(event));
       return;
     }
-    deliver(std::move(event));
+    deliver(event);
   }
 
-  void deliver(Event event) const {
+  void deliver(const Event& event) const {
     auto state = state_;
     if (event.index() == 0) {
       if (state->on_item) state->on_item(std::get<0>(event));
