@@ -22,7 +22,7 @@
 #include "app/core/app_frame.h"
 #include "app/core/launch_links.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
+#include "app/core/logging/module_log.h"
 #include "app/core/native_core_loader.h"
 #include "app/core/play_mode_input_channel.h"
 #include "app/core/program_restart.h"
@@ -96,7 +96,7 @@ QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
                                                 app::core::startup::close_services());
   frame->start();
   app::core::AppRouter::shared().start();
-  app::core::logging::LoggerService::shared().info(QStringLiteral("Start-up done"));
+  app::core::logging::module_logger("orvelxr")->info(QStringLiteral("Start-up done"));
   if (app::features::ar_space::demo_requested()) co_await app::features::ar_space::run_demo_pilot();
 }
 

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
+#include "app/core/log.h"
 #include "app/core/window_manager.h"
 
 namespace app::core {
@@ -32,8 +32,7 @@ QCoro::Task<void> AppFrame::on_window_close() {
   if (services_.stop_renderer) services_.stop_renderer();
   // A clean-up that hangs (a driver that never answers) must not keep a hidden program alive.
   QTimer::singleShot(cleanup_limit_, this, [this] {
-    logging::LoggerService::shared().error(
-        QStringLiteral("Cleaning up virtual displays took too long; closing anyway"));
+    log()->error(QStringLiteral("Cleaning up virtual displays took too long; closing anyway"));
     window_.destroy();
   });
   co_await clean_up_virtual_displays();
@@ -53,8 +52,7 @@ QCoro::Task<void> AppFrame::clean_up_virtual_displays() {
     }
   }
   if (!failure.isEmpty()) {
-    logging::LoggerService::shared().error(QStringLiteral("Error cleaning up virtual displays: ") +
-                                           failure);
+    log()->error(QStringLiteral("Error cleaning up virtual displays: ") + failure);
   }
   if (progress) progress->close();
 }

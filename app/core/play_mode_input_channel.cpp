@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "app/core/logging/logger_service.h"
+#include "app/core/log.h"
 
 namespace app::core {
 namespace {
@@ -44,8 +44,8 @@ void PlayModeInputChannel::listen() {
         Qt::QueuedConnection);
   });
   if (!taken) {
-    logging::LoggerService::shared().error(QStringLiteral("Play-mode input is not available: %1")
-                                               .arg(QString::fromStdString(taken.error().text)));
+    log()->error(QStringLiteral("Play-mode input is not available: %1")
+                     .arg(QString::fromStdString(taken.error().text)));
     return;
   }
   heartbeat_.start();

@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-#include "shared/common_kox/logging/logging.h"
+#include "app/core/log.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/persistent_store/storage.h"
 
@@ -14,8 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr std::string_view kFileName = "ui_preferences.json";
-
-auto log() { return common_kox::logging::logger("app::core::preferences"); }
 
 std::string key_text(const QString& key) { return key.toStdString(); }
 

@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 
-#include "app/core/logging/logger_service.h"
+#include "app/core/log.h"
 
 namespace app::core {
 namespace {
@@ -101,20 +101,19 @@ void AppRouter::pop(const QVariant& result) {
 }
 
 void AppRouter::goNamed(const QString& route, const QVariantMap& query, const QVariant& extra) {
-  auto& log = logging::LoggerService::shared();
   auto pages = route_stack(route);
   if (!pages) {
-    log.error(QStringLiteral("Unknown route: ") + route);
+    log()->error(QStringLiteral("Unknown route: ") + route);
     return;
   }
   for (const auto& page : *pages) {
     if (page.takes_device && !extra.isValid()) {
-      log.error(QStringLiteral("The route %1 needs a device").arg(route));
+      log()->error(QStringLiteral("The route %1 needs a device").arg(route));
       go(kHome.page, {}, false);
       return;
     }
     if (!exists(page.page)) {
-      log.error(QStringLiteral("The page %1 is not part of this build").arg(page.page));
+      log()->error(QStringLiteral("The page %1 is not part of this build").arg(page.page));
       go(kHome.page, {}, false);
       return;
     }
@@ -137,8 +136,7 @@ bool AppRouter::hasPage(const QString& page) { return exists(page); }
 
 void AppRouter::pushIfPresent(const QString& page, const QVariantMap& properties) {
   if (!exists(page)) {
-    logging::LoggerService::shared().error(
-        QStringLiteral("The page %1 is not part of this build").arg(page));
+    log()->error(QStringLiteral("The page %1 is not part of this build").arg(page));
     return;
   }
   (void)push(page, properties);

@@ -5,8 +5,8 @@
 #include "app/core/l10n/s.h"
 #include "app/core/launch_links.h"
 #include "app/core/locator.h"
+#include "app/core/log.h"
 #include "app/core/logging/common_services.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
 #include "app/features/app_mover/app_mover_manager.h"
@@ -30,7 +30,6 @@
 namespace app::core::startup {
 namespace {
 
-using logging::LoggerService;
 namespace svc = app::services;
 using features::app_mover::AppMoverLinks;
 using features::app_mover::AppMoverManager;
@@ -103,8 +102,8 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   // Hot keys left by a run that ended abnormally must not fire until the hot-key service
   // registers its own.
   if (auto cleared = platform::global_hotkeys()->unregister_all(); !cleared) {
-    LoggerService::shared().debug(QStringLiteral("Could not clear global hot keys: %1")
-                                      .arg(QString::fromStdString(cleared.error().text)));
+    log()->debug(QStringLiteral("Could not clear global hot keys: %1")
+                     .arg(QString::fromStdString(cleared.error().text)));
   }
 
   auto log_path = co_await api.get_log_path();

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/logging/logger_service.h"
+#include "app/core/log.h"
 
 namespace app::core {
 namespace {
@@ -51,22 +51,22 @@ ScreenSnapshot current_screens() {
 }
 
 QPoint calcWindowPositionType(const ScreenSnapshot& screens, QSize window) {
-  auto& log = logging::LoggerService::shared();
   const QPoint cursor = screens.cursor;
-  log.info(QStringLiteral("Cursor Screen Point: Offset(%1, %2)").arg(cursor.x()).arg(cursor.y()));
+  log()->info(
+      QStringLiteral("Cursor Screen Point: Offset(%1, %2)").arg(cursor.x()).arg(cursor.y()));
   const DisplayRecord* chosen = nullptr;
   for (const auto& display : screens.displays) {
     const QRect rect = rectangle_of(display);
     const bool inside = contains(rect, cursor);
-    log.info(QStringLiteral("Display %1: %2 contains cursor: %3")
-                 .arg(display.name, text_of(rect), inside ? "true" : "false"));
+    log()->info(QStringLiteral("Display %1: %2 contains cursor: %3")
+                    .arg(display.name, text_of(rect), inside ? "true" : "false"));
     if (inside) {
       chosen = &display;
       break;
     }
   }
   if (chosen == nullptr) {
-    log.info(QStringLiteral("No display found for cursor position, using primary display"));
+    log()->info(QStringLiteral("No display found for cursor position, using primary display"));
     chosen = &screens.primary;
     if (screens.displays.size() >= 2) {
       double best = std::numeric_limits<double>::infinity();
@@ -80,7 +80,7 @@ QPoint calcWindowPositionType(const ScreenSnapshot& screens, QSize window) {
           chosen = &display;
         }
       }
-      log.info(
+      log()->info(
           QStringLiteral("Using closest display: %1 (distance: %2)").arg(chosen->name).arg(best));
     }
   }

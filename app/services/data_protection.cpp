@@ -15,8 +15,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "app/services/log.h"
 #include "app/services/log_redaction.h"
-#include "app/services/service_log.h"
 #include "platform/platform.h"
 
 namespace app::services {
@@ -148,7 +148,7 @@ class KeyFileProtection final : public DataProtection {
       tried_ = true;
       key_ = load_or_create_key(key_path_);
       if (!key_)
-        log_error("[DataProtection] The key file cannot be used: {}", key_path_.toStdString());
+        log()->error("[DataProtection] The key file cannot be used: {}", key_path_.toStdString());
     }
     return key_;
   }
@@ -218,14 +218,14 @@ void set_data_protection(std::shared_ptr<DataProtection> protection) {
 QString protect_text(const QString& plain) {
   if (plain.isEmpty()) return plain;
   if (auto sealed = data_protection().protect(plain)) return *sealed;
-  log_error("[DataProtection] Sealing is not possible here: the secrets in a text are not kept");
+  log()->error("[DataProtection] Sealing is not possible here: the secrets in a text are not kept");
   return redact_secrets(plain);
 }
 
 QString protect_secret(const QString& plain) {
   if (plain.isEmpty()) return plain;
   if (auto sealed = data_protection().protect(plain)) return *sealed;
-  log_error("[DataProtection] Sealing is not possible here: a secret is not kept");
+  log()->error("[DataProtection] Sealing is not possible here: a secret is not kept");
   return {};
 }
 

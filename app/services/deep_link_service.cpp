@@ -9,18 +9,14 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/window_manager.h"
 #include "app/services/localized_text.h"
+#include "app/services/log.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
 
 namespace app::services {
 namespace {
-
-using core::logging::logDebug;
-using core::logging::logError;
-using core::logging::logInfo;
 
 constexpr int kDeviceAttempts = 10;
 
@@ -47,7 +43,7 @@ DeepLinkService* DeepLinkService::init() {
     start = linkFromArguments(QCoreApplication::arguments().mid(1));
   }
   if (start) {
-    logDebug(QStringLiteral("Initial deep link: %1").arg(start->toString()));
+    log()->debug(QStringLiteral("Initial deep link: %1").arg(start->toString()));
     schedule(*start);
   }
   registerWindowsUrlSchemeIfRequired();
@@ -62,7 +58,7 @@ std::optional<QUrl> DeepLinkService::linkFromArguments(const QStringList& argume
 std::optional<QUrl> DeepLinkService::acceptedLink(const QString& text) {
   auto url = deep_links::accepted_link(text);
   if (!url) {
-    logDebug(url.error());
+    log()->debug(url.error());
     return std::nullopt;
   }
   return *url;
@@ -106,35 +102,36 @@ void DeepLinkService::registerWindowsUrlSchemeIfRequired() {
       {std::string(kUrlScheme.data(), static_cast<std::size_t>(kUrlScheme.size())), "OrvelXR",
        executable.toStdString()});
   if (registered) {
-    logDebug(QStringLiteral("URL scheme registered: orvelxr"));
+    log()->debug(QStringLiteral("URL scheme registered: orvelxr"));
   } else {
-    logDebug(QString::fromStdString(registered.error().text));
+    log()->debug(QString::fromStdString(registered.error().text));
   }
 }
 
 QCoro::Task<void> DeepLinkService::handleDeepLink(QUrl link) {
-  logInfo(QStringLiteral("AppDeepLink: %1").arg(link.toString()));
+  log()->info(QStringLiteral("AppDeepLink: %1").arg(link.toString()));
   const QString host = link.host().toLower();
   if (host.contains(QLatin1String("steamvr"))) {
     co_await start(Mode::SteamVR);
   } else if (host.contains(QLatin1String("webxr"))) {
     co_await start(Mode::WebXR);
   } else {
-    logInfo(QStringLiteral("AppDeepLink: no action for \"%1\"; only steamvr and webxr links act")
-                .arg(host));
+    log()->info(
+        QStringLiteral("AppDeepLink: no action for \"%1\"; only steamvr and webxr links act")
+            .arg(host));
   }
 }
 
 QCoro::Task<void> DeepLinkService::start(Mode mode) {
   const bool steamvr = mode == Mode::SteamVR;
-  logDebug(steamvr ? QStringLiteral("Starting SteamVR") : QStringLiteral("Starting WebXR"));
+  log()->debug(steamvr ? QStringLiteral("Starting SteamVR") : QStringLiteral("Starting WebXR"));
   if (isArServerAlreadyActive()) co_return;
   QPointer<DeepLinkService> self(this);
   const auto device = co_await getSelectedDevice();
   if (!self || !device) co_return;
   const QString service = steamvr ? QStringLiteral("steamvr") : QStringLiteral("webxr");
   if (!links_.open_game_mode || !links_.open_game_mode(service, *device)) {
-    logError(QStringLiteral("No context found"));
+    log()->error(QStringLiteral("No context found"));
   }
 }
 
@@ -163,7 +160,7 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
       set_connected_device(*device);
       break;
     }
-    logDebug(QStringLiteral("Waiting for device to be available: %1").arg(attempt));
+    log()->debug(QStringLiteral("Waiting for device to be available: %1").arg(attempt));
     co_await refresh_ar_devices();
     if (!self) co_return std::nullopt;
     co_await QCoro::sleepFor(links_.device_wait);
@@ -173,7 +170,7 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
     present_error(text("commonNoDeviceConnected", "No device connected, please connect a device"));
     co_return std::nullopt;
   }
-  logDebug(QStringLiteral("Selected device: %1").arg(device_text(*device)));
+  log()->debug(QStringLiteral("Selected device: %1").arg(device_text(*device)));
   co_return device;
 }
 
@@ -213,8 +210,8 @@ QCoro::Task<void> DeepLinkService::refresh_ar_devices() const {
   // A failed look is only logged: the next attempt looks again.
   const auto refreshed = co_await bridge->refreshArDevices();
   if (!refreshed) {
-    logError(QStringLiteral("Failed to refresh devices: %1")
-                 .arg(QString::fromStdString(refreshed.error().display())));
+    log()->error(QStringLiteral("Failed to refresh devices: %1")
+                     .arg(QString::fromStdString(refreshed.error().display())));
   }
 }
 

@@ -13,7 +13,7 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/licenses.h"
-#include "app/services/service_log.h"
+#include "app/services/log.h"
 
 namespace app::services {
 namespace {
@@ -61,7 +61,7 @@ bool VitureSdk::dllDirectoryAdded() { return dll_directory_added.load(); }
 void VitureSdk::_addDllDirectory(const QString& folder) {
   // Linux has no per-process library folder to add: the renderer is given the library's full
   // path and loads it from there.
-  log_debug("glasses SDK folder: {}", folder.toStdString());
+  log()->debug("glasses SDK folder: {}", folder.toStdString());
 }
 
 FileService::FileService(QObject* parent)
@@ -88,7 +88,7 @@ FileService& FileService::init() {
   std::error_code error;
   // The cache may hold downloads in progress: the user's alone.
   if (fs::create_directories(folders_.cache, error)) ::chmod(folders_.cache.c_str(), 0700);
-  if (error) log_error("cannot create {}: {}", folders_.cache.string(), error.message());
+  if (error) log()->error("cannot create {}: {}", folders_.cache.string(), error.message());
   cachePath_ = text(folders_.cache);
   documentsDirectory_ = text(folders_.documents);
   glassesSdkPath_ = VitureSdk::sdkPath(windowsDllFolderPath(), folders_.program);

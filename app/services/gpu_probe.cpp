@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroProcess>
 
-#include "app/services/service_log.h"
+#include "app/services/log.h"
 
 namespace app::services {
 namespace {
@@ -31,31 +31,31 @@ QCoro::Task<std::optional<GpuProbeOutput>> check_gpu_backend(QString program,
   const QStringList arguments{QString::fromLatin1("--check-gpu")};
   auto started = co_await qCoro(process).start(program, arguments);
   if (!started) {
-    log_error("Failed to check gpu backend: {}", process.errorString().toStdString());
+    log()->error("Failed to check gpu backend: {}", process.errorString().toStdString());
     co_return std::nullopt;
   }
   const bool finished = co_await qCoro(process).waitForFinished(limit);
   if (!finished) {
     process.kill();
     process.waitForFinished(1000);
-    log_error("Failed to check gpu backend: timed out");
+    log()->error("Failed to check gpu backend: timed out");
     co_return std::nullopt;
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     co_return std::nullopt;
   const QString errors = QString::fromUtf8(process.readAllStandardError());
   if (!errors.isEmpty()) {
-    log_error("Failed to check gpu backend: {}", errors.toStdString());
+    log()->error("Failed to check gpu backend: {}", errors.toStdString());
     co_return std::nullopt;
   }
   const QByteArray output = process.readAllStandardOutput();
   if (output.isEmpty()) {
-    log_error("Failed to check gpu backend: stdout is empty");
+    log()->error("Failed to check gpu backend: stdout is empty");
     co_return std::nullopt;
   }
   nlohmann::json json = nlohmann::json::parse(output.toStdString(), nullptr, false);
   if (!json.is_object()) {
-    log_error("Failed to check gpu backend: the output is not a JSON object");
+    log()->error("Failed to check gpu backend: the output is not a JSON object");
     co_return std::nullopt;
   }
   co_return GpuProbeOutput{std::move(json)};

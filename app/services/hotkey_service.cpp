@@ -6,15 +6,12 @@
 #include <algorithm>
 
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/services/localized_text.h"
+#include "app/services/log.h"
 #include "app/services/riridid_service.h"
 
 namespace app::services {
 namespace {
-
-using core::logging::logDebug;
-using core::logging::logError;
 
 QString platform_text(const platform::Error& error) { return QString::fromStdString(error.text); }
 
@@ -42,8 +39,8 @@ void HotkeyService::loadHotKeysFromStore() {
     auto binding = readKeyBinding(text->toStdString());
     if (!binding) {
       // One unreadable entry must not stop the start; it stays stored as it was.
-      logError(QStringLiteral("Failed to read hotkey %1: %2")
-                   .arg(hotKeyActionText(action), binding.error().text));
+      log()->error(QStringLiteral("Failed to read hotkey %1: %2")
+                       .arg(hotKeyActionText(action), binding.error().text));
       continue;
     }
     const auto it = std::find_if(bindings_.begin(), bindings_.end(),
@@ -66,8 +63,8 @@ void HotkeyService::registerHotkeys() {
 
   unregisterHotkeys();
   for (const auto& [action, binding] : bindings_) {
-    logDebug(QStringLiteral("Registering hotkey: %1 - %2")
-                 .arg(hotKeyActionText(action), binding.displayText()));
+    log()->debug(QStringLiteral("Registering hotkey: %1 - %2")
+                     .arg(hotKeyActionText(action), binding.displayText()));
     QPointer<HotkeyService> self(this);
     const auto fired = action;
     // The facility may call from a thread of its own; the reaction runs on the event loop.
@@ -84,16 +81,17 @@ void HotkeyService::registerHotkeys() {
     const auto registered = facility().register_hotkey(binding.identifier.toStdString(),
                                                        binding.combination(), on_key_down);
     if (!registered) {
-      logError(QStringLiteral("Failed to register hotkey %1: %2")
-                   .arg(hotKeyActionText(action), platform_text(registered.error())));
+      log()->error(QStringLiteral("Failed to register hotkey %1: %2")
+                       .arg(hotKeyActionText(action), platform_text(registered.error())));
     }
   }
 }
 
 void HotkeyService::unregisterHotkeys() {
-  logDebug(QStringLiteral("Unregistering Hotkeys"));
+  log()->debug(QStringLiteral("Unregistering Hotkeys"));
   if (const auto done = facility().unregister_all(); !done) {
-    logError(QStringLiteral("Failed to unregister hotkeys: %1").arg(platform_text(done.error())));
+    log()->error(
+        QStringLiteral("Failed to unregister hotkeys: %1").arg(platform_text(done.error())));
   }
 }
 
@@ -138,7 +136,7 @@ std::vector<HotKeyAction> HotkeyService::boundActions() const {
 }
 
 void HotkeyService::handleHotKeyAction(HotKeyAction action) {
-  logDebug(QStringLiteral("Hotkey action: %1").arg(hotKeyActionText(action)));
+  log()->debug(QStringLiteral("Hotkey action: %1").arg(hotKeyActionText(action)));
   const ipc_messages::ServerMessage message{ipc_messages::server_message::HotKeyAction{action}};
   if (links_.send_to_renderer) {
     links_.send_to_renderer(message);

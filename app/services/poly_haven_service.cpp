@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "app/core/locator.h"
+#include "app/services/log.h"
 #include "app/services/online_http.h"
-#include "app/services/service_log.h"
 
 #ifndef ORVELXR_POLY_HAVEN_API
 #define ORVELXR_POLY_HAVEN_API ""
@@ -167,7 +167,7 @@ QCoro::Task<ph::PolyHavenResult<std::vector<ph::Asset>>> PolyHavenService::fetch
     auto details = client_->getAssetInfo(slug);
     auto asset = co_await details;
     if (!asset) {
-      log_debug("Error loading asset info for {}: {}", slug, asset.error().text().toStdString());
+      log()->debug("Error loading asset info for {}: {}", slug, asset.error().text().toStdString());
       continue;
     }
     out.push_back(std::move(*asset));

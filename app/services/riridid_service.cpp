@@ -12,8 +12,8 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/services/gpu_probe.h"
+#include "app/services/log.h"
 #include "app/services/renderer_command.h"
-#include "app/services/service_log.h"
 #include "app/services/web_engine/cef_service.h"
 
 namespace app::services {
@@ -75,7 +75,7 @@ QCoro::Task<void> RiRididService::startRiRididCore(QString feature, ArDevice dev
     co_return;
   }
   if (!*json) {
-    log_error("Failed to stringify cli args");
+    log()->error("Failed to stringify cli args");
     setStarting(false);
     co_return;
   }
@@ -127,7 +127,7 @@ QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(St
                                               ? *plan.webEnginePath
                                               : *plan.webEnginePath + QLatin1Char(':') + inherited;
   }
-  log_debug("Starting RiRidid with {}", words_text(*words).toStdString());
+  log()->debug("Starting RiRidid with {}", words_text(*words).toStdString());
   auto process = std::make_unique<RendererProcess>();
   auto pid = process->start(executable, *words, environment);
   if (!pid) co_return tl::unexpected(pid.error());
@@ -191,26 +191,26 @@ QCoro::Task<bool> RiRididService::_getResolvedUseVulkan() {
   const GpuBackendPreference preference = storage_.gpuBackendPreference();
   if (preference != GpuBackendPreference::auto_) co_return resolve_use_vulkan(preference, {});
   const auto supported = co_await _getSupportedGpuBackends();
-  log_debug("Supported GPU Backends: {}",
-            supported ? supported->toString().toStdString() : std::string("null"));
+  log()->debug("Supported GPU Backends: {}",
+               supported ? supported->toString().toStdString() : std::string("null"));
   co_return resolve_use_vulkan(preference, supported);
 }
 
 QCoro::Task<std::optional<SupportedGpuBackends>> RiRididService::_getSupportedGpuBackends() {
   if (auto cached = storage_.supportedGpuBackends()) co_return cached;
-  log_info("Checking gpu backend");
+  log()->info("Checking gpu backend");
   // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
   QString program = files_.riRididBinary();
   std::map<QString, QString> environment;
   auto probe =
       co_await check_gpu_backend(std::move(program), std::move(environment), delays_.gpuProbeLimit);
   if (!probe) {
-    log_error("Failed to check gpu backend");
+    log()->error("Failed to check gpu backend");
     co_return std::nullopt;
   }
   auto supported = supported_from_probe(probe->object);
   if (!supported) {
-    log_error("No gpu backend found");
+    log()->error("No gpu backend found");
     co_return std::nullopt;
   }
   storage_.setSupportedGpuBackends(supported);
@@ -222,22 +222,22 @@ void RiRididService::_handleRiRididProcess(std::unique_ptr<RendererProcess> proc
   const auto identity = process_identity(pid);
   storage_.setRendererProcessId(
       StoredRendererProcess{pid, identity ? std::optional(identity->startTime) : std::nullopt});
-  log_info("RiRididProcess id: {}", pid);
+  log()->info("RiRididProcess id: {}", pid);
   RendererProcess* watched = process.get();
   connect(watched, &RendererProcess::outputLine, this,
-          [](const QString& line) { log_info("Stdout {}", line.toStdString()); });
+          [](const QString& line) { log()->info("Stdout {}", line.toStdString()); });
   connect(watched, &RendererProcess::errorLine, this,
           [this](const QString& line) { _handleRiRididError(line); });
   connect(watched, &RendererProcess::exited, this, [this, watched](std::int64_t pid, int code) {
     if (process_.get() == watched) {
-      log_info("RiRididExitCode: {}", code);
+      log()->info("RiRididExitCode: {}", code);
       process_.release()->deleteLater();
       storage_.setRendererProcessId(std::nullopt);
       resetFlags();
       return;
     }
-    log_info("Ignoring RiRididExitCode from stale process {} (current {})", pid,
-             process_ ? std::to_string(process_->pid()) : std::string("null"));
+    log()->info("Ignoring RiRididExitCode from stale process {} (current {})", pid,
+                process_ ? std::to_string(process_->pid()) : std::string("null"));
     for (auto it = stopping_.begin(); it != stopping_.end(); ++it) {
       if (it->get() == watched) {
         it->release()->deleteLater();
@@ -250,7 +250,7 @@ void RiRididService::_handleRiRididProcess(std::unique_ptr<RendererProcess> proc
 }
 
 void RiRididService::_handleRiRididError(const QString& line) {
-  log_debug("StdErr: {}", line.toStdString());
+  log()->debug("StdErr: {}", line.toStdString());
   if (line.contains(QStringLiteral("panicked"))) {
     core::dialogs::Presenters::shared().presentErrorDialog(core::dialogs::error_value(line));
   }
@@ -261,23 +261,23 @@ QCoro::Task<void> RiRididService::stopRiRididProcessIfRunning(bool removeVirtual
   if (resetUi) resetFlags();
   bool failed = false;
   if (const auto stored = storage_.rendererProcessId(); stored && stored->pid != processId()) {
-    log_info("Killing stale RiRidid process: {}", stored->pid);
+    log()->info("Killing stale RiRidid process: {}", stored->pid);
     storage_.setRendererProcessId(std::nullopt);
     // A stored id may by now name any process of the user: only our renderer is killed.
     if (is_our_process(stored->pid, stored->startTime, files_.riRididBinary())) {
       if (auto killed = kill_process_tree(stored->pid); !killed) {
-        log_error("Error stopping RiRidid process: {}", killed.error().toStdString());
+        log()->error("Error stopping RiRidid process: {}", killed.error().toStdString());
         failed = true;
       } else {
         co_await QCoro::sleepFor(delays_.staleKill);
       }
     } else {
-      log_info("Stored process {} is no longer the renderer; left alone", stored->pid);
+      log()->info("Stored process {} is no longer the renderer; left alone", stored->pid);
     }
   }
   if (!failed && process_) {
     if (auto killed = process_->kill(); !killed) {
-      log_error("Error stopping RiRidid process: {}", killed.error().toStdString());
+      log()->error("Error stopping RiRidid process: {}", killed.error().toStdString());
     }
     stopping_.push_back(std::move(process_));
     storage_.setRendererProcessId(std::nullopt);

@@ -8,8 +8,8 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/services/log.h"
 #include "app/services/riridid_service.h"
-#include "app/services/service_log.h"
 #include "shared/common_kox/numeric.h"
 
 namespace app::services {
@@ -35,7 +35,7 @@ std::string assets_text(const std::vector<common_kox::data::ImmersiveAsset>& ass
 QCoro::Task<RiRididService*> RiRididService::init() {
   auto service = co_await api_.socket_service_new();
   if (!service) {
-    log_error("ArSocket: Error: {}", service.error().display());
+    log()->error("ArSocket: Error: {}", service.error().display());
     co_return this;
   }
   server_service_ = *service;
@@ -49,8 +49,10 @@ QCoro::Task<void> RiRididService::_startIpcServer() {
   client_messages_ = api_.socket_service_client_messages(server_service_);
   client_messages_.listen(
       [this](const ipc_messages::ClientMessage& message) { _handleRiRididMessage(message); },
-      [](const native::NativeError& error) { log_error("ArSocket: Error: {}", error.display()); },
-      [] { log_info("ArSocket: Done"); });
+      [](const native::NativeError& error) {
+        log()->error("ArSocket: Error: {}", error.display());
+      },
+      [] { log()->info("ArSocket: Done"); });
   // Runs on after `init` has returned: it must notice a service that is gone meanwhile.
   const QPointer<RiRididService> self(this);
   co_await QCoro::sleepFor(delays_.ipcServerStart);
@@ -58,10 +60,10 @@ QCoro::Task<void> RiRididService::_startIpcServer() {
     auto started = co_await api_.socket_service_start_server(server_service_);
     if (!self) co_return;
     if (started) {
-      log_info("ArSocket: Server started");
+      log()->info("ArSocket: Server started");
       co_return;
     }
-    log_error("ArSocket: Error: {}", started.error().display());
+    log()->error("ArSocket: Error: {}", started.error().display());
   }
   if (!self) co_return;
   core::dialogs::Presenters::shared().presentErrorDialog(core::dialogs::error_value(
@@ -90,7 +92,7 @@ void RiRididService::_handleRiRididMessage(const ipc_messages::ClientMessage& me
     }
     return;
   }
-  log_info("ArSocket: ClientMessage: {}", message_text(message));
+  log()->info("ArSocket: ClientMessage: {}", message_text(message));
   std::visit(
       [this](const auto& m) {
         using M = std::decay_t<decltype(m)>;
@@ -118,7 +120,7 @@ void RiRididService::_handleRiRididMessage(const ipc_messages::ClientMessage& me
           core::dialogs::Presenters::shared().presentSuccess(
               core::l10n::S::instance().text(QStringLiteral("arCalibrationCompleted")));
         } else if constexpr (std::is_same_v<M, cm::BringAppToCurrentDisplay>) {
-          log_debug("Triggering App Mover at current display cursor");
+          log()->debug("Triggering App Mover at current display cursor");
           Q_EMIT bringAppToCurrentDisplayRequested();
         } else if constexpr (std::is_same_v<M, cm::CopyDisplay>) {
           if (onCopyDisplay) onCopyDisplay(m.window);
@@ -143,13 +145,13 @@ std::shared_ptr<void> RiRididService::fusionEvents(FusionListener listener) {
 }
 
 void RiRididService::_handleVitureReportStat(bool sent) {
-  log_debug("Viture report stat: {}", sent);
+  log()->debug("Viture report stat: {}", sent);
   if (sent) enable_stat_ = false;
 }
 
 QCoro::Task<void> RiRididService::sendMessageToRiRidid(ipc_messages::ServerMessage message) {
   auto sent = co_await api_.socket_service_send_event(server_service_, message);
-  if (!sent) log_error("SendServerMessageError: {}", sent.error().display());
+  if (!sent) log()->error("SendServerMessageError: {}", sent.error().display());
 }
 
 QCoro::Task<void> RiRididService::syncGlassesSettingsFromRiRidid() {
@@ -161,7 +163,7 @@ QCoro::Task<void> RiRididService::syncGlassesSettingsFromRiRidid() {
 
 void RiRididService::setImmersiveAssets(std::vector<common_kox::data::ImmersiveAsset> assets) {
   immersive_assets_ = std::move(assets);
-  log_debug("Setting immersive assets: {}", assets_text(immersive_assets_));
+  log()->debug("Setting immersive assets: {}", assets_text(immersive_assets_));
   storage_.setImmersiveAssets(immersive_assets_);
   Q_EMIT immersiveAssetsChanged();
 }

@@ -4,10 +4,10 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
+#include "app/services/log.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
-#include "app/services/service_log.h"
 #include "app/services/web_engine/cef_service.h"
 
 namespace app::services {
@@ -29,7 +29,7 @@ QCoro::Task<void> RiRididService::startFreeSetupRiRidid(
     std::optional<std::pair<std::int32_t, std::int32_t>> fixedRowColumn, bool basicMode,
     bool useNative3Dof) {
   const auto fail = [](const QString& message) {
-    log_error("Error starting RiRidid: {}", message.toStdString());
+    log()->error("Error starting RiRidid: {}", message.toStdString());
     present_error(message);
   };
   auto* bridge = core::Locator::instance().find<native::NativeBridgeService>();
@@ -79,14 +79,14 @@ QCoro::Task<void> RiRididService::startFixedSetupRiRidid(
   if (layout == native::DisplayFixedSetupType::ultrawide219) size = native::kUltrawideSize;
   auto* displays = core::Locator::instance().find<native::VirtualDisplayService>();
   if (displays == nullptr) {
-    log_error("Error starting fixed setup RiRidid: no virtual display service");
+    log()->error("Error starting fixed setup RiRidid: no virtual display service");
     co_return;
   }
   const int count = native::display_count(layout);
   auto created = co_await displays->createRequiredDisplays(size.first, size.second, count);
   if (!created) {
     const QString error = QString::fromStdString(created.error().display());
-    log_error(
+    log()->error(
         "Error starting fixed setup RiRidid, try again or try different display resolution \n{}",
         error.toStdString());
     present_error(error);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/services/service_log.h"
+#include "app/services/log.h"
 
 namespace app::services {
 namespace {
@@ -107,7 +107,7 @@ void StorageService::setOptionalText(const QString& key, const std::optional<QSt
 }
 
 void StorageService::dropBroken(const QString& key, const QString& error) {
-  log_error("Failed to read the stored {}: {}", key.toStdString(), error.toStdString());
+  log()->error("Failed to read the stored {}: {}", key.toStdString(), error.toStdString());
   (void)preferences().remove(key);
 }
 
@@ -198,7 +198,7 @@ QCoro::Task<tl::expected<void, QString>> StorageService::setImuFilterType(
   }
   auto text = co_await api_.imu_filter_type_to_json_string(*filter);
   if (!text) {
-    log_error("Failed to store the IMU filter: {}", text.error().display());
+    log()->error("Failed to store the IMU filter: {}", text.error().display());
     co_return tl::unexpected(QString::fromStdString(text.error().display()));
   }
   if (auto stored = preferences().set_text(kImuFilterType, QString::fromStdString(*text));
@@ -238,7 +238,7 @@ void StorageService::setImmersiveAssets(
     auto text = api_.immersive_asset_to_json(asset);
     if (!text) {
       // Writing part of the list would lose the rest: the stored list stays as it was.
-      log_error("Failed to store the immersive assets: {}", text.error().display());
+      log()->error("Failed to store the immersive assets: {}", text.error().display());
       return;
     }
     items.push_back(QString::fromStdString(*text));

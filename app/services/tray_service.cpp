@@ -8,14 +8,13 @@
 
 #include <QCoro/QCoroTimer>
 
-#include "app/core/logging/logger_service.h"
 #include "app/core/window_manager.h"
+#include "app/services/log.h"
 
 namespace app::services {
 namespace {
 
 using core::WindowManager;
-using core::logging::LoggerService;
 
 }  // namespace
 
@@ -46,7 +45,7 @@ void TrayService::showTray() {
             if (reason == QSystemTrayIcon::Context) handle_event(QStringLiteral("rightMouseDown"));
           });
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    LoggerService::shared().info(QStringLiteral("The desktop has no notification area"));
+    log()->info(QStringLiteral("The desktop has no notification area"));
   }
   icon_->show();
 }
@@ -58,7 +57,7 @@ void TrayService::handle_event(const QString& event, const QString& item_key) {
     if (item_key == QLatin1String(kShowItemKey)) {
       onTrayTap();
     } else {
-      LoggerService::shared().info(QStringLiteral("UnhandledTray: ") + item_key);
+      log()->info(QStringLiteral("UnhandledTray: ") + item_key);
     }
   }
 }
@@ -73,18 +72,17 @@ void TrayService::moveWindowToCurrentCursorPosition() {
 }
 
 QCoro::Task<void> TrayService::bringAppToForeground() {
-  auto& log = LoggerService::shared();
   auto& window = WindowManager::shared();
-  log.debug(QStringLiteral("Restoring app from minimized state"));
+  log()->debug(QStringLiteral("Restoring app from minimized state"));
   window.restore();
-  log.debug(QStringLiteral("Bringing app to front"));
+  log()->debug(QStringLiteral("Bringing app to front"));
   window.set_always_on_top(true);
   QTimer wait;
   wait.setSingleShot(true);
   wait.setTimerType(Qt::PreciseTimer);
   wait.start(500);
   co_await wait;
-  log.debug(QStringLiteral("Disabling always on top"));
+  log()->debug(QStringLiteral("Disabling always on top"));
   window.set_always_on_top(false);
 }
 

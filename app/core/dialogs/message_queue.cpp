@@ -1,5 +1,7 @@
 #include "app/core/dialogs/message_queue.h"
 
+#include "app/core/dialogs/log.h"
+
 namespace app::core::dialogs {
 namespace {
 
@@ -27,8 +29,7 @@ QString shown_text(MessageKind kind, const QString& text) {
   return text.left(kMaxShownLength) + QStringLiteral("...");
 }
 
-MessageQueue::MessageQueue(logging::LoggerService& logger, QObject* parent)
-    : QObject(parent), logger_(logger) {
+MessageQueue::MessageQueue(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &MessageQueue::dismiss);
 }
@@ -37,7 +38,7 @@ bool MessageQueue::present(MessageKind kind, const QString& text,
                            std::chrono::milliseconds duration, Closed closed) {
   const QString key = kind_key(kind);
   if (isCurrentMessageDisplayed(kind, text)) {
-    logger_.info(QStringLiteral("Already displaying (") + key + QStringLiteral("): ") + text);
+    log()->info(QStringLiteral("Already displaying (") + key + QStringLiteral("): ") + text);
     if (closed) closed();
     return false;
   }

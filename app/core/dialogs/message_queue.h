@@ -13,8 +13,6 @@
 #include <map>
 #include <optional>
 
-#include "app/core/logging/logger_service.h"
-
 namespace app::core::dialogs {
 
 enum class MessageKind { Error, Success, Warning, BottomSheet };
@@ -39,7 +37,7 @@ class MessageQueue : public QObject {
  public:
   using Closed = std::function<void()>;
 
-  explicit MessageQueue(logging::LoggerService& logger, QObject* parent = nullptr);
+  explicit MessageQueue(QObject* parent = nullptr);
 
   /// Queues the message unless the same text of its kind is shown or waiting; `closed` runs
   /// when it has closed, or at once when it is not queued. False when it was a repeat.
@@ -74,7 +72,6 @@ class MessageQueue : public QObject {
 
   void show_next();
 
-  logging::LoggerService& logger_;
   std::map<QString, QString> displayed_;
   std::deque<Entry> waiting_;
   std::optional<Entry> current_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/core/dialogs/common_texts.h"
+#include "app/core/dialogs/log.h"
 
 namespace app::core::dialogs {
 namespace {
@@ -14,13 +15,12 @@ void close_if_open(DialogRoute& route) { route.close(); }
 
 }  // namespace
 
-Presenters::Presenters(logging::LoggerService& logger, QObject* parent)
-    : QObject(parent), logger_(logger), messages_(logger) {}
+Presenters::Presenters(QObject* parent) : QObject(parent) {}
 
 Presenters::~Presenters() = default;
 
 Presenters& Presenters::shared() {
-  static Presenters presenters(logging::LoggerService::shared());
+  static Presenters presenters(nullptr);
   return presenters;
 }
 
@@ -45,7 +45,7 @@ void Presenters::setHost(QObject* host) {
 void Presenters::present(MessageKind kind, const QString& text, std::chrono::milliseconds duration,
                          Closed closed, const char* missing_context) {
   if (host_.isNull()) {
-    logger_.error(QString::fromUtf8(missing_context));
+    log()->error(QString::fromUtf8(missing_context));
     if (closed) closed();
     return;
   }
@@ -84,11 +84,11 @@ void Presenters::presentErrorDialog(const ErrorValue& error) {
       if (!error.text.isEmpty()) message = error.text;
       break;
     case ErrorValue::Source::Other:
-      logger_.debug(QStringLiteral("Unknown Error: ") + error.text);
+      log()->debug(QStringLiteral("Unknown Error: ") + error.text);
       break;
   }
   if (host_.isNull()) {
-    logger_.error(QStringLiteral("presentErrorDialog: context is null"));
+    log()->error(QStringLiteral("presentErrorDialog: context is null"));
     return;
   }
   kDialog({.title = common_text("appError"), .message = message, .confirmAction = close_if_open});
@@ -110,7 +110,7 @@ void Presenters::presentInformationalDialog(InformationalDialog dialog,
                                             const InfoDialogSwitches& switches, Closed closed) {
   const QString name = dialog.dialogName;
   if (switches.canShowInfoDialog && !switches.canShowInfoDialog(name)) {
-    logger_.info(QStringLiteral("No need to show ") + name + QStringLiteral(" dialog"));
+    log()->info(QStringLiteral("No need to show ") + name + QStringLiteral(" dialog"));
     if (closed) closed();
     return;
   }

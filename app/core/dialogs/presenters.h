@@ -83,7 +83,8 @@ class Presenters : public QObject {
   Q_PROPERTY(QObject* host READ host WRITE setHost NOTIFY hostChanged)
 
  public:
-  explicit Presenters(logging::LoggerService& logger, QObject* parent = nullptr);
+  // Not default-constructible, so that QML takes the process's presenters from `create`.
+  explicit Presenters(QObject* parent);
   ~Presenters() override;
 
   /// The process's presenters, logging to the process's logger.
@@ -141,7 +142,6 @@ class Presenters : public QObject {
                Closed closed, const char* missing_context);
   void remove(DialogRoute* route);
 
-  logging::LoggerService& logger_;
   MessageQueue messages_;
   QPointer<QObject> host_;
   std::vector<std::unique_ptr<DialogRoute>> routes_;

@@ -1,13 +1,12 @@
 #include "app/core/l10n/orvel_xr_localizations.h"
 
-#include "shared/common_kox/logging/logging.h"
+#include "app/core/l10n/log.h"
 
 namespace app::core::l10n {
 namespace {
 
 void log_misuse(const QString& language, const QString& key, const char* what) {
-  common_kox::logging::logger("app::core::l10n")
-      ->error("The {} localisation table {} {}", language.toStdString(), what, key.toStdString());
+  log()->error("The {} localisation table {} {}", language.toStdString(), what, key.toStdString());
 }
 
 QVariantHash fixed_entries(const Table& table) {

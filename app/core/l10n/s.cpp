@@ -1,7 +1,7 @@
 #include "app/core/l10n/s.h"
 
 #include "app/core/l10n/locale_resolution.h"
-#include "shared/common_kox/logging/logging.h"
+#include "app/core/l10n/log.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -51,7 +51,7 @@ std::unique_ptr<OrvelXrLocalizations> S::localization() const {
   const QLocale chosen = resolve_locale(preference_list(preferred_, system));
   auto table = lookup_orvel_xr_localizations(chosen);
   if (!table) {
-    common_kox::logging::logger("app::core::l10n")->error("{}", table.error().text.toStdString());
+    log()->error("{}", table.error().text.toStdString());
     table = lookup_orvel_xr_localizations(QLocale(QLocale::English));
     if (!table) qFatal("%s", qPrintable(table.error().text));
   }

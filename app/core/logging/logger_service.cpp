@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "app/core/logging/module_log.h"
 #include "app/services/log_redaction.h"
 #include "shared/common_kox/logging/log_file.h"
 
@@ -81,9 +82,16 @@ std::string describe_frame(const char* symbol) {
                                                        &std::free);
   std::vector<std::string> lines;
   if (!symbols) return lines;
-  for (int i = skip + 1; i < count && static_cast<int>(lines.size()) < kMaxStackLines; ++i) {
+  // A record from a module logger starts outside the logger library's outermost frame.
+  int first = skip + 1;
+  for (int i = first; i < count; ++i) {
+    if (std::string_view(symbols.get()[i]).find("libspdlog") != std::string_view::npos)
+      first = i + 1;
+  }
+  for (int i = first; i < count && static_cast<int>(lines.size()) < kMaxStackLines; ++i) {
     const std::string description = describe_frame(symbols.get()[i]);
-    if (description.empty() || description.find("app::core::logging::") != std::string::npos) {
+    if (description.empty() || description.find("app::core::logging::") != std::string::npos ||
+        description.find("spdlog::") != std::string::npos) {
       continue;
     }
     lines.push_back(fmt::format("#{}   {}", lines.size(), description));
@@ -237,15 +245,9 @@ bool LoggerService::flush(std::chrono::milliseconds limit) {
   return true;
 }
 
-void initLogger(const std::optional<QString>& folder) { LoggerService::shared().init(folder); }
-
-void logDebug(const QString& text) noexcept { LoggerService::shared().debug(text); }
-
-void logInfo(const QString& text) noexcept { LoggerService::shared().info(text); }
-
-void log_error_text(const QString& text) noexcept {
-  LoggerService::shared().error(text, 1);
-  ORVELXR_KEEP_FRAME();
+void initLogger(const std::optional<QString>& folder) {
+  LoggerService::shared().init(folder);
+  route_module_logs_to(LoggerService::shared());
 }
 
 void openLogDirectory() { LoggerService::shared().openLogDirectory(); }

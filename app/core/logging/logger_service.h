@@ -74,7 +74,7 @@ class LoggerService {
   std::jthread writer_;
 };
 
-/// The text form of a value given to `logError`.
+/// The text form of an error value, as an error record shows it.
 inline QString log_text(const QString& text) { return text; }
 inline QString log_text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -86,14 +86,8 @@ template <class E>
 requires requires(const E& e) { e.text; }
 QString log_text(const E& error) { return log_text(error.text); }
 
+/// Opens the process's log and makes it the sink of every module logger (module_log.h).
 void initLogger(const std::optional<QString>& folder);
-void logDebug(const QString& text) noexcept;
-void logInfo(const QString& text) noexcept;
-void log_error_text(const QString& text) noexcept;
-template <class T>
-void logError(const T& value) noexcept {
-  log_error_text(log_text(value));
-}
 void openLogDirectory();
 
 }  // namespace app::core::logging

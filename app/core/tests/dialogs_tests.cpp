@@ -14,7 +14,9 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/logging/logger_service.h"
+#include "app/core/logging/module_log.h"
 #include "platform/error.h"
+#include "shared/common_kox/logging/logging.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/temp_folder.h"
 
@@ -23,14 +25,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A logger of the test's own, read back line by line.
+// The module loggers written to a log of the test's own, read back line by line.
 class DialogsTest : public ::testing::Test {
  protected:
   DialogsTest() {
     logger.init(QString::fromStdString(temp.path().string()));
+    logging::route_module_logs_to(logger);
     // The texts below are the English ones, whatever language an earlier test loaded.
     if (l10n::S::instance().has_current()) l10n::S::instance().preheat(QLocale(QLocale::English));
   }
+  ~DialogsTest() override { common_kox::logging::sinks().set_sinks({}); }
 
   // The log lines without their time stamps.
   std::vector<std::string> log() {
@@ -64,7 +68,7 @@ bool closes_within(const std::function<bool()>& condition) {
 using MessageQueueTest = DialogsTest;
 
 TEST_F(MessageQueueTest, the_same_text_of_one_kind_is_shown_once_and_the_repeat_logged) {
-  MessageQueue queue(logger);
+  MessageQueue queue;
   int closed = 0;
   EXPECT_TRUE(queue.present(MessageKind::Error, "No glasses", 4s));
   EXPECT_FALSE(queue.present(MessageKind::Error, "No glasses", 4s, [&] { ++closed; }));
@@ -76,7 +80,7 @@ TEST_F(MessageQueueTest, the_same_text_of_one_kind_is_shown_once_and_the_repeat_
 }
 
 TEST_F(MessageQueueTest, different_texts_wait_their_turn_and_a_newer_marker_survives) {
-  MessageQueue queue(logger);
+  MessageQueue queue;
   std::vector<std::string> closed;
   queue.present(MessageKind::Error, "first", 4s, [&] { closed.push_back("first"); });
   queue.present(MessageKind::Error, "second", 4s, [&] { closed.push_back("second"); });
@@ -96,7 +100,7 @@ TEST_F(MessageQueueTest, different_texts_wait_their_turn_and_a_newer_marker_surv
 }
 
 TEST_F(MessageQueueTest, a_message_closes_when_its_time_runs_out) {
-  MessageQueue queue(logger);
+  MessageQueue queue;
   bool closed = false;
   queue.present(MessageKind::Success, "Saved", 20ms, [&] { closed = true; });
   EXPECT_TRUE(queue.showing());
@@ -124,7 +128,7 @@ TEST_F(MessageQueueTest, error_and_warning_texts_over_400_characters_are_cut) {
       {MessageKind::Success, QString(2000, 'x'), QString(2000, 'x')},
   };
   for (const auto& c : cases) {
-    MessageQueue queue(logger);
+    MessageQueue queue;
     queue.present(c.kind, c.text, 4s);
     EXPECT_EQ(queue.currentText(), c.shown)
         << kind_key(c.kind).toStdString() << " " << c.text.size();
@@ -132,7 +136,7 @@ TEST_F(MessageQueueTest, error_and_warning_texts_over_400_characters_are_cut) {
 }
 
 TEST_F(MessageQueueTest, a_cut_text_can_be_shown_again_after_it_closed) {
-  MessageQueue queue(logger);
+  MessageQueue queue;
   const QString text(401, QLatin1Char('e'));
   queue.present(MessageKind::Error, text, 4s);
   EXPECT_FALSE(queue.present(MessageKind::Error, text, 4s));
@@ -144,7 +148,7 @@ TEST_F(MessageQueueTest, a_cut_text_can_be_shown_again_after_it_closed) {
 using PresentersTest = DialogsTest;
 
 TEST_F(PresentersTest, without_a_window_nothing_is_shown_and_each_presenter_says_so) {
-  Presenters ui(logger);
+  Presenters ui(nullptr);
   int closed = 0;
   ui.presentError("e", [&] { ++closed; });
   ui.presentWarning("w", 1s, [&] { ++closed; });
@@ -169,7 +173,7 @@ TEST_F(PresentersTest, without_a_window_nothing_is_shown_and_each_presenter_says
 
 TEST_F(PresentersTest, the_error_dialog_shows_the_errors_own_message_or_the_default) {
   QObject window;
-  Presenters ui(logger);
+  Presenters ui(nullptr);
   ui.setHost(&window);
   struct Case {
     ErrorValue error;
@@ -196,7 +200,7 @@ TEST_F(PresentersTest, the_error_dialog_shows_the_errors_own_message_or_the_defa
 
 TEST_F(PresentersTest, a_confirmation_dialog_orders_its_actions_and_completes_once) {
   QObject window;
-  Presenters ui(logger);
+  Presenters ui(nullptr);
   ui.setHost(&window);
   std::vector<std::string> ran;
   int closed = 0;
@@ -231,7 +235,7 @@ TEST_F(PresentersTest, a_confirmation_dialog_orders_its_actions_and_completes_on
 
 TEST_F(PresentersTest, an_information_dialog_switched_off_never_opens_again) {
   QObject window;
-  Presenters ui(logger);
+  Presenters ui(nullptr);
   ui.setHost(&window);
   std::map<QString, bool> stored;
   const InfoDialogSwitches switches{
@@ -268,7 +272,7 @@ TEST_F(PresentersTest, an_information_dialog_switched_off_never_opens_again) {
 
 TEST_F(PresentersTest, the_progress_indicator_blocks_until_its_controller_closes_it) {
   QObject window;
-  Presenters ui(logger);
+  Presenters ui(nullptr);
   ui.setHost(&window);
   auto progress = ui.showProgressIndicator("Removing virtual displays");
   ASSERT_TRUE(progress.has_value());
@@ -292,7 +296,7 @@ TEST_F(PresentersTest, the_progress_indicator_blocks_until_its_controller_closes
 
 TEST_F(PresentersTest, closing_a_controller_after_the_user_closed_keeps_the_routes_result) {
   QObject window;
-  Presenters ui(logger);
+  Presenters ui(nullptr);
   ui.setHost(&window);
   auto* route = new DialogRoute(DialogRoute::Kind::Alert, "t", "m", {}, true);
   DialogController controller = ui.showRoute(std::unique_ptr<DialogRoute>(route));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/logging/module_log.h"
+#include "app/core/preferences.h"
 #include "platform/error.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
@@ -23,6 +26,7 @@
 namespace app::core::logging {
 namespace {
 
+constexpr char kPreferences[] = "ui_preferences.json";
 const std::regex kStamp(R"(\d\d-\d\d \d\d:\d\d:\d\d)");
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -177,19 +181,23 @@ TEST(LoggerService, opening_the_folder_passes_the_remembered_folder_or_nothing) 
   EXPECT_EQ(opened, QStringList({QString(), QString(), folder_of(temp)}));
 }
 
-// What a process writes through its shared logger: records before the common start-up, then
-// two errors after it.
+// What a process writes through its module loggers: records before the common start-up, then
+// two errors and a preferences store that cannot write its file after it.
 [[noreturn]] void log_through_the_shared_logger(const QString& folder) {
-  logDebug(QStringLiteral("before start-up"));
-  logError(std::runtime_error("before start-up"));
+  const auto log = module_logger("app::core::tests");
+  log->debug("before start-up");
+  log->error(log_text(std::runtime_error("before start-up")));
   initLogger(folder);
-  logError(std::runtime_error("an exception"));
-  logError(platform::Error{platform::ErrorKind::Failed, "a platform error"});
+  log->error(log_text(std::runtime_error("an exception")));
+  log->error(log_text(platform::Error{platform::ErrorKind::Failed, "a platform error"}));
+  // The store's folder is a file, so its write fails.
+  Preferences store(std::filesystem::path(folder.toStdString()) / "not_a_folder" / kPreferences);
+  (void)store.set_bool(QStringLiteral("key"), true);
   std::_Exit(LoggerService::shared().flush() ? 0 : 1);
 }
 
 // The process's logger is set up once, so it is used in a process of its own.
-TEST(LoggerService, the_shared_logger_drops_early_records_and_logs_any_error_value) {
+TEST(LoggerService, the_shared_logger_drops_early_records_and_writes_every_modules_errors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child process runs this test again from its start and takes the parent's folder.
   constexpr char kFolderVariable[] = "ORVELXR_SHARED_LOGGER_TEST_FOLDER";
@@ -199,6 +207,7 @@ TEST(LoggerService, the_shared_logger_drops_early_records_and_logs_any_error_val
     folder = given;
   } else {
     temp.emplace();
+    temp->write("not_a_folder", "");
     folder = temp->path().string();
   }
   test_support::ScopedEnv env(kFolderVariable, folder);
@@ -212,8 +221,15 @@ TEST(LoggerService, the_shared_logger_drops_early_records_and_logs_any_error_val
   EXPECT_EQ(lines.front(), "an exception");
   const auto second = std::find(lines.begin(), lines.end(), "a platform error");
   ASSERT_NE(second, lines.end());
+  const std::string cannot_write =
+      "cannot write " + (temp->path() / "not_a_folder" / kPreferences).string() + ": ";
+  const auto third = std::find_if(second, lines.end(), [&](const std::string& line) {
+    return line.rfind(cannot_write, 0) == 0;
+  });
+  ASSERT_NE(third, lines.end()) << text;
   expect_error_tail({lines.begin(), second}, 1);
-  expect_error_tail({second, lines.end()}, 1);
+  expect_error_tail({second, third}, 1);
+  expect_error_tail({third, lines.end()}, 1);
 }
 
 }  // namespace

@@ -5,12 +5,10 @@
 #include <QVariantMap>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/app_mover/log.h"
 
 namespace app::features::app_mover {
 namespace {
-
-using core::logging::logError;
 
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
 QString error_text(const services::native::NativeError& error) {
@@ -49,8 +47,8 @@ QCoro::Task<void> AppMoverDialogController::loadData() {
     if (!self) co_return;
   }
   if (!windows || !apps) {
-    logError(QStringLiteral("Failed to load windows/apps: %1")
-                 .arg(error_text(windows ? apps.error() : windows.error())));
+    log()->error(QStringLiteral("Failed to load windows/apps: %1")
+                     .arg(error_text(windows ? apps.error() : windows.error())));
     if (!open_) co_return;
     loading_ = false;
     Q_EMIT changed();
@@ -262,7 +260,7 @@ QCoro::Task<void> AppMoverDialogController::launchAndMoveApp(InstalledAppInfo ap
 }
 
 void AppMoverDialogController::failed(const QString& text) {
-  logError(text);
+  log()->error(text);
   core::dialogs::UI::presentError(text);
   // The dialog stays, and the row can be used again.
   if (!open_) return;
@@ -286,8 +284,8 @@ QCoro::Task<void> AppMoverDialogController::moveAllOpenedAppsToTargetDisplay() {
     if (!self) co_return;
     if (!moved) {
       // One window that cannot move does not stop the others.
-      logError(QStringLiteral("Failed to move window %1: %2")
-                   .arg(text_of(w.title), error_text(moved.error())));
+      log()->error(QStringLiteral("Failed to move window %1: %2")
+                       .arg(text_of(w.title), error_text(moved.error())));
     }
   }
   co_await succeed();

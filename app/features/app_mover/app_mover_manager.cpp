@@ -6,16 +6,13 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
+#include "app/features/app_mover/log.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
 
 namespace app::features::app_mover {
 namespace {
-
-using core::logging::logDebug;
-using core::logging::logError;
 
 QString point_text(QPointF p) { return QStringLiteral("Offset(%1, %2)").arg(p.x()).arg(p.y()); }
 
@@ -96,7 +93,7 @@ QCoro::Task<void> AppMoverManager::showAppMoverAtCursor() {
   const auto index = displayUnderCursor(displays, cursor);
   if (!index) {
     if (!displays.empty())
-      logDebug(QStringLiteral("No display found under cursor: ") + point_text(cursor));
+      log()->debug(QStringLiteral("No display found under cursor: ") + point_text(cursor));
     clear();
     co_return;
   }
@@ -106,7 +103,7 @@ QCoro::Task<void> AppMoverManager::showAppMoverAtCursor() {
     const auto windows =
         links_.arSpaceWindows ? links_.arSpaceWindows() : std::vector<RenderingWindow>{};
     if (!cursorInArSpace(windows, cursor, chosen)) {
-      logDebug(QStringLiteral("Cursor is not inside an active RiRidid rendering window"));
+      log()->debug(QStringLiteral("Cursor is not inside an active RiRidid rendering window"));
       clear();
       co_return;
     }
@@ -128,7 +125,7 @@ QCoro::Task<void> AppMoverManager::showAppMoverAtCursor() {
   };
 
   if (links_.hasNavigator && !links_.hasNavigator()) {
-    logError(QStringLiteral("AppRouter context is not available"));
+    log()->error(QStringLiteral("AppRouter context is not available"));
     restore();
     clear();
     co_return;
@@ -151,7 +148,7 @@ void AppMoverManager::showAppMoverManually() { (void)showAppMoverManuallyTask();
 QCoro::Task<void> AppMoverManager::showAppMoverManuallyTask() {
   const auto displays = links_.screens ? links_.screens->displays() : std::vector<Display>{};
   if (displays.empty()) {
-    logError(QStringLiteral("No displays found"));
+    log()->error(QStringLiteral("No displays found"));
     co_return;
   }
   const auto offered = displaysFor(displays);
@@ -168,7 +165,7 @@ QCoro::Task<void> AppMoverManager::showAppMoverManuallyTask() {
 QCoro::Task<void> AppMoverManager::bringOrvelXrToFocusedDisplay(std::optional<Display> target) {
   const auto display = target ? target : getFocusedDisplay();
   if (!display || !links_.window) {
-    logError(QStringLiteral("No display found to bring OrvelXR to"));
+    log()->error(QStringLiteral("No display found to bring OrvelXR to"));
     co_return;
   }
   links_.window->setPosition(centredWithin(*display, links_.window->size()));
@@ -179,14 +176,14 @@ QCoro::Task<void> AppMoverManager::bringOrvelXrToFocusedDisplay(std::optional<Di
 QCoro::Task<void> AppMoverManager::moveAllAppsToFocusedDisplay() {
   const auto display = getFocusedDisplay();
   if (!display || links_.api == nullptr) {
-    logError(QStringLiteral("No focused display found to move apps to"));
+    log()->error(QStringLiteral("No focused display found to move apps to"));
     co_return;
   }
   auto* api = links_.api;
   auto moved = co_await api->move_all_apps_to_display(nativeRect(*display));
   if (!moved) {
     const auto error = QString::fromStdString(moved.error().display());
-    logError(QStringLiteral("Failed to move all apps to focused display: ") + error);
+    log()->error(QStringLiteral("Failed to move all apps to focused display: ") + error);
     core::dialogs::UI::presentError(QStringLiteral("Failed to move apps: ") + error);
     co_return;
   }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/core/dialogs/presenters.h"
+#include "app/features/ar_space/log.h"
 #include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
@@ -60,7 +61,7 @@ void ConnectButtonController::onConnectTap() {
     UI::presentError(tr_text("arDisconnected"));
   } else if (!connected()) {
     const QString key = calibrationDialogKey();
-    log_debug(QStringLiteral("Unique key: ") + key);
+    log()->debug(QStringLiteral("Unique key: ") + key);
     auto* s = storage();
     core::dialogs::InfoDialogSwitches switches{
         [s](const QString& name) { return s == nullptr || s->canShowInfoDialog(name); },

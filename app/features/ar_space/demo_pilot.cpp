@@ -13,6 +13,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/router.h"
+#include "app/features/ar_space/log.h"
 #include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
@@ -22,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void say(const QString& text) { log_info(QStringLiteral("Demo: ") + text); }
+void say(const QString& text) { log()->info(QStringLiteral("Demo: ") + text); }
 void give_up(const QString& why) { say(QStringLiteral("gave up: ") + why); }
 
 /// Polls `ready` on the event loop every 100 ms for up to `limit`.

@@ -1,5 +1,6 @@
 #include "app/features/ar_space/disconnect_button_controller.h"
 
+#include "app/features/ar_space/log.h"
 #include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 
@@ -30,7 +31,7 @@ void DisconnectButtonController::checkSelectedDevice() {
   const auto& selected = b->selectedDevice();
   const bool same = mine && selected && selected->id == mine->id;
   if (same) return;
-  log_info(QStringLiteral("Selected device disconnected"));
+  log()->info(QStringLiteral("Selected device disconnected"));
   disconnectDevice();
 }
 

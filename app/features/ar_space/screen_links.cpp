@@ -6,8 +6,8 @@
 
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
+#include "app/features/ar_space/log.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
@@ -43,8 +43,7 @@ QString tr_format(const char* key, const QStringList& arguments) {
 
 QCoro::Task<QVariant> push_page(QString page, QVariantMap properties) {
   if (!QFile::exists(QStringLiteral(":/OrvelXr/") + page)) {
-    core::logging::LoggerService::shared().error(
-        QStringLiteral("The page %1 is not part of this build").arg(page));
+    log()->error(QStringLiteral("The page %1 is not part of this build").arg(page));
     co_return QVariant();
   }
   co_return co_await core::AppRouter::shared().push(page, properties);
@@ -61,8 +60,5 @@ std::optional<services::native::ArDevice> device_of(const QVariant& value) {
   if (!value.canConvert<services::native::ArDevice>()) return std::nullopt;
   return value.value<services::native::ArDevice>();
 }
-
-void log_info(const QString& text) { core::logging::LoggerService::shared().info(text); }
-void log_debug(const QString& text) { core::logging::LoggerService::shared().debug(text); }
 
 }  // namespace app::features::ar_space

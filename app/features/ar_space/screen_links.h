@@ -48,7 +48,4 @@ std::optional<common_kox::data::RenderingWindow> find_monitor(
 /// The glasses a page was opened for (the router hands them over as a QVariant).
 std::optional<services::native::ArDevice> device_of(const QVariant& value);
 
-void log_info(const QString& text);
-void log_debug(const QString& text);
-
 }  // namespace app::features::ar_space

@@ -2,6 +2,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/features/ar_space/screen_links.h"
+#include "app/features/display_setup/log.h"
 #include "app/features/display_setup/monitor_texts.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/record_labels.h"
@@ -27,7 +28,7 @@ std::optional<RenderingWindow> monitor_of(qint64 id) {
 }
 
 QCoro::Task<void> copy(RenderingWindow window) {
-  log_info(QStringLiteral("Copying Monitor"));
+  log()->info(QStringLiteral("Copying Monitor"));
   auto progress = core::dialogs::UI::showProgressIndicator();
   auto* displays = virtual_displays();
   if (displays != nullptr) {
@@ -36,8 +37,8 @@ QCoro::Task<void> copy(RenderingWindow window) {
     auto added = co_await displays->addVirtualDisplay(
         services::native::to_virtual_display_config(window, name.toStdString()));
     if (!added) {
-      log_info(QStringLiteral("Error copying monitor: ") +
-               QString::fromStdString(added.error().display()));
+      log()->info(QStringLiteral("Error copying monitor: ") +
+                  QString::fromStdString(added.error().display()));
       core::dialogs::UI::presentError(
           tr_format("arCopyMonitorError", {QString::fromStdString(added.error().text)}));
     }

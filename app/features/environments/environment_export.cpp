@@ -10,7 +10,7 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/features/environments/environment_files.h"
-#include "app/services/service_log.h"
+#include "app/features/environments/log.h"
 
 namespace app::features::environments {
 
@@ -28,7 +28,7 @@ QCoro::Task<bool> export_and_tell(std::filesystem::path file, QUrl target) {
   auto work = common::in_background([file, destination] { return export_file(file, destination); });
   const auto done = co_await work;
   if (!done) {
-    services::log_error("Error exporting an environment: {}", done.error().text.toStdString());
+    log()->error("Error exporting an environment: {}", done.error().text.toStdString());
     core::dialogs::UI::presentError(done.error().text);
     co_return false;
   }

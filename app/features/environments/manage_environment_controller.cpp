@@ -14,9 +14,9 @@
 #include "app/core/router.h"
 #include "app/features/environments/environment_export.h"
 #include "app/features/environments/environment_files.h"
+#include "app/features/environments/log.h"
 #include "app/services/file_service.h"
 #include "app/services/riridid_service.h"
-#include "app/services/service_log.h"
 
 namespace app::features::environments {
 namespace {
@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using core::dialogs::UI;
 using core::l10n::S;
-using services::log_error;
 
 fs::path local_path(const QUrl& url) {
   return (url.isLocalFile() ? url.toLocalFile() : url.toString()).toStdString();
@@ -88,7 +87,7 @@ void ManageEnvironmentController::loadGtlfFiles() {
     entries_ = std::move(*listed);
   } else {
     // The list stays empty (the empty state shows) and the reason is kept in the log.
-    log_error("Error loading immersive assets: {}", listed.error().text.toStdString());
+    log()->error("Error loading immersive assets: {}", listed.error().text.toStdString());
   }
   Q_EMIT changed();
 }
@@ -177,7 +176,7 @@ QCoro::Task<bool> ManageEnvironmentController::runImport(
   setBusy(false);
   loadGtlfFiles();
   if (!done) {
-    log_error("Error adding immersive asset: {}", done.error().text.toStdString());
+    log()->error("Error adding immersive asset: {}", done.error().text.toStdString());
     UI::presentError(S::instance().format(QStringLiteral("environmentImportFailed"),
                                           QStringList{done.error().text}));
     co_return false;

@@ -8,10 +8,10 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/features/environments/environment_export.h"
+#include "app/features/environments/log.h"
 #include "app/features/environments/poly_haven_browser_controller.h"
 #include "app/features/environments/poly_haven_paths.h"
 #include "app/services/file_service.h"
-#include "app/services/service_log.h"
 
 namespace app::features::environments {
 namespace {
@@ -126,8 +126,7 @@ QCoro::Task<void> PolyHavenDownloadController::download() {
     downloadedFile_ = *done;
     UI::presentSuccess(S::instance().text(QStringLiteral("polyHavenDownloadSuccess")));
   } else {
-    services::log_error("Error downloading a Poly Haven asset: {}",
-                        done.error().text().toStdString());
+    log()->error("Error downloading a Poly Haven asset: {}", done.error().text().toStdString());
     error_ = poly_haven_error_text(done.error());
   }
   Q_EMIT changed();

@@ -7,16 +7,15 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
+#include "app/features/game_mode/log.h"
 #include "app/services/hotkey_service.h"
 #include "app/services/localized_text.h"
-#include "app/services/service_log.h"
 #include "shared/common_kox/json/codec.h"
 
 namespace app::features::game_mode {
 namespace {
 
 using services::localized;
-using services::log_debug;
 namespace fe = ar_driver_utils::fusion_event;
 namespace fc = ar_driver_utils::fusion_command;
 
@@ -153,10 +152,10 @@ void GameModeConnectionController::watchConnection() {
   Q_EMIT changed();
   if (!watching_) return;
   const bool connected = links_.renderer->isConnected();
-  log_debug("isRiRididConnected: {} glassConnected: {}", connected,
-            glasses_name_ ? glasses_name_->toStdString() : std::string("null"));
+  log()->debug("isRiRididConnected: {} glassConnected: {}", connected,
+               glasses_name_ ? glasses_name_->toStdString() : std::string("null"));
   if (!glasses_name_ || connected) return;
-  log_debug("Stopping connection");
+  log()->debug("Stopping connection");
   _stopHandler();
   links_.afterFrame([present = links_.presentError] {
     present(localized("gameModeGlassesServerDisconnected",
@@ -168,9 +167,9 @@ QCoro::Task<void> GameModeConnectionController::_startConnection() {
   auto renderer = links_.renderer;
   if (!renderer || renderer->isStarting()) co_return;
   auto close_progress = links_.showProgress ? links_.showProgress() : std::function<void()>();
-  log_debug("Connecting to Ar Bridge: {} with server: {}",
-            common_kox::json::variant_name(device_.device_type),
-            services::subcommand(handler_.serverType).toStdString());
+  log()->debug("Connecting to Ar Bridge: {} with server: {}",
+               common_kox::json::variant_name(device_.device_type),
+               services::subcommand(handler_.serverType).toStdString());
   QPointer<GameModeConnectionController> self(this);
   // The renderer owner shows its own start failures.
   auto starting =

@@ -8,19 +8,16 @@
 #include "app/common/data/gamepad_remote_data.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
+#include "app/features/game_mode/log.h"
 #include "app/features/splash/usb_access.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
-#include "app/services/service_log.h"
 #include "platform/platform.h"
 
 namespace app::features::game_mode {
 namespace {
 
 using services::localized;
-using services::log_debug;
-using services::log_error;
-using services::log_info;
 
 // A pad state is 12 bytes; longer datagrams are cut here, before any of it is looked at.
 constexpr qint64 kMaxDatagramBytes = 64;
@@ -110,7 +107,7 @@ GamepadController::~GamepadController() {
   if (auto pad = links_.pad) {
     [](std::shared_ptr<VirtualPad> pad) -> QCoro::Task<void> {
       if (auto done = co_await pad->disconnect(); !done) {
-        log_debug("ViGEm disconnect after UDP stop: {}", done.error().toStdString());
+        log()->debug("ViGEm disconnect after UDP stop: {}", done.error().toStdString());
       }
     }(pad);
   }
@@ -220,10 +217,10 @@ QCoro::Task<void> GamepadController::_listenToUdpGamepadInputs() {
   }
   if (failure.isEmpty()) {
     running_ = true;
-    log_info("UDP gamepad server listening on {}:{} (ViGEm connected)",
-             address->toString().toStdString(), port);
+    log()->info("UDP gamepad server listening on {}:{} (ViGEm connected)",
+                address->toString().toStdString(), port);
   } else {
-    log_error("UDP gamepad start failed: {}", failure.toStdString());
+    log()->error("UDP gamepad start failed: {}", failure.toStdString());
     if (socket_) {
       socket_->close();
       socket_->deleteLater();
@@ -265,7 +262,7 @@ QCoro::Task<void> GamepadController::forwardLatest() {
     if (!self) co_return;
     if (!connected || !*connected) continue;
     if (auto sent = co_await pad->updateGamepad(state); !sent) {
-      log_debug("UDP gamepad ViGEm update failed: {}", sent.error().toStdString());
+      log()->debug("UDP gamepad ViGEm update failed: {}", sent.error().toStdString());
     }
   }
   if (self) forwarding_ = false;
@@ -288,7 +285,7 @@ QCoro::Task<void> GamepadController::_disconnectViGEmForUdp() {
   auto pad = links_.pad;
   if (!pad) co_return;
   if (auto done = co_await pad->disconnect(); !done) {
-    log_debug("ViGEm disconnect after UDP stop: {}", done.error().toStdString());
+    log()->debug("ViGEm disconnect after UDP stop: {}", done.error().toStdString());
   }
 }
 
@@ -296,7 +293,7 @@ void GamepadController::stopServer() { _stopUdpGamepadServer(); }
 
 QCoro::Task<void> GamepadController::_stopUdpGamepadServer() {
   _tearDownUdpSocketOnly();
-  log_info("UDP gamepad server stopped");
+  log()->info("UDP gamepad server stopped");
   co_await _disconnectViGEmForUdp();
 }
 

@@ -7,17 +7,15 @@
 #include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/features/game_mode/endpoint_validation.h"
+#include "app/features/game_mode/log.h"
 #include "app/services/file_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
-#include "app/services/service_log.h"
 
 namespace app::features::game_mode {
 namespace {
 
 using services::localized;
-using services::log_debug;
-using services::log_error;
 
 QVariantMap endpoint_map(const services::NetworkProtocolConfig& config) {
   return {{QStringLiteral("host"), config.host},
@@ -99,12 +97,12 @@ GamingModeLinks app_links() {
   links.run = [](const QStringList& argv) {
     auto* process = new QProcess;
     QObject::connect(process, &QProcess::finished, process, [process](int code) {
-      log_debug("Result: {}{}{}", process->readAllStandardOutput().toStdString(),
-                process->readAllStandardError().toStdString(), code);
+      log()->debug("Result: {}{}{}", process->readAllStandardOutput().toStdString(),
+                   process->readAllStandardError().toStdString(), code);
       process->deleteLater();
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process](auto) {
-      log_debug("Result: {}", process->errorString().toStdString());
+      log()->debug("Result: {}", process->errorString().toStdString());
       process->deleteLater();
     });
     process->start(argv.front(), argv.mid(1));
@@ -180,9 +178,9 @@ void GamingModeController::open() {
   opened_ = true;
   _loadSteamVRDriverInfoAndCheckForUpdate();
   const QString service = query_.value(QStringLiteral("auto_start_service")).toString();
-  log_debug("Auto start service: {}", query_.contains(QStringLiteral("auto_start_service"))
-                                          ? service.toStdString()
-                                          : std::string("null"));
+  log()->debug("Auto start service: {}", query_.contains(QStringLiteral("auto_start_service"))
+                                             ? service.toStdString()
+                                             : std::string("null"));
   QPointer<GamingModeController> self(this);
   links_.afterFrame([self, service] {
     if (!self) return;
@@ -212,7 +210,7 @@ void GamingModeController::_loadSteamVrDriverInfo() {
     links_.json->loadVrto3dConfigPath();
     links_.json->prepareFolder();
   }
-  log_debug("SteamVR driver path: {}", driver_->toString().toStdString());
+  log()->debug("SteamVR driver path: {}", driver_->toString().toStdString());
   if (!toggled_by_user_ && !driver_->vrto3dPath) expanded_ = true;
   refreshAutoLaunch();
   Q_EMIT changed();
@@ -224,12 +222,13 @@ QCoro::Task<void> GamingModeController::_checkForSteamVRDriverUpdate(bool showUi
   auto fetched = co_await links_.releases(showUi);
   if (!self) co_return;
   if (!fetched) {
-    log_error("Error checking for SteamVR driver update: {}", fetched.error().text.toStdString());
+    log()->error("Error checking for SteamVR driver update: {}",
+                 fetched.error().text.toStdString());
     co_return;
   }
   const auto latest = fetched->latestStableVersion();
   if (!latest) {
-    log_error("Error checking for SteamVR driver update: {}", latest.error().text.toStdString());
+    log()->error("Error checking for SteamVR driver update: {}", latest.error().text.toStdString());
     co_return;
   }
   if (!*latest) co_return;
@@ -265,7 +264,7 @@ QCoro::Task<void> GamingModeController::_installSteamVRDriver(
     auto fetched = co_await links_.releases(true);
     if (!self) co_return;
     if (!fetched) {
-      log_error("Error installing SteamVR driver: {}", fetched.error().text.toStdString());
+      log()->error("Error installing SteamVR driver: {}", fetched.error().text.toStdString());
       links_.presentError(localized("gameModeInstallDriverError",
                                     "Error installing SteamVR driver: {error}",
                                     {fetched.error().text}));
@@ -319,7 +318,7 @@ QCoro::Task<void> GamingModeController::downloadAndInstall(Vrto3dReleaseData rel
   Q_EMIT downloadChanged();
   const auto installed = installDriverArchive(downloaded->path(), *driver_->steamvrDriverPath);
   if (!installed) {
-    log_error("Error installing SteamVR driver: {}", installed.error().text.toStdString());
+    log()->error("Error installing SteamVR driver: {}", installed.error().text.toStdString());
     links_.presentError(localized("gameModeInstallDriverError",
                                   "Error installing SteamVR driver: {error}",
                                   {installed.error().text}));
@@ -330,7 +329,7 @@ QCoro::Task<void> GamingModeController::downloadAndInstall(Vrto3dReleaseData rel
 void GamingModeController::_uninstallSteamVRDriver() {
   if (!driver_ || !driver_->vrto3dPath) return;
   if (auto removed = game_mode::uninstallDriver(*driver_->vrto3dPath); !removed) {
-    log_error("Error uninstalling SteamVR driver: {}", removed.error().text.toStdString());
+    log()->error("Error uninstalling SteamVR driver: {}", removed.error().text.toStdString());
     links_.presentError(localized("gameModeUninstallDriverError",
                                   "Error uninstalling SteamVR driver: {error}",
                                   {removed.error().text}));
@@ -357,11 +356,11 @@ QCoro::Task<void> GamingModeController::_startSteamVR() {
     index = co_await links_.displayIndex(device_);
     if (!self) co_return;
   }
-  log_debug("Selected display index: {}", index.value_or(0));
+  log()->debug("Selected display index: {}", index.value_or(0));
   if (links_.json) {
     if (auto set = links_.json->setDefaultOrvelXRSettings(index.value_or(0), steam_vr_.port);
         !set) {
-      log_error("Failed to write the SteamVR settings: {}", set.error().text.toStdString());
+      log()->error("Failed to write the SteamVR settings: {}", set.error().text.toStdString());
       co_return;
     }
   }
@@ -461,7 +460,7 @@ void GamingModeController::toggleDriverArea() {
 void GamingModeController::toggleAutoLaunch() {
   if (!links_.json) return;
   if (auto set = links_.json->setAutoLaunchEnabled(!auto_launch_); !set) {
-    log_error("Failed to switch the auto launch: {}", set.error().text.toStdString());
+    log()->error("Failed to switch the auto launch: {}", set.error().text.toStdString());
   }
   refreshAutoLaunch();
   Q_EMIT changed();

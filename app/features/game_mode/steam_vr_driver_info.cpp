@@ -7,15 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/service_log.h"
+#include "app/features/game_mode/log.h"
 #include "shared/common_kox/outside_json.h"
 #include "shared/persistent_store/storage.h"
 
 namespace app::features::game_mode {
 namespace {
-
-using services::log_debug;
-using services::log_error;
 
 QString join(std::initializer_list<QString> parts) {
   QString path;
@@ -66,7 +63,7 @@ std::optional<SemanticVersion> WindowsRegistry::_getVrto3dVersion(const QString&
   QFile file(path);
   if (!file.exists()) return std::nullopt;
   auto error = [](const QString& why) {
-    log_error("Error getting VRto3D version: {}", why.toStdString());
+    log()->error("Error getting VRto3D version: {}", why.toStdString());
     return std::nullopt;
   };
   // As a settings file: a FIFO, a device or a link to one is not read, nor is an oversized file.
@@ -86,7 +83,7 @@ std::optional<SemanticVersion> WindowsRegistry::_getVrto3dVersion(const QString&
   QString text = QString::fromStdString(number->get<std::string>());
   if (text.isEmpty()) return std::nullopt;
   text = text.toLower().remove(QLatin1Char('v')).trimmed();
-  log_debug("VRto3D version: {}", text.toStdString());
+  log()->debug("VRto3D version: {}", text.toStdString());
   auto version = SemanticVersion::parse(text);
   if (!version) return error(QStringLiteral("not a version: ") + text);
   return version;

@@ -5,18 +5,17 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
 #include "app/core/router.h"
+#include "app/features/game_mode/log.h"
 #include "app/features/game_mode/virtual_key_mappings.h"
 #include "app/services/file_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
-#include "app/services/service_log.h"
 #include "app/services/storage_service.h"
 
 namespace app::features::game_mode {
 namespace {
 
 using services::localized;
-using services::log_debug;
 
 ConfigEditorLinks app_links() {
   auto& locator = core::Locator::instance();
@@ -36,7 +35,7 @@ ConfigEditorLinks app_links() {
          localized("gameModeSelectSteamVrDisplay", "Select display for SteamVR")}};
     auto pushed = core::AppRouter::shared().push(page, properties);
     const QVariant chosen = co_await std::move(pushed);
-    log_debug("Selected display: {}", chosen.isValid() ? "chosen" : "null");
+    log()->debug("Selected display: {}", chosen.isValid() ? "chosen" : "null");
   };
   auto* bridge = locator.find<services::native::NativeBridgeService>();
   links.displayIndex =
@@ -211,7 +210,7 @@ bool VrTo3dConfigController::_saveConfig() {
 
 void VrTo3dConfigController::endpointSaved(const QString& host, qint64 port) {
   endpoint_ = {host, port};
-  log_debug("onConfigChanged: {}", endpoint_.toJson().toStdString());
+  log()->debug("onConfigChanged: {}", endpoint_.toJson().toStdString());
   if (gaming_mode_) {
     QMetaObject::invokeMethod(gaming_mode_, "saveSteamVR", Q_ARG(QString, host),
                               Q_ARG(qint64, port));

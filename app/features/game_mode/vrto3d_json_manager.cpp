@@ -6,15 +6,12 @@
 
 #include <utility>
 
-#include "app/services/service_log.h"
+#include "app/features/game_mode/log.h"
 #include "shared/common_kox/outside_json.h"
 #include "shared/persistent_store/storage.h"
 
 namespace app::features::game_mode {
 namespace {
-
-using services::log_debug;
-using services::log_error;
 
 constexpr auto kFileName = "default_config.json";
 // A configuration is a few kilobytes; a larger file is not one.
@@ -53,15 +50,15 @@ Vrto3dJsonManager& Vrto3dJsonManager::init() {
 void Vrto3dJsonManager::prepareFolder() {
   if (std::exchange(folder_prepared_, true)) return;
   if (auto made = createFolderIfNotExist(_vrto3dFolder); !made) {
-    log_error("Failed to create the VRto3D config folder: {}", made.error().text.toStdString());
+    log()->error("Failed to create the VRto3D config folder: {}", made.error().text.toStdString());
   }
 }
 
 void Vrto3dJsonManager::loadVrto3dConfigPath() {
   const SteamVrDriverResult info = detect_();
-  log_debug("SteamVR driver info: {}", info.toString().toStdString());
+  log()->debug("SteamVR driver info: {}", info.toString().toStdString());
   _vrto3dFolder = info.vrto3dConfigPath.value_or(QString());
-  log_debug("VRto3D config path: {}", _vrto3dFolder.toStdString());
+  log()->debug("VRto3D config path: {}", _vrto3dFolder.toStdString());
 }
 
 GameModeResult<void> Vrto3dJsonManager::createFolderIfNotExist(const QString& folder) {
@@ -114,7 +111,7 @@ void Vrto3dJsonManager::keepUnreadableCopy() const {
   const bool kept = bytes || !bytes.error().sets_file_aside() ? QFile::copy(path, copy)
                                                               : QFile::rename(path, copy);
   if (kept) {
-    log_error("The VRto3D config could not be read; kept a copy as {}", copy.toStdString());
+    log()->error("The VRto3D config could not be read; kept a copy as {}", copy.toStdString());
   }
 }
 
@@ -178,7 +175,7 @@ GameModeResult<void> Vrto3dJsonManager::setDefaultOrvelXRSettings(
     changed = true;
   }
   if (!changed) return {};
-  log_debug("Saving OrvelXR settings");
+  log()->debug("Saving OrvelXR settings");
   return saveParamsToJson(*config);
 }
 

@@ -1,8 +1,8 @@
 #include "app/features/game_mode/vrto3d_releases.h"
 
+#include "app/features/game_mode/log.h"
 #include "app/services/localized_text.h"
 #include "app/services/online_http.h"
-#include "app/services/service_log.h"
 #include "shared/common_kox/outside_json.h"
 
 #ifndef ORVELXR_VRTO3D_RELEASES_URL
@@ -11,8 +11,6 @@
 
 namespace app::features::game_mode {
 namespace {
-
-using services::log_debug;
 
 // Five releases of a few assets each; far more than that is not a release list.
 constexpr std::int64_t kMaxReleaseListBytes = 1 << 20;
@@ -118,12 +116,12 @@ QCoro::Task<GameModeResult<std::vector<OrderedJson>>> Vrto3dDriverManager::fetch
       cache_.setReleases(body);
       break;
     case 304:
-      log_debug("No new release, using saved releases");
+      log()->debug("No new release, using saved releases");
       body = cache_.releases();
       if (!body) {
         cache_.setReleases(std::nullopt);
         cache_.setEtag(std::nullopt);
-        log_debug("Deleted saved releases, reloading");
+        log()->debug("Deleted saved releases, reloading");
         // Once: a server that keeps answering 304 to a request without a tag gets no loop.
         if (!retried) co_return co_await fetch(true);
         co_return fail(GameModeError::Kind::Network,

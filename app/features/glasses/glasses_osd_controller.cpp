@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/glasses/log.h"
 #include "app/services/localized_text.h"
 
 namespace app::features::glasses {
@@ -101,8 +101,7 @@ void GlassesOsdController::onFusionEvent(const ar_driver_utils::FusionEvent& eve
   } else if (const auto* setting = std::get_if<fe::GlassSetting>(&event)) {
     values_[ar_driver_utils::kind_of(setting->setting)] = setting->setting;
   } else if (const auto* failed = std::get_if<fe::GlassSettingReadFailed>(&event)) {
-    core::logging::logDebug(
-        QStringLiteral("Glass setting read failed: %1").arg(kind_text(failed->kind)));
+    log()->debug(QStringLiteral("Glass setting read failed: %1").arg(kind_text(failed->kind)));
   } else if (const auto* error = std::get_if<fe::Error>(&event)) {
     core::dialogs::UI::presentError(QString::fromStdString(error->text));
   }

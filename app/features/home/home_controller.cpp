@@ -5,9 +5,9 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/features/home/linked_pages.h"
+#include "app/features/home/log.h"
 #include "app/features/hotkeys/manage_hotkey_controller.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/localized_text.h"
@@ -20,12 +20,10 @@ namespace {
 
 using core::dialogs::DialogRoute;
 using core::dialogs::UI;
-using core::logging::LoggerService;
 using services::localized;
 
 void log_failure(const char* what, const services::native::NativeError& error) {
-  LoggerService::shared().error(QString::fromLatin1(what) +
-                                QString::fromStdString(error.display()));
+  log()->error(QString::fromLatin1(what) + QString::fromStdString(error.display()));
 }
 
 }  // namespace
@@ -160,7 +158,7 @@ QCoro::Task<void> HomeController::connectRemote() {
   if (links_.bridge == nullptr || links_.storage == nullptr) co_return;
   const QString address = remote_device_address(
       links_.interfaces ? links_.interfaces() : std::vector<InterfaceAddresses>{});
-  LoggerService::shared().debug(QStringLiteral("Remote device address: ") + address);
+  log()->debug(QStringLiteral("Remote device address: ") + address);
   auto device = co_await links_.bridge->loadRemoteDevice(address);
   if (!self) co_return;
   if (!device) {

@@ -10,9 +10,9 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/features/hotkeys/hotkey_recorder.h"
+#include "app/features/hotkeys/log.h"
 #include "app/features/settings/page_opener.h"
 #include "app/services/hotkey_service.h"
 
@@ -99,7 +99,7 @@ bool showHotkeyOnboarding() {
   QQuickItem* navigator = core::AppRouter::shared().navigator();
   QQmlEngine* engine = navigator ? qmlEngine(navigator) : nullptr;
   if (engine == nullptr || navigator->window() == nullptr) {
-    core::logging::logError(QStringLiteral("No window to show the hot-key introduction in"));
+    log()->error(QStringLiteral("No window to show the hot-key introduction in"));
     return false;
   }
   QQmlComponent component(
@@ -107,8 +107,8 @@ bool showHotkeyOnboarding() {
   QObject* dialog = component.createWithInitialProperties(
       {{QStringLiteral("parent"), QVariant::fromValue(navigator->window()->contentItem())}});
   if (dialog == nullptr) {
-    core::logging::logError(QStringLiteral("The hot-key introduction could not be made: ") +
-                            component.errorString());
+    log()->error(QStringLiteral("The hot-key introduction could not be made: ") +
+                 component.errorString());
     return false;
   }
   // It lives until it has closed, however that happens.

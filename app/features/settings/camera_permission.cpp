@@ -4,7 +4,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/settings/log.h"
 
 namespace app::features::settings {
 namespace {
@@ -20,20 +20,19 @@ CameraPermissionSource systemCameraPermission() {
 }
 
 QCoro::Task<bool> requestCameraPermissionForPassthroughMode(CameraPermissionSource source) {
-  using core::logging::logDebug;
   try {
     const QString status = co_await source.status();
-    logDebug(QStringLiteral("Camera permission status: ") + status);
+    log()->debug(QStringLiteral("Camera permission status: ") + status);
     if (status == kGranted) co_return true;
     const QString after = co_await source.request();
-    logDebug(QStringLiteral("Camera permission status after request: ") + after);
+    log()->debug(QStringLiteral("Camera permission status after request: ") + after);
     if (after == kGranted) co_return true;
     source.presentError(
         core::l10n::S::instance().text(QStringLiteral("settingsCameraPermissionPassthrough")));
     co_return false;
   } catch (const std::exception& error) {
-    core::logging::logError(QStringLiteral("Failed to request camera permission: ") +
-                            QString::fromUtf8(error.what()));
+    log()->error(QStringLiteral("Failed to request camera permission: ") +
+                 QString::fromUtf8(error.what()));
     co_return false;
   }
 }

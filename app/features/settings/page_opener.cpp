@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
+#include "app/features/settings/log.h"
 
 namespace app::features::settings {
 
@@ -12,11 +12,11 @@ bool pageExists(const QString& page) { return QFile::exists(QStringLiteral(":/Or
 QCoro::Task<std::optional<QVariant>> openPage(QString page, QVariantMap properties) {
   auto& router = core::AppRouter::shared();
   if (!pageExists(page)) {
-    core::logging::logError(QStringLiteral("The page %1 is not part of this build").arg(page));
+    log()->error(QStringLiteral("The page %1 is not part of this build").arg(page));
     co_return std::nullopt;
   }
   if (!router.hasContext()) {
-    core::logging::logError(QStringLiteral("No navigator to open %1").arg(page));
+    log()->error(QStringLiteral("No navigator to open %1").arg(page));
     co_return std::nullopt;
   }
   co_return co_await router.push(page, properties);

@@ -10,7 +10,7 @@
 #include "app/core/l10n/app_locales.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/settings/log.h"
 #include "app/features/settings/page_opener.h"
 #include "app/features/settings/storage_reset.h"
 #include "app/services/auth/auth_service.h"
@@ -26,7 +26,6 @@ namespace {
 
 using core::dialogs::DialogRoute;
 using core::dialogs::UI;
-using core::logging::logDebug;
 
 AccountLinks& accountLinks() {
   static AccountLinks links;
@@ -36,7 +35,7 @@ AccountLinks& accountLinks() {
 QString text(const char* key) { return core::l10n::S::instance().text(QString::fromLatin1(key)); }
 
 void logMissing(const char* what) {
-  core::logging::logInfo(QStringLiteral("%1 is not part of this build").arg(QLatin1String(what)));
+  log()->info(QStringLiteral("%1 is not part of this build").arg(QLatin1String(what)));
 }
 
 }  // namespace
@@ -138,7 +137,7 @@ void SettingsController::watch(
     if (source.isNull()) continue;
     const int index = source->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal));
     if (index < 0) {
-      core::logging::logError(QStringLiteral("No signal %1 to follow").arg(signal));
+      log()->error(QStringLiteral("No signal %1 to follow").arg(signal));
       continue;
     }
     connect(source, source->metaObject()->method(index), this, refresh);
@@ -330,11 +329,13 @@ void SettingsController::resetRiRididSettings() {
   const auto folder =
       links_.storageFolder ? links_.storageFolder() : tl::expected<QString, QString>(QString());
   if (!folder) {
-    core::logging::logError(QStringLiteral("Cannot reset RiRidid settings: ") + folder.error());
+    log()->error(QStringLiteral("Cannot reset RiRidid settings: ") + folder.error());
     return;
   }
-  if (auto reset = settings::resetRiRididSettings(*folder, logDebug); !reset) {
-    core::logging::logError(reset.error().text);
+  if (auto reset =
+          settings::resetRiRididSettings(*folder, [](const QString& text) { log()->debug(text); });
+      !reset) {
+    log()->error(reset.error().text);
   }
 }
 
@@ -343,7 +344,7 @@ void SettingsController::openRiRididStorageDirectory() {
       links_.storageFolder ? links_.storageFolder() : tl::expected<QString, QString>(QString());
   tl::expected<void, QString> opened = tl::unexpected(folder ? QString() : folder.error());
   if (folder) {
-    logDebug(QStringLiteral("Storage Directory: ") + *folder);
+    log()->debug(QStringLiteral("Storage Directory: ") + *folder);
     opened = links_.openFolder ? links_.openFolder(*folder)
                                : tl::expected<void, QString>(tl::unexpected(QString()));
   }

@@ -10,7 +10,7 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/settings/log.h"
 #include "app/features/settings/usb_devices.h"
 #include "app/services/native/native_bridge_service.h"
 
@@ -71,7 +71,7 @@ QCoro::Task<void> DetectUsbController::load() {
   }
   setLoading(false);
   const QString error = QString::fromStdString(listed.error().display());
-  core::logging::logDebug(QStringLiteral("Failed to list USB devices: ") + error);
+  log()->debug(QStringLiteral("Failed to list USB devices: ") + error);
   core::dialogs::UI::presentBottomSheet(
       core::l10n::S::instance().format(QStringLiteral("settingsFailedListUsb"), QStringList{error}),
       std::chrono::seconds(4));
@@ -95,13 +95,13 @@ QCoro::Task<void> DetectUsbController::prepare(std::vector<UsbDevice> devices) {
   auto json = co_await toJson(std::move(devices));
   if (!self) co_return;
   if (!json) {
-    core::logging::logError(QStringLiteral("Could not write the USB report: ") +
-                            QString::fromStdString(json.error().display()));
+    log()->error(QStringLiteral("Could not write the USB report: ") +
+                 QString::fromStdString(json.error().display()));
     co_return;
   }
   auto indented = reindentJson(*json);
   if (!indented) {
-    core::logging::logError(QStringLiteral("Could not write the USB report: ") + indented.error());
+    log()->error(QStringLiteral("Could not write the USB report: ") + indented.error());
     co_return;
   }
   prepared_ = QByteArray::fromStdString(*indented);
@@ -110,14 +110,14 @@ QCoro::Task<void> DetectUsbController::prepare(std::vector<UsbDevice> devices) {
 
 bool DetectUsbController::saveShared(const QUrl& file) {
   if (!file.isLocalFile()) {
-    core::logging::logError(QStringLiteral("The USB report can only be saved to a local file"));
+    log()->error(QStringLiteral("The USB report can only be saved to a local file"));
     return false;
   }
   QSaveFile out(file.toLocalFile());
   if (!out.open(QIODevice::WriteOnly) || out.write(prepared_) != prepared_.size() ||
       !out.commit()) {
-    core::logging::logError(QStringLiteral("Could not save the USB report to %1: %2")
-                                .arg(file.toLocalFile(), out.errorString()));
+    log()->error(QStringLiteral("Could not save the USB report to %1: %2")
+                     .arg(file.toLocalFile(), out.errorString()));
     return false;
   }
   return true;

@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 #include <QCoro/QCoroProcess>
 
-#include "app/core/logging/logger_service.h"
+#include "app/features/splash/log.h"
 #include "platform/platform.h"
 #include "shared/ar_driver_utils/usb_ids.h"
 
@@ -26,7 +26,6 @@ namespace app::features::splash {
 namespace {
 
 namespace fs = std::filesystem;
-using core::logging::LoggerService;
 
 // A rules file is a few kilobytes; anything bigger under our name is not ours.
 constexpr std::uintmax_t kMaxRulesSize = 64 * 1024;
@@ -163,7 +162,7 @@ bool LinuxRuleManager::has_rules_installed() const {
 
 bool LinuxRuleManager::has_pkexec() const {
   const QString path = setup_.find_pkexec ? setup_.find_pkexec() : QString();
-  LoggerService::shared().debug(QStringLiteral("PkexecPath: ") + path);
+  log()->debug(QStringLiteral("PkexecPath: ") + path);
   return !path.isEmpty();
 }
 
@@ -189,12 +188,11 @@ QCoro::Task<bool> LinuxRuleManager::install_rules() const {
   if (pkexec.isEmpty() || !setup_.run) co_return false;
   const auto staged = stage_bundled_rules_file();
   if (!staged) {
-    LoggerService::shared().error(QStringLiteral("Could not stage the USB rules file"));
+    log()->error(QStringLiteral("Could not stage the USB rules file"));
     co_return false;
   }
   const ElevatedRun run = co_await setup_.run(install_argv(pkexec, *staged));
-  LoggerService::shared().debug(QStringLiteral("Result ") + run.out + QStringLiteral(", Err: ") +
-                                run.err);
+  log()->debug(QStringLiteral("Result ") + run.out + QStringLiteral(", Err: ") + run.err);
   remove_staged(*staged);
   co_return run.exit_code == 0;
 }

@@ -8,8 +8,8 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
+#include "app/features/splash/log.h"
 #include "app/features/splash/usb_access.h"
 #include "app/services/file_service.h"
 #include "app/services/localized_text.h"
@@ -20,7 +20,6 @@ namespace app::features::splash {
 namespace {
 
 using core::dialogs::UI;
-using core::logging::LoggerService;
 using services::localized;
 
 constexpr auto kFirstTimeKey = "isFirstTime";
@@ -61,9 +60,8 @@ SplashLinks SplashLinks::from_locator() {
       router.go(page, {}, false);
       return;
     }
-    LoggerService::shared().error(
-        QStringLiteral("The page %1 is not part of this build").arg(page));
-    LoggerService::shared().info(QStringLiteral("Leaving the splash for ") + kHomePage);
+    log()->error(QStringLiteral("The page %1 is not part of this build").arg(page));
+    log()->info(QStringLiteral("Leaving the splash for ") + kHomePage);
     router.go(QString::fromLatin1(kHomePage), {}, false);
   };
   links.copy_to_clipboard = copy_to_system_clipboard;
@@ -91,16 +89,15 @@ QCoro::Task<void> SplashController::checkPermissions() {
   QPointer<SplashController> self(this);
   if (left_) co_return;
   if (links_.api == nullptr || links_.bridge == nullptr) {
-    LoggerService::shared().error(QStringLiteral("Start checks: the native services are missing"));
+    log()->error(QStringLiteral("Start checks: the native services are missing"));
     co_return;
   }
-  auto& log = LoggerService::shared();
   auto* api = links_.api;
   auto accessibility = co_await api->has_accessibility_permission();
   if (!self) co_return;
   if (!accessibility) {
-    log.error(QStringLiteral("Accessibility check failed: ") +
-              QString::fromStdString(accessibility.error().display()));
+    log()->error(QStringLiteral("Accessibility check failed: ") +
+                 QString::fromStdString(accessibility.error().display()));
     co_return;
   }
   set(&StartCheckResults::accessibility, *accessibility);
@@ -111,8 +108,8 @@ QCoro::Task<void> SplashController::checkPermissions() {
       co_await api->virtual_display_check_driver_installed(links_.bridge->virtualDisplay());
   if (!self) co_return;
   if (!driver) {
-    log.error(QStringLiteral("Driver check failed: ") +
-              QString::fromStdString(driver.error().display()));
+    log()->error(QStringLiteral("Driver check failed: ") +
+                 QString::fromStdString(driver.error().display()));
     co_return;
   }
   const bool not_needed =
@@ -140,7 +137,7 @@ void SplashController::goToHome() {
     (void)store.set_bool(QString::fromLatin1(kFirstTimeKey), false);
     page = QString::fromLatin1(kAppInfoPage);
   }
-  LoggerService::shared().info(QStringLiteral("Leaving the splash for ") + page);
+  log()->info(QStringLiteral("Leaving the splash for ") + page);
   links_.go(page);
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/features/vr_video/hook_shader_file.h"
-#include "app/services/service_log.h"
+#include "app/features/vr_video/log.h"
 
 namespace app::features::vr_video {
 
@@ -83,8 +83,8 @@ void DesktopVr360State::rebind() {
   binding_.reset();
   if (!item_ || item_->engine() == nullptr) {
     if (item_) {
-      services::log_debug("[DesktopVr360View] Failed to initialize player: {}",
-                          item_->error().toStdString());
+      log()->debug("[DesktopVr360View] Failed to initialize player: {}",
+                   item_->error().toStdString());
     }
     return;
   }
@@ -102,7 +102,7 @@ void DesktopVr360State::rebind() {
                                      line.startsWith(QLatin1Char('['))
                                          ? line
                                          : QStringLiteral("[DesktopVr360View] ") + line;
-                                 services::log_debug("{}", text.toStdString());
+                                 log()->debug("{}", text.toStdString());
                                },
                            .disposed =
                                [this] {
@@ -177,9 +177,9 @@ void DesktopVr360State::applyHook(bool forced) {
   lastRoll_ = roll;
   lastFov_ = fov;
   lastHook_ = params;
-  services::log_debug(
-      "[DesktopVr360View] Applying projection: yaw={}°, pitch={}°, roll={}°, fov={}°",
-      shortest(params.yaw), shortest(params.pitch), shortest(params.roll), shortest(params.fov));
+  log()->debug("[DesktopVr360View] Applying projection: yaw={}°, pitch={}°, roll={}°, fov={}°",
+               shortest(params.yaw), shortest(params.pitch), shortest(params.roll),
+               shortest(params.fov));
   // libmpv keeps every user shader it read by its path for the player's life, so a text
   // rewritten under a name it has seen is never read again: each apply takes a new name, and
   // the file before the previous one is removed (the engine may still be reading the last).
@@ -189,8 +189,8 @@ void DesktopVr360State::applyHook(bool forced) {
   PlayerResult set = written ? item_->engine()->setShaders({*written})
                              : PlayerResult(tl::unexpected(written.error()));
   if (!set) {
-    services::log_debug("[DesktopVr360View] Error setting glsl-shaders: {}",
-                        set.error().text.toStdString());
+    log()->debug("[DesktopVr360View] Error setting glsl-shaders: {}",
+                 set.error().text.toStdString());
     // The engine keeps its previous shader; the next change tries again.
     lastHook_.reset();
     return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/services/service_log.h"
+#include "app/features/vr_video/log.h"
 
 namespace app::features::vr_video {
 
@@ -11,8 +11,8 @@ namespace {
 
 void log_failure(const char* operation, const PlayerResult& result) {
   if (!result) {
-    services::log_debug("[Vr360PlayerController] {} failed: {}", operation,
-                        result.error().text.toStdString());
+    log()->debug("[Vr360PlayerController] {} failed: {}", operation,
+                 result.error().text.toStdString());
   }
 }
 

@@ -1,6 +1,6 @@
 #include "app/features/vr_video/scene_video.h"
 
-#include "app/services/service_log.h"
+#include "app/features/vr_video/log.h"
 
 namespace app::features::vr_video {
 
@@ -60,7 +60,7 @@ void Vr360SceneVideo::rebind() {
   binding_.reset();
   if (!item_ || item_->engine() == nullptr) {
     if (item_) {
-      services::log_debug("[Vr360SceneVideo] mpv error: {}", item_->error().toStdString());
+      log()->debug("[Vr360SceneVideo] mpv error: {}", item_->error().toStdString());
     }
     return;
   }
@@ -70,7 +70,7 @@ void Vr360SceneVideo::rebind() {
           Qt::UniqueConnection);
   binding_ = std::make_unique<EngineBinding>(
       this, *item_->engine(), EngineBinding::Hooks{.log = [](const QString& line) {
-        services::log_debug("[Vr360SceneVideo] {}", line.toStdString());
+        log()->debug("[Vr360SceneVideo] {}", line.toStdString());
       }});
   binding_->bind(controller_);
   openCurrentSource();

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QQmlEngine>
 
-#include "app/services/service_log.h"
+#include "app/features/vr_video/log.h"
 
 namespace app::features::vr_video {
 
@@ -26,7 +26,7 @@ QQmlComponent* TheaterTemplateCache::get(QQmlEngine& engine, const QUrl& url, QS
     clear();
     return nullptr;
   }
-  services::log_debug("[VrTheaterView] template load={}ms", timer.elapsed());
+  log()->debug("[VrTheaterView] template load={}ms", timer.elapsed());
   component_ = component;
   url_ = url;
   return component_;
@@ -63,7 +63,7 @@ void VrTheaterState::start() {
     error_ = cinema_ ? QString() : error;
   }
   if (!error_.isEmpty()) {
-    services::log_debug("[VrTheaterView] init failed: {}", error_.toStdString());
+    log()->debug("[VrTheaterView] init failed: {}", error_.toStdString());
   } else if (controller_) {
     controller_->recenterHeading();
   }

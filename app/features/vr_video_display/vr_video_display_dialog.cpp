@@ -6,11 +6,11 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
 #include "app/features/app_mover/app_mover_manager.h"
 #include "app/features/home/linked_pages.h"
+#include "app/features/vr_video_display/log.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
 #include "shared/ar_driver_utils/ar_device_type.h"
@@ -122,8 +122,7 @@ VrVideoFlowLinks VrVideoFlowLinks::from_locator() {
   links.bring_to_display = [](const DisplayRecord& display) {
     auto* mover = app_mover::AppMoverManager::to();
     if (mover == nullptr) {
-      core::logging::LoggerService::shared().error(
-          QStringLiteral("No app mover to bring OrvelXR to the display"));
+      log()->error(QStringLiteral("No app mover to bring OrvelXR to the display"));
       return;
     }
     // A named value: GCC 12 destroys a temporary passed by value to a coroutine twice.

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/core/logging/logger_service.h"
+#include "app/features/webxr/log.h"
 
 namespace app::features::webxr {
 namespace {
@@ -22,7 +22,7 @@ std::optional<QString> initializeWebViewEnvironment(const std::filesystem::path&
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    core::logging::logError(
+    log()->error(
         QStringLiteral("Failed to prepare the web view folder %1: %2")
             .arg(QString::fromStdString(folder.string()), QString::fromStdString(error.message())));
     return std::nullopt;

@@ -4,8 +4,8 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/play_mode_input_channel.h"
+#include "app/features/webxr/log.h"
 #include "app/services/hotkey_service.h"
 #include "app/services/localized_text.h"
 
@@ -195,7 +195,7 @@ void WebXRHostController::reportGlassesConnectionError(const QString& message) {
 
 void WebXRHostController::handleHotKeyAction(common_kox::data::HotKeyAction action) {
   if (action != common_kox::data::HotKeyAction::Recenter || !renderer_) return;
-  core::logging::logDebug(QStringLiteral("Recenter requested"));
+  log()->debug(QStringLiteral("Recenter requested"));
   renderer_->sendGlassesCommand(
       ar_driver_utils::FusionCommand{ar_driver_utils::fusion_command::Recenter{}});
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/webxr_browser/log.h"
 #include "app/features/webxr_browser/webxr_browser_state.h"
 #include "app/features/webxr_browser/webxr_immersive_presentation.h"
 #include "app/features/webxr_browser/webxr_navigation_policy.h"
@@ -43,14 +43,13 @@ void WebxrBrowserState::receiveBridgeMessage(const QString& tabId, const QString
   try {
     handleBridgeMessage(tabId, message);
   } catch (const std::exception& error) {
-    core::logging::logDebug(
-        QStringLiteral("WebCommand dropped: %1").arg(QString::fromUtf8(error.what())));
+    log()->debug(QStringLiteral("WebCommand dropped: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
 void WebxrBrowserState::handleBridgeMessage(const QString& tabId, const Json& message) {
   const QString type = QString::fromStdString(message["type"].get<std::string>());
-  core::logging::logDebug(QStringLiteral("WebCommand: ") + type);
+  log()->debug(QStringLiteral("WebCommand: ") + type);
   WebxrTab* t = tab(tabId);
   if (!t) return;
   const bool active = tabId == tabs_.activeTabId();

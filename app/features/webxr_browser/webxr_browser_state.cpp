@@ -6,9 +6,9 @@
 #include <QWebEngineScript>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/preferences.h"
 #include "app/features/webxr/web_view_environment.h"
+#include "app/features/webxr_browser/log.h"
 #include "app/features/webxr_browser/pointer_lock.h"
 #include "app/features/webxr_browser/webxr_frame_permissions.h"
 #include "app/features/webxr_browser/webxr_immersive_presentation.h"
@@ -84,8 +84,8 @@ void WebxrBrowserState::componentComplete() {
     ownStorage_ = std::make_unique<PreferencesWebxrBrowserStorage>(*store);
     config_.storage = ownStorage_.get();
   } else {
-    core::logging::logError(QStringLiteral("WebXR browser without its store: %1")
-                                .arg(QString::fromStdString(store.error().text)));
+    log()->error(QStringLiteral("WebXR browser without its store: %1")
+                     .arg(QString::fromStdString(store.error().text)));
   }
   config_.glasses = dynamic_cast<WebxrGlassesCallbacks*>(host_.data());
   config_.controller = dynamic_cast<WebxrControllerCallbacks*>(host_.data());
@@ -134,8 +134,7 @@ void WebxrBrowserState::init() {
 void WebxrBrowserState::loadWebXRUserScript() {
   auto scripts = loadWebxrPageScripts();
   if (!scripts) {
-    core::logging::logError(
-        QStringLiteral("WebXR page scripts are missing: %1").arg(scripts.error()));
+    log()->error(QStringLiteral("WebXR page scripts are missing: %1").arg(scripts.error()));
     scripts_.emplace();
   } else {
     scripts_ = std::move(*scripts);
@@ -278,8 +277,7 @@ void WebxrBrowserState::attachView(const QString& tabId, QObject* view) {
     for (const auto& script : *scripts_) {
       if (!collection || !QMetaObject::invokeMethod(collection, "insert",
                                                     Q_ARG(QWebEngineScript, engineScript(script))))
-        core::logging::logError(
-            QStringLiteral("Could not add the page script %1").arg(script.name));
+        log()->error(QStringLiteral("Could not add the page script %1").arg(script.name));
     }
   }
   t->hasController = true;
@@ -394,7 +392,7 @@ bool WebxrBrowserState::acceptNavigation(const QString& tabId, const QUrl& url, 
       Q_EMIT openOutsideRequested(url);
       return false;
     case NavigationDecision::Block:
-      core::logging::logDebug(QStringLiteral("Navigation not handed on: %1").arg(url.scheme()));
+      log()->debug(QStringLiteral("Navigation not handed on: %1").arg(url.scheme()));
       return false;
   }
   return false;
@@ -404,8 +402,7 @@ void WebxrBrowserState::openOutside(const QUrl& url) {
   // Asked for by the screen after the user agreed; the rule is checked again here.
   if (decideNavigation(url, true, true) != NavigationDecision::AskToOpenOutside) return;
   if (!QDesktopServices::openUrl(url))
-    core::logging::logDebug(
-        QStringLiteral("The system could not open a %1 link").arg(url.scheme()));
+    log()->debug(QStringLiteral("The system could not open a %1 link").arg(url.scheme()));
 }
 
 void WebxrBrowserState::onPageFullscreenChanged(bool on) {
@@ -428,8 +425,8 @@ void WebxrBrowserState::recordHistory(const WebxrTab& t, const QUrl& url) {
   auto list = config_.storage->addHistoryEntry(
       WebxrHistoryEntry{url.toString(), t.displayTitle(), QDateTime::currentDateTime()});
   if (!list) {
-    core::logging::logError(QStringLiteral("Could not save the WebXR browser history: %1")
-                                .arg(QString::fromStdString(list.error().text)));
+    log()->error(QStringLiteral("Could not save the WebXR browser history: %1")
+                     .arg(QString::fromStdString(list.error().text)));
     return;
   }
   history_ = std::move(*list);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/logging/logger_service.h"
+#include "app/features/webxr_browser/log.h"
 
 namespace app::features::webxr_browser {
 namespace {
@@ -24,8 +24,7 @@ Record readRecord(const core::Preferences& store, const char* key, const char* w
   if (!text || text->isEmpty()) return Record{};
   auto record = Record::fromJsonString(*text);
   if (!record) {
-    core::logging::logError(
-        QStringLiteral("Failed to read the WebXR %1: %2").arg(what, record.error().text));
+    log()->error(QStringLiteral("Failed to read the WebXR %1: %2").arg(what, record.error().text));
     return Record{};
   }
   return *record;
@@ -42,7 +41,7 @@ HistoryList PreferencesWebxrBrowserStorage::getHistory() const {
   if (!text || text->isEmpty()) return {};
   auto list = WebxrHistoryEntry::listFromJsonString(*text);
   if (!list) {
-    core::logging::logError(
+    log()->error(
         QStringLiteral("Failed to read the WebXR browser history: %1").arg(list.error().text));
     return {};
   }

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "app/core/logging/logger_service.h"
+#include "app/features/webxr_browser/log.h"
 
 namespace app::features::webxr_browser {
 namespace {
@@ -47,14 +47,12 @@ void WebxrImmersivePresentationHost::enterPresentation() {
   if (wasFullScreen_) return;
   const auto full = window_.isFullScreen();
   if (!full) {
-    core::logging::logDebug(
-        QStringLiteral("Failed to enter immersive window fullscreen: no window"));
+    log()->debug(QStringLiteral("Failed to enter immersive window fullscreen: no window"));
     return;
   }
   wasFullScreen_ = *full;
   if (!*full && !window_.setFullScreen(true)) {
-    core::logging::logDebug(
-        QStringLiteral("Failed to enter immersive window fullscreen: no window"));
+    log()->debug(QStringLiteral("Failed to enter immersive window fullscreen: no window"));
     wasFullScreen_.reset();
   }
 }
@@ -63,8 +61,7 @@ void WebxrImmersivePresentationHost::exitPresentation() {
   const auto was = wasFullScreen_;
   wasFullScreen_.reset();
   if (was && !*was && !window_.setFullScreen(false))
-    core::logging::logDebug(
-        QStringLiteral("Failed to exit immersive window fullscreen: no window"));
+    log()->debug(QStringLiteral("Failed to exit immersive window fullscreen: no window"));
 }
 
 }  // namespace app::features::webxr_browser

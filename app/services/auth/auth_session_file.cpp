@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/service_log.h"
+#include "app/services/auth/log.h"
 #include "shared/persistent_store/storage.h"
 
 namespace app::services::auth {
@@ -65,7 +65,7 @@ std::optional<FirebaseUser> AuthSessionFile::load() const {
   std::optional<FirebaseUser> user;
   if (bytes) user = user_of(Json::parse(*bytes, nullptr, false));
   if (!user) {
-    log_error("The remembered sign-in cannot be read; it is set aside");
+    log()->error("The remembered sign-in cannot be read; it is set aside");
     std::error_code ignored;
     std::filesystem::rename(file_, file_.string() + ".bad", ignored);
   }
@@ -103,7 +103,7 @@ bool AuthSessionFile::save(const FirebaseUser& user) const {
   ::chmod(file_.c_str(), 0600);
   persistent_store::Storage storage{file_};
   if (auto written = storage.write_bytes(json.dump(2)); !written) {
-    log_error("The sign-in cannot be remembered: {}", written.error().text);
+    log()->error("The sign-in cannot be remembered: {}", written.error().text);
     return false;
   }
   return true;

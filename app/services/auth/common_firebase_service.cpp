@@ -2,9 +2,9 @@
 
 #include "app/core/locator.h"
 #include "app/core/logging/common_storage_service.h"
-#include "app/core/logging/logger_service.h"
 #include "app/services/analytics/analytics_settings.h"
 #include "app/services/auth/firebase_handler.h"
+#include "app/services/auth/log.h"
 
 namespace app::services::auth {
 
@@ -24,7 +24,7 @@ AuthResult<void> CommonFirebaseService::setup(const ProjectOptionsMap& options) 
   if (auto ready = firebase_->initialize(options); !ready) return ready;
   // A build without sign-in has nothing to initialise.
   if (sign_in_available({.options = options})) {
-    core::logging::logDebug(QStringLiteral("Initialized Firebase SDK"));
+    log()->debug(QStringLiteral("Initialized Firebase SDK"));
   }
   analytics_->init(options);
   return {};

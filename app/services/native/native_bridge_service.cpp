@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/core/logging/logger_service.h"
 #include "app/services/localized_text.h"
+#include "app/services/native/log.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/storage_service.h"
 
@@ -37,7 +37,7 @@ bool is_openxr(const ArDevice& device) {
 // Runs an operation whose caller does not wait, keeping its failure in the log.
 QCoro::Task<void> unawaited(QCoro::Task<NativeResult<std::vector<ArDevice>>> task) {
   auto done = co_await task;
-  if (!done) logging::logError("Failed to refresh AR devices: " + q(done.error()));
+  if (!done) log()->error("Failed to refresh AR devices: " + q(done.error()));
 }
 
 }  // namespace
@@ -70,10 +70,9 @@ QCoro::Task<NativeResult<void>> NativeBridgeService::init(RendererLink& link) {
   vigemService_ = *vigem;
 
   api_.glasses_service_set_listener(glassesService_)
-      .listen([this](const std::vector<ArDevice>& devices) { onGlassesUsbList(devices); },
-              [](const NativeError& error) {
-                logging::logError("Glasses USB stream ended: " + q(error));
-              });
+      .listen(
+          [this](const std::vector<ArDevice>& devices) { onGlassesUsbList(devices); },
+          [](const NativeError& error) { log()->error("Glasses USB stream ended: " + q(error)); });
 
   auto names = co_await api_.get_known_monitor_names();
   if (!names) co_return tl::unexpected(names.error());
@@ -117,7 +116,7 @@ void NativeBridgeService::watchScreens() {
 }
 
 void NativeBridgeService::onScreenEvent(const QString& type) {
-  logging::logInfo("Screen Event: " + type);
+  log()->info("Screen Event: " + type);
   refreshAvailableMonitors();
 }
 
@@ -198,7 +197,7 @@ void NativeBridgeService::onGlassesUsbList(const std::vector<ArDevice>& devices)
   if (selectedDevice_ && std::none_of(devices.begin(), devices.end(), [&](const ArDevice& d) {
         return d.id == selectedDevice_->id;
       })) {
-    logging::logInfo("Selected device is not in the list, resetting");
+    log()->info("Selected device is not in the list, resetting");
     setSelectedDevice(std::nullopt);
   }
 }
@@ -224,7 +223,7 @@ QCoro::Task<NativeResult<std::vector<RenderingWindow>>> NativeBridgeService::get
     auto kept = std::find_if(current.begin(), current.end(),
                              [&](const RenderingWindow& w) { return w.id == monitor.id; });
     if (kept != current.end()) monitor.properties = kept->properties;
-    logging::logDebug("Setting " + q(monitor.friendly_name) + " nodeId null");
+    log()->debug("Setting " + q(monitor.friendly_name) + " nodeId null");
     merged.push_back(std::move(monitor));
   }
   setRenderingWindows(merged);
@@ -234,7 +233,7 @@ QCoro::Task<NativeResult<std::vector<RenderingWindow>>> NativeBridgeService::get
 QCoro::Task<void> NativeBridgeService::refreshAvailableMonitors() {
   auto refreshed = co_await getRenderingWindows();
   if (!refreshed) {
-    logging::logError("Failed to refresh monitors: " + q(refreshed.error()));
+    log()->error("Failed to refresh monitors: " + q(refreshed.error()));
     co_return;
   }
   QStringList entries;
@@ -242,7 +241,7 @@ QCoro::Task<void> NativeBridgeService::refreshAvailableMonitors() {
     entries << QString::number(w.id) + ": " + q(w.name) + " - " + q(w.friendly_name) +
                    " | NodeId: null";
   }
-  logging::logDebug("Refreshed Available Monitors: " + entries.join(", "));
+  log()->debug("Refreshed Available Monitors: " + entries.join(", "));
 }
 
 int NativeBridgeService::getRenderingWindowIndex(const RenderingWindow& window) const {
@@ -259,7 +258,7 @@ int NativeBridgeService::getRenderingWindowIndex(const RenderingWindow& window) 
 void NativeBridgeService::updateRenderingWindow(const RenderingWindow& window) {
   const int index = getRenderingWindowIndex(window);
   if (index < 0) {
-    logging::logError("Rendering window not found");
+    log()->error("Rendering window not found");
     return;
   }
   if (is_display(window)) {
@@ -271,7 +270,7 @@ void NativeBridgeService::updateRenderingWindow(const RenderingWindow& window) {
     copy[static_cast<std::size_t>(index)] = window;
     setPickedTargets(std::move(copy));
   }
-  logging::logInfo("Updated rendering window: " + QString::number(window.id));
+  log()->info("Updated rendering window: " + QString::number(window.id));
 }
 
 QCoro::Task<void> NativeBridgeService::removeRenderingWindow(RenderingWindow window) {
@@ -279,7 +278,7 @@ QCoro::Task<void> NativeBridgeService::removeRenderingWindow(RenderingWindow win
     co_await virtualDisplayService_->removeVirtualDisplayByMonitor(window);
   } else if (is_picked(window)) {
     auto disposed = co_await api_.scap_service_dispose_target(scapService_, window.id);
-    if (!disposed) logging::logError("Failed to dispose capture target: " + q(disposed.error()));
+    if (!disposed) log()->error("Failed to dispose capture target: " + q(disposed.error()));
     std::vector<RenderingWindow> kept;
     for (const auto& t : pickedTargets_) {
       if (t.id != window.id) kept.push_back(t);
@@ -303,16 +302,15 @@ void NativeBridgeService::checkSelectedMonitor() {
   const auto id = selectedMonitor_->id;
   if (std::none_of(renderingWindows_.begin(), renderingWindows_.end(),
                    [&](const RenderingWindow& w) { return w.id == id; })) {
-    logging::logInfo("Selected monitor is not in the list, resetting");
+    log()->info("Selected monitor is not in the list, resetting");
     setSelectedMonitor(std::nullopt);
   }
 }
 
 void NativeBridgeService::guardSession() {
   if (link_ == nullptr || !link_->isConnected() || selectedDevice_) return;
-  logging::logInfo(
-      QString("Stopping RiRidid: SelectedMonitor: %1, SelectedDevice: %2")
-          .arg(selectedMonitor_ ? "true" : "false", selectedDevice_ ? "true" : "false"));
+  log()->info(QString("Stopping RiRidid: SelectedMonitor: %1, SelectedDevice: %2")
+                  .arg(selectedMonitor_ ? "true" : "false", selectedDevice_ ? "true" : "false"));
   link_->stopRiRididProcessIfRunning();
 }
 
@@ -336,7 +334,7 @@ std::optional<RenderingWindow> NativeBridgeService::loadSelectedDisplayForGlasse
     const QString friendly = q(w.friendly_name).toLower();
     for (const auto& name : knownMonitorNames_) {
       if (friendly.contains(q(name).toLower())) {
-        logging::logDebug("Auto identified monitor: " + q(w.friendly_name));
+        log()->debug("Auto identified monitor: " + q(w.friendly_name));
         setSelectedMonitor(w);
         return w;
       }
@@ -373,7 +371,7 @@ QCoro::Task<NativeResult<bool>> NativeBridgeService::hasNativeUltrawideAnd3Dof(A
 }
 
 void NativeBridgeService::disconnectDevice(const ArDevice& device) {
-  logging::logInfo("Disconnecting Device " + q(device.name));
+  log()->info("Disconnecting Device " + q(device.name));
   if (navigateHome_) navigateHome_();
   // After the home screen's first frame.
   QTimer::singleShot(0, this, [this] {
@@ -387,7 +385,7 @@ void NativeBridgeService::disconnectDevice(const ArDevice& device) {
 QCoro::Task<bool> NativeBridgeService::isTestSigningActive() {
   auto enabled = co_await api_.is_test_signing_enabled();
   if (!enabled) {
-    logging::logError("Failed to check test signing: " + q(enabled.error()));
+    log()->error("Failed to check test signing: " + q(enabled.error()));
     co_return false;
   }
   co_return *enabled;
@@ -400,7 +398,7 @@ QCoro::Task<NativeResult<void>> NativeBridgeService::runCommandAsAdmin(QString p
   const std::optional<std::string> no_parameters;
   auto started = co_await api_.run_as_admin(program, no_parameters, folder);
   if (!started) {
-    logging::logError(q(started.error().text));
+    log()->error(q(started.error().text));
     co_return tl::unexpected(NativeError{NativeErrorKind::Call, "Failed to install drivers"});
   }
   co_return NativeResult<void>{};

@@ -8,7 +8,7 @@
 
 #include <QCoro/QCoroFuture>
 
-#include "app/core/logging/logger_service.h"
+#include "app/services/native/log.h"
 #include "app/services/native/native_reply.h"
 #include "native_core/client/api_ids.h"
 
@@ -101,7 +101,7 @@ NativeResult<R> call_sync(const Client& client, ApiId id, ErrorForm form, const 
 }
 
 void log_skipped_item(const NativeError& error) {
-  core::logging::logError("Skipped a native stream item: " + QString::fromStdString(error.text));
+  log()->error("Skipped a native stream item: " + QString::fromStdString(error.text));
 }
 
 template <class T>

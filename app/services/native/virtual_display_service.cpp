@@ -7,8 +7,8 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
 #include "app/services/localized_text.h"
+#include "app/services/native/log.h"
 
 namespace app::services::native {
 
@@ -69,19 +69,19 @@ QString VirtualDisplayService::addFailedText(const QString& detail) const {
 
 QCoro::Task<NativeResult<VirtualDisplayService::Added>> VirtualDisplayService::addOnce(
     VirtualDisplayConfig config, bool notifyRiRidid, bool showError) {
-  logging::logInfo("Adding Virtual Display...");
+  log()->info("Adding Virtual Display...");
   auto result = co_await api_.virtual_display_add_virtual_display(virtualDisplay_, config);
   if (!result) co_return tl::unexpected(result.error());
   const auto& added = *result;
-  logging::logInfo(
+  log()->info(
       "Create Display: " + id_text(added ? std::optional(added->monitor_id) : std::nullopt) + ": " +
       id_text(added ? std::optional(added->display_id) : std::nullopt));
   if (!added) {
     co_return tl::unexpected(NativeError{NativeErrorKind::Call, "Failed to add virtual display"});
   }
-  logging::logInfo(QString("Added VirtualDisplayResult(monitorId: %1, displayId: %2)")
-                       .arg(added->monitor_id)
-                       .arg(added->display_id));
+  log()->info(QString("Added VirtualDisplayResult(monitorId: %1, displayId: %2)")
+                  .arg(added->monitor_id)
+                  .arg(added->display_id));
   auto monitor = co_await waitForVirtualDisplay(added->monitor_id);
   if (monitor) {
     if (notifyRiRidid) send(server::Activate{*monitor});
@@ -108,7 +108,7 @@ QCoro::Task<NativeResult<std::optional<RenderingWindow>>> VirtualDisplayService:
 QCoro::Task<std::optional<RenderingWindow>> VirtualDisplayService::waitForVirtualDisplay(
     std::uint32_t id) {
   for (int poll = 0; poll < delays_.polls; ++poll) {
-    logging::logInfo("Checking if display available");
+    log()->info("Checking if display available");
     auto monitors = co_await nativeBridge_->getRenderingWindows();
     if (monitors) {
       for (const auto& m : *monitors) {
@@ -135,7 +135,7 @@ QString VirtualDisplayService::generateUniqueNameForVirtualDisplay(const QString
 std::optional<VirtualDisplayConfig> VirtualDisplayService::buildVirtualDisplayConfig(
     std::uint32_t width, std::uint32_t height) const {
   if (!is_requestable_size(width, height)) {
-    logging::logInfo(QString("Refused a virtual display of %1 x %2").arg(width).arg(height));
+    log()->info(QString("Refused a virtual display of %1 x %2").arg(width).arg(height));
     return std::nullopt;
   }
   return make_virtual_display_config(width, height,
@@ -158,7 +158,7 @@ QCoro::Task<void> VirtualDisplayService::removeAll() {
   const auto remembered = nativeBridge_->renderingWindows();
   auto removed = co_await api_.virtual_display_remove_all_virtual_displays(virtualDisplay_);
   if (!removed) {
-    logging::logInfo("Failed to remove all virtual displays: " + q(removed.error().display()));
+    log()->info("Failed to remove all virtual displays: " + q(removed.error().display()));
     const QString text = localized("virtualDisplayRemoveAllFailed",
                                    "Failed to remove all virtual displays, try again");
     send(server::ShowPopup{text.toStdString()});
@@ -171,14 +171,14 @@ QCoro::Task<void> VirtualDisplayService::removeAll() {
   for (const auto& old : remembered) {
     if (std::none_of(now.begin(), now.end(),
                      [&](const RenderingWindow& m) { return m.id == old.id; })) {
-      logging::logInfo("Removed display: " + QString::number(old.id));
+      log()->info("Removed display: " + QString::number(old.id));
       send(server::Deactivate{old});
     }
   }
 }
 
 QCoro::Task<void> VirtualDisplayService::removeVirtualDisplayByMonitor(RenderingWindow monitor) {
-  logging::logInfo("Removing Monitor");
+  log()->info("Removing Monitor");
   ProgressIndicator progress({});
   // Named first: GCC 12 can destroy a temporary argument of an awaited call twice.
   ipc_messages::ServerMessage deactivate = server::Deactivate{monitor};
@@ -186,10 +186,10 @@ QCoro::Task<void> VirtualDisplayService::removeVirtualDisplayByMonitor(Rendering
   co_await QCoro::sleepFor(delays_.beforeRemove);
   auto removed = co_await api_.virtual_display_remove_virtual_display(virtualDisplay_, monitor.id);
   if (removed) {
-    logging::logInfo("Remove Display: " + QString::number(monitor.id));
-    logging::logInfo("Monitor " + QString::number(monitor.id) + " Removed");
+    log()->info("Remove Display: " + QString::number(monitor.id));
+    log()->info("Monitor " + QString::number(monitor.id) + " Removed");
   } else {
-    logging::logInfo("Error removing monitor: " + q(removed.error().display()));
+    log()->info("Error removing monitor: " + q(removed.error().display()));
     const QString text =
         localized("virtualDisplayRemoveFailed", "Failed to remove monitor, try again");
     send(server::ShowPopup{text.toStdString()});
@@ -222,7 +222,7 @@ VirtualDisplayService::createRequiredDisplays(std::uint32_t width, std::uint32_t
                                               int count) {
   const auto available = getAvailableVirtualDisplaysOfSameSize(width, height);
   const int missing = count - static_cast<int>(available.size());
-  logging::logDebug(
+  log()->debug(
       QString("Available displays: %1 Required displays: %2").arg(available.size()).arg(missing));
   if (missing > 0) {
     ProgressIndicator progress(localized("arCreatingVirtualDisplays", "Creating Virtual Displays"));
@@ -273,7 +273,7 @@ VirtualDisplayService::createRequiredDisplaysFromRenderingWindows(
       candidates.erase(free);
       continue;
     }
-    logging::logDebug(QString("Adding display for %1x%2").arg(wanted.width).arg(wanted.height));
+    log()->debug(QString("Adding display for %1x%2").arg(wanted.width).arg(wanted.height));
     const auto name = generateUniqueNameForVirtualDisplay(kBaseName).toStdString();
     auto config = make_virtual_display_config(wanted.width, wanted.height, name);
     auto added = co_await addDisplayWithRetry(std::move(config), true);
@@ -295,20 +295,20 @@ QCoro::Task<NativeResult<std::optional<RenderingWindow>>>
 VirtualDisplayService::addDisplayWithRetry(VirtualDisplayConfig config,
                                            bool mustReturnRenderingWindow) {
   for (int attempt = 0; attempt < delays_.addAttempts; ++attempt) {
-    logging::logDebug(QString("Adding display: %1, attempt: %2").arg(q(config.name)).arg(attempt));
+    log()->debug(QString("Adding display: %1, attempt: %2").arg(q(config.name)).arg(attempt));
     auto added = co_await addOnce(config, false, false);
     if (!added) continue;  // a failed attempt is dropped; the next one asks again
-    logging::logDebug("Added display: " +
-                      id_text(added->monitor ? std::optional(added->monitor->id) : std::nullopt) +
-                      "| NodeId: null");
+    log()->debug("Added display: " +
+                 id_text(added->monitor ? std::optional(added->monitor->id) : std::nullopt) +
+                 "| NodeId: null");
     if (!mustReturnRenderingWindow || added->monitor) co_return added->monitor;
     if (added->unseenId) {
       // Otherwise every retry would leave one more stray monitor on the desktop.
       auto removed =
           co_await api_.virtual_display_remove_virtual_display(virtualDisplay_, *added->unseenId);
-      logging::logDebug(QString("Removed unseen display %1%2")
-                            .arg(*added->unseenId)
-                            .arg(removed ? QString() : ": " + q(removed.error().display())));
+      log()->debug(QString("Removed unseen display %1%2")
+                       .arg(*added->unseenId)
+                       .arg(removed ? QString() : ": " + q(removed.error().display())));
     }
   }
   co_return tl::unexpected(NativeError{NativeErrorKind::Call, addFailedText({}).toStdString()});

@@ -24,7 +24,7 @@ namespace app::services::testing {
 inline std::string app_log() {
   static test_support::TempFolder folder;
   static const bool opened = [] {
-    core::logging::LoggerService::shared().init(QString::fromStdString(folder.path().string()));
+    core::logging::initLogger(QString::fromStdString(folder.path().string()));
     return true;
   }();
   (void)opened;

@@ -8,22 +8,17 @@
 #include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/services/localized_text.h"
-#include "app/services/service_log.h"
 #include "app/services/update/feed_updater.h"
+#include "app/services/update/log.h"
 
 #include <QCoro/QCoroTimer>
 
 namespace app::services::update {
 namespace {
 
-using core::logging::LoggerService;
-
 QString map_text(const QVariant& value) {
   return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
 }
-
-void debug(const QString& text) { LoggerService::shared().debug(text); }
-void error_line(const QString& text) { LoggerService::shared().error(text, 1); }
 
 }  // namespace
 
@@ -71,7 +66,7 @@ InAppUpdateService& InAppUpdateService::init() {
 
 void InAppUpdateService::initUpdater() {
   auto failed = [](const UpdaterError& error) {
-    error_line(QStringLiteral("Error In Checking Update ") + error.text);
+    log()->error(QStringLiteral("Error In Checking Update ") + error.text);
   };
   if (auto added = updater_->addListener(this); !added) return failed(added.error());
   while (feed_base_.endsWith(QLatin1Char('/'))) feed_base_.chop(1);
@@ -79,7 +74,7 @@ void InAppUpdateService::initUpdater() {
   if (auto set = updater_->setFeedURL(feed); !set) {
     // A build without a feed is an expected state, not a fault.
     if (set.error().kind == UpdaterError::Kind::NotConfigured && feed.isEmpty()) {
-      LoggerService::shared().info(set.error().text);
+      log()->info(set.error().text);
       return;
     }
     return failed(set.error());
@@ -91,28 +86,28 @@ void InAppUpdateService::initUpdater() {
 
 QCoro::Task<UpdaterResult<void>> InAppUpdateService::ask(bool inBackground) {
   auto done = co_await updater_->checkForUpdates(inBackground);
-  if (done) debug(QStringLiteral("Check for update done"));
+  if (done) log()->debug(QStringLiteral("Check for update done"));
   co_return done;
 }
 
 QCoro::Task<void> InAppUpdateService::checkForUpdates(bool inBackground) {
   QPointer<InAppUpdateService> self(this);
-  debug(QStringLiteral("Checking for update in background: ") +
-        (inBackground ? QStringLiteral("true") : QStringLiteral("false")));
+  log()->debug(QStringLiteral("Checking for update in background: ") +
+               (inBackground ? QStringLiteral("true") : QStringLiteral("false")));
   auto first = co_await ask(inBackground);
   if (first || !self) co_return;
-  error_line(QStringLiteral("Error In Checking Update ") + first.error().text);
+  log()->error(QStringLiteral("Error In Checking Update ") + first.error().text);
   co_await QCoro::sleepFor(delays_.retry);
   if (!self) co_return;
-  debug(QStringLiteral("Checking for update again"));
+  log()->debug(QStringLiteral("Checking for update again"));
   auto second = co_await ask(inBackground);
-  if (!second) error_line(QStringLiteral("Error In Checking Update ") + second.error().text);
+  if (!second) log()->error(QStringLiteral("Error In Checking Update ") + second.error().text);
 }
 
 void InAppUpdateService::startCheck(bool inBackground) { (void)checkForUpdates(inBackground); }
 
 void InAppUpdateService::emit_status(UpdateStatus status) {
-  debug(QStringLiteral("UpdateStatus: ") + status.text());
+  log()->debug(QStringLiteral("UpdateStatus: ") + status.text());
   status_ = std::move(status);
   Q_EMIT statusChanged();
 }
@@ -125,7 +120,7 @@ QVariantMap InAppUpdateService::page_item(const ReleaseItem& item) {
 void InAppUpdateService::blockForUpdate(const ReleaseItem& item) {
   if (!host_.has_context || !host_.has_context()) return;
   if (page_open_) {
-    debug(QStringLiteral("Update view is already open"));
+    log()->debug(QStringLiteral("Update view is already open"));
     return;
   }
   page_open_ = true;
@@ -141,41 +136,43 @@ void InAppUpdateService::blockForUpdate(const ReleaseItem& item) {
 void InAppUpdateService::onUpdaterCheckingForUpdate(const std::vector<ReleaseItem>& items) {
   QVariantList maps;
   for (const auto& item : items) maps.push_back(item.toMap());
-  debug(QStringLiteral("InAppUpdate: onUpdaterCheckingForUpdate ") + map_text(maps));
+  log()->debug(QStringLiteral("InAppUpdate: onUpdaterCheckingForUpdate ") + map_text(maps));
   emit_status({UpdateStatusType::checkingForUpdate,
                localized("commonCheckingForUpdate", "Checking for update")});
 }
 
 void InAppUpdateService::onUpdaterUpdateAvailable(const std::optional<ReleaseItem>& item) {
-  debug(QStringLiteral("InAppUpdate: onUpdaterUpdateAvailable ") +
-        (item ? map_text(item->toMap()) : QStringLiteral("null")));
+  log()->debug(QStringLiteral("InAppUpdate: onUpdaterUpdateAvailable ") +
+               (item ? map_text(item->toMap()) : QStringLiteral("null")));
   blockForUpdate(item.value_or(ReleaseItem{}));
   emit_status(
       {UpdateStatusType::updateAvailable, localized("commonUpdateAvailable", "Update available")});
 }
 
 void InAppUpdateService::onUpdaterUpdateNotAvailable(const std::optional<QString>& error) {
-  debug(QStringLiteral("InAppUpdate: onUpdaterUpdateNotAvailable ") +
-        error.value_or(QStringLiteral("null")));
+  log()->debug(QStringLiteral("InAppUpdate: onUpdaterUpdateNotAvailable ") +
+               error.value_or(QStringLiteral("null")));
   emit_status({UpdateStatusType::updateNotAvailable,
                localized("commonUpdateNotAvailable", "Update not available")});
 }
 
 void InAppUpdateService::onUpdaterUpdateDownloaded(const ReleaseItem& item) {
-  debug(QStringLiteral("InAppUpdate: onUpdaterUpdateDownloaded ") + map_text(item.toMap()));
+  log()->debug(QStringLiteral("InAppUpdate: onUpdaterUpdateDownloaded ") + map_text(item.toMap()));
   emit_status({UpdateStatusType::updateDownloaded,
                localized("commonDownloadingUpdate", "Downloading update")});
 }
 
 void InAppUpdateService::onUpdaterBeforeQuitForUpdate(const ReleaseItem& item) {
-  debug(QStringLiteral("InAppUpdate: onUpdaterBeforeQuitForUpdate ") + map_text(item.toMap()));
+  log()->debug(QStringLiteral("InAppUpdate: onUpdaterBeforeQuitForUpdate ") +
+               map_text(item.toMap()));
   emit_status({UpdateStatusType::beforeQuitForUpdate,
                localized("commonUpdateDownloadedRestart",
                          "Update downloaded, please restart the app to apply the update")});
 }
 
 void InAppUpdateService::onUpdaterError(const std::optional<QString>& error) {
-  debug(QStringLiteral("InAppUpdate: onUpdaterError ") + error.value_or(QStringLiteral("null")));
+  log()->debug(QStringLiteral("InAppUpdate: onUpdaterError ") +
+               error.value_or(QStringLiteral("null")));
   if (error && error->contains(QLatin1String("up to date"))) {
     emit_status({UpdateStatusType::updateNotAvailable,
                  localized("commonUpdateNotAvailable", "Update not available")});

@@ -13,11 +13,11 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/services/checked_download.h"
 #include "app/services/file_service.h"
 #include "app/services/online_http.h"
 #include "app/services/web_engine/cef_download_dialog.h"
+#include "app/services/web_engine/log.h"
 #include "app/services/web_engine/runtime_folder.h"
 
 namespace app::services::web_engine {
@@ -26,8 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path to_path(const QString& path) { return fs::path(path.toStdString()); }
-
-core::logging::LoggerService& log() { return core::logging::LoggerService::shared(); }
 
 tl::unexpected<CefError> fail(CefError::Kind kind, QString text) {
   return tl::unexpected(CefError{kind, std::move(text)});
@@ -137,7 +135,7 @@ void CefService::checkInstallation() {
     QString problem;
     installed_version_ = read_installed_version(to_path(*cef_path_), &problem);
     if (!problem.isEmpty()) {
-      log().debug(
+      log()->debug(
           QStringLiteral("Could not read version.json from %1: %2").arg(*cef_path_, problem));
     }
   }
@@ -177,8 +175,8 @@ QCoro::Task<CefResult> CefService::downloadAndInstall(std::optional<QString> cus
   QString sourceText = *source;
   auto result = co_await install(std::move(sourceText), std::move(version));
   if (!result) {
-    log().error(QStringLiteral("Failed to download and install Orvel Web Engine: %1")
-                    .arg(result.error().text));
+    log()->error(QStringLiteral("Failed to download and install Orvel Web Engine: %1")
+                     .arg(result.error().text));
     setStatus(QStringLiteral("Error: ") + result.error().text);
   }
   setDownloading(false);
@@ -201,8 +199,8 @@ QCoro::Task<CefResult> CefService::install(QString source, std::optional<QString
     setProgress(0.5);
   } else {
     const QUrl url(source);
-    log().info(QStringLiteral("Downloading Orvel Web Engine archive from: %1")
-                   .arg(online::loggable_url(url)));
+    log()->info(QStringLiteral("Downloading Orvel Web Engine archive from: %1")
+                    .arg(online::loggable_url(url)));
     if (!target_ || target_->sha256.isEmpty()) {
       co_return fail(CefError::Kind::General,
                      QStringLiteral("This build names no SHA-256 for the Orvel Web Engine archive, "
@@ -235,8 +233,8 @@ QCoro::Task<CefResult> CefService::install(QString source, std::optional<QString
     archive = downloaded.path();
   }
   setStatus(QStringLiteral("Extracting Orvel Web Engine..."));
-  log().info(QStringLiteral("Extracting %1 to %2 on %3")
-                 .arg(archive, setup_.runtimeFolder, setup_.words.systemWord));
+  log()->info(QStringLiteral("Extracting %1 to %2 on %3")
+                  .arg(archive, setup_.runtimeFolder, setup_.words.systemWord));
   setStatus(QStringLiteral("Configuring permissions..."));
   if (auto installed = install_runtime_archive(to_path(archive), runtime); !installed) {
     co_return fail(CefError::Kind::General, installed.error());
@@ -244,7 +242,7 @@ QCoro::Task<CefResult> CefService::install(QString source, std::optional<QString
   if (version && !version->isEmpty()) {
     if (auto problem = write_version_json(runtime, *version, setup_.words.architecture,
                                           platformKey(), source)) {
-      log().debug(QStringLiteral("Could not write version.json: ") + *problem);
+      log()->debug(QStringLiteral("Could not write version.json: ") + *problem);
     }
   }
   setStatus(QStringLiteral("Installation complete!"));
@@ -271,7 +269,7 @@ CefResult CefService::deleteCef() {
   }
   if (error) {
     const QString text = QString::fromStdString(error.message());
-    log().error(QStringLiteral("Failed to delete Orvel Web Engine: ") + text);
+    log()->error(QStringLiteral("Failed to delete Orvel Web Engine: ") + text);
     return fail(CefError::Kind::FileSystem, text);
   }
   checkInstallation();

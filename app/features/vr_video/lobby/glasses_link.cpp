@@ -1,7 +1,7 @@
 #include "app/features/vr_video/lobby/glasses_link.h"
 
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/vr_video/lobby/log.h"
 #include "app/services/hotkey_service.h"
 
 namespace app::features::vr_video::lobby {
@@ -45,8 +45,8 @@ QCoro::Task<void> LobbyGlassesLink::start() {
   auto listening =
       listener_.start([this](const webxr::WebxrHeadPose& pose) { onPose(pose); }, port_);
   if (!listening) {
-    core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Error starting ArDriver: ") +
-                            listening.error());
+    log()->debug(QStringLiteral("[VrVideoLobbyView] Error starting ArDriver: ") +
+                 listening.error());
     co_return;
   }
   if (!renderer_) co_return;
@@ -63,7 +63,7 @@ QCoro::Task<void> LobbyGlassesLink::start() {
     co_return;
   }
   if (!started) {
-    core::logging::logDebug(
+    log()->debug(
         QStringLiteral("[VrVideoLobbyView] Error starting ArDriver: the renderer did not start"));
   }
 }

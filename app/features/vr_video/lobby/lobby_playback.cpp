@@ -4,9 +4,9 @@
 #include <Qt>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/window_manager.h"
 #include "app/features/vr_video/lobby/lobby_state.h"
+#include "app/features/vr_video/lobby/log.h"
 #include "app/features/vr_video/lobby/video_name_format.h"
 #include "app/services/storage_service.h"
 
@@ -74,8 +74,7 @@ void VrVideoLobbyPlayback::launchVideo(const LaunchRequest& request) {
   pendingResumeMs_.reset();
   if (auto opened = controller_.initialize(source, request.stereo, request.coverage); !opened) {
     // The player could not take the source: say so rather than show a player that never plays.
-    core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Could not open video: ") +
-                            opened.error().text);
+    log()->debug(QStringLiteral("[VrVideoLobbyView] Could not open video: ") + opened.error().text);
     if (links_.presentError) links_.presentError(opened.error().text);
     return;
   }
@@ -110,8 +109,8 @@ QCoro::Task<void> VrVideoLobbyPlayback::playRemoteVideo(remote::RemoteMediaNode 
   if (alive.expired()) co_return;
   if (!address) {
     // The lobby stays as it was, but the user learns why nothing plays.
-    core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Stream address failed: ") +
-                            address.error().message);
+    log()->debug(QStringLiteral("[VrVideoLobbyView] Stream address failed: ") +
+                 address.error().message);
     if (links_.presentError) links_.presentError(address.error().message);
     co_return;
   }

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/core/logging/logger_service.h"
+#include "app/features/vr_video/lobby/log.h"
 #include "app/services/storage_service.h"
 
 namespace app::features::vr_video::lobby {
@@ -69,8 +69,8 @@ QCoro::Task<void> VrVideoLobbyState::refreshLibrary() {
     QStringList folders = scanned;
     items = co_await library_->scanFolders(std::move(folders));
   } catch (const std::exception& error) {
-    core::logging::logDebug(QStringLiteral("[VrVideoLobbyView] Library scan failed: ") +
-                            QString::fromUtf8(error.what()));
+    log()->debug(QStringLiteral("[VrVideoLobbyView] Library scan failed: ") +
+                 QString::fromUtf8(error.what()));
   }
   if (alive.expired() || !*alive.lock()) co_return;
   scanning_ = false;

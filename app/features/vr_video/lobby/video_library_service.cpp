@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/background_work.h"
-#include "app/core/logging/logger_service.h"
+#include "app/features/vr_video/lobby/log.h"
 #include "app/services/file_service.h"
 #include "shared/common_kox/numeric.h"
 
@@ -42,7 +42,7 @@ QString title_of(const QString& name) {
 QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 void log_line(const QString& line) {
-  core::logging::logDebug(QStringLiteral("[VrVideoLibraryService] ") + line);
+  log()->debug(QStringLiteral("[VrVideoLibraryService] ") + line);
 }
 
 }  // namespace

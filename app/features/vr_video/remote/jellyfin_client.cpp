@@ -1,7 +1,7 @@
 #include "app/features/vr_video/remote/jellyfin_client.h"
 
-#include "app/core/logging/logger_service.h"
 #include "app/features/vr_video/lobby/video_name_format.h"
+#include "app/features/vr_video/remote/log.h"
 
 namespace app::features::vr_video::remote {
 namespace {
@@ -276,7 +276,7 @@ QCoro::Task<void> JellyfinClient::reportPlaybackStopped(RemoteMediaNode node,
                   CallPhase::listing};
   auto answer = co_await send_to_server(*network_, std::move(call));
   if (!answer) {
-    core::logging::logDebug(
+    log()->debug(
         QStringLiteral("[JellyfinClient] Playback report failed (/Sessions/Playing/Stopped): ") +
         answer.error().message);
   }

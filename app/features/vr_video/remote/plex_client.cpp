@@ -1,7 +1,7 @@
 #include "app/features/vr_video/remote/plex_client.h"
 
-#include "app/core/logging/logger_service.h"
 #include "app/features/vr_video/lobby/video_name_format.h"
+#include "app/features/vr_video/remote/log.h"
 
 namespace app::features::vr_video::remote {
 namespace {
@@ -335,8 +335,8 @@ QCoro::Task<void> PlexClient::reportPlaybackStopped(RemoteMediaNode node, std::i
   ServerCall call{QUrl(url), "GET", headers(), {}, timeouts_.report, CallPhase::listing};
   auto answer = co_await send_to_server(*network_, std::move(call));
   if (!answer) {
-    core::logging::logDebug(QStringLiteral("[PlexClient] Timeline report failed (stopped): ") +
-                            answer.error().message);
+    log()->debug(QStringLiteral("[PlexClient] Timeline report failed (stopped): ") +
+                 answer.error().message);
   }
 }
 

@@ -1,0 +1,49 @@
+// The log as the one sink of the module loggers.
+
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+
+#include "app/core/logging/logger_service.h"
+#include "app/core/logging/module_log.h"
+#include "shared/common_kox/logging/logging.h"
+
+namespace app::core::logging {
+namespace {
+
+// Hands each line of a module logger to the log as one record.
+class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit LogFileSink(LoggerService& service) : service_(service) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    const QString text =
+        QString::fromUtf8(message.payload.data(), static_cast<qsizetype>(message.payload.size()));
+    switch (message.level) {
+      case spdlog::level::trace:
+      case spdlog::level::debug:
+        service_.debug(text);
+        break;
+      case spdlog::level::info:
+      case spdlog::level::warn:
+        service_.info(text);
+        break;
+      default:
+        service_.error(text, 0);
+        break;
+    }
+  }
+  void flush_() override {}
+
+ private:
+  LoggerService& service_;
+};
+
+}  // namespace
+
+void route_module_logs_to(LoggerService& service) {
+  common_kox::logging::sinks().set_sinks({std::make_shared<LogFileSink>(service)});
+}
+
+}  // namespace app::core::logging

@@ -1,0 +1,37 @@
+#pragma once
+// The app's module loggers. Every module logs through the logger named after its path
+// ("app::services::auth"); once the process's log is set up, `LoggerService` is their one sink,
+// so every line lands in "orvelxr.log" in the log's record layout.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+/// Qt texts are written as UTF-8.
+template <>
+struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
+  template <class Context>
+  auto format(const QString& text, Context& context) const {
+    const QByteArray utf8 = text.toUtf8();
+    return fmt::formatter<std::string_view>::format(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), context);
+  }
+};
+
+namespace app::core::logging {
+
+class LoggerService;
+
+/// The logger of the app module `module_path`; it writes every level.
+std::shared_ptr<spdlog::logger> module_logger(std::string_view module_path);
+
+/// Makes `service` the only sink of every module logger: debug lines become debug records,
+/// info and warnings info records, errors and worse error records with the caller's stack.
+void route_module_logs_to(LoggerService& service);
+
+}  // namespace app::core::logging

@@ -1,0 +1,12 @@
+#pragma once
+// The module's logger; its name is the module path.
+
+#include "app/core/logging/module_log.h"
+
+namespace app::features::webxr {
+
+inline std::shared_ptr<spdlog::logger> log() {
+  return core::logging::module_logger("app::features::webxr");
+}
+
+}  // namespace app::features::webxr
