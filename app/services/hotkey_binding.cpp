@@ -106,11 +106,12 @@ std::string_view modifier_name(HotkeyModifier modifier) {
 }
 
 tl::unexpected<HotkeyReadError> invalid_key() {
-  return tl::unexpected(HotkeyReadError{"invalid_keyboard_key", "Invalid keyboard key"});
+  return tl::unexpected(
+      HotkeyReadError{HotkeyReadError::Kind::InvalidKeyboardKey, "Invalid keyboard key"});
 }
 
 tl::unexpected<HotkeyReadError> invalid(const QString& text) {
-  return tl::unexpected(HotkeyReadError{"invalid_json", text});
+  return tl::unexpected(HotkeyReadError{HotkeyReadError::Kind::InvalidJson, text});
 }
 
 // The key of the older form: a key name of the key table, as a physical key.

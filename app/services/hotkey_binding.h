@@ -63,7 +63,11 @@ struct KeyBinding {
 
 /// Why a stored value could not be read.
 struct HotkeyReadError {
-  std::string code;  // "invalid_keyboard_key", "invalid_json"
+  enum class Kind {
+    InvalidKeyboardKey,  // the value names no key this system knows
+    InvalidJson,         // the value is not a stored binding at all
+  };
+  Kind kind = Kind::InvalidJson;
   QString text;
 };
 

@@ -107,7 +107,8 @@ tl::expected<void, HotkeyError> HotkeyService::setHotKey(HotKeyAction action,
   for (const auto& [other, held] : bindings_) {
     if (other != action && held.sameCombination(*binding)) {
       return tl::unexpected(
-          HotkeyError{links_.text ? links_.text("hotkeyAlreadyAssigned")
+          HotkeyError{HotkeyError::Kind::Taken,
+                      links_.text ? links_.text("hotkeyAlreadyAssigned")
                                   : localized("hotkeyAlreadyAssigned", "Hotkey already assigned")});
     }
   }

@@ -21,8 +21,12 @@
 
 namespace app::services {
 
-/// Another action holds the combination; nothing changed. `text` is the message to show.
+/// A binding that was not set; nothing changed. `text` is the message to show.
 struct HotkeyError {
+  enum class Kind {
+    Taken,  // another action holds the combination
+  };
+  Kind kind = Kind::Taken;
   QString text;
 };
 

@@ -20,8 +20,8 @@ using common_kox::data::Resolution;
 
 constexpr std::array<std::uint32_t, 6> kPresetWidths = {640, 1280, 1920, 2560, 3840, 7680};
 
-tl::unexpected<CaptureError> failure(std::string_view text, const std::string& cause) {
-  return tl::unexpected(CaptureError{fmt::format("{}: {}", text, cause)});
+tl::unexpected<CaptureError> failure(std::string_view text, const platform::Error& cause) {
+  return platform::fail(cause.kind, fmt::format("{}: {}", text, cause.text));
 }
 
 std::int32_t side(std::uint32_t value) {
@@ -44,17 +44,17 @@ std::uint32_t even_down(std::uint32_t value) { return value & ~std::uint32_t{1};
 CaptureResult<bool> is_capture_supported() {
   // Only the display's presence is asked: every X server offers what capture reads.
   auto monitors = platform::monitor_facility()->monitors();
-  if (!monitors) return failure("Failed to check support", monitors.error().text);
+  if (!monitors) return failure("Failed to check support", monitors.error());
   return true;
 }
 
 CaptureResult<std::vector<Target>> get_all_targets() {
   auto monitors = platform::monitor_facility()->monitors();
-  if (!monitors) return failure("Failed to enumerate monitors", monitors.error().text);
+  if (!monitors) return failure("Failed to enumerate monitors", monitors.error());
   std::vector<Target> targets;
   for (const auto& m : *monitors) targets.push_back(display_target(m));
   auto windows = platform::desktop_windows()->windows();
-  if (!windows) return failure("Failed to enumerate windows", windows.error().text);
+  if (!windows) return failure("Failed to enumerate windows", windows.error());
   const auto own = static_cast<std::uint32_t>(::getpid());
   for (const auto& w : *windows) {
     if (!w.visible || w.process_id == own || w.tool_window) continue;
@@ -67,11 +67,11 @@ CaptureResult<std::vector<Target>> get_all_targets() {
 
 CaptureResult<Target> get_main_display() {
   auto monitors = platform::monitor_facility()->monitors();
-  if (!monitors) return failure("Failed to get primary monitor", monitors.error().text);
+  if (!monitors) return failure("Failed to get primary monitor", monitors.error());
   for (const auto& m : *monitors) {
     if (m.is_primary) return display_target(m);
   }
-  return tl::unexpected(CaptureError{"Failed to get primary monitor"});
+  return platform::fail(platform::ErrorKind::NotFound, "Failed to get primary monitor");
 }
 
 std::pair<std::uint32_t, std::uint32_t> target_dimensions(const Target& target) {

@@ -11,14 +11,13 @@
 
 #include <tl/expected.hpp>
 
+#include "platform/error.h"
 #include "shared/common_kox/data/resolution.h"
 
 namespace native_core::capture_targets {
 
 /// A failure with its fixed text (followed by the system's own where there is one).
-struct CaptureError {
-  std::string text;
-};
+using CaptureError = platform::Error;
 template <class T>
 using CaptureResult = tl::expected<T, CaptureError>;
 

@@ -34,12 +34,14 @@ void pick(common_kox::Sender<PickerMessage> sender,
   auto picked = picker->run_target_picker(title);
   if (!picked) {
     const bool canceled = picked.error().kind == platform::ErrorKind::Canceled;
-    (void)sender.send(CaptureError{canceled ? std::string(kPickerCanceled)
-                                            : "Failed to show the picker: " + picked.error().text});
+    (void)sender.send(
+        canceled ? CaptureError{platform::ErrorKind::Canceled, std::string(kPickerCanceled)}
+                 : CaptureError{picked.error().kind,
+                                "Failed to show the picker: " + picked.error().text});
     return;
   }
   if (picked->empty()) {
-    (void)sender.send(CaptureError{std::string(kPickerCanceled)});
+    (void)sender.send(CaptureError{platform::ErrorKind::Canceled, std::string(kPickerCanceled)});
     return;
   }
   // An enumeration that fails ends the thread without a message.
@@ -61,7 +63,8 @@ CaptureResult<std::vector<Target>> run_target_picker(
   // Detached: a picker left open must not hold its caller's shutdown.
   std::thread(pick, std::move(sender), std::move(picker), title).detach();
   auto message = receiver.receive_for(kPickerWait);
-  if (!message) return tl::unexpected(CaptureError{std::string(kPickerChannelClosed)});
+  if (!message)
+    return platform::fail(platform::ErrorKind::Timeout, std::string(kPickerChannelClosed));
   if (auto* error = std::get_if<CaptureError>(&*message)) return tl::unexpected(*error);
   if (std::holds_alternative<Unmatched>(*message)) return std::vector<Target>{};
   const std::uint32_t id = std::get<Matched>(*message).id;

@@ -64,7 +64,7 @@ TEST(KeyBindingStore, a_value_naming_no_known_key_or_not_an_object_fails) {
                            R"({"identifier":"a","key":{}})", R"({"identifier":"a"})"}) {
     const auto binding = readKeyBinding(json);
     ASSERT_FALSE(binding) << json;
-    EXPECT_EQ(binding.error().code, "invalid_keyboard_key") << json;
+    EXPECT_EQ(binding.error().kind, HotkeyReadError::Kind::InvalidKeyboardKey) << json;
     EXPECT_EQ(binding.error().text, "Invalid keyboard key");
   }
   for (const char* json : {"", "not json", "[1]", R"({"keyCode":"KeyA"})",

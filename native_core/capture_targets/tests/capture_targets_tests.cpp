@@ -71,13 +71,14 @@ TEST_F(FakeDesktopTargets, displays_come_first_then_the_windows_that_can_be_capt
       << "no tool window, hidden window or window of this process; the id is the low 32 bits";
 }
 
-TEST_F(FakeDesktopTargets, a_listing_that_fails_fails_the_call_with_its_text) {
+TEST_F(FakeDesktopTargets, a_listing_that_fails_fails_the_call_with_its_text_and_kind) {
   windows->fail_listing("no window manager");
   EXPECT_EQ(get_all_targets().error().text, "Failed to enumerate windows: no window manager");
   monitors->fail_listing("no screen");
   EXPECT_EQ(get_all_targets().error().text, "Failed to enumerate monitors: no screen");
   EXPECT_EQ(get_main_display().error().text, "Failed to get primary monitor: no screen");
   EXPECT_EQ(is_capture_supported().error().text, "Failed to check support: no screen");
+  EXPECT_EQ(get_main_display().error().kind, platform::ErrorKind::Failed) << "the facility's kind";
 }
 
 TEST_F(FakeDesktopTargets, sizes_are_read_live_and_the_main_display_is_the_primary) {
