@@ -11,7 +11,6 @@
 #include "app/core/window_manager.h"
 #include "app/features/app_mover/app_mover_manager.h"
 #include "app/features/game_mode/vrto3d_json_manager.h"
-#include "app/features/webxr/web_view_environment.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/file_service.h"
@@ -25,6 +24,7 @@
 #include "app/services/storage_service.h"
 #include "app/services/tray_service.h"
 #include "app/services/web_engine/cef_service.h"
+#include "app/services/web_view_environment.h"
 #include "platform/global_hotkeys.h"
 
 namespace app::core::startup {
@@ -116,7 +116,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   auto& files = add(std::make_unique<svc::FileService>(), "FileService");
   files.init();
   // The WebXR browser's shared web-view folder, where this build has a web view.
-  (void)features::webxr::initializeWebViewEnvironment(svc::UserFolders::of_this_user().application);
+  (void)svc::initializeWebViewEnvironment(svc::UserFolders::of_this_user().application);
   auto& cef = add(
       std::make_unique<svc::web_engine::CefService>(svc::web_engine::CefServiceSetup::of(files)),
       "CefService");

@@ -19,11 +19,14 @@
 #include <tl/expected.hpp>
 
 #include "app/features/glasses/glasses_renderer.h"
-#include "app/features/webxr/webxr_imu_udp_listener.h"
 #include "app/features/webxr_browser/webxr_browser_config.h"
+#include "app/services/webxr_imu_udp_listener.h"
 #include "shared/common_kox/data/hotkey_action.h"
 
 namespace app::features::webxr {
+
+using services::WebxrHeadPose;
+using services::WebxrImuUdpListener;
 
 /// The port of the pose link: the listener's and the renderer's "--port".
 inline constexpr quint16 kWebxrPosePort = 4299;

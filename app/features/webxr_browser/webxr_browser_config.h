@@ -13,13 +13,13 @@
 #include <QCoro/QCoroTask>
 #include <tl/expected.hpp>
 
-#include "app/features/webxr/webxr_imu_udp_listener.h"
+#include "app/services/webxr_imu_udp_listener.h"
 
 namespace app::features::webxr_browser {
 
 class WebxrBrowserStorage;
 
-using webxr::WebxrHeadPose;
+using services::WebxrHeadPose;
 using PoseCallback = std::function<void(const WebxrHeadPose&)>;
 
 class WebxrGlassesCallbacks {

@@ -7,13 +7,13 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/preferences.h"
-#include "app/features/webxr/web_view_environment.h"
 #include "app/features/webxr_browser/log.h"
 #include "app/features/webxr_browser/pointer_lock.h"
 #include "app/features/webxr_browser/webxr_frame_permissions.h"
 #include "app/features/webxr_browser/webxr_immersive_presentation.h"
 #include "app/features/webxr_browser/webxr_navigation_policy.h"
 #include "app/services/localized_text.h"
+#include "app/services/web_view_environment.h"
 
 namespace app::features::webxr_browser {
 namespace {
@@ -89,7 +89,7 @@ void WebxrBrowserState::componentComplete() {
   }
   config_.glasses = dynamic_cast<WebxrGlassesCallbacks*>(host_.data());
   config_.controller = dynamic_cast<WebxrControllerCallbacks*>(host_.data());
-  config_.webViewEnvironment = webxr::webViewEnvironment();
+  config_.webViewEnvironment = services::webViewEnvironment();
   init();
 }
 

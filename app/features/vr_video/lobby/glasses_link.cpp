@@ -43,7 +43,7 @@ QCoro::Task<void> LobbyGlassesLink::start() {
   startRequested_ = true;
   tracking_.markDriverStarted();
   auto listening =
-      listener_.start([this](const webxr::WebxrHeadPose& pose) { onPose(pose); }, port_);
+      listener_.start([this](const services::WebxrHeadPose& pose) { onPose(pose); }, port_);
   if (!listening) {
     log()->debug(QStringLiteral("[VrVideoLobbyView] Error starting ArDriver: ") +
                  listening.error());
@@ -80,7 +80,7 @@ void LobbyGlassesLink::setAxes(bool swapAxes, bool invertPitch, bool invertYaw) 
   tracking_.invertYaw = invertYaw;
 }
 
-void LobbyGlassesLink::onPose(const webxr::WebxrHeadPose& pose) {
+void LobbyGlassesLink::onPose(const services::WebxrHeadPose& pose) {
   bool statusChanged = false;
   stream_.push(tracking_.onGlassesPose(pose.yaw, pose.pitch, pose.roll, &statusChanged));
   if (headPoseFollows_) syncHeadPose();

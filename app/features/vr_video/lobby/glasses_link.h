@@ -15,7 +15,7 @@
 #include "app/features/glasses/glasses_renderer.h"
 #include "app/features/vr_video/lobby/head_tracking.h"
 #include "app/features/vr_video/player_controller.h"
-#include "app/features/webxr/webxr_imu_udp_listener.h"
+#include "app/services/webxr_imu_udp_listener.h"
 #include "shared/common_kox/data/hotkey_action.h"
 
 namespace app::features::vr_video::lobby {
@@ -54,7 +54,7 @@ class LobbyGlassesLink : public QObject {
   VrLobbyHeadPose headPose() const { return headPose_; }
   GlassesStatus status() const { return tracking_.status(); }
   ImuOrientationStream& imuStream() { return stream_; }
-  const webxr::WebxrImuUdpListener& listener() const { return listener_; }
+  const services::WebxrImuUdpListener& listener() const { return listener_; }
 
  Q_SIGNALS:
   /// Status, calibration or connection changed: the screen rebuilds.
@@ -62,7 +62,7 @@ class LobbyGlassesLink : public QObject {
   void headPoseChanged();
 
  private:
-  void onPose(const webxr::WebxrHeadPose& pose);
+  void onPose(const services::WebxrHeadPose& pose);
   void onFusionEvent(const ar_driver_utils::FusionEvent& event);
   void onConnectionChanged();
   void syncHeadPose();
@@ -71,7 +71,7 @@ class LobbyGlassesLink : public QObject {
   std::shared_ptr<glasses::GlassesRenderer> renderer_;
   services::native::ArDevice device_;
   quint16 port_;
-  webxr::WebxrImuUdpListener listener_;
+  services::WebxrImuUdpListener listener_;
   ImuOrientationStream stream_;
   LobbyHeadTracking tracking_;
   VrLobbyHeadPose headPose_;

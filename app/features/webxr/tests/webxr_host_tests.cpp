@@ -1,4 +1,3 @@
-#include "app/features/webxr/web_view_environment.h"
 #include "app/features/webxr/webxr_host_controller.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
-#include "shared/test_support/temp_folder.h"
 
 namespace app::features::webxr {
 namespace {
@@ -244,24 +242,6 @@ TEST_F(WebXRHost, leaving_the_screen_stops_listener_and_renderer) {
   EXPECT_EQ(renderer->stops, 1);
   QUdpSocket again;
   EXPECT_TRUE(again.bind(QHostAddress::LocalHost, port)) << "the port is free again";
-}
-
-}  // namespace
-}  // namespace app::features::webxr
-
-namespace app::features::webxr {
-namespace {
-
-TEST(WebViewEnvironment, is_made_once_where_a_web_view_exists_and_none_without) {
-  test_support::TempFolder support;
-  EXPECT_FALSE(initializeWebViewEnvironment(support.path(), false));
-  EXPECT_FALSE(std::filesystem::exists(support.path() / "webview2"));
-  const auto made = initializeWebViewEnvironment(support.path(), true);
-  ASSERT_TRUE(made);
-  EXPECT_TRUE(std::filesystem::is_directory(support.path() / "webview2"));
-  test_support::TempFolder other;
-  EXPECT_EQ(initializeWebViewEnvironment(other.path(), true), made) << "later calls give the same";
-  EXPECT_EQ(webViewEnvironment(), made);
 }
 
 }  // namespace

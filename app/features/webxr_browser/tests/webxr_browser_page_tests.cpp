@@ -16,10 +16,10 @@
 #include <QQuickWindow>
 
 #include "app/core/l10n/s.h"
-#include "app/features/webxr/webxr_imu_udp_listener.h"
 #include "app/features/webxr_browser/tests/under_xvfb.h"
 #include "app/features/webxr_browser/webxr_browser_state.h"
 #include "app/services/tests/local_http_server.h"
+#include "app/services/webxr_imu_udp_listener.h"
 #include "app/testing/offscreen_window.h"
 #include "app/testing/opentrack_datagram.h"
 #include "app/testing/quick_screens.h"
@@ -104,7 +104,7 @@ class LoopbackGlasses final : public WebxrGlassesCallbacks {
     return {};
   }
 
-  webxr::WebxrImuUdpListener listener;
+  services::WebxrImuUdpListener listener;
   int starts = 0;
 };
 

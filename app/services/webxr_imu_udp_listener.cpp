@@ -1,4 +1,4 @@
-#include "app/features/webxr/webxr_imu_udp_listener.h"
+#include "app/services/webxr_imu_udp_listener.h"
 
 #include <QNetworkDatagram>
 
@@ -9,7 +9,7 @@
 
 #include "app/common/data/opentrack_imu.h"
 
-namespace app::features::webxr {
+namespace app::services {
 namespace {
 
 // A pose packet is 48 bytes; anything longer is cut there by the decoder, and a datagram this
@@ -75,4 +75,4 @@ void WebxrImuUdpListener::readPending() {
   }
 }
 
-}  // namespace app::features::webxr
+}  // namespace app::services

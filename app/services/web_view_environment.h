@@ -9,7 +9,7 @@
 
 #include "app/core/capabilities.h"
 
-namespace app::features::webxr {
+namespace app::services {
 
 /// Makes the environment's folder below `applicationSupport` once and keeps it; later calls give
 /// the same one. None when `supported` is false (no web view in this build) or the folder cannot
@@ -21,4 +21,4 @@ std::optional<QString> initializeWebViewEnvironment(
 /// The environment made at start-up, or none; the browser gets this.
 std::optional<QString> webViewEnvironment();
 
-}  // namespace app::features::webxr
+}  // namespace app::services

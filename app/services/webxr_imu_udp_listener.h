@@ -12,7 +12,7 @@
 
 #include <tl/expected.hpp>
 
-namespace app::features::webxr {
+namespace app::services {
 
 /// One head pose as the browser takes it: orientation (x, y, z, w), position in metres, whether
 /// a position is present, and yaw, pitch, roll in degrees.
@@ -48,4 +48,4 @@ class WebxrImuUdpListener : public QObject {
   PoseCallback callback_;
 };
 
-}  // namespace app::features::webxr
+}  // namespace app::services

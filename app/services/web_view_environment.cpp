@@ -1,10 +1,10 @@
-#include "app/features/webxr/web_view_environment.h"
+#include "app/services/web_view_environment.h"
 
 #include <system_error>
 
-#include "app/features/webxr/log.h"
+#include "app/services/log.h"
 
-namespace app::features::webxr {
+namespace app::services {
 namespace {
 
 std::optional<QString>& environment() {
@@ -33,4 +33,4 @@ std::optional<QString> initializeWebViewEnvironment(const std::filesystem::path&
 
 std::optional<QString> webViewEnvironment() { return environment(); }
 
-}  // namespace app::features::webxr
+}  // namespace app::services

@@ -1,4 +1,4 @@
-#include "app/features/webxr/webxr_imu_udp_listener.h"
+#include "app/services/webxr_imu_udp_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/loopback_ports.h"
 
-namespace app::features::webxr {
+namespace app::services {
 namespace {
 
 using app::testing::opentrack_datagram;
@@ -115,4 +115,4 @@ TEST_F(ImuListener, a_taken_port_fails_the_start_with_the_reason) {
 }
 
 }  // namespace
-}  // namespace app::features::webxr
+}  // namespace app::services
