@@ -78,7 +78,24 @@ GpuIdentity identity_of(VkPhysicalDevice device) {
   return out;
 }
 
+// maxBufferSize has no core Vulkan 1.2 limit: one allocation is the largest buffer that can be
+// bound.
+GpuLimits limits_of(VkPhysicalDevice device, const VkPhysicalDeviceLimits& core) {
+  VkPhysicalDeviceMaintenance3Properties m3{
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES};
+  VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+  props.pNext = &m3;
+  vkGetPhysicalDeviceProperties2(device, &props);
+  return {core.maxUniformBufferRange, core.maxStorageBufferRange, m3.maxMemoryAllocationSize};
+}
+
 }  // namespace
+
+GpuLimits clamp_limits(const GpuLimits& limits, const GpuLimits& ceiling) {
+  return {std::min(limits.max_uniform_buffer_binding_size, ceiling.max_uniform_buffer_binding_size),
+          std::min(limits.max_storage_buffer_binding_size, ceiling.max_storage_buffer_binding_size),
+          std::min(limits.max_buffer_size, ceiling.max_buffer_size)};
+}
 
 struct GpuBuilder {
   static tl::expected<std::unique_ptr<Gpu>, RenderError> build(const GpuSettings& settings) {
@@ -201,6 +218,12 @@ struct GpuBuilder {
     dinfo.pQueueCreateInfos = &queue;
     dinfo.enabledExtensionCount = static_cast<std::uint32_t>(device_extensions.size());
     dinfo.ppEnabledExtensionNames = device_extensions.data();
+    if (hooks.device_features) {
+      dinfo.pNext = hooks.device_features;
+      gpu->enabled_features_ = hooks.device_features->features;
+    }
+    gpu->limits_ = limits_of(gpu->physical_, gpu->properties_.limits);
+    if (hooks.limit_ceiling) gpu->limits_ = clamp_limits(gpu->limits_, *hooks.limit_ceiling);
     if (hooks.create_device) {
       auto made = hooks.create_device(gpu->physical_, dinfo);
       if (!made) return tl::unexpected(made.error());

@@ -32,6 +32,17 @@ struct GpuIdentity {
   bool operator==(const GpuIdentity&) const = default;
 };
 
+/// The buffer limits of a device, in bytes.
+struct GpuLimits {
+  std::uint64_t max_uniform_buffer_binding_size = 0;
+  std::uint64_t max_storage_buffer_binding_size = 0;
+  std::uint64_t max_buffer_size = 0;
+  bool operator==(const GpuLimits&) const = default;
+};
+
+/// Each limit of `limits` lowered to the one of `ceiling` where that is smaller.
+GpuLimits clamp_limits(const GpuLimits& limits, const GpuLimits& ceiling);
+
 /// Another party makes the Vulkan objects from the engine's create infos (an XR runtime that must
 /// own the device it drives). Unset hooks leave that step to the engine.
 struct GpuCreationHooks {
@@ -45,6 +56,11 @@ struct GpuCreationHooks {
   std::optional<std::uint32_t> queue_family;
   /// The lowest Vulkan version the physical device must offer.
   std::uint32_t min_api_version = VK_API_VERSION_1_1;
+  /// Feature structures chained into the device create info: a VkPhysicalDeviceFeatures2 at
+  /// the head. `physical_device` may fill them in; they must outlive Gpu::create.
+  VkPhysicalDeviceFeatures2* device_features = nullptr;
+  /// Ceilings the device's limits are clamped to.
+  std::optional<GpuLimits> limit_ceiling;
 };
 
 /// How the GPU device is made.
@@ -75,6 +91,10 @@ class Gpu {
   VkQueue queue() const { return queue_; }
   std::uint32_t queue_family() const { return queue_family_; }
   const VkPhysicalDeviceProperties& properties() const { return properties_; }
+  /// The core features the device was created with.
+  const VkPhysicalDeviceFeatures& enabled_features() const { return enabled_features_; }
+  /// The device's buffer limits, clamped to the hooks' ceiling.
+  const GpuLimits& limits() const { return limits_; }
   /// Whether the device can present to window surfaces.
   bool has_swapchain() const { return has_swapchain_; }
   /// Whether memory can be shared with other Vulkan devices by file descriptor.
@@ -109,6 +129,8 @@ class Gpu {
   std::uint32_t queue_family_ = 0;
   VkCommandPool once_pool_ = VK_NULL_HANDLE;
   VkPhysicalDeviceProperties properties_{};
+  VkPhysicalDeviceFeatures enabled_features_{};
+  GpuLimits limits_;
   VkPhysicalDeviceMemoryProperties memory_{};
   bool has_swapchain_ = false;
   bool has_external_memory_fd_ = false;

@@ -1,6 +1,7 @@
 #include "xr/openxr_layer/graphics/vulkan.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -36,6 +37,44 @@ constexpr FormatName kFormats[] = {
 std::string version_text(XrVersion v) {
   return fmt::format("{}.{}.{}", XR_VERSION_MAJOR(v), XR_VERSION_MINOR(v), XR_VERSION_PATCH(v));
 }
+
+// All features the adapter offers, chained the way device creation takes them.
+struct AdapterFeatures {
+  VkPhysicalDeviceFeatures2 head{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  VkPhysicalDeviceVulkan11Features v11{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES};
+  VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+};
+
+// The feature structures hold nothing but VkBool32 fields after their `sType`/`pNext` header
+// (none at all in the core one).
+template <class Features>
+int enabled_count(const Features& f, std::size_t header) {
+  const auto* first = reinterpret_cast<const std::uint8_t*>(&f) + header;
+  const std::size_t n = (sizeof(Features) - header) / sizeof(VkBool32);
+  int count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    VkBool32 b;
+    std::memcpy(&b, first + i * sizeof(VkBool32), sizeof(b));
+    count += b == VK_TRUE;
+  }
+  return count;
+}
+
+void query_adapter_features(VkPhysicalDevice physical, AdapterFeatures& f) {
+  f.head.pNext = &f.v11;
+  f.v11.pNext = &f.v12;
+  f.v12.pNext = nullptr;
+  vkGetPhysicalDeviceFeatures2(physical, &f.head);
+  constexpr std::size_t header =
+      offsetof(VkPhysicalDeviceVulkan11Features, storageBuffer16BitAccess);
+  log()->debug(
+      "Adapter features: {} core, {} Vulkan 1.1, {} Vulkan 1.2 enabled",
+      enabled_count(f.head.features, 0), enabled_count(f.v11, header),
+      enabled_count(f.v12, offsetof(VkPhysicalDeviceVulkan12Features, samplerMirrorClampToEdge)));
+}
+
+// Buffer limits are held to what 32-bit sizes can express (storage a multiple of 4).
+constexpr engine::render::GpuLimits kLimitCeiling{4294967295u, 4294967292u, 4294967295u};
 
 RenderError hook_failure(std::optional<OxrError>& slot, OxrError error) {
   RenderError out{RenderError::Kind::NoDevice, error.text};
@@ -100,6 +139,9 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
   hooks.device_extensions = xr_device_extensions(manual);
   hooks.queue_family = 0;
   hooks.min_api_version = kTargetVulkan;
+  AdapterFeatures features;
+  hooks.device_features = &features.head;
+  hooks.limit_ceiling = kLimitCeiling;
   std::optional<OxrError> failure;
   const XrInstance xr = instance.raw();
 
@@ -138,6 +180,7 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
       log()->error("Vulkan physical device doesn't support version 1.2.0");
       return tl::unexpected(hook_failure(failure, failed_graphics_requirements()));
     }
+    query_adapter_features(physical, features);
     return physical;
   };
   hooks.create_device =
@@ -161,6 +204,12 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
     if (failure) return tl::unexpected(*failure);
     return tl::unexpected(gpu_device_error(gpu.error().text));
   }
+  const auto& limits = (*gpu)->limits();
+  log()->debug(
+      "Clamped limits: max_uniform_buffer_binding_size {}, max_storage_buffer_binding_size {}, "
+      "max_buffer_size {}",
+      limits.max_uniform_buffer_binding_size, limits.max_storage_buffer_binding_size,
+      limits.max_buffer_size);
   VulkanGraphics out;
   out.create_info = {(*gpu)->instance(), (*gpu)->physical_device(), (*gpu)->device(), 0, 0};
   out.gpu = std::move(*gpu);

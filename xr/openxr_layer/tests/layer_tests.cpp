@@ -2,15 +2,18 @@
 // Vulkan validation layer: any message of either fails the test.
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/assets/asset_plugin.h"
 #include "engine/mesh/mesh.h"
+#include "engine/render/gpu.h"
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
@@ -360,6 +363,56 @@ TEST_F(XrLayerApp, vulkan_requirements_outside_1_2_refuse_the_runtime_with_their
         << c.config;
     EXPECT_EQ(app.world().resource<XrState>(), XrState::unavailable());
   }
+}
+
+TEST_F(XrLayerApp, the_runtime_device_gets_every_adapter_feature_and_clamped_buffer_limits) {
+  if (!render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  test_support::LogCapture logs({kLogger});
+  build("{}");
+  const auto* device = app.world().get_resource<render::RenderDevice>();
+  ASSERT_TRUE(device && device->renderer) << "no renderer device";
+  const render::Gpu& gpu = device->renderer->gpu();
+
+  VkPhysicalDeviceFeatures offered{};
+  vkGetPhysicalDeviceFeatures(gpu.physical_device(), &offered);
+  EXPECT_EQ(std::memcmp(&gpu.enabled_features(), &offered, sizeof(offered)), 0)
+      << "the device was not created with all the adapter's features";
+  EXPECT_EQ(gpu.enabled_features().samplerAnisotropy, offered.samplerAnisotropy);
+
+  const render::GpuLimits ceiling{4294967295u, 4294967292u, 4294967295u};
+  const auto& limits = gpu.limits();
+  EXPECT_GT(limits.max_uniform_buffer_binding_size, 0u);
+  EXPECT_EQ(limits.max_uniform_buffer_binding_size,
+            std::min<std::uint64_t>(gpu.properties().limits.maxUniformBufferRange,
+                                    ceiling.max_uniform_buffer_binding_size));
+  EXPECT_LE(limits.max_storage_buffer_binding_size, ceiling.max_storage_buffer_binding_size);
+  EXPECT_LE(limits.max_buffer_size, ceiling.max_buffer_size);
+
+  const auto lines = logs.of(kLogger);
+  auto logged = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(logged("debug|Adapter features: "));
+  EXPECT_TRUE(logged(fmt::format(
+      "debug|Clamped limits: max_uniform_buffer_binding_size {}, max_storage_buffer_binding_size "
+      "{}, max_buffer_size {}",
+      limits.max_uniform_buffer_binding_size, limits.max_storage_buffer_binding_size,
+      limits.max_buffer_size)));
+}
+
+TEST(GpuLimits, each_limit_is_lowered_to_its_ceiling_and_never_raised) {
+  const render::GpuLimits ceiling{4294967295u, 4294967292u, 4294967295u};
+  struct Case {
+    render::GpuLimits in, out;
+  };
+  const std::uint64_t big = 1ull << 40;
+  const std::vector<Case> cases = {
+      {{big, big, big}, ceiling},
+      {{65536, 4294967295u, big}, {65536, 4294967292u, 4294967295u}},
+      {{1, 2, 3}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(render::clamp_limits(c.in, ceiling), c.out);
 }
 
 TEST_F(XrLayerApp, runtime_without_the_vulkan_binding_leaves_xr_unavailable_and_still_renders) {
