@@ -14,14 +14,18 @@ bool copy_name(char* out, std::size_t size, const std::string& name) {
 
 }  // namespace
 
+// Destroying the instance destroys its action sets and actions with it (and may unload the
+// runtime), so a handle that outlives its instance's release has nothing left to destroy.
 ActionSetHandle::~ActionSetHandle() {
-  if (set != XR_NULL_HANDLE && instance && instance->fns.xrDestroyActionSet) {
+  if (set != XR_NULL_HANDLE && instance && instance->instance != XR_NULL_HANDLE &&
+      instance->fns.xrDestroyActionSet) {
     instance->fns.xrDestroyActionSet(set);
   }
 }
 
 ActionHandle::~ActionHandle() {
-  if (action != XR_NULL_HANDLE && set && set->instance && set->instance->fns.xrDestroyAction) {
+  if (action != XR_NULL_HANDLE && set && set->instance &&
+      set->instance->instance != XR_NULL_HANDLE && set->instance->fns.xrDestroyAction) {
     set->instance->fns.xrDestroyAction(action);
   }
 }
