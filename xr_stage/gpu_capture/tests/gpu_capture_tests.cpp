@@ -296,6 +296,15 @@ class GpuCaptureRenderTest : public ::testing::Test {
                         Transform{}, GlobalTransform{});
     ASSERT_TRUE(start_gpu_capture(world, std::move(request), image, material));
   }
+  // A panel of the first monitor of `server`, captured without the cursor.
+  void open_monitor_panel(const test_support::XvfbServer& server) {
+    auto monitors = ::platform::xrandr::make_monitor_facility(server.display())->monitors();
+    ASSERT_TRUE(monitors && !monitors->empty());
+    app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
+    platform::CaptureRequest request = request_for(monitors->front().id);
+    request.show_cursor = false;
+    open_panel(0.0f, request);
+  }
   glm::vec2 pixel_of(glm::vec3 world) {
     return *engine::render::world_to_viewport(projection, camera.compute_matrix(), glm::vec2(kSize),
                                               world);
@@ -402,12 +411,7 @@ TEST_F(GpuCaptureRenderTest, a_monitor_of_an_x_server_reaches_the_panel) {
   auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);
-  auto monitors = ::platform::xrandr::make_monitor_facility(server->display())->monitors();
-  ASSERT_TRUE(monitors && !monitors->empty());
-  app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
-  platform::CaptureRequest request = request_for(monitors->front().id);
-  request.show_cursor = false;
-  open_panel(0.0f, request);
+  ASSERT_NO_FATAL_FAILURE(open_monitor_panel(*server));
   auto& world = app.world();
   EXPECT_TRUE(shows({-1, 0.5f, 0}, kWhite));
   EXPECT_EQ(shown_at({-2.6f, 0, 0}), kBlack);
@@ -422,12 +426,7 @@ TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_p
   auto server = test_support::XvfbServer::start("1920x1080x24", {"-wr"});  // a white root window
   ASSERT_TRUE(server);
   test_support::DisplayEnvironment on_server(*server);
-  auto monitors = ::platform::xrandr::make_monitor_facility(server->display())->monitors();
-  ASSERT_TRUE(monitors && !monitors->empty());
-  app.world().insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
-  platform::CaptureRequest request = request_for(monitors->front().id);
-  request.show_cursor = false;
-  open_panel(0.0f, request);
+  ASSERT_NO_FATAL_FAILURE(open_monitor_panel(*server));
   ASSERT_TRUE(shows({-1, 0.5f, 0}, kWhite));
   ::Display* x = XOpenDisplay(nullptr);
   ASSERT_TRUE(x);
