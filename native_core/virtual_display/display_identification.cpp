@@ -1,6 +1,7 @@
 #include "native_core/virtual_display/display_identification.h"
 
 #include "native_core/virtual_display/edid.h"
+#include "platform/linux/xrandr_virtual_areas.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 
 namespace native_core::virtual_display {
@@ -13,8 +14,10 @@ IdentificationMap collect_virtual_monitor_ids(platform::MonitorFacility& facilit
   if (!monitors) return map;
   for (const auto& monitor : *monitors) {
     auto edid = facility.edid(monitor.id);
-    if (!edid) continue;
-    if (auto serial = virtual_monitor_serial(*edid)) map[*serial] = display_id(monitor.id);
+    // Where the server had no spare output, the monitor is an area without EDID, named for its id.
+    auto serial = edid ? virtual_monitor_serial(*edid)
+                       : platform::xrandr::virtual_area_id(monitor.device_name);
+    if (serial) map[*serial] = display_id(monitor.id);
   }
   return map;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Which system display shows which of the driver's monitors: the driver writes each monitor's
 // id into its EDID's serial number, and the displays' EDIDs are read back from the monitor
-// facility. Nothing is cached; each map is built afresh.
+// facility; a monitor shown on an area without an output carries its id in its name instead.
+// Nothing is cached; each map is built afresh.
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,9 @@ namespace native_core::virtual_display {
 /// Driver monitor id to display id (`display_id` of `MonitorInfo::id`).
 using IdentificationMap = std::unordered_map<std::uint32_t, std::uint32_t>;
 
-/// Every current display whose EDID is one of our driver's, under its serial; of two with one
-/// serial the later in the facility's order. A listing that fails gives an empty map.
+/// Every current display whose EDID is one of our driver's, under its serial, and every area
+/// monitor of our driver's under its id; of two with one id the later in the facility's order.
+/// A listing that fails gives an empty map.
 IdentificationMap collect_virtual_monitor_ids(platform::MonitorFacility& facility);
 
 /// The name the configurator knows the display by, or none when no display has this id.

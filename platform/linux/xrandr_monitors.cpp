@@ -11,6 +11,7 @@
 
 #include "platform/linux/x11_session.h"
 #include "platform/linux/xrandr_layout.h"
+#include "platform/linux/xrandr_virtual_areas.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers must not see.
 #include <X11/Xlib.h>
@@ -112,10 +113,25 @@ struct ActiveCrtc {
   std::vector<RROutput> outputs;
 };
 
+/// An RandR 1.5 monitor that shows no output, such as our virtual areas: named by its own name.
+struct OutputlessMonitor {
+  Atom name = None;
+  std::string text;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+};
+
+// Output XIDs use the low 29 bits; the flag keeps a monitor's id, made from its name's atom, apart
+// from them, also in the low 32 bits that display ids keep.
+constexpr std::uint64_t kOutputlessFlag = std::uint64_t{1} << 31;
+
+std::uint64_t outputless_id(Atom name) { return kOutputlessFlag | name; }
+
 /// What the server says about the screen at one moment.
 struct Snapshot {
   ResourcesPtr resources;
-  std::vector<ActiveOutput> outputs;  // connected and driving a CRTC, in the server's order
+  std::vector<ActiveOutput> outputs;          // connected and driving a CRTC, in the server's order
+  std::vector<OutputlessMonitor> outputless;  // in the server's order
   std::map<RRCrtc, ActiveCrtc> crtcs;
   std::map<RRMode, float> refresh_rates;
   RROutput primary = None;
@@ -225,6 +241,21 @@ Result<Snapshot> read_snapshot(Display* display) {
     it = s.crtcs.count(it->crtc) != 0 ? std::next(it) : s.outputs.erase(it);
   }
 
+  if (virtual_areas_supported(display)) {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+    for (int m = 0; m < count; ++m) {
+      const XRRMonitorInfo& info = monitors[m];
+      if (info.noutput != 0 || info.width <= 0 || info.height <= 0) continue;
+      char* text = XGetAtomName(display, info.name);
+      if (text == nullptr) continue;
+      s.outputless.push_back({info.name, text, info.x, info.y, static_cast<unsigned>(info.width),
+                              static_cast<unsigned>(info.height)});
+      XFree(text);
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+  }
+
   s.primary = XRRGetOutputPrimary(display, root);
   s.scale_factor = read_scale_factor(display);
   const int screen = DefaultScreen(display);
@@ -262,6 +293,17 @@ std::vector<MonitorInfo> monitors_of(const Snapshot& s) {
     m.scale_factor = s.scale_factor;
     m.refresh_rate = refresh != s.refresh_rates.end() ? refresh->second : 0.0f;
     m.is_primary = primary_listed ? out.id == s.primary : monitors.empty();
+    monitors.push_back(std::move(m));
+  }
+  // Toolkits take only outputs as primary; these have no mode, so no refresh rate either.
+  for (const auto& area : s.outputless) {
+    MonitorInfo m;
+    m.id = outputless_id(area.name);
+    m.device_name = area.text;
+    m.friendly_name = area.text;
+    m.rect = {area.x, area.y, area.width, area.height};
+    m.scale_factor = s.scale_factor;
+    m.is_primary = !primary_listed && monitors.empty();
     monitors.push_back(std::move(m));
   }
   return monitors;
@@ -335,6 +377,9 @@ class Applier {
     auto out = std::find_if(s_.outputs.begin(), s_.outputs.end(),
                             [&](const ActiveOutput& o) { return o.name == name; });
     if (out == s_.outputs.end()) {
+      auto area = std::find_if(s_.outputless.begin(), s_.outputless.end(),
+                               [&](const OutputlessMonitor& m) { return m.text == name; });
+      if (area != s_.outputless.end()) return set_area_mode(*area, width, height);
       return tl::unexpected(change_error(ErrorKind::NotFound, display_change_code::kFailed,
                                          fmt::format("display {} is not attached", name)));
     }
@@ -377,6 +422,47 @@ class Applier {
   }
 
  private:
+  // One of our areas takes any size the screen can grow to hold (it has no modes, nor a refresh
+  // rate to choose); another program's monitor without an output is left alone.
+  Result<void> set_area_mode(const OutputlessMonitor& area, std::uint32_t width,
+                             std::uint32_t height) {
+    const auto id = virtual_area_id(area.text);
+    if (!id) {
+      return tl::unexpected(change_error(ErrorKind::Refused, display_change_code::kBadMode,
+                                         fmt::format("display {} has no modes", area.text)));
+    }
+    if (width == 0 || height == 0 ||
+        std::int64_t{std::max(0, area.x)} + width > std::int64_t{s_.limits.max_width} ||
+        std::int64_t{std::max(0, area.y)} + height > std::int64_t{s_.limits.max_height}) {
+      return tl::unexpected(change_error(ErrorKind::Refused, display_change_code::kBadMode,
+                                         "the screen cannot grow to hold that mode"));
+    }
+    const VirtualArea resized{area.x, area.y, static_cast<int>(width), static_cast<int>(height)};
+    if (auto failure = set_virtual_area(display_, *id, resized); !failure.empty()) {
+      return tl::unexpected(change_error(ErrorKind::Refused, display_change_code::kBadMode,
+                                         fmt::format("display {}: {}", area.text, failure)));
+    }
+    std::tie(width_, height_) = screen_size(display_);
+    // A smaller size leaves the screen no larger than its displays.
+    auto [right, bottom] = monitors_extent();
+    (void)resize(right, bottom);  // a screen left larger is no failure of the mode
+    return {};
+  }
+
+  // The right and bottom edges of the monitors the server lists now, at least the smallest screen.
+  std::pair<int, int> monitors_extent() {
+    int right = static_cast<int>(s_.limits.min_width);
+    int bottom = static_cast<int>(s_.limits.min_height);
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+    for (int m = 0; m < count; ++m) {
+      right = std::max(right, monitors[m].x + monitors[m].width);
+      bottom = std::max(bottom, monitors[m].y + monitors[m].height);
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return {right, bottom};
+  }
+
   RRMode find_mode(RROutput output, std::uint32_t width, std::uint32_t height, std::uint32_t rate) {
     XRROutputInfo* info = XRRGetOutputInfo(display_, s_.resources.get(), output);
     if (info == nullptr) return None;
@@ -536,6 +622,9 @@ class XrandrFacility final : public MonitorFacility {
   }
 
   Result<std::vector<std::uint8_t>> edid(std::uint64_t id) override {
+    if ((id & kOutputlessFlag) != 0) {
+      return fail(ErrorKind::NotFound, fmt::format("display {} has no EDID", id));
+    }
     auto session = XSession::open(display_name_);
     if (!session) return tl::unexpected(session.error());
     Display* display = (*session)->display();

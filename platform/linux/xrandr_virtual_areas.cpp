@@ -1,6 +1,7 @@
 #include "platform/linux/xrandr_virtual_areas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include <fmt/format.h>
@@ -41,14 +42,9 @@ Atom name_atom(Display* display, std::uint32_t id) {
 
 // Deleting a monitor that does not exist is an error of the server's; it is looked for first.
 void delete_monitor(Display* display, std::uint32_t id) {
-  const Window root = DefaultRootWindow(display);
-  int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display, root, False, &count);
-  const Atom name = name_atom(display, id);
-  bool listed = false;
-  for (int m = 0; m < count && !listed; ++m) listed = monitors[m].name == name;
-  if (monitors != nullptr) XRRFreeMonitors(monitors);
-  if (listed) XRRDeleteMonitor(display, root, name);
+  if (listed_virtual_area(display, id)) {
+    XRRDeleteMonitor(display, DefaultRootWindow(display), name_atom(display, id));
+  }
   (void)error_since_last(display);
 }
 
@@ -102,7 +98,20 @@ Window client_of(Display* display, Window top) {
 
 }  // namespace
 
-std::string virtual_area_name(std::uint32_t id) { return fmt::format("ORVELXR-VIRTUAL-{}", id); }
+constexpr std::string_view kNamePrefix = "ORVELXR-VIRTUAL-";
+
+std::string virtual_area_name(std::uint32_t id) { return fmt::format("{}{}", kNamePrefix, id); }
+
+std::optional<std::uint32_t> virtual_area_id(std::string_view name) {
+  if (!name.starts_with(kNamePrefix)) return std::nullopt;
+  const std::string_view digits = name.substr(kNamePrefix.size());
+  // Only the form we write: decimal digits, no sign, no leading zero.
+  if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  std::uint32_t id = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return id;
+}
 
 bool virtual_areas_supported(Display* display) {
   int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -176,15 +185,18 @@ void remove_virtual_area(Display* display, std::uint32_t id, const VirtualArea& 
 }
 
 bool virtual_area_listed(Display* display, std::uint32_t id, const VirtualArea& area) {
+  return listed_virtual_area(display, id) == area;
+}
+
+std::optional<VirtualArea> listed_virtual_area(Display* display, std::uint32_t id) {
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), False, &count);
-  if (monitors == nullptr) return false;
+  if (monitors == nullptr) return std::nullopt;
   const Atom name = name_atom(display, id);
-  bool listed = false;
+  std::optional<VirtualArea> listed;
   for (int m = 0; m < count && !listed; ++m) {
     const XRRMonitorInfo& info = monitors[m];
-    listed = info.name == name && info.x == area.x && info.y == area.y &&
-             info.width == area.width && info.height == area.height;
+    if (info.name == name) listed = VirtualArea{info.x, info.y, info.width, info.height};
   }
   XRRFreeMonitors(monitors);
   return listed;

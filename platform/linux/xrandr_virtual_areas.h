@@ -6,7 +6,9 @@
 // and sent events only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Xlib's types, without its macros.
@@ -26,6 +28,9 @@ std::pair<int, int> screen_size(_XDisplay* display);
 /// The name of the RandR monitor that shows our monitor `id`.
 std::string virtual_area_name(std::uint32_t id);
 
+/// Our monitor id in the RandR monitor name `name`; none when it is not one of ours.
+std::optional<std::uint32_t> virtual_area_id(std::string_view name);
+
 /// Whether the server sets monitors without outputs (RandR 1.5).
 bool virtual_areas_supported(_XDisplay* display);
 
@@ -40,5 +45,8 @@ void remove_virtual_area(_XDisplay* display, std::uint32_t id, const VirtualArea
 
 /// Whether the monitor `id` is listed over `area`.
 bool virtual_area_listed(_XDisplay* display, std::uint32_t id, const VirtualArea& area);
+
+/// Where the monitor `id` is listed now (a mode change may have resized it), or none.
+std::optional<VirtualArea> listed_virtual_area(_XDisplay* display, std::uint32_t id);
 
 }  // namespace platform::xrandr

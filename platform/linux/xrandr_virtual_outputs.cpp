@@ -109,6 +109,26 @@ std::optional<RRMode> create_mode(Connection& x, std::uint32_t id, const Virtual
 
 Atom edid_atom(Connection& x) { return XInternAtom(x.display, RR_PROPERTY_RANDR_EDID, False); }
 
+// The largest screen the server can have.
+std::pair<int, int> largest_screen(Display* display) {
+  int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+  XRRGetScreenSizeRange(display, DefaultRootWindow(display), &min_w, &min_h, &max_w, &max_h);
+  return {max_w, max_h};
+}
+
+// An area starts in the first of its modes that the screen can still grow to hold right of `x`
+// (the mode asked for is then set on it as on an output); when none fits, in the first, which
+// is refused.
+const VirtualOutputMode& area_mode(Display* display, const std::vector<VirtualOutputMode>& modes,
+                                   int x) {
+  const auto [max_w, max_h] = largest_screen(display);
+  auto fits = std::find_if(modes.begin(), modes.end(), [&](const VirtualOutputMode& m) {
+    return x + static_cast<std::int64_t>(m.width) <= max_w &&
+           static_cast<std::int64_t>(m.height) <= max_h;
+  });
+  return fits != modes.end() ? *fits : modes.front();
+}
+
 void set_screen_size(Connection& x, int width, int height) {
   XRRSetScreenSize(x.display, DefaultRootWindow(x.display), width, height,
                    static_cast<int>(width * 25.4 / 96.0 + 0.5),
@@ -165,6 +185,7 @@ Result<void> VirtualOutputs::screen_changed() {
   Connection x(display_name_);
   if (!x.ok()) return fail(ErrorKind::Failed, "cannot open the X display with RandR");
   (void)x.error();
+  adopt_listed_areas(x.display);
   const auto [width, height] = screen_size(x.display);
   std::vector<std::string> problems;
   for (const auto& [id, shown] : shown_) {
@@ -183,6 +204,13 @@ Result<void> VirtualOutputs::screen_changed() {
   return {};
 }
 
+void VirtualOutputs::adopt_listed_areas(_XDisplay* display) {
+  for (auto& [id, shown] : shown_) {
+    if (!shown.area) continue;
+    if (auto listed = listed_virtual_area(display, id)) shown.area = *listed;
+  }
+}
+
 void VirtualOutputs::clear() { (void)show({}); }
 
 Result<void> VirtualOutputs::show(const std::vector<VirtualOutputMonitor>& wanted) {
@@ -195,6 +223,7 @@ Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>
   if (!x.ok()) return fail(ErrorKind::Failed, "cannot open the X display with RandR");
   (void)x.error();
   XGrabServer(x.display);
+  adopt_listed_areas(x.display);
   std::vector<std::string> problems;
 
   for (auto it = shown_.begin(); it != shown_.end();) {
@@ -240,8 +269,9 @@ Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>
     if (shown_.count(monitor.id) != 0 || monitor.modes.empty()) continue;
     auto spare = spare_output(x, taken);
     if (!spare) {
-      const VirtualArea area{shown_extent().first, 0, static_cast<int>(monitor.modes.front().width),
-                             static_cast<int>(monitor.modes.front().height)};
+      const int right = shown_extent().first;
+      const VirtualOutputMode& mode = area_mode(x.display, monitor.modes, right);
+      const VirtualArea area{right, 0, static_cast<int>(mode.width), static_cast<int>(mode.height)};
       if (auto failure = set_virtual_area(x.display, monitor.id, area); !failure.empty()) {
         problems.push_back(
             fmt::format("no spare output for monitor {}, and {}", monitor.id, failure));
@@ -266,8 +296,7 @@ Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>
     }
     const auto [right, bottom] = shown_extent();
     const VirtualOutputMode& first = monitor.modes.front();
-    int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
-    XRRGetScreenSizeRange(x.display, DefaultRootWindow(x.display), &min_w, &min_h, &max_w, &max_h);
+    const auto [max_w, max_h] = largest_screen(x.display);
     const int want_w = right + static_cast<int>(first.width);
     const int want_h = std::max(bottom, static_cast<int>(first.height));
     const auto [cur_w, cur_h] = screen_size(x.display);

@@ -67,6 +67,8 @@ class VirtualOutputs {
     std::optional<VirtualArea> area;  // instead of an output
   };
   Result<void> show_locked(const std::vector<VirtualOutputMonitor>& wanted);
+  // Takes the areas as the server lists them: a mode set on one resizes it.
+  void adopt_listed_areas(_XDisplay* display);
   std::string display_name_;
   mutable std::mutex mutex_;  // the driver's server thread shows, its main thread watches
   std::map<std::uint32_t, Shown> shown_;

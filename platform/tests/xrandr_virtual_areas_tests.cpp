@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "platform/linux/x11_capture.h"
+#include "platform/linux/xrandr_monitors.h"
 #include "platform/linux/xrandr_virtual_areas.h"
 #include "platform/linux/xrandr_virtual_outputs.h"
 #include "shared/test_support/child_process.h"
@@ -31,7 +34,20 @@
 namespace platform::xrandr {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kLargest = 3840, kReal = 1920, kHeight = 1080;
+
+TEST(VirtualAreaNames, only_the_names_we_give_carry_an_id) {
+  EXPECT_EQ(virtual_area_id(virtual_area_name(2)), 2u);
+  EXPECT_EQ(virtual_area_id(virtual_area_name(UINT32_MAX)), UINT32_MAX);
+  for (const char* other :
+       {"screen", "ORVELXR-VIRTUAL-", "ORVELXR-VIRTUAL-02", "ORVELXR-VIRTUAL--1",
+        "ORVELXR-VIRTUAL-+1", "ORVELXR-VIRTUAL-2x", "ORVELXR-VIRTUAL-4294967296",
+        "orvelxr-virtual-2", "X-ORVELXR-VIRTUAL-2"}) {
+    EXPECT_EQ(virtual_area_id(other), std::nullopt) << other;
+  }
+}
 
 class VirtualAreas : public ::testing::Test {
  protected:
@@ -130,6 +146,15 @@ class VirtualAreas : public ::testing::Test {
 
   static VirtualOutputMonitor monitor(std::uint32_t id, std::uint32_t width, std::uint32_t height) {
     return {id, {{width, height, 60}}, {}};
+  }
+
+  static std::optional<MonitorInfo> listed(const std::string& device_name) {
+    auto monitors = make_monitor_facility()->monitors();
+    if (!monitors) return std::nullopt;
+    for (auto& m : *monitors) {
+      if (m.device_name == device_name) return m;
+    }
+    return std::nullopt;
   }
 
   std::unique_ptr<test_support::XvfbServer> server_;
@@ -275,6 +300,101 @@ TEST_F(VirtualAreas, a_window_manager_maximises_a_window_over_the_area_and_gets_
       },
       std::chrono::seconds(20)))
       << "the window stayed off the screen";
+}
+
+TEST_F(VirtualAreas, an_area_is_a_monitor_of_its_own_name_that_takes_the_size_asked_for) {
+  VirtualOutputs outputs("");
+  // It starts in the first of its modes that fits beside the real display.
+  ASSERT_TRUE(outputs.show({{2, {{4096, 2160, 60}, {2560, 1080, 60}, {1920, 1080, 60}}, {}}}));
+  const std::string name = virtual_area_name(2);
+  auto facility = make_monitor_facility();
+  auto monitors = facility->monitors();
+  ASSERT_TRUE(monitors) << monitors.error().text;
+  ASSERT_EQ(monitors->size(), 2u);
+  const MonitorInfo& real = (*monitors)[0];
+  const MonitorInfo& area = (*monitors)[1];
+  EXPECT_EQ(real.device_name, "screen");
+  EXPECT_TRUE(real.is_primary);
+  EXPECT_EQ(area.device_name, name);
+  EXPECT_EQ(area.friendly_name, name);
+  EXPECT_EQ(area.rect, (DesktopRect{kReal, 0, 1920, kHeight}));
+  EXPECT_EQ(area.rotation, 0.0f);
+  EXPECT_EQ(area.refresh_rate, 0.0f);
+  EXPECT_FALSE(area.is_primary);
+  // Display ids keep the low 32 bits: the area's stays apart from the output's.
+  EXPECT_NE(static_cast<std::uint32_t>(area.id), static_cast<std::uint32_t>(real.id));
+  auto at = facility->monitor_at(kReal + 10, 10);
+  ASSERT_TRUE(at && *at);
+  EXPECT_EQ((*at)->id, area.id);
+  auto edid = facility->edid(area.id);
+  ASSERT_FALSE(edid);
+  EXPECT_EQ(edid.error().kind, ErrorKind::NotFound);
+  auto configurator = facility->display_configurator();
+  auto devices = configurator->attached_devices();
+  ASSERT_TRUE(devices);
+  ASSERT_EQ(devices->size(), 1u) << "only outputs are placed by the configurator";
+  EXPECT_EQ(devices->front().name, "screen");
+
+  // A smaller mode shrinks the area and the screen with it; the driver keeps it so when the
+  // change is told, instead of restoring the size it made.
+  ASSERT_TRUE(configurator->set_mode(name, 1280, 720, 60));
+  const VirtualArea smaller{kReal, 0, 1280, 720};
+  EXPECT_EQ(listed(name)->rect, (DesktopRect{kReal, 0, 1280, 720}));
+  EXPECT_EQ(screen_size(display_), std::pair(kReal + 1280, kHeight));
+  ASSERT_TRUE(outputs.screen_changed());
+  EXPECT_EQ(outputs.areas().at(2), smaller);
+  EXPECT_TRUE(virtual_area_listed(display_, 2, smaller));
+
+  // A size the screen cannot grow to is refused and changes nothing.
+  auto refused = configurator->set_mode(name, kLargest, kHeight, 60);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorKind::Refused);
+  EXPECT_EQ(refused.error().code, display_change_code::kBadMode);
+  EXPECT_EQ(listed(name)->rect, (DesktopRect{kReal, 0, 1280, 720}));
+
+  ASSERT_TRUE(outputs.show({}));
+  EXPECT_FALSE(listed(name));
+  EXPECT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+}
+
+TEST_F(VirtualAreas, a_capture_of_an_area_waits_for_damage_there_and_brings_it) {
+  VirtualOutputs outputs("");
+  ASSERT_TRUE(outputs.show({monitor(6, 1280, 720)}));
+  auto area = listed(virtual_area_name(6));
+  ASSERT_TRUE(area);
+  auto session = x11::make_screen_capture()->open({CaptureSource::Kind::Monitor, area->id, false});
+  ASSERT_TRUE(session) << session.error().text;
+  CaptureFrame frame;
+  ASSERT_TRUE((*session)->grab(frame, 10s));
+  EXPECT_EQ(std::pair(frame.width, frame.height), std::pair(1280u, 720u));
+
+  // Drawn on the real display: no change of the area. Drawn over the area: the grab brings it,
+  // and the change is told where it was drawn.
+  auto draw = [&](int x, int y, unsigned long colour) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour;
+    const Window window =
+        XCreateWindow(display_, DefaultRootWindow(display_), x, y, 200, 100, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapWindow(display_, window);
+    XSync(display_, False);
+  };
+  draw(300, 300, 0x00FF00);
+  draw(kReal + 100, 200, 0xFF0000);
+  ASSERT_TRUE((*session)->grab(frame, 10s));
+  EXPECT_EQ(frame.sequence, 2u);
+  ASSERT_FALSE(frame.changed.empty()) << "the change is told part by part";
+  for (const auto& part : frame.changed) {
+    EXPECT_GE(part.x, 100u);
+    EXPECT_GE(part.y, 200u);
+    EXPECT_LE(part.x + part.width, 300u);
+    EXPECT_LE(part.y + part.height, 300u);
+  }
+  const std::uint8_t* pixel = frame.pixels.data() + std::size_t{250} * frame.stride + 150 * 4;
+  EXPECT_EQ((std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]}),
+            (std::array<std::uint8_t, 3>{0, 0, 0xFF}))
+      << "BGRA of the red window";
 }
 
 }  // namespace
