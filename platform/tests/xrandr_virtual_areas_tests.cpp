@@ -23,6 +23,7 @@
 #include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/temp_folder.h"
+#include "shared/test_support/xrandr_output_mode.h"
 #include "shared/test_support/xterm.h"
 #include "shared/test_support/xvfb_server.h"
 
@@ -67,32 +68,9 @@ class VirtualAreas : public ::testing::Test {
     environment_.reset();
   }
 
-  // What another program's `xrandr --output … --mode …` does: the output's mode, and the screen
-  // made as large as the lit outputs.
+  // What another program's `xrandr --output … --mode …` does.
   void set_real_mode(int width) {
-    const Window root = DefaultRootWindow(display_);
-    XRRScreenResources* resources = XRRGetScreenResources(display_, root);
-    ASSERT_NE(resources, nullptr);
-    // A name of its own each time: a mode whose name exists cannot be made again.
-    std::string name = fmt::format("real-{}x{}-{}", width, kHeight, ++modes_made_);
-    XRRModeInfo info{};
-    info.width = width;
-    info.height = kHeight;
-    info.hTotal = width;
-    info.vTotal = kHeight;
-    info.dotClock = static_cast<unsigned long>(width) * kHeight * 60;
-    info.name = name.data();
-    info.nameLength = static_cast<unsigned>(name.size());
-    const RRMode mode = XRRCreateMode(display_, root, &info);
-    XRRAddOutputMode(display_, resources->outputs[0], mode);
-    XRRFreeScreenResources(resources);
-    resources = XRRGetScreenResources(display_, root);
-    ASSERT_EQ(XRRSetCrtcConfig(display_, resources, resources->crtcs[0], CurrentTime, 0, 0, mode,
-                               RR_Rotate_0, &resources->outputs[0], 1),
-              RRSetConfigSuccess);
-    XRRFreeScreenResources(resources);
-    XRRSetScreenSize(display_, root, width, kHeight, width / 4, kHeight / 4);
-    XSync(display_, False);
+    ASSERT_TRUE(test_support::set_first_output_mode(display_, width, kHeight));
   }
 
   std::vector<std::string> monitor_names() {
@@ -160,7 +138,6 @@ class VirtualAreas : public ::testing::Test {
   std::unique_ptr<test_support::XvfbServer> server_;
   std::optional<test_support::DisplayEnvironment> environment_;
   Display* display_ = nullptr;
-  int modes_made_ = 0;
 };
 
 TEST_F(VirtualAreas, a_monitor_grows_the_screen_shows_live_content_and_goes_with_its_windows) {
