@@ -23,20 +23,27 @@ QString refresh_rate_text(const RenderingWindow& window) {
   return QString::fromStdString(text);
 }
 
+namespace {
+
+// A monitor without a refresh rate of its own (an area no output scans) shows its size alone.
+QString size_and_rate(const RenderingWindow& window, const QString& separator) {
+  const QString size = QStringLiteral("%1x%2").arg(window.width).arg(window.height);
+  const auto* display = std::get_if<window_type::Display>(&window.window_type);
+  if (display != nullptr && !(display->refresh_rate > 0.0f)) return size;
+  return size + separator + refresh_rate_text(window) + QStringLiteral("Hz");
+}
+
+}  // namespace
+
 QString monitor_line(const RenderingWindow& window) {
-  return QStringLiteral("%1x%2 @%3Hz ( Rendering: %4 @%5Hz ) \u270E")
-      .arg(window.width)
-      .arg(window.height)
-      .arg(refresh_rate_text(window),
+  return QStringLiteral("%1 ( Rendering: %2 @%3Hz ) \u270E")
+      .arg(size_and_rate(window, QStringLiteral(" @")),
            services::native::resolution_label(window.properties.capture_resolution),
            fps_label(window.properties.capture_fps));
 }
 
 QString monitor_selection_subtitle(const RenderingWindow& window) {
-  return QStringLiteral("%1x%2 @ %3Hz")
-      .arg(window.width)
-      .arg(window.height)
-      .arg(refresh_rate_text(window));
+  return size_and_rate(window, QStringLiteral(" @ "));
 }
 
 bool is_primary_display(const RenderingWindow& window) {

@@ -51,6 +51,12 @@ TEST(MonitorTexts, refresh_rates_and_lines_read_as_the_screens_show_them) {
   EXPECT_EQ(monitor_selection_subtitle(lg), "2560x1440 @ 144.0Hz");
   EXPECT_TRUE(is_primary_display(lg));
   EXPECT_FALSE(is_primary_display(picked));
+
+  // An output-less area has no rate to tell.
+  auto area = display(0.0f);
+  area.properties = lg.properties;
+  EXPECT_EQ(monitor_selection_subtitle(area), "2560x1440");
+  EXPECT_EQ(monitor_line(area), "2560x1440 ( Rendering: 1440p @120Hz ) \u270E");
 }
 
 TEST(MonitorTexts, offered_sizes_read_with_title_label_and_ratio) {
