@@ -20,12 +20,12 @@ platform::MonitorInfo display(std::uint64_t id, std::string name) {
 
 TEST(DisplayIdentification, displays_are_ours_by_our_edid_or_else_by_our_area_name) {
   platform::FakeMonitorFacility desktop({
-      display(0x41, "HDMI-1"),                          // our EDID, serial 2
-      display(0x80000123, "ORVELXR-VIRTUAL-3"),         // no EDID: an area of ours
-      display(0x80000124, "ORVELXR-VIRTUAL-03"),        // not a name we give
-      display(0x42, "ORVELXR-VIRTUAL-4"),               // another maker's EDID wins over the name
-      display(0x43, "DP-1"),                            // neither
-      display(0x1'80000125, "ORVELXR-VIRTUAL-5"),       // the display id keeps the low 32 bits
+      display(0x41, "HDMI-1"),                     // our EDID, serial 2
+      display(0x80000123, "ORVELXR-VIRTUAL-3"),    // no EDID: an area of ours
+      display(0x80000124, "ORVELXR-VIRTUAL-03"),   // not a name we give
+      display(0x42, "ORVELXR-VIRTUAL-4"),          // another maker's EDID wins over the name
+      display(0x43, "DP-1"),                       // neither
+      display(0x1'80000125, "ORVELXR-VIRTUAL-5"),  // the display id keeps the low 32 bits
   });
   desktop.set_edid(0x41, make_virtual_monitor_edid(2, "Desk"));
   auto foreign = make_virtual_monitor_edid(4, "Other");
