@@ -64,13 +64,7 @@ AccountLinks locatedAccountLinks(AccountLinks links) {
     if (auto* update = locator.find<services::update::InAppUpdateService>()) {
       QPointer<services::update::InAppUpdateService> service(update);
       links.checkForUpdates = [service] {
-        if (!service) return;
-        // Without a feed the check could only fail: say so instead of staying silent.
-        if (!service->hasFeed()) {
-          UI::presentWarning(text("settingsNoUpdateFeed"), std::chrono::seconds(4));
-          return;
-        }
-        (void)service->checkForUpdates(false);
+        if (service) service->startCheck(false);
       };
     }
   }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/core/dialogs/presenters.h"
 #include "app/services/tests/local_http_server.h"
 #include "app/services/tests/service_test_support.h"
 #include "app/services/update/appcast.h"
@@ -378,6 +379,23 @@ TEST(InAppUpdate, a_build_without_a_feed_says_so_as_information_not_as_an_error)
   EXPECT_GE(testing::log_lines_ending_with("This build has no update feed"), 1);
   EXPECT_EQ(testing::log_mentions("[ERROR] This build has no update feed"), 0);
   EXPECT_EQ(testing::log_mentions("Error In Checking Update This build"), 0);
+}
+
+TEST(InAppUpdate, without_a_feed_a_check_the_user_asks_for_tells_the_user_so) {
+  auto updater = std::make_shared<ScriptedUpdater>();
+  InAppUpdateService service(updater, {}, PageRecorder{}.host());
+  QObject host;  // the window the messages show in
+  core::dialogs::Presenters::shared().setHost(&host);
+  auto& messages = *core::dialogs::Presenters::shared().messages();
+  const QString said = "This build has no update feed: updates come with a new build.";
+  service.startCheck(true);
+  EXPECT_FALSE(messages.isCurrentMessageDisplayed(core::dialogs::MessageKind::Warning, said))
+      << "the home screen's background check stays silent";
+  service.startCheck(false);
+  EXPECT_TRUE(messages.isCurrentMessageDisplayed(core::dialogs::MessageKind::Warning, said));
+  EXPECT_EQ(updater->checks, 1) << "only the background check asked the updater";
+  messages.dismiss();
+  core::dialogs::Presenters::shared().setHost(nullptr);
 }
 
 TEST(InAppUpdate, a_failed_check_is_tried_once_more_and_never_a_third_time) {

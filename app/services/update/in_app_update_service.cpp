@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/services/localized_text.h"
@@ -104,7 +105,17 @@ QCoro::Task<void> InAppUpdateService::checkForUpdates(bool inBackground) {
   if (!second) log()->error(QStringLiteral("Error In Checking Update ") + second.error().text);
 }
 
-void InAppUpdateService::startCheck(bool inBackground) { (void)checkForUpdates(inBackground); }
+void InAppUpdateService::startCheck(bool inBackground) {
+  // Without a feed a check the user asked for could only fail: say so instead of staying silent.
+  if (!inBackground && !hasFeed()) {
+    core::dialogs::UI::presentWarning(
+        localized("settingsNoUpdateFeed",
+                  "This build has no update feed: updates come with a new build."),
+        std::chrono::seconds(4));
+    return;
+  }
+  (void)checkForUpdates(inBackground);
+}
 
 void InAppUpdateService::emit_status(UpdateStatus status) {
   log()->debug(QStringLiteral("UpdateStatus: ") + status.text());

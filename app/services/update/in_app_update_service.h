@@ -63,7 +63,8 @@ class InAppUpdateService : public QObject, public UpdaterListener {
   void initUpdater();
 
   QCoro::Task<void> checkForUpdates(bool inBackground);
-  /// The same, without waiting, for buttons.
+  /// The same, without waiting, for buttons; a check the user asks for in a build without a
+  /// feed only tells the user so.
   Q_INVOKABLE void startCheck(bool inBackground);
   /// Whether this build names an update feed at all.
   bool hasFeed() const { return !feed_base_.isEmpty(); }
