@@ -32,6 +32,11 @@ QString device_text(const ArDevice& device) {
 
 }  // namespace
 
+bool awaiting_glasses_instead_of(const ArDevice& device) {
+  const auto* links = core::Locator::instance().find<DeepLinkService>();
+  return links != nullptr && links->waitingForGlasses() && is_virtual(device);
+}
+
 DeepLinkService::DeepLinkService(DeepLinkServiceLinks links, QObject* parent)
     : QObject(parent), links_(std::move(links)) {}
 
@@ -151,20 +156,11 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
                        "Waiting for glasses to be connected…"));
     device.reset();
   }
-  for (int attempt = 0; !device && attempt < kDeviceAttempts; ++attempt) {
-    const auto devices = ar_devices();
-    const auto glasses = std::find_if(devices.begin(), devices.end(),
-                                      [](const ArDevice& d) { return !is_virtual(d); });
-    if (glasses != devices.end()) {
-      device = *glasses;
-      set_connected_device(*device);
-      break;
-    }
-    log()->debug(QStringLiteral("Waiting for device to be available: %1").arg(attempt));
-    co_await refresh_ar_devices();
+  if (!device) {
+    if (++glasses_waits_ == 1) Q_EMIT waitingForGlassesChanged();
+    device = co_await waitForGlasses();
     if (!self) co_return std::nullopt;
-    co_await QCoro::sleepFor(links_.device_wait);
-    if (!self) co_return std::nullopt;
+    if (--glasses_waits_ == 0) Q_EMIT waitingForGlassesChanged();
   }
   if (!device) {
     present_error(text("commonNoDeviceConnected", "No device connected, please connect a device"));
@@ -172,6 +168,25 @@ QCoro::Task<std::optional<ArDevice>> DeepLinkService::getSelectedDevice() {
   }
   log()->debug(QStringLiteral("Selected device: %1").arg(device_text(*device)));
   co_return device;
+}
+
+QCoro::Task<std::optional<ArDevice>> DeepLinkService::waitForGlasses() {
+  QPointer<DeepLinkService> self(this);
+  for (int attempt = 0; attempt < kDeviceAttempts; ++attempt) {
+    const auto devices = ar_devices();
+    const auto glasses = std::find_if(devices.begin(), devices.end(),
+                                      [](const ArDevice& d) { return !is_virtual(d); });
+    if (glasses != devices.end()) {
+      set_connected_device(*glasses);
+      co_return *glasses;
+    }
+    log()->debug(QStringLiteral("Waiting for device to be available: %1").arg(attempt));
+    co_await refresh_ar_devices();
+    if (!self) co_return std::nullopt;
+    co_await QCoro::sleepFor(links_.device_wait);
+    if (!self) co_return std::nullopt;
+  }
+  co_return std::nullopt;
 }
 
 bool DeepLinkService::renderer_busy() const {

@@ -60,6 +60,7 @@ struct DeepLinkServiceLinks {
 
 class DeepLinkService : public QObject {
   Q_OBJECT
+  Q_PROPERTY(bool waitingForGlasses READ waitingForGlasses NOTIFY waitingForGlassesChanged)
 
  public:
   explicit DeepLinkService(DeepLinkServiceLinks links, QObject* parent = nullptr);
@@ -77,6 +78,13 @@ class DeepLinkService : public QObject {
   /// True, after telling the user, when the renderer runs or is starting.
   bool isArServerAlreadyActive();
 
+  /// Whether a link waits for glasses: the virtual device, if it is the one in use, does not
+  /// count as connected meanwhile.
+  bool waitingForGlasses() const { return glasses_waits_ > 0; }
+
+ Q_SIGNALS:
+  void waitingForGlassesChanged();
+
  public Q_SLOTS:
   /// The arguments of a second launch, forwarded by the runner.
   void receiveArguments(const QStringList& arguments);
@@ -90,6 +98,8 @@ class DeepLinkService : public QObject {
   QCoro::Task<void> handleDeepLink(QUrl link);
   QCoro::Task<void> start(Mode mode);
   QCoro::Task<std::optional<ArDevice>> getSelectedDevice();
+  /// Up to ten looks for glasses in the device list, one refresh and pause apart.
+  QCoro::Task<std::optional<ArDevice>> waitForGlasses();
   bool renderer_busy() const;
   std::optional<ArDevice> connected_device() const;
   void set_connected_device(const ArDevice& device) const;
@@ -99,6 +109,12 @@ class DeepLinkService : public QObject {
   void present_error(const QString& message) const;
 
   DeepLinkServiceLinks links_;
+  // Links that wait for glasses now; each link waits on its own.
+  int glasses_waits_ = 0;
 };
+
+/// Whether a link of the located deep-link service waits for glasses while `device`, the virtual
+/// device, is in use: a header must not call it connected then.
+bool awaiting_glasses_instead_of(const ArDevice& device);
 
 }  // namespace app::services

@@ -3,6 +3,7 @@
 #include "app/core/locator.h"
 #include "app/features/ar_space/screen_links.h"
 #include "app/services/analytics/analytics_service.h"
+#include "app/services/deep_link_service.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
 
@@ -15,6 +16,10 @@ ArViewController::ArViewController(QObject* parent) : QObject(parent) {
   }
   if (auto* b = bridge()) {
     connect(b, &services::native::NativeBridgeService::selectedMonitorChanged, this,
+            &ArViewController::changed);
+  }
+  if (auto* links = core::Locator::instance().find<services::DeepLinkService>()) {
+    connect(links, &services::DeepLinkService::waitingForGlassesChanged, this,
             &ArViewController::changed);
   }
 }
@@ -46,6 +51,9 @@ std::optional<services::native::ArDevice> ArViewController::device_value() const
 
 QString ArViewController::title() const {
   auto device = device_value();
+  if (device && services::awaiting_glasses_instead_of(*device)) {
+    return tr_text("gameModeWaitingGlasses");
+  }
   return tr_format("arDeviceConnected",
                    {device ? QString::fromStdString(device->name) : QString()});
 }

@@ -7,6 +7,7 @@
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/features/home/linked_pages.h"
+#include "app/services/deep_link_service.h"
 #include "app/services/native/native_bridge_service.h"
 
 namespace app::features::dashboard {
@@ -32,7 +33,14 @@ DashboardController::DashboardController(QObject* parent)
     : DashboardController(DashboardLinks::from_locator(), parent) {}
 
 DashboardController::DashboardController(DashboardLinks links, QObject* parent)
-    : QObject(parent), links_(std::move(links)) {}
+    : QObject(parent), links_(std::move(links)) {
+  if (auto* deep_links = core::Locator::instance().find<services::DeepLinkService>()) {
+    connect(deep_links, &services::DeepLinkService::waitingForGlassesChanged, this,
+            &DashboardController::awaitingGlassesChanged);
+  }
+  connect(this, &DashboardController::deviceChanged, this,
+          &DashboardController::awaitingGlassesChanged);
+}
 
 QVariant DashboardController::device() const {
   return device_ ? QVariant::fromValue(*device_) : QVariant();
@@ -49,6 +57,10 @@ void DashboardController::setDevice(const QVariant& device) {
 
 QString DashboardController::title() const {
   return device_title(device_ ? QString::fromStdString(device_->name) : QString());
+}
+
+bool DashboardController::awaitingGlasses() const {
+  return device_ && services::awaiting_glasses_instead_of(*device_);
 }
 
 DashboardEntries DashboardController::entries() const {

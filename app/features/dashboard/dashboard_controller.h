@@ -42,6 +42,8 @@ class DashboardController : public QObject {
   Q_PROPERTY(bool glassesSettings READ glassesSettings NOTIFY deviceChanged)
   Q_PROPERTY(bool vrVideo READ vrVideo NOTIFY deviceChanged)
   Q_PROPERTY(bool webXR READ webXR NOTIFY deviceChanged)
+  /// While a link waits for glasses the virtual device is not called connected.
+  Q_PROPERTY(bool awaitingGlasses READ awaitingGlasses NOTIFY awaitingGlassesChanged)
 
  public:
   explicit DashboardController(QObject* parent = nullptr);
@@ -54,6 +56,7 @@ class DashboardController : public QObject {
   bool glassesSettings() const { return entries().glassesSettings; }
   bool vrVideo() const { return entries().vrVideo; }
   bool webXR() const { return entries().webXR; }
+  bool awaitingGlasses() const;
 
   Q_INVOKABLE void openQuickStart();
   Q_INVOKABLE void openAdvancedSetup();
@@ -68,6 +71,7 @@ class DashboardController : public QObject {
 
  Q_SIGNALS:
   void deviceChanged();
+  void awaitingGlassesChanged();
   /// The screen shows `dialog` until it closes.
   void vrVideoDialogRequested(app::features::vr_video_display::VrVideoDisplayDialog* dialog);
 

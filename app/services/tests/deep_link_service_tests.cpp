@@ -185,6 +185,39 @@ TEST_F(DeepLinkServiceTest, glasses_plugged_in_during_the_wait_are_taken_and_sel
   EXPECT_EQ(connected_->id, "glasses");
 }
 
+TEST_F(DeepLinkServiceTest, the_service_says_it_waits_for_glasses_only_while_it_does) {
+  struct Case {
+    const char* what;
+    std::optional<ArDevice> in_use;
+    int plug_at_refresh;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"virtual device, no glasses come", device("virtual", kind::Virtual{}), -1, true},
+      {"virtual device, glasses come", device("virtual", kind::Virtual{}), 3, true},
+      {"nothing in use, glasses come", std::nullopt, 2, true},
+      {"glasses in use", device("glasses", kind::Xreal{}), -1, false},
+  };
+  for (const auto& c : cases) {
+    connected_ = c.in_use;
+    devices_ = {device("virtual", kind::Virtual{})};
+    refreshes_ = 0;
+    plug_at_refresh_ = c.plug_at_refresh;
+    errors_.clear();
+    opened_.clear();
+    auto service = make_service();
+    std::vector<bool> told;
+    QObject::connect(service.get(), &DeepLinkService::waitingForGlassesChanged,
+                     [&] { told.push_back(service->waitingForGlasses()); });
+    open(*service, "orvelxr://steamvr");
+    events_until([&] { return !service->waitingForGlasses(); });
+    EXPECT_FALSE(service->waitingForGlasses()) << c.what;
+    const std::vector<bool> expected =
+        c.waits ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(told, expected) << c.what;
+  }
+}
+
 TEST_F(DeepLinkServiceTest, without_a_navigator_nothing_opens_and_it_is_logged) {
   has_context_ = false;
   auto service = make_service();

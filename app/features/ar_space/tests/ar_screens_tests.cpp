@@ -6,6 +6,7 @@
 #include "app/features/ar_space/disconnect_button_controller.h"
 #include "app/features/ar_space/tests/screen_window.h"
 #include "app/features/ar_space/tests/screen_world.h"
+#include "app/services/tests/waiting_deep_link.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
@@ -54,6 +55,25 @@ TEST(ArScreen, an_openxr_device_shows_its_setup_at_once_and_never_a_launch_targe
   EXPECT_TRUE(view.showSetup());
   EXPECT_FALSE(view.showLaunchTarget());
   EXPECT_EQ(view.title(), "Virtual Glasses connected");
+}
+
+TEST(ArScreen,
+     while_a_link_waits_for_glasses_the_title_does_not_call_the_virtual_device_connected) {
+  ScreenWorld world({monitor(1, "DELL U2720Q")});
+  auto glasses = virtual_glasses();
+  world.bridge->setSelectedDevice(glasses);
+  services::testing::WaitingDeepLink links(glasses);
+  ArViewController view;
+  view.setDevice(QVariant::fromValue(glasses));
+  view.componentComplete();
+  int changes = 0;
+  QObject::connect(&view, &ArViewController::changed, [&] { ++changes; });
+  links.open();
+  EXPECT_EQ(view.title(), "Waiting for glasses...");
+  EXPECT_EQ(changes, 1);
+  ASSERT_TRUE(services::testing::events_until([&] { return !links.service->waitingForGlasses(); }));
+  EXPECT_EQ(view.title(), "Virtual Glasses connected") << "the link gave up";
+  EXPECT_EQ(changes, 2);
 }
 
 TEST(ArScreen, the_launch_target_hides_while_connected_and_leaving_stops_the_renderer) {

@@ -17,6 +17,7 @@
 #include "app/services/native/testing/native_test_records.h"
 #include "app/services/storage_service.h"
 #include "app/services/tests/service_test_support.h"
+#include "app/services/tests/waiting_deep_link.h"
 #include "app/testing/quick_screens.h"
 #include "app/testing/screen_services.h"
 #include "shared/test_support/temp_folder.h"
@@ -141,6 +142,27 @@ TEST_F(DashboardTest, each_entry_pushes_its_screen_for_the_device) {
   EXPECT_EQ(pushed[1].second.value("advancedSetup"), QVariant(true));
   EXPECT_EQ(pushed[2].second.value("device").value<ArDevice>(), glasses);
   EXPECT_FALSE(pushed[5].second.contains("device"));
+}
+
+TEST_F(DashboardTest,
+       while_a_link_waits_for_glasses_only_the_virtual_device_is_not_called_connected) {
+  const ArDevice virtual_device = device_of(adu::ArDeviceType(d::Virtual{}));
+  services::testing::WaitingDeepLink deep_links(virtual_device);
+  DashboardController for_virtual(links());
+  for_virtual.setDevice(QVariant::fromValue(virtual_device));
+  DashboardController for_glasses(links());
+  for_glasses.setDevice(QVariant::fromValue(device_of(adu::ArDeviceType(d::Xreal{}))));
+  int told = 0;
+  QObject::connect(&for_virtual, &DashboardController::awaitingGlassesChanged, [&] { ++told; });
+  EXPECT_FALSE(for_virtual.awaitingGlasses());
+  deep_links.open();
+  EXPECT_TRUE(for_virtual.awaitingGlasses());
+  EXPECT_FALSE(for_glasses.awaitingGlasses());
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(events_until([&] { return !deep_links.service->waitingForGlasses(); }));
+  EXPECT_FALSE(for_virtual.awaitingGlasses()) << "the link gave up";
+  EXPECT_EQ(told, 2);
+  core::Locator::instance().clear();
 }
 
 TEST_F(DashboardTest, disconnecting_goes_home_and_then_clears_the_device) {
