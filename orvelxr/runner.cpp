@@ -30,6 +30,7 @@
 #include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/features/ar_space/demo_pilot.h"
+#include "orvelxr/item_map.h"
 #include "orvelxr/single_instance.h"
 #include "platform/pointer_button_grab.h"
 
@@ -154,19 +155,22 @@ int run(int argc, char** argv) {
   auto& links = app::core::LaunchLinks::shared();
   app::core::PlayModeInputChannel play_mode(platform::pointer_button_grab());
 
-  QQmlApplicationEngine engine;
+  // Ended before the services: a page's end may still call one (the VR lobby stops the
+  // renderer).
+  auto engine = std::make_unique<QQmlApplicationEngine>();
   // The pages below the module's root import the module by name: its qmldir lies in qrc:/OrvelXr.
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.load(QUrl(QStringLiteral("qrc:/OrvelXr/Main.qml")));
-  auto* window = engine.rootObjects().isEmpty()
+  engine->addImportPath(QStringLiteral("qrc:/"));
+  engine->load(QUrl(QStringLiteral("qrc:/OrvelXr/Main.qml")));
+  auto* window = engine->rootObjects().isEmpty()
                      ? nullptr
-                     : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+                     : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
   if (window == nullptr) {
     say("the main window could not be created");
     return 1;
   }
   auto& window_manager = app::core::WindowManager::shared();
   window_manager.attach(window);
+  write_item_map_when_asked(window);
 
   (**lock)->serve([&links, &window_manager](std::vector<std::string> forwarded) {
     QMetaObject::invokeMethod(
@@ -187,6 +191,7 @@ int run(int argc, char** argv) {
       &application, [&] { starting.emplace(start_app(native, frame)); }, Qt::QueuedConnection);
   const int code = application.exec();
   frame.reset();
+  engine.reset();
   app::core::Locator::instance().clear();
   if (const auto program = app::core::ProgramRestart::shared().requested(); program && code == 0) {
     // The new program must find the lock free, or it would hand its start to this one.
