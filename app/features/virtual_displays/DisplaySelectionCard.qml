@@ -65,7 +65,13 @@ RectangleCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { Layout.fillWidth: true; text: modelData.friendlyName; textFormat: Text.PlainText; font.bold: true }
+                    Label {
+                        objectName: "monitorName"
+                        Layout.fillWidth: true
+                        text: modelData.friendlyName
+                        textFormat: Text.PlainText
+                        font.bold: true
+                    }
                     Label { Layout.fillWidth: true; text: modelData.subtitle; textFormat: Text.PlainText; opacity: 0.75 }
                 }
                 Rectangle {
