@@ -39,7 +39,9 @@ std::optional<QString> item_map(QQuickWindow* window) {
         out << item->objectName() << ' ' << qRound(rect.x()) << ' ' << qRound(rect.y()) << ' '
             << qRound(rect.width()) << ' ' << qRound(rect.height());
         const QVariant text = item->property("text");
-        if (text.typeId() == QMetaType::QString && !text.toString().isEmpty()) {
+        // What is typed into a hidden field stays out of the file.
+        const bool hidden = item->property("echoMode").toInt() != 0;
+        if (!hidden && text.typeId() == QMetaType::QString && !text.toString().isEmpty()) {
           out << ' ' << text.toString().simplified();
         }
         out << '\n';
