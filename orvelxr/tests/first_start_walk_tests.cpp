@@ -40,15 +40,16 @@ class FirstStartWalk : public OrvelxrProcessTest {
       ORVELXR_FACILITY_SKIP() << "Xorg with the dummy driver is not installed";
     }
     if (!test_support::on_path("xdotool")) ORVELXR_FACILITY_SKIP() << "xdotool is not installed";
-    for (const char* name : {"home", "tmp", "cache", "xorg"}) fs::create_directories(folder_ / name);
+    for (const char* name : {"home", "tmp", "cache", "xorg"})
+      fs::create_directories(folder_ / name);
     // The scripts' own two monitors side by side, DUMMY0 and DUMMY1; the shell waits for the
     // server, which the test stops by its process id.
-    server_.emplace("/bin/bash",
-                    std::vector<std::string>{
-                        "-c",
-                        "set -e; source \"$1\"; private_dir=$2; start_two_monitors; "
-                        "echo \"$DISPLAY $x_pid\"; wait \"$x_pid\"",
-                        "two_monitors", ORVELXR_TEST_X_DISPLAY_SCRIPT, (folder_ / "xorg").string()});
+    server_.emplace("/bin/bash", std::vector<std::string>{
+                                     "-c",
+                                     "set -e; source \"$1\"; private_dir=$2; start_two_monitors; "
+                                     "echo \"$DISPLAY $x_pid\"; wait \"$x_pid\"",
+                                     "two_monitors", ORVELXR_TEST_X_DISPLAY_SCRIPT,
+                                     (folder_ / "xorg").string()});
     ASSERT_TRUE(server_->wait_for_output("\n", 30s)) << "Xorg did not start: " << server_->err();
     std::istringstream(server_->out()) >> display_name_ >> x_pid_;
     display_ = XOpenDisplay(display_name_.c_str());
@@ -157,8 +158,9 @@ TEST_F(FirstStartWalk, a_new_user_reaches_the_ar_screen_and_back_by_clicks_and_i
   screenshot("05_dashboard");
 
   click("heroCard");
-  ASSERT_TRUE(shows("monitorName", "DUMMY0", [&] { return item("monitorName", "DUMMY1").has_value(); }))
-      << "the AR screen lists both monitors";
+  ASSERT_TRUE(shows("monitorName", "DUMMY0", [&] {
+    return item("monitorName", "DUMMY1").has_value();
+  })) << "the AR screen lists both monitors";
   EXPECT_EQ(text_of("arViewTitle"), "Virtual Device connected");
   screenshot("06_ar_screen");
 
