@@ -61,6 +61,57 @@ void run_copies(const std::vector<CopyJob>& jobs) {
   }
 }
 
+// The areas of `img` to send to its GPU copy `gpu`: the ones its writer named when `gpu` holds
+// the revision before (and they lie inside it), else the whole image.
+std::vector<ImageArea> parts_to_send(const Image& img, const GpuTexture& gpu, bool same_image) {
+  const std::vector<ImageArea> whole{{0, 0, img.width, img.height}};
+  if (!same_image || img.changed.empty() || img.revision != gpu.revision + 1) return whole;
+  std::vector<ImageArea> parts;
+  std::size_t pixels = 0;
+  for (const auto& a : img.changed) {
+    if (a.x > img.width || a.y > img.height || a.width > img.width - a.x ||
+        a.height > img.height - a.y) {
+      return whole;
+    }
+    if (a.width == 0 || a.height == 0) continue;
+    parts.push_back(a);
+    pixels += std::size_t{a.width} * a.height;
+  }
+  // Overlapping parts can add up to more than the image: then it goes whole.
+  if (pixels >= std::size_t{img.width} * img.height) return whole;
+  return parts;
+}
+
+// Queues the copies of `parts` of `img` into `staging`, one after another and tightly packed,
+// and gives the regions that take them on into the image.
+std::vector<VkBufferImageCopy> stage_parts(const Image& img, const std::vector<ImageArea>& parts,
+                                           const ArenaSlice& staging,
+                                           std::vector<CopyJob>& copies) {
+  const std::size_t bpp = bytes_per_pixel(img.format);
+  const std::size_t stride = std::size_t{img.width} * bpp;
+  std::vector<VkBufferImageCopy> regions;
+  std::size_t offset = 0;
+  for (const auto& p : parts) {
+    const std::size_t row = p.width * bpp;
+    const std::uint8_t* from = img.data.data() + p.y * stride + p.x * bpp;
+    if (row == stride) {
+      copies.push_back({staging.data + offset, from, row * p.height});
+    } else {
+      for (std::uint32_t y = 0; y < p.height; ++y) {
+        copies.push_back({staging.data + offset + y * row, from + y * stride, row});
+      }
+    }
+    VkBufferImageCopy region{};
+    region.bufferOffset = staging.offset + offset;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), 0};
+    region.imageExtent = {p.width, p.height, 1};
+    regions.push_back(region);
+    offset += row * p.height;
+  }
+  return regions;
+}
+
 VkPrimitiveTopology topology_of(mesh::Topology t) {
   return t == mesh::Topology::Lines ? VK_PRIMITIVE_TOPOLOGY_LINE_LIST
                                     : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
@@ -263,23 +314,24 @@ void Renderer::State::upload_assets(ecs::World& world,
         vkCmdClearColorImage(cmd, vk, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
       }
     } else {
-      auto staging = frame().arena.allocate(*gpu, img->data.size(), 16);
+      const auto parts = parts_to_send(*img, it->second, same);
+      std::size_t bytes = 0;
+      for (const auto& p : parts)
+        bytes += std::size_t{p.width} * p.height * bytes_per_pixel(img->format);
+      auto staging = frame().arena.allocate(*gpu, bytes, 16);
       if (!staging) {
         log->error("image {} could not be staged: {}", id, staging.error().text);
         dirty_images.insert(id);
         continue;
       }
-      copies.push_back({staging->data, img->data.data(), img->data.size()});
       transition_image(cmd, vk, VK_IMAGE_ASPECT_COLOR_BIT, from,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                        0, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
-      VkBufferImageCopy copy{};
-      copy.bufferOffset = staging->offset;
-      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-      copy.imageExtent = {img->width, img->height, 1};
-      vkCmdCopyBufferToImage(cmd, staging->buffer, vk, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
-                             &copy);
+      const auto regions = stage_parts(*img, parts, *staging, copies);
+      vkCmdCopyBufferToImage(cmd, staging->buffer, vk, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                             static_cast<std::uint32_t>(regions.size()), regions.data());
     }
+    it->second.revision = img->revision;
     transition_image(cmd, vk, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
                      VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,

@@ -1,7 +1,8 @@
 #pragma once
 // Images as assets: pixels in CPU memory that the render layer uploads (again each time the
-// asset is modified, through the frame's staging memory, without waiting for the GPU), and
-// camera targets that live only on the GPU and can be read back.
+// asset is modified, through the frame's staging memory, without waiting for the GPU; only the
+// changed areas when the writer names them), and camera targets that live only on the GPU and
+// can be read back.
 
 #include <array>
 #include <cstddef>
@@ -29,6 +30,15 @@ struct ImageSampler {
   friend bool operator==(const ImageSampler&, const ImageSampler&) = default;
 };
 
+/// A rectangle of an image's pixels.
+struct ImageArea {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const ImageArea&, const ImageArea&) = default;
+};
+
 /// One 2D image. `data` holds the rows top to bottom, tightly packed; it may stay empty for an
 /// image that only the GPU fills (a camera target).
 struct Image {
@@ -39,6 +49,11 @@ struct Image {
   ImageSampler sampler;
   /// Whether cameras may render into it.
   bool render_target = false;
+  /// A writer that changed only parts of `data` raises `revision` by one and names the parts in
+  /// `changed`; a GPU copy of the revision before then takes only those. Any other modification
+  /// (or an empty `changed`) sends the whole image, so every writer of such an image raises it.
+  std::uint64_t revision = 0;
+  std::vector<ImageArea> changed;
 
   /// Largest side the render layer accepts.
   static constexpr std::uint32_t max_side = 16384;

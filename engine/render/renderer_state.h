@@ -39,6 +39,8 @@ struct GpuTexture {
   ImageFormat format = ImageFormat::Rgba8;
   ImageSampler sampler;
   bool render_target = false;
+  /// The image revision its pixels show.
+  std::uint64_t revision = 0;
 };
 
 struct Frame {

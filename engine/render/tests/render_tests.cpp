@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -327,6 +328,57 @@ TEST_F(RenderTest, assets_changed_in_place_are_uploaded_again) {
   EXPECT_EQ(after.width, 96u);
   EXPECT_TRUE(pixel_is(after, 48, 32, {0, 0, 0, 255}));
   EXPECT_TRUE(pixel_is(after, 68, 32, {0, 255, 0, 255}));
+}
+
+TEST_F(RenderTest, an_image_writer_that_names_its_changed_areas_has_only_those_sent) {
+  // An 8 × 8 image turns from grey 10 to grey 200 everywhere; what its GPU copy shows depends on
+  // what the writer said it changed.
+  struct Case {
+    const char* what;
+    std::uint64_t revision_step;
+    std::vector<ImageArea> changed;
+    bool whole_sent;
+  };
+  const std::vector<Case> cases = {
+      {"one area, on the revision before", 1, {{2, 3, 3, 2}}, false},
+      {"two areas, one empty", 1, {{0, 0, 8, 1}, {5, 5, 0, 3}}, false},
+      {"a revision missed", 2, {{2, 3, 3, 2}}, true},
+      {"no areas named", 1, {}, true},
+      {"an area beyond the image", 1, {{6, 6, 4, 4}}, true},
+  };
+  Image grey = Image::filled(8, 8, Color::rgba(0, 0, 0, 0));
+  grey.sampler.filter = ImageSampler::Filter::Nearest;
+  const auto tex = add(grey);
+  StandardMaterial m;
+  m.base_color_texture = tex;
+  m.unlit = true;
+  spawn_camera(ClearColorConfig::custom(Color::black()), pixel_ortho());
+  spawn_quad(32, 32, m);
+  const auto in = [](const std::vector<ImageArea>& areas, std::uint32_t x, std::uint32_t y) {
+    return std::any_of(areas.begin(), areas.end(), [&](const ImageArea& a) {
+      return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+    });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image* image = world().resource_mut<Assets<Image>>().get_mut(tex);
+    image->data.assign(image->data.size(), 10);
+    image->changed.clear();
+    draw();
+    image = world().resource_mut<Assets<Image>>().get_mut(tex);
+    image->data.assign(image->data.size(), 200);
+    image->revision += c.revision_step;
+    image->changed = c.changed;
+    app_.update();
+    const auto shown = renderer_->read_image(tex.id());
+    ASSERT_TRUE(shown) << shown.error().text;
+    for (std::uint32_t y = 0; y < 8; ++y) {
+      for (std::uint32_t x = 0; x < 8; ++x) {
+        const std::uint8_t want = c.whole_sent || in(c.changed, x, y) ? 200 : 10;
+        ASSERT_EQ(shown->pixel(x, y), (Rgba{want, want, want, want})) << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST_F(RenderTest, malformed_assets_are_refused_without_stopping_the_frame) {
