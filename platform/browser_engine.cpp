@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -55,6 +56,33 @@ Result<web_engine_abi::CreateFn> open_library(const std::string& path) {
 }
 
 }  // namespace
+
+bool apply_frame(const WebViewFrame& frame, std::span<std::uint8_t> page) {
+  const std::size_t stride = std::size_t{frame.width} * 4;
+  if (page.size() != stride * frame.height) return false;
+  if (frame.areas.empty()) {
+    if (frame.bgra.size() != page.size()) return false;
+    std::memcpy(page.data(), frame.bgra.data(), page.size());
+    return true;
+  }
+  std::size_t bytes = 0;
+  for (const auto& a : frame.areas) {
+    if (a.x > frame.width || a.y > frame.height || a.width > frame.width - a.x ||
+        a.height > frame.height - a.y) {
+      return false;
+    }
+    bytes += std::size_t{a.width} * a.height * 4;
+  }
+  if (bytes != frame.bgra.size()) return false;
+  const std::uint8_t* from = frame.bgra.data();
+  for (const auto& a : frame.areas) {
+    const std::size_t row = std::size_t{a.width} * 4;
+    for (std::uint32_t y = 0; y < a.height; ++y, from += row) {
+      std::memcpy(page.data() + (std::size_t{a.y} + y) * stride + std::size_t{a.x} * 4, from, row);
+    }
+  }
+  return true;
+}
 
 std::shared_ptr<BrowserEngine> browser_engine(const std::string&) {
   return std::make_shared<MainProcessOnly>();

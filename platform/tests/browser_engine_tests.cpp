@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,37 @@ TEST(BrowserEngine, the_fake_backends_bring_the_fake_engine_and_the_entry_loads_
   auto view = entry->create_view({});
   ASSERT_FALSE(view);
   EXPECT_EQ(view.error().kind, ErrorKind::NotSupported);
+}
+
+TEST(BrowserEngine, a_frame_of_parts_writes_only_those_parts_and_one_that_does_not_fit_nothing) {
+  using Bytes = std::vector<std::uint8_t>;
+  // A 3 × 2 page; each pixel's four bytes are alike here.
+  const Bytes before(24, 0);
+  const Bytes parts = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+  const WebViewFrame two_parts{3, 2, parts, {{1, 0, 2, 1}, {0, 1, 1, 1}}};
+  Bytes page = before;
+  ASSERT_TRUE(apply_frame(two_parts, page));
+  EXPECT_EQ(page, (Bytes{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,  //
+                         3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const WebViewFrame whole{3, 2, Bytes(24, 9), {}};
+  ASSERT_TRUE(apply_frame(whole, page));
+  EXPECT_EQ(page, Bytes(24, 9));
+
+  struct Misfit {
+    const char* what;
+    WebViewFrame frame;
+  };
+  const std::vector<Misfit> misfits = {
+      {"a part beyond the page", {3, 2, parts, {{2, 0, 2, 1}, {0, 1, 1, 1}}}},
+      {"fewer bytes than the parts", {3, 2, Bytes(8, 1), {{1, 0, 2, 1}, {0, 1, 1, 1}}}},
+      {"a whole page of another size", {2, 2, Bytes(16, 1), {}}},
+      {"a whole page short of bytes", {3, 2, Bytes(20, 1), {}}},
+  };
+  for (const auto& m : misfits) {
+    page = before;
+    EXPECT_FALSE(apply_frame(m.frame, page)) << m.what;
+    EXPECT_EQ(page, before) << m.what;
+  }
 }
 
 }  // namespace

@@ -20,12 +20,29 @@ namespace platform {
 /// The API version of the engine the browser panels are built for.
 inline constexpr int kBrowserEngineApiVersion = 15400;
 
-/// One rendered page: rows top to bottom, tightly packed, bytes B, G, R, A (alpha premultiplied).
+/// A part of a page, in pixels from its top-left corner.
+struct WebViewArea {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const WebViewArea&, const WebViewArea&) = default;
+};
+
+/// One rendered page, or the parts of it that changed since the view's frame before: bytes B,
+/// G, R, A (alpha premultiplied), rows top to bottom, tightly packed.
 struct WebViewFrame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> bgra;
+  /// The parts this frame brings, `bgra` holding the rows of each after those of the one
+  /// before; none: `bgra` is the whole page.
+  std::vector<WebViewArea> areas;
 };
+
+/// Writes `frame` over `page` (the whole page as the view's frames before left it, width ×
+/// height × 4 bytes); false, with `page` untouched, when the frame does not fit it.
+bool apply_frame(const WebViewFrame& frame, std::span<std::uint8_t> page);
 
 enum class WebPointerButton { Left, Right, Middle };
 
@@ -75,7 +92,7 @@ class WebView {
   virtual ~WebView() = default;
 
   /// The newest frame since the last call; none when the page has not painted since. Frames
-  /// not taken are dropped for newer ones.
+  /// not taken are dropped for newer ones, which then bring their parts too.
   virtual std::optional<WebViewFrame> take_frame() = 0;
   /// What happened since the last call, oldest first.
   virtual std::vector<WebViewEvent> take_events() = 0;
@@ -129,7 +146,7 @@ Result<std::shared_ptr<BrowserEngine>> load_browser_engine(const std::string& fo
 /// What the engine library exports (C names, looked up with dlsym).
 namespace web_engine_abi {
 /// Bumped whenever BrowserEngine, WebView or their types change.
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 inline constexpr const char* kVersionSymbol = "xr_web_engine_abi_version";
 inline constexpr const char* kCreateSymbol = "xr_web_engine_create";
 using VersionFn = int (*)();

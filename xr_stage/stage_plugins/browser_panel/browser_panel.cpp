@@ -217,17 +217,31 @@ void forward_navigation(World& world) {
 
 // ---- what the views hand back ----
 
+// Writes the frame into the page image: a whole page replaces its pixels; parts are written
+// over them and named, so that only they go up to the GPU.
 void show_frame(World& world, Entity surface, ViewSlot& slot, platform::WebViewFrame frame) {
   auto* images = world.get_resource_mut<Assets<Image>>();
-  if (!images || frame.bgra.size() != std::size_t{frame.width} * frame.height * 4) return;
+  if (!images) return;
+  const bool whole =
+      frame.areas.empty() && frame.bgra.size() == std::size_t{frame.width} * frame.height * 4;
   Image* image = slot.page ? images->get_mut(slot.page) : nullptr;
-  if (!image) {
+  if (!image && whole) {
     slot.page = images->add(Image{frame.width, frame.height, engine::render::ImageFormat::Bgra8,
                                   std::move(frame.bgra)});
-  } else {
+  } else if (image && whole) {
     image->width = frame.width;
     image->height = frame.height;
     image->data = std::move(frame.bgra);
+    image->changed.clear();
+    ++image->revision;
+  } else if (image && image->width == frame.width && image->height == frame.height &&
+             platform::apply_frame(frame, image->data)) {
+    image->changed.clear();
+    for (const auto& a : frame.areas) image->changed.push_back({a.x, a.y, a.width, a.height});
+    ++image->revision;
+  } else {
+    log()->warn("A frame of the web page of {} that does not fit its page was dropped", surface);
+    return;
   }
   const auto* material = world.get<engine::render::MeshMaterial3d<WebMaterial>>(surface);
   auto* materials = world.get_resource_mut<Assets<WebMaterial>>();

@@ -78,11 +78,23 @@ class WebEngineTest : public ::testing::Test {
   bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     return test_support::eventually(
         [&] {
-          if (auto f = view->take_frame()) frame = std::move(*f);
+          if (auto f = view->take_frame()) take(std::move(*f));
           for (auto& e : view->take_events()) events.push_back(std::move(e));
           return done();
         },
         limit);
+  }
+  // Keeps the whole page as the frames show it, and what they brought.
+  void take(WebViewFrame f) {
+    std::size_t pixels = std::size_t{f.width} * f.height;
+    if (f.areas.empty()) {
+      frame = std::move(f);
+    } else {
+      pixels = 0;
+      for (const auto& a : f.areas) pixels += std::size_t{a.width} * a.height;
+      EXPECT_TRUE(apply_frame(f, frame.bgra)) << "a frame of parts that does not fit the page";
+    }
+    pixels_brought += pixels;
   }
   bool centre_is(Bgra colour) {
     return frame.width == kWidth && pixel(frame, kWidth / 2, kHeight / 2) == colour;
@@ -119,6 +131,7 @@ class WebEngineTest : public ::testing::Test {
   static inline std::shared_ptr<BrowserEngine>* engine_ = nullptr;
   std::unique_ptr<WebView> view;
   WebViewFrame frame;
+  std::size_t pixels_brought = 0;
   std::vector<WebViewEvent> events;
 };
 
@@ -137,6 +150,29 @@ TEST_F(WebEngineTest, a_page_renders_in_its_colours_and_a_click_changes_them) {
   view->pointer_button(20, 20, WebPointerButton::Right, true);
   view->pointer_button(20, 20, WebPointerButton::Right, false);
   EXPECT_TRUE(wait_for([&] { return centre_is(kBlue) && title_was("clicked 2"); }));
+}
+
+TEST_F(WebEngineTest, a_small_change_comes_as_its_part_of_the_page_and_shows_exactly) {
+  open(fixture("region.html"));
+  // The page: blue, with a red 10 × 10 box at (37, 21) that a click turns green.
+  const auto page_is = [&](Bgra box) {
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const bool in_box = x >= 37 && x < 47 && y >= 21 && y < 31;
+        if (pixel(frame, x, y) != (in_box ? box : kBlue)) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait_for([&] { return frame.width == kWidth && page_is(kRed); }));
+  pixels_brought = 0;
+  view->pointer_move(200, 150);
+  view->pointer_button(200, 150, WebPointerButton::Left, true);
+  view->pointer_button(200, 150, WebPointerButton::Left, false);
+  ASSERT_TRUE(wait_for([&] { return title_was("clicked") && page_is(kGreen); }));
+  EXPECT_GT(pixels_brought, 0u);
+  EXPECT_LT(pixels_brought, std::size_t{kWidth} * kHeight / 4) << "more than the box's part";
+  save_screenshot(frame, "web_engine_region.png");
 }
 
 TEST_F(WebEngineTest, keys_type_into_the_focused_page) {

@@ -132,6 +132,34 @@ TEST_F(BrowserPanelTest, a_surface_gets_one_view_and_each_new_frame_writes_its_p
             (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0xff}));
 }
 
+TEST_F(BrowserPanelTest, a_frame_of_parts_writes_them_over_the_page_and_names_them_for_upload) {
+  test_support::LogCapture logs;
+  const Entity surface = spawn_surface("https://example.org/", {4, 2});
+  frames(2);
+  const std::uint64_t first = page_of(surface)->revision;
+  // Pixel (1, 0) and the two pixels right of it on row 1.
+  view(0).frame = platform::WebViewFrame{
+      4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {{1, 0, 1, 1}, {2, 1, 2, 1}}};
+  frames(2);
+  const Image* page = page_of(surface);
+  EXPECT_EQ(page->data, (std::vector<std::uint8_t>{0xe0, 0xe0, 0xe0, 0xff, 1,    2,    3,    4,
+                                                   0xe0, 0xe0, 0xe0, 0xff, 0xe0, 0xe0, 0xe0, 0xff,
+                                                   0xe0, 0xe0, 0xe0, 0xff, 0xe0, 0xe0, 0xe0, 0xff,
+                                                   5,    6,    7,    8,    9,    10,   11,   12}));
+  EXPECT_EQ(page->revision, first + 1);
+  EXPECT_EQ(page->changed, (std::vector<engine::render::ImageArea>{{1, 0, 1, 1}, {2, 1, 2, 1}}));
+
+  // Parts beyond the page are dropped, and said so; the page keeps its pixels.
+  const auto before = page->data;
+  view(0).frame = platform::WebViewFrame{4, 2, {1, 2, 3, 4, 5, 6, 7, 8}, {{3, 1, 2, 1}}};
+  frames(2);
+  EXPECT_EQ(page_of(surface)->data, before);
+  EXPECT_TRUE(logs.has(
+      kLogger,
+      fmt::format("warning|A frame of the web page of {} that does not fit its page was dropped",
+                  surface)));
+}
+
 TEST_F(BrowserPanelTest, pointer_events_reach_the_view_they_hit_at_its_page_pixel) {
   const Entity a = spawn_surface("https://a.example/");
   const Entity b = spawn_surface("https://b.example/");
