@@ -68,9 +68,15 @@ std::pair<std::uint32_t, std::uint32_t> differing_span(const std::uint8_t* a, co
                                                        std::uint32_t width) {
   const std::size_t bytes = std::size_t{width} * 4;
   if (std::memcmp(a, b, bytes) == 0) return {0, 0};
+  // Whole blocks first, then the bytes of the block where they part.
+  constexpr std::size_t kBlock = 64;
   std::size_t first = 0;
+  while (first + kBlock <= bytes && std::memcmp(a + first, b + first, kBlock) == 0) first += kBlock;
   while (first < bytes && a[first] == b[first]) ++first;
   std::size_t end = bytes;
+  while (end >= first + kBlock && std::memcmp(a + end - kBlock, b + end - kBlock, kBlock) == 0) {
+    end -= kBlock;
+  }
   while (end > first && a[end - 1] == b[end - 1]) --end;
   return {static_cast<std::uint32_t>(first / 4), static_cast<std::uint32_t>((end + 3) / 4)};
 }
@@ -91,6 +97,8 @@ WebViewFrame frame_from(const std::uint8_t* shm, std::size_t stride, std::uint32
     append_pixels(frame.bgra, seen.data(), std::size_t{width} * height, opaque);
     return frame;
   }
+  std::vector<WebViewArea> bands;
+  std::size_t bytes = 0;
   for (std::uint32_t top = 0; top < height; top += kBandRows) {
     const std::uint32_t rows = std::min(kBandRows, height - top);
     std::uint32_t left = width;
@@ -102,10 +110,15 @@ WebViewFrame frame_from(const std::uint8_t* shm, std::size_t stride, std::uint32
       right = std::max(right, to);
     }
     if (left >= right) continue;
-    const WebViewArea band{left, top, right - left, rows};
-    for (std::uint32_t y = top; y < top + rows; ++y) {
-      const std::uint8_t* from = shm + y * stride + std::size_t{left} * 4;
-      std::memcpy(seen.data() + y * row + std::size_t{left} * 4, from, std::size_t{band.width} * 4);
+    bands.push_back({left, top, right - left, rows});
+    bytes += std::size_t{right - left} * rows * 4;
+  }
+  frame.bgra.reserve(bytes);
+  for (const auto& band : bands) {
+    for (std::uint32_t y = band.y; y < band.y + band.height; ++y) {
+      const std::uint8_t* from = shm + y * stride + std::size_t{band.x} * 4;
+      std::memcpy(seen.data() + y * row + std::size_t{band.x} * 4, from,
+                  std::size_t{band.width} * 4);
       append_pixels(frame.bgra, from, band.width, opaque);
     }
     // A band under one of the same span lengthens it (a whole changed page is one part).
