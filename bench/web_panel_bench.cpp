@@ -1,18 +1,24 @@
 // Page frame to panel texture: 1920x1080 web panels showing an animated page, drawn on lavapipe.
-// One iteration lasts until every panel's texture got a new page frame; counters give the CPU
-// time per frame of this process and of the web processes it started.
+// The loop runs as the renderer's does: a frame starts no sooner than one 60 Hz refresh after the
+// one before, draws only what changed, and otherwise sleeps until a page frame wakes it. One
+// iteration lasts until every panel's texture got a new page frame; counters give the CPU time
+// per frame of this process and of the web processes it started, and both together in cores.
+// Pages: one that changes all over every frame, and one where a small box moves over a still
+// page.
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/thread_cpu.h"
+#include "engine/app/frame_demand.h"
+#include "engine/app/frame_wake.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/camera.h"
@@ -46,7 +52,10 @@ double children_cpu_seconds() {
   return total;
 }
 
-void web_panels(benchmark::State& state) {
+constexpr std::chrono::nanoseconds kRefresh{1'000'000'000 / 60};
+
+void web_panels(benchmark::State& state, const char* page_file) {
+  using Clock = std::chrono::steady_clock;
   const int panels = static_cast<int>(state.range(0));
   if (!engine::render::vulkan_device_available()) {
     state.SkipWithError("no Vulkan device");
@@ -57,6 +66,9 @@ void web_panels(benchmark::State& state) {
   setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
 
   engine::app::App app;
+  app.insert_resource(engine::app::FrameWake{});
+  app.insert_resource(engine::app::FrameDemand{});
+  const engine::app::FrameWake wake = app.world().resource<engine::app::FrameWake>();
   app.add_plugins(engine::time::TimePlugin{}, engine::transform::TransformPlugin{},
                   engine::render::RenderPlugin{}, xr_stage::data::WebviewRoundedMaterialPlugin{});
   bp::BrowserPanelPlugin browser;
@@ -68,8 +80,7 @@ void web_panels(benchmark::State& state) {
   cam.target = engine::render::RenderTarget::image(target);
   world.spawn(cam, engine::render::Camera3d{}, engine::render::Projection{},
               Transform::from_xyz(0, 0, 6), GlobalTransform{});
-  const std::string page =
-      "file://" + (std::filesystem::path(WEB_FIXTURES) / "animated.html").string();
+  const std::string page = "file://" + (std::filesystem::path(WEB_FIXTURES) / page_file).string();
   std::vector<Handle<Material>> materials;
   for (int i = 0; i < panels; ++i) {
     Material m;
@@ -81,32 +92,31 @@ void web_panels(benchmark::State& state) {
                 Transform::from_xyz((i - (panels - 1) / 2.0f) * 1.7f, 0, 0), GlobalTransform{},
                 bp::WebviewSource{page}, bp::WebviewSize{1920, 1080});
   }
-  // The pixels of each page image, to tell a new frame (each one brings its own buffer).
-  std::vector<const std::uint8_t*> seen(panels, nullptr);
+  // The revision of each page image last seen, to tell a new frame.
+  std::vector<std::optional<std::uint64_t>> seen(panels);
   const auto all_new = [&] {
-    bool all = true;
+    std::vector<std::uint64_t> now;
     for (int i = 0; i < panels; ++i) {
       const auto* m = world.resource<Assets<Material>>().get(materials[i]);
       const auto* image = m ? world.resource<Assets<Image>>().get(m->page) : nullptr;
-      if (!image || image->data.empty() || image->data.data() == seen[i]) {
-        all = false;
-        continue;
-      }
+      if (!image || image->data.empty() || seen[i] == image->revision) return false;
+      now.push_back(image->revision);
     }
-    if (!all) return false;
-    for (int i = 0; i < panels; ++i) {
-      const auto* m = world.resource<Assets<Material>>().get(materials[i]);
-      seen[i] = world.resource<Assets<Image>>().get(m->page)->data.data();
-    }
+    for (int i = 0; i < panels; ++i) seen[i] = now[i];
     return true;
   };
+  auto last_start = Clock::now() - kRefresh;
+  wake.notify();  // the first frame opens the views
   const auto one_frame = [&] {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (!wake.wait_until(limit)) return false;
+      std::this_thread::sleep_until(last_start + kRefresh);
+      last_start = Clock::now();
+      world.resource_mut<engine::app::FrameDemand>() = engine::app::FrameDemand{};
       app.update();
       if (all_new()) return true;
-    } while (std::chrono::steady_clock::now() < limit);
-    return false;
+    }
   };
   for (int i = 0; i < 10; ++i) {
     if (!one_frame()) {
@@ -117,6 +127,7 @@ void web_panels(benchmark::State& state) {
   std::int64_t frames = 0;
   const double own0 = bench_support::process_cpu_seconds();
   const double web0 = children_cpu_seconds();
+  const auto start = Clock::now();
   for (auto _ : state) {
     if (!one_frame()) {
       state.SkipWithError("no page frames");
@@ -125,14 +136,27 @@ void web_panels(benchmark::State& state) {
     ++frames;
   }
   if (frames == 0) return;
-  state.counters["own_cpu_ms_per_frame"] =
-      (bench_support::process_cpu_seconds() - own0) * 1e3 / frames;
-  state.counters["web_cpu_ms_per_frame"] = (children_cpu_seconds() - web0) * 1e3 / frames;
+  const double own = bench_support::process_cpu_seconds() - own0;
+  const double web = children_cpu_seconds() - web0;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters["own_cpu_ms_per_frame"] = own * 1e3 / frames;
+  state.counters["web_cpu_ms_per_frame"] = web * 1e3 / frames;
+  state.counters["cores"] = (own + web) / seconds;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(web_panels)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_CAPTURE(web_panels, whole_page, "animated.html")
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK_CAPTURE(web_panels, small_part, "moving_box.html")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace
 
