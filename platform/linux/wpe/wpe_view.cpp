@@ -5,13 +5,13 @@
 #include <wpe/wpe.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <utility>
 
 #include "platform/linux/wpe/engine_thread.h"
+#include "platform/linux/wpe/page_changes.h"
 
 namespace platform::wpe {
 
@@ -50,92 +50,6 @@ std::uint32_t now_ms() { return static_cast<std::uint32_t>(g_get_monotonic_time(
 
 // WL_SHM_FORMAT_ARGB8888 (0) and XRGB8888 (1) both lie in memory as B, G, R, A/X.
 constexpr std::uint32_t kShmXrgb8888 = 1;
-// Changes are found in bands of this many rows.
-constexpr std::uint32_t kBandRows = 16;
-
-// Appends `pixels` B, G, R, A/X bytes to `out`, with an opaque alpha for X.
-void append_pixels(std::vector<std::uint8_t>& out, const std::uint8_t* pixels, std::size_t count,
-                   bool opaque) {
-  const std::size_t at = out.size();
-  out.insert(out.end(), pixels, pixels + count * 4);
-  if (!opaque) return;
-  for (std::size_t i = at + 3; i < out.size(); i += 4) out[i] = 0xff;
-}
-
-// The first and one past the last pixel where two rows of `width` pixels differ; empty when
-// they do not.
-std::pair<std::uint32_t, std::uint32_t> differing_span(const std::uint8_t* a, const std::uint8_t* b,
-                                                       std::uint32_t width) {
-  const std::size_t bytes = std::size_t{width} * 4;
-  if (std::memcmp(a, b, bytes) == 0) return {0, 0};
-  // Whole blocks first, then the bytes of the block where they part.
-  constexpr std::size_t kBlock = 64;
-  std::size_t first = 0;
-  while (first + kBlock <= bytes && std::memcmp(a + first, b + first, kBlock) == 0) first += kBlock;
-  while (first < bytes && a[first] == b[first]) ++first;
-  std::size_t end = bytes;
-  while (end >= first + kBlock && std::memcmp(a + end - kBlock, b + end - kBlock, kBlock) == 0) {
-    end -= kBlock;
-  }
-  while (end > first && a[end - 1] == b[end - 1]) --end;
-  return {static_cast<std::uint32_t>(first / 4), static_cast<std::uint32_t>((end + 3) / 4)};
-}
-
-// The frame that shows `shm` to a caller who has `seen` (the page's pixels as last shown, which
-// this brings up to date): the parts that changed, band by band, or the whole page.
-WebViewFrame frame_from(const std::uint8_t* shm, std::size_t stride, std::uint32_t width,
-                        std::uint32_t height, bool opaque, bool whole,
-                        std::vector<std::uint8_t>& seen) {
-  WebViewFrame frame{width, height, {}, {}};
-  const std::size_t row = std::size_t{width} * 4;
-  if (whole || seen.size() != row * height) {
-    seen.resize(row * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-      std::memcpy(seen.data() + y * row, shm + y * stride, row);
-    }
-    frame.bgra.reserve(seen.size());
-    append_pixels(frame.bgra, seen.data(), std::size_t{width} * height, opaque);
-    return frame;
-  }
-  std::vector<WebViewArea> bands;
-  std::size_t bytes = 0;
-  for (std::uint32_t top = 0; top < height; top += kBandRows) {
-    const std::uint32_t rows = std::min(kBandRows, height - top);
-    std::uint32_t left = width;
-    std::uint32_t right = 0;
-    for (std::uint32_t y = top; y < top + rows; ++y) {
-      const auto [from, to] = differing_span(shm + y * stride, seen.data() + y * row, width);
-      if (from == to) continue;
-      left = std::min(left, from);
-      right = std::max(right, to);
-    }
-    if (left >= right) continue;
-    bands.push_back({left, top, right - left, rows});
-    bytes += std::size_t{right - left} * rows * 4;
-  }
-  frame.bgra.reserve(bytes);
-  for (const auto& band : bands) {
-    for (std::uint32_t y = band.y; y < band.y + band.height; ++y) {
-      const std::uint8_t* from = shm + y * stride + std::size_t{band.x} * 4;
-      std::memcpy(seen.data() + y * row + std::size_t{band.x} * 4, from,
-                  std::size_t{band.width} * 4);
-      append_pixels(frame.bgra, from, band.width, opaque);
-    }
-    // A band under one of the same span lengthens it (a whole changed page is one part).
-    auto& areas = frame.areas;
-    if (!areas.empty() && areas.back().x == band.x && areas.back().width == band.width &&
-        areas.back().y + areas.back().height == band.y) {
-      areas.back().height += band.height;
-    } else {
-      areas.push_back(band);
-    }
-  }
-  if (frame.areas.size() == 1 && frame.areas[0] == WebViewArea{0, 0, width, height}) {
-    frame.areas.clear();
-  }
-  return frame;
-}
-
 void export_shm_buffer(void* data, wpe_fdo_shm_exported_buffer* exported) {
   auto* state = static_cast<ViewState*>(data);
   bool untaken = false;
@@ -151,9 +65,14 @@ void export_shm_buffer(void* data, wpe_fdo_shm_exported_buffer* exported) {
   const auto* pixels = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
   const bool opaque = wl_shm_buffer_get_format(shm) == kShmXrgb8888;
   // A frame the caller did not take yet is replaced: this one then brings the whole page.
-  WebViewFrame frame = frame_from(pixels, stride, width, height, opaque, untaken, state->seen);
+  auto frame = page_changes({pixels, stride, width, height, opaque}, untaken, state->seen);
   wl_shm_buffer_end_access(shm);
   wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(state->exportable, exported);
+  if (!frame) {
+    // Nothing to show: the page may paint its next frame at once.
+    wpe_view_backend_exportable_fdo_dispatch_frame_complete(state->exportable);
+    return;
+  }
   // The page paints its next frame once this one is taken (see take_frame).
   std::function<void()> told;
   {

@@ -82,5 +82,58 @@ TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material
 #endif
 }
 
+TEST(BrowserPanelRender, a_page_that_changes_a_small_part_shows_it_exactly_in_the_panel_texture) {
+#ifndef WEB_ENGINE_FOLDER
+  GTEST_SKIP() << "the web engine library is not built";
+#else
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  test_support::TempFolder home;
+  test_support::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").string());
+  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
+  ASSERT_TRUE(render.ready());
+  auto& app = render.app;
+  app.add_plugins(data::WebviewRoundedMaterialPlugin{});
+  BrowserPanelPlugin browser;
+  browser.runtime_folder = WEB_ENGINE_FOLDER;
+  app.add_plugins(std::move(browser));
+  auto& world = app.world();
+  world.spawn(render.camera_into(320, 180), engine::render::Camera3d{},
+              engine::render::Projection{}, Transform::from_xyz(0, 0, 3), GlobalTransform{});
+  const auto handle = world.resource_mut<Assets<data::WebviewRoundedExtension> >().add(
+      {data::panel_params(3.2f, 2.0f), {}});
+  const auto mesh =
+      world.resource_mut<Assets<engine::mesh::Mesh> >().add(engine::mesh::rectangle(3.2f, 2.0f));
+  // Blue, with a 10 × 10 box at (37, 21) that turns from red to green a few frames in.
+  const std::string page =
+      "file://" + (std::filesystem::path(WEB_FIXTURES) / "region.html").string() + "#by-itself";
+  world.spawn(engine::mesh::Mesh3d{mesh},
+              engine::render::MeshMaterial3d<data::WebviewRoundedExtension>{handle}, Transform{},
+              GlobalTransform{}, WebviewSource{page}, WebviewSize{320, 200});
+  const auto page_image = [&]() -> const Image* {
+    const auto* m = world.resource<Assets<data::WebviewRoundedExtension> >().get(handle);
+    return m ? world.resource<Assets<Image> >().get(m->page) : nullptr;
+  };
+  const auto bgr_at = [](const Image& image, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * image.width + x) * 4;
+    return Rgba{image.data[at], image.data[at + 1], image.data[at + 2], image.data[at + 3]};
+  };
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        app.update();
+        const Image* image = page_image();
+        return image && !image->data.empty() && bgr_at(*image, 40, 25) == Rgba{0, 255, 0, 255} &&
+               bgr_at(*image, 0, 0) == Rgba{255, 0, 0, 255};
+      },
+      std::chrono::seconds(30)));
+  EXPECT_FALSE(page_image()->changed.empty()) << "the box came as a part of the page";
+  ASSERT_TRUE(render.draw("browser_panel_small_part.png").has_value());
+  const auto texture = engine::render::read_image(
+      app, world.resource<Assets<data::WebviewRoundedExtension> >().get(handle)->page);
+  ASSERT_TRUE(texture.has_value()) << texture.error().text;
+  EXPECT_TRUE(texture->data == page_image()->data) << "the panel texture differs from the page";
+#endif
+}
+
 }  // namespace
 }  // namespace xr_stage::stage_plugins::browser_panel
