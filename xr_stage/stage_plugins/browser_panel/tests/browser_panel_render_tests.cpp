@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -29,27 +30,38 @@ using engine::transform::GlobalTransform;
 using engine::transform::Transform;
 using Rgba = std::array<std::uint8_t, 4>;
 
-TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material) {
+// A stage app drawing on lavapipe with the web engine library, whose data goes to a folder of
+// the test's own.
+class BrowserPanelRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
 #ifndef WEB_ENGINE_FOLDER
-  GTEST_SKIP() << "the web engine library is not built";
+    GTEST_SKIP() << "the web engine library is not built";
 #else
-  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-  test_support::TempFolder home;
-  test_support::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
-  test_support::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").string());
+    if (!xr_stage::testing::RenderTestApp::available())
+      ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+    render.emplace(xr_stage::testing::RenderTestApp::kRealTime);
+    ASSERT_TRUE(render->ready());
+    render->app.add_plugins(data::WebviewRoundedMaterialPlugin{});
+    BrowserPanelPlugin browser;
+    browser.runtime_folder = WEB_ENGINE_FOLDER;
+    render->app.add_plugins(std::move(browser));
+#endif
+  }
 
+  test_support::TempFolder home;
+  test_support::ScopedEnv data{"XDG_DATA_HOME", (home.path() / "data").string()};
+  test_support::ScopedEnv cache{"XDG_CACHE_HOME", (home.path() / "cache").string()};
+  std::optional<xr_stage::testing::RenderTestApp> render;
+};
+
+TEST_F(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material) {
+#ifdef WEB_ENGINE_FOLDER
   constexpr std::uint32_t kWide = 480;
   constexpr std::uint32_t kHigh = 270;
-  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
-  ASSERT_TRUE(render.ready());
-  auto& app = render.app;
-  app.add_plugins(data::WebviewRoundedMaterialPlugin{});
-  BrowserPanelPlugin browser;
-  browser.runtime_folder = WEB_ENGINE_FOLDER;
-  app.add_plugins(std::move(browser));
-
+  auto& app = render->app;
   auto& world = app.world();
-  const engine::render::Camera cam = render.camera_into(kWide, kHigh);
+  const engine::render::Camera cam = render->camera_into(kWide, kHigh);
   engine::render::PerspectiveProjection p;
   p.fov = 0.9f;
   p.aspect_ratio = static_cast<float>(kWide) / kHigh;
@@ -75,30 +87,18 @@ TEST(BrowserPanelRender, a_web_panel_shows_its_page_through_the_rounded_material
     return image->data[at + 2] == 255 && image->data[at + 1] == 0;  // B, G, R
   };
   ASSERT_TRUE(test_support::eventually(centre_red, std::chrono::seconds(30)));
-  const auto shot = render.draw("browser_panel_web_page.png");
+  const auto shot = render->draw("browser_panel_web_page.png");
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->pixel(kWide / 2, kHigh / 2), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(shot->pixel(2, 2), (Rgba{0, 0, 0, 255}));  // beside the panel
 #endif
 }
 
-TEST(BrowserPanelRender, a_page_that_changes_a_small_part_shows_it_exactly_in_the_panel_texture) {
-#ifndef WEB_ENGINE_FOLDER
-  GTEST_SKIP() << "the web engine library is not built";
-#else
-  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-  test_support::TempFolder home;
-  test_support::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
-  test_support::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").string());
-  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
-  ASSERT_TRUE(render.ready());
-  auto& app = render.app;
-  app.add_plugins(data::WebviewRoundedMaterialPlugin{});
-  BrowserPanelPlugin browser;
-  browser.runtime_folder = WEB_ENGINE_FOLDER;
-  app.add_plugins(std::move(browser));
+TEST_F(BrowserPanelRender, a_page_that_changes_a_small_part_shows_it_exactly_in_the_panel_texture) {
+#ifdef WEB_ENGINE_FOLDER
+  auto& app = render->app;
   auto& world = app.world();
-  world.spawn(render.camera_into(320, 180), engine::render::Camera3d{},
+  world.spawn(render->camera_into(320, 180), engine::render::Camera3d{},
               engine::render::Projection{}, Transform::from_xyz(0, 0, 3), GlobalTransform{});
   const auto handle = world.resource_mut<Assets<data::WebviewRoundedExtension> >().add(
       {data::panel_params(3.2f, 2.0f), {}});
@@ -127,7 +127,7 @@ TEST(BrowserPanelRender, a_page_that_changes_a_small_part_shows_it_exactly_in_th
       },
       std::chrono::seconds(30)));
   EXPECT_FALSE(page_image()->changed.empty()) << "the box came as a part of the page";
-  ASSERT_TRUE(render.draw("browser_panel_small_part.png").has_value());
+  ASSERT_TRUE(render->draw("browser_panel_small_part.png").has_value());
   const auto texture = engine::render::read_image(
       app, world.resource<Assets<data::WebviewRoundedExtension> >().get(handle)->page);
   ASSERT_TRUE(texture.has_value()) << texture.error().text;
