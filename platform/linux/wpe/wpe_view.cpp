@@ -17,7 +17,7 @@ namespace platform::wpe {
 
 // Shared by the caller's side and the engine thread; the fields below the mutex are the caller's
 // window onto the page, the rest belongs to the engine thread.
-struct ViewState {
+struct ViewState : std::enable_shared_from_this<ViewState> {
   std::mutex mutex;
   std::optional<WebViewFrame> frame;
   std::vector<WebViewEvent> events;
@@ -50,6 +50,8 @@ std::uint32_t now_ms() { return static_cast<std::uint32_t>(g_get_monotonic_time(
 
 // WL_SHM_FORMAT_ARGB8888 (0) and XRGB8888 (1) both lie in memory as B, G, R, A/X.
 constexpr std::uint32_t kShmXrgb8888 = 1;
+// One refresh at 60 Hz.
+constexpr guint kRefreshMs = 16;
 void export_shm_buffer(void* data, wpe_fdo_shm_exported_buffer* exported) {
   auto* state = static_cast<ViewState*>(data);
   bool untaken = false;
@@ -69,8 +71,18 @@ void export_shm_buffer(void* data, wpe_fdo_shm_exported_buffer* exported) {
   wl_shm_buffer_end_access(shm);
   wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(state->exportable, exported);
   if (!frame) {
-    // Nothing to show: the page may paint its next frame at once.
-    wpe_view_backend_exportable_fdo_dispatch_frame_complete(state->exportable);
+    // Nothing to show: the page paints its next frame a refresh later, as if this one was.
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kRefreshMs,
+        [](gpointer data) -> gboolean {
+          auto& s = **static_cast<std::shared_ptr<ViewState>*>(data);
+          if (s.alive && s.exportable) {
+            wpe_view_backend_exportable_fdo_dispatch_frame_complete(s.exportable);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<ViewState>(state->shared_from_this()),
+        [](gpointer data) { delete static_cast<std::shared_ptr<ViewState>*>(data); });
     return;
   }
   // The page paints its next frame once this one is taken (see take_frame).
@@ -195,6 +207,7 @@ std::unique_ptr<WpeView> WpeView::create(WebKitWebContext* context, const WebVie
       [](gpointer data) {
         auto* held = static_cast<std::shared_ptr<ViewState>*>(data);
         wpe_view_backend_exportable_fdo_destroy((*held)->exportable);
+        (*held)->exportable = nullptr;
         delete held;
       },
       keep);

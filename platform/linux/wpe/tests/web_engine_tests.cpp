@@ -175,6 +175,15 @@ TEST_F(WebEngineTest, a_small_change_comes_as_its_part_of_the_page_and_shows_exa
   save_screenshot(frame, "web_engine_region.png");
 }
 
+TEST_F(WebEngineTest, a_page_that_paints_the_same_picture_again_goes_on_painting) {
+  open(fixture("redrawn.html"));
+  ASSERT_TRUE(wait_for([&] { return centre_is(kBlue); }));
+  view->pointer_move(30, 30);
+  view->pointer_button(30, 30, WebPointerButton::Left, true);
+  view->pointer_button(30, 30, WebPointerButton::Left, false);
+  EXPECT_TRUE(wait_for([&] { return centre_is(kGreen); }));
+}
+
 TEST_F(WebEngineTest, keys_type_into_the_focused_page) {
   open(fixture("page.html"));
   ASSERT_TRUE(wait_for([&] { return title_was("Fixture") && centre_is(kRed); }));
