@@ -54,6 +54,8 @@ struct State {
   std::size_t dropped_lines = 0;
   std::optional<std::chrono::steady_clock::time_point> dropped_said;
   bool writing = false;
+  std::string prompt;      // waiting for its answer; shown again after others' lines
+  bool at_prompt = false;  // the output ends with the prompt
   bool gone = false;
   bool closing = false;
 };
@@ -140,8 +142,64 @@ class ConsoleWriter {
   }
 
   void write(std::string_view text) {
+    std::unique_lock lock(state_->mutex);
+    auto& s = *state_;
+    std::string shown;
+    if (!s.prompt.empty() && !text.empty()) {
+      // A prompt waits for its answer: what others write goes on lines of its own below it,
+      // and the prompt shows again after each whole line.
+      if (s.at_prompt) shown = "\n";
+      shown.append(text);
+      s.at_prompt = text.back() == '\n';
+      if (s.at_prompt) shown += s.prompt;
+      text = shown;
+    }
+    put(lock, text);
+  }
+
+  /// Writes `prompt` (no line end) and keeps it at the end of the output until
+  /// `prompt_answered`: lines written meanwhile do not run on from it.
+  void write_prompt(std::string_view prompt) {
+    std::unique_lock lock(state_->mutex);
+    state_->prompt = prompt;
+    state_->at_prompt = true;
+    put(lock, prompt);
+  }
+
+  /// The prompt was answered with a line: the output goes on from a line start.
+  void prompt_answered() {
+    std::lock_guard lock(state_->mutex);
+    state_->prompt.clear();
+    state_->at_prompt = false;
+  }
+
+  /// No answer will come: the output goes on below the prompt.
+  void end_prompt() {
+    std::unique_lock lock(state_->mutex);
+    const bool below = !state_->prompt.empty() && state_->at_prompt;
+    state_->prompt.clear();
+    state_->at_prompt = false;
+    if (below) put(lock, "\n");
+  }
+
+  /// Waits until everything written so far has been written out, at most `limit`.
+  bool flush(std::chrono::milliseconds limit) {
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
+    return s.drained.wait_for(lock, limit,
+                              [&] { return s.gone || (s.waiting.empty() && !s.writing); });
+  }
+
+  /// True once the descriptor's reader is gone: nothing written reaches anybody any more.
+  bool gone() {
+    std::lock_guard lock(state_->mutex);
+    return state_->gone;
+  }
+
+ private:
+  // Under `lock` (which it may release): queues or writes `text`.
+  void put(std::unique_lock<std::mutex>& lock, std::string_view text) {
+    auto& s = *state_;
     if (s.gone) return;
     // A file never blocks, and a child of fork() has no writer thread.
     if ((s.waiting.empty() && !s.writing && console_detail::is_regular_file(s.fd)) ||
@@ -163,21 +221,6 @@ class ConsoleWriter {
     s.wake.notify_one();
   }
 
-  /// Waits until everything written so far has been written out, at most `limit`.
-  bool flush(std::chrono::milliseconds limit) {
-    auto& s = *state_;
-    std::unique_lock lock(s.mutex);
-    return s.drained.wait_for(lock, limit,
-                              [&] { return s.gone || (s.waiting.empty() && !s.writing); });
-  }
-
-  /// True once the descriptor's reader is gone: nothing written reaches anybody any more.
-  bool gone() {
-    std::lock_guard lock(state_->mutex);
-    return state_->gone;
-  }
-
- private:
   std::shared_ptr<console_detail::State> state_;
   const pid_t owner_ = ::getpid();
   bool started_ = false;  // under the state's lock
@@ -185,6 +228,13 @@ class ConsoleWriter {
 
 /// Writes `text` to standard output as it is (no line end added).
 inline void write_console(std::string_view text) { ConsoleWriter::standard_output().write(text); }
+
+/// Shows `prompt` on standard output until `console_prompt_answered` (see ConsoleWriter).
+inline void write_console_prompt(std::string_view prompt) {
+  ConsoleWriter::standard_output().write_prompt(prompt);
+}
+inline void console_prompt_answered() { ConsoleWriter::standard_output().prompt_answered(); }
+inline void end_console_prompt() { ConsoleWriter::standard_output().end_prompt(); }
 
 /// Writes `line` and a line end to standard output.
 inline void print_line(std::string_view line) {

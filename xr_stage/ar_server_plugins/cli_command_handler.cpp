@@ -46,12 +46,13 @@ void say(std::FILE* out, std::string_view text) {
 
 // False when the prompt cannot be shown: with standard output gone the listener ends.
 bool prompt(std::FILE* out) {
-  say(out, "> ");
   if (out == stdout) {
+    common_kox::write_console_prompt("> ");
     if (!common_kox::console_gone()) return true;
     std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(EPIPE));
     return false;
   }
+  say(out, "> ");
   if (std::fflush(out) == 0) return true;
   std::fprintf(stderr, "Failed to flush stdout: %s\n", std::strerror(errno));
   return false;
@@ -156,6 +157,7 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
     }
     if (n == 0) {
       // End of input: nobody can type any more, but a last line without its line end counts.
+      if (streams.output == stdout) common_kox::end_console_prompt();
       if (!line.empty() || overlong) act_on(line, overlong, streams.output, *queue);
       say_dropped(*queue, streams.output, true);
       return;
@@ -169,6 +171,7 @@ void listen(std::stop_token stop, CliStreams streams, std::shared_ptr<CliCommand
       }
       if (feed == std::string_view::npos) break;
       rest.remove_prefix(feed + 1);
+      if (streams.output == stdout) common_kox::console_prompt_answered();
       act_on(line, overlong, streams.output, *queue);
       say_dropped(*queue, streams.output, false);
       line.clear();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,17 @@ TEST_F(ServerProcessTest, typed_commands_reach_the_glasses) {
   EXPECT_THAT(p->out(), HasSubstr("Unknown command: R\n"));
   EXPECT_THAT(p->out(), HasSubstr("Unknown command: \n"));
   EXPECT_THAT(p->out(), HasSubstr("Received CLI command: Recenter\n"));
+  // The prompt runs on only into the listener's own answers, never into a log line.
+  {
+    std::istringstream lines(p->out());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("> ")) continue;
+      while (line.starts_with("> ")) line.erase(0, 2);
+      EXPECT_TRUE(line.empty() || line.starts_with("Unknown command: ") ||
+                  line.starts_with("Available commands: "))
+          << line;
+    }
+  }
   // Recentred: the same head pose now reads as straight ahead.
   const auto recentred = opentrack_until_yaw(receiver, 0.0, 10s);
   ASSERT_TRUE(recentred);

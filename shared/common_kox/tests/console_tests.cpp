@@ -71,6 +71,24 @@ TEST(ConsoleWriter, a_reader_that_is_gone_ends_the_output_not_the_program) {
   ::sigaction(SIGPIPE, &before, nullptr);
 }
 
+TEST(ConsoleWriter, lines_written_under_a_prompt_go_below_it_and_the_prompt_shows_again) {
+  Pipe pipe;
+  ConsoleWriter writer(pipe.write_end);
+  writer.write("Starting\n");
+  writer.write_prompt("> ");
+  writer.write("[info] one\n");
+  writer.write("[info] two");  // a line in two writes stays one line
+  writer.write(" halves\n");
+  writer.prompt_answered();  // the typed line ended with its line end
+  writer.write("Unknown command: x\n");
+  writer.write_prompt("> ");
+  writer.end_prompt();  // the input ended: nothing more comes after the prompt
+  writer.write("[info] last\n");
+  const std::string expected =
+      "Starting\n> \n[info] one\n> \n[info] two halves\n> Unknown command: x\n> \n[info] last\n";
+  EXPECT_TRUE(test_support::eventually([&] { return pipe.drain() == expected; })) << pipe.got;
+}
+
 TEST(ConsoleWriter, a_file_has_each_line_when_the_call_returns) {
   std::FILE* file = std::tmpfile();
   ConsoleWriter writer(::fileno(file));
