@@ -129,7 +129,8 @@ float average_corner_radius(std::span<const std::optional<float>> radii) {
 std::optional<std::string> recenter_hint(
     const std::optional<std::vector<engine::input::KeyCode>>& recenter_keys) {
   if (!recenter_keys) return std::nullopt;
-  return fmt::format("\U0001F504 Press {} to recenter the displays", key_list_text(*recenter_keys));
+  return fmt::format("\U0001F504 Press {} to recenter the displays",
+                     key_label_text(*recenter_keys));
 }
 
 void show_displays_tab(World& world) {

@@ -89,7 +89,7 @@ void mouse_shortcut_combo(HotKeys& hotkeys, HotKeyAction action) {
   const auto found = shortcuts.find(action);
   const std::optional<GlobalMouseButton> current =
       found == shortcuts.end() ? std::nullopt : found->second;
-  ImGui::SetNextItemWidth(140.0f);
+  ImGui::SetNextItemWidth(mouse_shortcut_combo_width());
   const std::string id = fmt::format("##mouse_button_{}", name);
   if (!ImGui::BeginCombo(id.c_str(), mouse_button_text(current).c_str())) return;
   for (const auto& choice : mouse_shortcut_choices()) {
@@ -177,6 +177,43 @@ std::string key_list_text(std::span<const KeyCode> keys) {
   return text;
 }
 
+std::string key_label(const KeyCode& key) {
+  const std::string_view name = engine::input::key_code_name(key.code());
+  // The letter, digit and symbol keys show their character; the modifiers their usual label.
+  for (const std::string_view prefix : {"Key", "Digit"}) {
+    if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {
+      return std::string(name.substr(prefix.size()));
+    }
+  }
+  constexpr std::pair<KeyCode::Code, const char*> labels[] = {
+      {KeyCode::ControlLeft, "Ctrl"}, {KeyCode::ControlRight, "Ctrl"},
+      {KeyCode::ShiftLeft, "Shift"},  {KeyCode::ShiftRight, "Shift"},
+      {KeyCode::AltLeft, "Alt"},      {KeyCode::AltRight, "Alt"},
+      {KeyCode::SuperLeft, "Super"},  {KeyCode::SuperRight, "Super"},
+      {KeyCode::ArrowUp, "Up"},       {KeyCode::ArrowDown, "Down"},
+      {KeyCode::ArrowLeft, "Left"},   {KeyCode::ArrowRight, "Right"},
+      {KeyCode::Escape, "Esc"},       {KeyCode::Backquote, "`"},
+      {KeyCode::Minus, "-"},          {KeyCode::Equal, "="},
+      {KeyCode::BracketLeft, "["},    {KeyCode::BracketRight, "]"},
+      {KeyCode::Backslash, "\\"},     {KeyCode::Semicolon, ";"},
+      {KeyCode::Quote, "'"},          {KeyCode::Comma, ","},
+      {KeyCode::Period, "."},         {KeyCode::Slash, "/"},
+  };
+  for (const auto& [code, label] : labels) {
+    if (key.code() == code) return label;
+  }
+  return std::string(name);
+}
+
+std::string key_label_text(std::span<const KeyCode> keys) {
+  std::string text;
+  for (const auto& key : keys) {
+    if (!text.empty()) text += " + ";
+    text += key_label(key);
+  }
+  return text;
+}
+
 std::string recorded_keys_text(std::span<const KeyCode> keys) {
   return keys.empty() ? "Press keys..." : key_list_text(keys);
 }
@@ -195,6 +232,16 @@ std::string mouse_shortcut_change_text(const std::optional<GlobalMouseButton>& b
   if (const auto* other = std::get_if<mb::Unknown>(&*button))
     return fmt::format("Some(Unknown({}))", other->number);
   return fmt::format("Some({})", choice_label(button));
+}
+
+float mouse_shortcut_combo_width() {
+  // 140 wide at least, and wide enough for the longest closed text beside the arrow button.
+  float text = 0.0f;
+  for (const auto& choice : mouse_shortcut_choices()) {
+    text = std::max(text, ImGui::CalcTextSize(mouse_button_text(choice).c_str()).x);
+  }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return std::max(140.0f, text + 2.0f * style.FramePadding.x + ImGui::GetFrameHeight());
 }
 
 std::vector<std::optional<GlobalMouseButton>> mouse_shortcut_choices() {

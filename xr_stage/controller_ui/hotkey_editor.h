@@ -18,12 +18,19 @@ namespace xr_stage::controller_ui {
 
 /// The key names joined by " + "; empty for no keys.
 std::string key_list_text(std::span<const engine::input::KeyCode> keys);
+/// A key as the keyboard labels it ("R" for KeyR, "Ctrl" for ControlLeft); other keys keep their
+/// names.
+std::string key_label(const engine::input::KeyCode& key);
+/// The key labels joined by " + ".
+std::string key_label_text(std::span<const engine::input::KeyCode> keys);
 /// "Press keys..." while nothing is recorded, else `key_list_text`.
 std::string recorded_keys_text(std::span<const engine::input::KeyCode> keys);
 /// "Left Mouse Button", …, "Mouse Button: N", or "Not set".
 std::string mouse_button_text(const std::optional<data::GlobalMouseButton>& button);
 /// The line printed when a hotkey's mouse button changes: "None" or "Some(Middle)".
 std::string mouse_shortcut_change_text(const std::optional<data::GlobalMouseButton>& button);
+/// The width of the mouse drop-down: its longest closed text fits (call within a GUI frame).
+float mouse_shortcut_combo_width();
 /// The choices of the mouse drop-down, in order: Left, Right, Middle, Other 0 to 6, none.
 std::vector<std::optional<data::GlobalMouseButton>> mouse_shortcut_choices();
 

@@ -71,7 +71,7 @@ TEST(DisplaysTab, rotation_edits_stay_unit_quaternions) {
 
 TEST(DisplaysTab, recenter_hint_names_the_binding_and_is_absent_without_one) {
   EXPECT_EQ(recenter_hint(std::vector<KeyCode>{KeyCode::ControlLeft, KeyCode::KeyR}),
-            "\U0001F504 Press ControlLeft + KeyR to recenter the displays");
+            "\U0001F504 Press Ctrl + R to recenter the displays");
   EXPECT_EQ(recenter_hint(std::nullopt), std::nullopt);
 }
 

@@ -1,7 +1,11 @@
 #include "xr_stage/controller_ui/hotkey_editor.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "engine/gui/gui.h"
 #include "engine/input/button_input.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "shared/test_support/temp_folder.h"
@@ -47,6 +51,17 @@ TEST(HotkeyEditorText, keys_and_mouse_buttons_read_as_the_rows_show_them) {
   EXPECT_FALSE(choices.back());
 }
 
+TEST(HotkeyEditorText, key_labels_are_what_the_keyboard_shows) {
+  const std::pair<KeyCode, const char*> cases[] = {
+      {KeyCode::KeyR, "R"},           {KeyCode::Digit7, "7"},        {KeyCode::ControlLeft, "Ctrl"},
+      {KeyCode::ShiftRight, "Shift"}, {KeyCode::SuperLeft, "Super"}, {KeyCode::ArrowUp, "Up"},
+      {KeyCode::Slash, "/"},          {KeyCode::Space, "Space"},     {KeyCode::F5, "F5"},
+      {KeyCode::Numpad1, "Numpad1"},
+  };
+  for (const auto& [key, label] : cases) EXPECT_EQ(key_label(key), label);
+  EXPECT_EQ(key_label_text(std::vector<KeyCode>{KeyCode::ControlLeft, KeyCode::KeyR}), "Ctrl + R");
+}
+
 class HotkeyRecording : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,6 +96,22 @@ class HotkeyRecording : public ::testing::Test {
   test_support::TempFolder folder;
   engine::app::App app;
 };
+
+TEST_F(HotkeyRecording, the_mouse_drop_down_is_wide_enough_for_every_closed_text) {
+  // The closed box holds the text between its paddings, and the arrow button beside it.
+  float width = 0.0f, needed = 0.0f;
+  app.add_systems(engine::gui::GuiPass, [&](engine::ecs::World&) {
+    width = mouse_shortcut_combo_width();
+    for (const auto& choice : mouse_shortcut_choices()) {
+      needed =
+          std::max(needed, ImGui::CalcTextSize(mouse_button_text(choice).c_str()).x +
+                               2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight());
+    }
+  });
+  app.update();
+  ASSERT_GT(needed, 140.0f);  // "Middle Mouse Button" in the GUI's font
+  EXPECT_GE(width, needed);
+}
 
 TEST_F(HotkeyRecording, keys_pressed_while_recording_are_saved_for_the_row_and_recording_ends) {
   start_hotkey_recording(ui(), HotKeyAction::Recenter);
