@@ -14,6 +14,7 @@
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/hand_scene.h"
@@ -269,6 +270,19 @@ void update_passthrough_background_transform(World& world) {
   transform->scale = {width, height, 1.0f};
 }
 
+namespace {
+
+// Update: a camera that did not open is said in the AR space once, not only in the log, so that
+// an empty background or hands that never show have a reason the user sees.
+void report_camera_failure(World& world) {
+  const auto* state = world.get_resource<PassthroughCameraState>();
+  if (!state || !state->camera.open_failed || !state->camera.open_failed->exchange(false)) return;
+  world.commands().trigger(data::ShowPopupTrigger{camera_failure_notice(state->camera.selector),
+                                                  data::PopupKind::Error});
+}
+
+}  // namespace
+
 void PassthroughPlugin::build(engine::app::App& app) {
   using namespace engine::app;
   app.add_systems(Startup, system(setup_passthrough).named("setup_passthrough"));
@@ -278,7 +292,8 @@ void PassthroughPlugin::build(engine::app::App& app) {
                   system(refresh_passthrough_camera).named("refresh_passthrough_camera"),
                   system(update_passthrough_texture).named("update_passthrough_texture"),
                   system(update_passthrough_background_transform)
-                      .named("update_passthrough_background_transform"));
+                      .named("update_passthrough_background_transform"),
+                  system(report_camera_failure).named("report_camera_failure"));
 }
 
 }  // namespace xr_stage::stage_plugins::passthrough

@@ -89,6 +89,8 @@ std::optional<PassthroughCameraHandle> start_passthrough_camera(
   const auto selector = camera_selector(uid, index);
   PassthroughCameraHandle handle;
   handle.stop = make_flag(false);
+  handle.open_failed = make_flag(false);
+  handle.selector = selector;
   handle.latest_image = make_cell<std::optional<PassthroughRgbaFrame>>();
   auto detect_frame = make_cell<std::optional<hd::CameraFrame>>();
 
@@ -106,13 +108,18 @@ std::optional<PassthroughCameraHandle> start_passthrough_camera(
   }
   try {
     handle.camera_thread.emplace(run_passthrough_camera_thread, selector, handle.latest_image,
-                                 detect_frame, handle.stop, channels.enabled, channels.config,
-                                 hand_tracking);
+                                 detect_frame, handle.stop, handle.open_failed, channels.enabled,
+                                 channels.config, hand_tracking);
   } catch (const std::exception&) {
     stop_passthrough_camera(handle);  // a started detection thread then ends by itself
     return std::nullopt;
   }
   return handle;
+}
+
+std::string camera_failure_notice(const std::string& selector) {
+  return fmt::format("Passthrough capture thread failed to open camera for requested device {}",
+                     selector);
 }
 
 void stop_passthrough_camera(PassthroughCameraHandle& camera) {
@@ -124,13 +131,13 @@ void stop_passthrough_camera(PassthroughCameraHandle& camera) {
 void run_passthrough_camera_thread(std::string selector,
                                    Cell<std::optional<PassthroughRgbaFrame>> latest_image,
                                    Cell<std::optional<hd::CameraFrame>> detect_frame, Flag stop,
-                                   Flag enabled, Cell<hd::DetectorConfig> config,
+                                   Flag open_failed, Flag enabled, Cell<hd::DetectorConfig> config,
                                    bool hand_tracking) {
   name_this_thread("passthrough-cam");
   auto opened = hd::open_camera(selector);
   if (!opened) {
-    log()->error("Passthrough capture thread failed to open camera for requested device {}",
-                 selector);
+    log()->error("{}", camera_failure_notice(selector));
+    open_failed->store(true);
     return;
   }
   log()->info("Passthrough camera stream opened on index {} ({}x{})", opened->index, opened->width,

@@ -26,6 +26,10 @@ struct PassthroughRgbaFrame {
 struct PassthroughCameraHandle {
   Cell<std::optional<PassthroughRgbaFrame>> latest_image;
   Flag stop;
+  /// Set by the camera thread when the camera did not open.
+  Flag open_failed;
+  /// The device choice the camera was started for.
+  std::string selector;
   std::optional<std::jthread> camera_thread;
   std::optional<std::jthread> detect_thread;
 
@@ -53,6 +57,9 @@ std::optional<PassthroughCameraHandle> start_passthrough_camera(
     const PassthroughHandTrackingChannels& channels, bool hand_tracking,
     DetectorBuilder build_detector = built_in_detector_builder());
 
+/// The notice shown in the AR space when the camera for `selector` did not open.
+std::string camera_failure_notice(const std::string& selector);
+
 /// Asks the camera's threads to end and lets go of them at once; a second call only sets the
 /// flag again.
 void stop_passthrough_camera(PassthroughCameraHandle& camera);
@@ -61,7 +68,7 @@ void stop_passthrough_camera(PassthroughCameraHandle& camera);
 void run_passthrough_camera_thread(std::string selector,
                                    Cell<std::optional<PassthroughRgbaFrame>> latest_image,
                                    Cell<std::optional<hd::CameraFrame>> detect_frame, Flag stop,
-                                   Flag enabled, Cell<hd::DetectorConfig> config,
+                                   Flag open_failed, Flag enabled, Cell<hd::DetectorConfig> config,
                                    bool hand_tracking);
 
 /// Body of the detection thread.

@@ -23,6 +23,7 @@
 #include "shared/test_support/temp_folder.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
+#include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
@@ -65,6 +66,10 @@ class PassthroughApp : public ::testing::Test {
     world.init_resource<Assets<Image>>();
     world.init_resource<Assets<StandardMaterial>>();
     world.init_resource<Assets<engine::mesh::Mesh>>();
+    popups.clear();
+    world.add_observer([this](engine::ecs::Trigger<data::ShowPopupTrigger> t, engine::ecs::World&) {
+      popups.push_back(t.event());
+    });
     app->add_plugins(PassthroughPlugin{});
     if (args.hand_tracking) app->add_plugins(PassthroughHandTrackingPlugin{});
     app->update();
@@ -119,6 +124,7 @@ class PassthroughApp : public ::testing::Test {
       platform::set_cameras_facility, fake};
   std::shared_ptr<DetectorScript> script = std::make_shared<DetectorScript>();
   Cell<HandDetections> results;
+  std::vector<data::ShowPopupTrigger> popups;  // the notices raised
   std::unique_ptr<engine::app::App> app;
 };
 
@@ -275,6 +281,22 @@ TEST_F(PassthroughApp, a_silent_camera_is_reported_every_300_frames) {
   start(args);
   for (int i = 0; i < 600; ++i) app->update();
   EXPECT_EQ(logs.count(kPassthrough, "warning|Passthrough has not produced frames yet"), 2u);
+}
+
+TEST_F(PassthroughApp, a_camera_that_does_not_open_is_said_once_in_the_ar_space) {
+  fake->set_devices({});  // a machine without a camera
+  for (const bool hand_tracking : {false, true}) {
+    data::RiRididArgs args;
+    args.passthrough_mode = !hand_tracking;
+    args.hand_tracking = hand_tracking;
+    start(args);
+    ASSERT_TRUE(update_until([&] { return !popups.empty(); })) << hand_tracking;
+    for (int i = 0; i < 10; ++i) app->update();
+    ASSERT_EQ(popups.size(), 1u) << hand_tracking;
+    EXPECT_EQ(popups[0].message,
+              "Passthrough capture thread failed to open camera for requested device usb");
+    EXPECT_EQ(popups[0].kind, data::PopupKind::Error);
+  }
 }
 
 TEST_F(PassthroughApp, hand_tracking_alone_places_a_hidden_clear_plane_sized_by_the_frames) {
