@@ -18,6 +18,7 @@
 #include "engine/input/mouse.h"
 #include "engine/picking/picking_plugin.h"
 #include "engine/render/camera.h"
+#include "engine/render/gui_stacked.h"
 #include "engine/render/overlay.h"
 #include "engine/render/render_plugin.h"
 #include "engine/time/time.h"
@@ -54,6 +55,9 @@ struct GuiContext::Shared {
   std::vector<input::KeyCode> queued_keys;
   std::vector<input::KeyCode> applied_keys;
   std::optional<ecs::Entity> picking_surface;
+  // Root windows that were open when the GuiStacked meshes came or were last pressed: drawn
+  // below them until they are focused again or close (engine/render/gui_stacked.h).
+  std::vector<ImGuiID> below_stacked;
 
   ~Shared() {
     if (context) ImGui::DestroyContext(context);
@@ -274,20 +278,33 @@ bool apply_gui_input(GuiContext::Shared& s, ImGuiIO& io) {
   return !s.pending.empty();
 }
 
+bool below_stacked(const GuiContext::Shared& s, const ImGuiWindow* w) {
+  const ImGuiID root = w->RootWindow ? w->RootWindow->ID : w->ID;
+  return std::find(s.below_stacked.begin(), s.below_stacked.end(), root) != s.below_stacked.end();
+}
+
 // Whether the GUI takes the mouse at `at` (target pixels), judged on the last frame's windows:
-// over one of them, or while ImGui owns a held button or an open popup.
-bool gui_takes_point(ImGuiContext& g, std::optional<glm::vec2> at) {
+// over one of them (the top-most one tells whether it lies below the GuiStacked meshes), or
+// while ImGui owns a held button or an open popup.
+enum class Take { None, BelowStacked, Above };
+Take gui_takes_point(const GuiContext::Shared& s, std::optional<glm::vec2> at) {
+  const ImGuiContext& g = *s.context;
   const ImGuiIO& io = g.IO;
   const bool held =
       std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
-  if (held || !g.OpenPopupStack.empty()) return io.WantCaptureMouse;
-  if (!at) return false;
+  if (held || !g.OpenPopupStack.empty()) return io.WantCaptureMouse ? Take::Above : Take::None;
+  if (!at) return Take::None;
   const ImVec2 p(at->x, at->y);
-  return std::any_of(g.Windows.begin(), g.Windows.end(), [&](const ImGuiWindow* w) {
+  // Windows are kept back to front.
+  for (int i = g.Windows.Size - 1; i >= 0; --i) {
+    const ImGuiWindow* w = g.Windows[i];
     // Between two frames `Active` still tells whether the window was drawn in the last one.
-    return w->Active && !w->Hidden && !(w->Flags & ImGuiWindowFlags_NoMouseInputs) &&
-           w->OuterRectClipped.Contains(p);
-  });
+    if (w->Active && !w->Hidden && !(w->Flags & ImGuiWindowFlags_NoMouseInputs) &&
+        w->OuterRectClipped.Contains(p)) {
+      return below_stacked(s, w) ? Take::BelowStacked : Take::Above;
+    }
+  }
+  return Take::None;
 }
 
 // The GUI as a picking backend: where it takes the mouse, the mouse's hits end at the GUI's
@@ -297,7 +314,8 @@ void gui_picking_backend(ecs::World& world) {
   auto& s = shared(world);
   const auto* in = world.get_resource<GuiInput>();
   if (!in) return;
-  const bool takes = gui_takes_point(*s.context, in->mouse_position);
+  const Take take = gui_takes_point(s, in->mouse_position);
+  const bool takes = take != Take::None;
   if (const auto* wants = world.get_resource<GuiWantsInput>(); wants && wants->mouse != takes) {
     world.insert_resource(GuiWantsInput{takes, wants->keyboard});
   }
@@ -306,7 +324,86 @@ void gui_picking_backend(ecs::World& world) {
   hits.pointer = picking::PointerId::mouse();
   hits.picks.push_back({*s.picking_surface, picking::HitData{}});
   hits.order = std::numeric_limits<float>::infinity();
+  if (take == Take::BelowStacked) {
+    const auto camera = gui_camera(world);
+    const auto* cam = camera ? world.get<render::Camera>(*camera) : nullptr;
+    hits.order = static_cast<float>(cam ? cam->order : 0) + picking::kBelowStackedOrder;
+  }
   world.write_message(std::move(hits));
+}
+
+// Whether the mouse's top-most hit is a GuiStacked mesh.
+bool mouse_on_stacked(ecs::World& world) {
+  const auto* hover = world.get_resource<picking::HoverMap>();
+  const auto* hits = hover ? hover->get(picking::PointerId::mouse()) : nullptr;
+  return hits && !hits->empty() && render::is_gui_stacked(world, hits->front().first);
+}
+
+bool presses(const GuiInput& in) {
+  return std::any_of(in.events.begin(), in.events.end(), [](const GuiEvent& e) {
+    const auto* b = std::get_if<gui_event::Button>(&e);
+    return b && b->down;
+  });
+}
+
+// Forgets the windows below the GuiStacked meshes once none is left; true when one came.
+bool follow_stacked(ecs::World& world, GuiContext::Shared& s) {
+  bool any = false;
+  for ([[maybe_unused]] auto [e, stacked] : world.query<const render::GuiStacked>()) any = true;
+  if (!any) {
+    s.below_stacked.clear();
+    return false;
+  }
+  bool came = false;
+  for ([[maybe_unused]] auto [e, stacked] :
+       world.query<const render::GuiStacked, ecs::Added<render::GuiStacked>>()) {
+    came = true;
+  }
+  return came;
+}
+
+// The GuiStacked meshes come to the front: every window open now lies below them, and none
+// keeps the focus, so that focusing one again brings it back above.
+void raise_stacked(GuiContext::Shared& s) {
+  s.below_stacked.clear();
+  for (const ImGuiWindow* w : s.context->Windows) {
+    if (w->Active && w->RootWindow == w) s.below_stacked.push_back(w->ID);
+  }
+  ImGui::FocusWindow(nullptr);
+}
+
+// After the frame: a window below the stacked meshes that was focused, or closed, leaves them.
+void prune_below_stacked(GuiContext::Shared& s) {
+  const ImGuiContext& g = *s.context;
+  const ImGuiID focused = g.NavWindow && g.NavWindow->RootWindow ? g.NavWindow->RootWindow->ID : 0;
+  std::erase_if(s.below_stacked, [&](ImGuiID id) {
+    const ImGuiWindow* w = ImGui::FindWindowByID(id);
+    return !w || !w->Active || id == focused;
+  });
+}
+
+// The part of this frame's draw data that lies below the GuiStacked meshes, or the rest.
+struct DrawPart {
+  ImDrawData data;
+  ImVector<ImDrawList*> lists;
+};
+void draw_part(const GuiContext::Shared& s, const ImDrawData& all, bool below, DrawPart& out) {
+  out.data = all;
+  out.lists.clear();
+  out.data.TotalVtxCount = out.data.TotalIdxCount = 0;
+  for (int i = 0; i < all.CmdListsCount; ++i) {
+    ImDrawList* list = all.CmdLists[i];
+    bool is_below = false;
+    for (const ImGuiWindow* w : s.context->Windows) {
+      if (w->DrawList == list) is_below = below_stacked(s, w);
+    }
+    if (is_below != below) continue;
+    out.lists.push_back(list);
+    out.data.TotalVtxCount += list->VtxBuffer.Size;
+    out.data.TotalIdxCount += list->IdxBuffer.Size;
+  }
+  out.data.CmdLists = out.lists.Data;
+  out.data.CmdListsCount = out.lists.Size;
 }
 
 // Opens the GUI frame: screen, time and input into ImGui, then NewFrame.
@@ -329,11 +426,17 @@ void begin_gui_frame(ecs::World& world) {
     dt = t->delta_secs();
   }
   io.DeltaTime = std::max(dt, 1e-4f);
+  const bool on_stacked = mouse_on_stacked(world);
+  bool raise = follow_stacked(world, s);
   if (auto* in = world.get_resource_mut<GuiInput>()) {
-    io.MousePos = in->mouse_position ? ImVec2(in->mouse_position->x, in->mouse_position->y)
-                                     : ImVec2(-FLT_MAX, -FLT_MAX);
+    // Over a GuiStacked mesh the mouse is its, not the windows' below it.
+    io.MousePos = in->mouse_position && !on_stacked
+                      ? ImVec2(in->mouse_position->x, in->mouse_position->y)
+                      : ImVec2(-FLT_MAX, -FLT_MAX);
+    raise = raise || (on_stacked && presses(*in));
     queue_gui_input(s, *in);
   }
+  if (raise) raise_stacked(s);
   if (apply_gui_input(s, io)) {
     if (const auto* wake = world.get_resource<app::FrameWake>()) wake->notify();
   }
@@ -372,6 +475,7 @@ void end_gui_frame(ecs::World& world) {
   if (!s.frame_open) return;
   ImGui::SetCurrentContext(s.context);
   ImGui::Render();
+  prune_below_stacked(s);
   s.frame_open = false;
   s.has_draw_data = true;
   if (const std::uint64_t hash = draw_data_hash(ImGui::GetDrawData()); hash != s.drawn_hash) {
@@ -417,9 +521,10 @@ void prepare_gui_gpu(ecs::World& world) {
   info.Queue = gpu.queue();
   info.DescriptorPool = s.pool;
   info.Subpass = 0;
-  // One set of GUI buffers per frame in flight: a set is reused only after its frame finished.
+  // One set of GUI buffers per part (below and above the GuiStacked meshes) and frame in
+  // flight: a set is reused only after its frame finished.
   info.MinImageCount = render::Renderer::frames_in_flight;
-  info.ImageCount = render::Renderer::frames_in_flight;
+  info.ImageCount = 2 * render::Renderer::frames_in_flight;
   info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
   if (!ImGui_ImplVulkan_Init(&info, r.render_pass_for(*format))) {
     logger()->error("the GUI's Vulkan backend did not start");
@@ -513,22 +618,30 @@ void GuiPlugin::build(app::App& app) {
   app.init_resource<GuiInput>();
   app.init_resource<GuiWantsInput>();
   app.init_resource<render::PassHooks>();
-  app.world().resource_mut<render::PassHooks>().hooks.push_back(
-      [s](ecs::World& world, const render::PassContext& ctx) {
-        if (!s->backend || !s->has_draw_data || s->camera != ctx.camera ||
-            s->format != ctx.format) {
-          return;
-        }
-        const auto* device = world.get_resource<render::RenderDevice>();
-        ImGui::SetCurrentContext(s->context);
-        ImDrawData* data = ImGui::GetDrawData();
-        s->recording_renderer = device ? device->renderer.get() : nullptr;
-        s->recording_pass = &ctx;
-        if (data && data->CmdListsCount > 0) ImGui_ImplVulkan_RenderDrawData(data, ctx.cmd);
-        s->recording_renderer = nullptr;
-        s->recording_pass = nullptr;
-        s->has_draw_data = false;
-      });
+  // The windows below the GuiStacked meshes, then the others: both parts are recorded in every
+  // pass the GUI draws in, each with its own buffers.
+  const auto record = [s](bool below) {
+    return [s, below](ecs::World& world, const render::PassContext& ctx) {
+      if (!s->backend || !s->has_draw_data || s->camera != ctx.camera || s->format != ctx.format) {
+        return;
+      }
+      const auto* device = world.get_resource<render::RenderDevice>();
+      ImGui::SetCurrentContext(s->context);
+      const ImDrawData* data = ImGui::GetDrawData();
+      if (!data) return;
+      DrawPart part;
+      draw_part(*s, *data, below, part);
+      s->recording_renderer = device ? device->renderer.get() : nullptr;
+      s->recording_pass = &ctx;
+      ImGui_ImplVulkan_RenderDrawData(&part.data, ctx.cmd);
+      s->recording_renderer = nullptr;
+      s->recording_pass = nullptr;
+      if (!below) s->has_draw_data = false;
+    };
+  };
+  auto& hooks = app.world().resource_mut<render::PassHooks>();
+  hooks.below_stacked.push_back(record(true));
+  hooks.hooks.push_back(record(false));
   app.add_frame_schedule_after(app::PostUpdate, GuiPass);
   app.add_systems(
       app::PreUpdate,

@@ -5,6 +5,7 @@
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/picking_plugin.h"
 #include "engine/picking/ray_cast.h"
+#include "engine/render/gui_stacked.h"
 #include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
 #include "engine/window/window.h"
@@ -90,8 +91,20 @@ void mesh_picking_backend(ecs::World& world) {
   }
   for (const auto& [id, location] : located) {
     for (const auto& [camera, order] : cameras) {
-      if (auto ray = camera_ray(world, camera, *location)) {
-        out.push_back({id, cast(*ray, camera, candidates), static_cast<float>(order)});
+      auto ray = camera_ray(world, camera, *location);
+      if (!ray) continue;
+      // Meshes that stack with the GUI lie above the GUI windows below them, which lie above
+      // the camera's other meshes (render/gui_stacked.h).
+      auto picks = cast(*ray, camera, candidates);
+      std::vector<std::pair<ecs::Entity, HitData>> stacked;
+      std::erase_if(picks, [&](const auto& pick) {
+        if (!render::is_gui_stacked(world, pick.first)) return false;
+        stacked.push_back(pick);
+        return true;
+      });
+      out.push_back({id, std::move(picks), static_cast<float>(order)});
+      if (!stacked.empty()) {
+        out.push_back({id, std::move(stacked), static_cast<float>(order) + kStackedOrder});
       }
     }
   }

@@ -36,6 +36,11 @@ struct PickingSettings {
   bool is_enabled = true;
 };
 
+/// Orders above a camera's own: its GuiStacked meshes, and below them the GUI windows they
+/// cover (engine/render/gui_stacked.h).
+inline constexpr float kStackedOrder = 0.5f;
+inline constexpr float kBelowStackedOrder = 0.25f;
+
 /// What one backend found under one pointer this frame, nearest first.
 struct PointerHits {
   PointerId pointer;

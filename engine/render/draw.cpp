@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/render/gizmos.h"
+#include "engine/render/gui_stacked.h"
 #include "engine/render/overlay.h"
 #include "engine/render/renderer_state.h"
 #include "engine/render/shaders_gen.h"
@@ -40,7 +42,8 @@ struct Sorted {
   const GpuMesh* mesh;
   VkPipeline pipeline;
   bool blend;
-  float depth;  // view-space z: more negative is farther
+  float depth;   // view-space z: more negative is farther
+  bool stacked;  // drawn after the GUI windows below it (GuiStacked)
 };
 
 VkRect2D clip_rect(const std::optional<glm::vec4>& clip, VkExtent2D extent) {
@@ -178,8 +181,11 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
   }
 
   const auto* registry = world.get_resource<MaterialRegistry>();
+  // The scene's meshes are drawn first, the GuiStacked ones after the GUI windows below them.
+  std::vector<Sorted> sorted;
+  std::size_t stacked_from = 0;
+  std::function<void(std::size_t, std::size_t)> draw_sorted;
   if (world.has<Camera3d>(e) && view_set && registry) {
-    std::vector<Sorted> sorted;
     sorted.reserve(draws.size());
     for (const auto& r : draws) {
       const GpuMesh* m = mesh(r.mesh.value);
@@ -201,63 +207,73 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
       VkPipeline p = pipelines->get(desc);
       if (!p) continue;  // still compiling: drawn from the frame it is ready
       const float depth = (view.view * r.model[3]).z;
-      sorted.push_back({&r, m, p, desc.blend, depth});
+      sorted.push_back({&r, m, p, desc.blend, depth, is_gui_stacked(world, r.entity)});
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+      if (a.stacked != b.stacked) return !a.stacked;
       if (a.blend != b.blend) return !a.blend;
       if (a.blend) return a.depth < b.depth;
       return a.pipeline < b.pipeline;
     });
-    VkPipeline bound = VK_NULL_HANDLE;
-    for (const auto& s : sorted) {
-      const auto& type = registry->types[s.request->material_type];
-      VkPipelineLayout layout = mesh_layout(type.texture_count);
-      VkDescriptorSet set = allocate_set(material_set_layout(type.texture_count));
-      const auto& uniform = s.request->material.uniform;
-      auto slice =
-          frame().arena.allocate(*gpu, std::max<std::size_t>(uniform.size(), 16), ubo_align);
-      if (!set || !slice) continue;
-      std::memset(slice->data, 0, std::max<std::size_t>(uniform.size(), 16));
-      if (!uniform.empty()) std::memcpy(slice->data, uniform.data(), uniform.size());
-      VkDescriptorBufferInfo buffer{slice->buffer, slice->offset,
-                                    std::max<VkDeviceSize>(uniform.size(), 16)};
-      std::vector<VkDescriptorImageInfo> textures(type.texture_count);
-      std::vector<VkWriteDescriptorSet> writes(1 + type.texture_count,
-                                               {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET});
-      writes[0].dstSet = set;
-      writes[0].dstBinding = 0;
-      writes[0].descriptorCount = 1;
-      writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-      writes[0].pBufferInfo = &buffer;
-      for (std::uint32_t i = 0; i < type.texture_count; ++i) {
-        const auto& ids = s.request->material.textures;
-        const GpuTexture& t = texture(i < ids.size() ? ids[i].value : 0);
-        textures[i] = {sampler(t.sampler), t.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        writes[i + 1].dstSet = set;
-        writes[i + 1].dstBinding = i + 1;
-        writes[i + 1].descriptorCount = 1;
-        writes[i + 1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        writes[i + 1].pImageInfo = &textures[i];
+    stacked_from = static_cast<std::size_t>(
+        std::find_if(sorted.begin(), sorted.end(), [](const Sorted& s) { return s.stacked; }) -
+        sorted.begin());
+    draw_sorted = [&, view_set, ubo_align](std::size_t from, std::size_t to) {
+      VkPipeline bound = VK_NULL_HANDLE;
+      for (std::size_t i = from; i < to; ++i) {
+        const Sorted& s = sorted[i];
+        const auto& type = registry->types[s.request->material_type];
+        VkPipelineLayout layout = mesh_layout(type.texture_count);
+        VkDescriptorSet set = allocate_set(material_set_layout(type.texture_count));
+        const auto& uniform = s.request->material.uniform;
+        auto slice =
+            frame().arena.allocate(*gpu, std::max<std::size_t>(uniform.size(), 16), ubo_align);
+        if (!set || !slice) continue;
+        std::memset(slice->data, 0, std::max<std::size_t>(uniform.size(), 16));
+        if (!uniform.empty()) std::memcpy(slice->data, uniform.data(), uniform.size());
+        VkDescriptorBufferInfo buffer{slice->buffer, slice->offset,
+                                      std::max<VkDeviceSize>(uniform.size(), 16)};
+        std::vector<VkDescriptorImageInfo> textures(type.texture_count);
+        std::vector<VkWriteDescriptorSet> writes(1 + type.texture_count,
+                                                 {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET});
+        writes[0].dstSet = set;
+        writes[0].dstBinding = 0;
+        writes[0].descriptorCount = 1;
+        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        writes[0].pBufferInfo = &buffer;
+        for (std::uint32_t i = 0; i < type.texture_count; ++i) {
+          const auto& ids = s.request->material.textures;
+          const GpuTexture& t = texture(i < ids.size() ? ids[i].value : 0);
+          textures[i] = {sampler(t.sampler), t.image.view,
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+          writes[i + 1].dstSet = set;
+          writes[i + 1].dstBinding = i + 1;
+          writes[i + 1].descriptorCount = 1;
+          writes[i + 1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+          writes[i + 1].pImageInfo = &textures[i];
+        }
+        vkUpdateDescriptorSets(d, static_cast<std::uint32_t>(writes.size()), writes.data(), 0,
+                               nullptr);
+        if (s.pipeline != bound) {
+          vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
+          bound = s.pipeline;
+        }
+        VkDescriptorSet sets[2] = {view_set, set};
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 2, sets, 0,
+                                nullptr);
+        vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                           0, sizeof(glm::mat4), &s.request->model);
+        VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &s.mesh->vertices.buffer, &zero);
+        if (s.mesh->indexed) {
+          vkCmdBindIndexBuffer(cmd, s.mesh->indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+          vkCmdDrawIndexed(cmd, s.mesh->count, 1, 0, 0, 0);
+        } else {
+          vkCmdDraw(cmd, s.mesh->count, 1, 0, 0);
+        }
       }
-      vkUpdateDescriptorSets(d, static_cast<std::uint32_t>(writes.size()), writes.data(), 0,
-                             nullptr);
-      if (s.pipeline != bound) {
-        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
-        bound = s.pipeline;
-      }
-      VkDescriptorSet sets[2] = {view_set, set};
-      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 2, sets, 0, nullptr);
-      vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                         sizeof(glm::mat4), &s.request->model);
-      VkDeviceSize zero = 0;
-      vkCmdBindVertexBuffers(cmd, 0, 1, &s.mesh->vertices.buffer, &zero);
-      if (s.mesh->indexed) {
-        vkCmdBindIndexBuffer(cmd, s.mesh->indices.buffer, 0, VK_INDEX_TYPE_UINT32);
-        vkCmdDrawIndexed(cmd, s.mesh->count, 1, 0, 0, 0);
-      } else {
-        vkCmdDraw(cmd, s.mesh->count, 1, 0, 0);
-      }
-    }
+    };
+    draw_sorted(0, stacked_from);
 
     const auto* gizmos = world.get_resource<Gizmos>();
     if (gizmos && !gizmos->vertices().empty()) {
@@ -275,14 +291,23 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
     }
   }
 
+  const PassContext ctx{cmd, e, compatible, target.format, target.extent};
+  const auto* hooks = world.get_resource<PassHooks>();
+  if (hooks && !hooks->below_stacked.empty()) {
+    for (const auto& hook : hooks->below_stacked) hook(world, ctx);
+    // The recorders set their own viewport and scissor.
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    vkCmdSetScissor(cmd, 0, 1, &full);
+  }
+  if (draw_sorted && stacked_from < sorted.size()) draw_sorted(stacked_from, sorted.size());
+
   if (const auto* lists = world.get_resource<OverlayDrawLists>()) {
     if (auto it = lists->by_camera.find(e); it != lists->by_camera.end()) {
       draw_overlay(cmd, compatible, target.extent, it->second);
     }
   }
 
-  if (const auto* hooks = world.get_resource<PassHooks>()) {
-    const PassContext ctx{cmd, e, compatible, target.format, target.extent};
+  if (hooks) {
     for (const auto& hook : hooks->hooks) hook(world, ctx);
   }
   vkCmdEndRenderPass(cmd);

@@ -56,9 +56,11 @@ struct PassContext {
   VkExtent2D extent{0, 0};
 };
 
-/// Recorders run at the end of every camera pass, after the overlay, in the order added.
+/// Recorders run at the end of every camera pass, after the overlay, in the order added;
+/// `below_stacked` ones after the scene's meshes, before the GuiStacked meshes.
 struct PassHooks {
   std::vector<std::function<void(ecs::World&, const PassContext&)>> hooks;
+  std::vector<std::function<void(ecs::World&, const PassContext&)>> below_stacked;
 };
 
 }  // namespace engine::render

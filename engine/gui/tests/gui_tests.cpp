@@ -4,14 +4,19 @@
 
 #include "engine/gui/gui.h"
 #include "engine/input/input_plugin.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/picking_plugin.h"
 #include "engine/render/camera.h"
+#include "engine/render/gui_stacked.h"
+#include "engine/render/material.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "engine/window/fake_backend.h"
 #include "engine/window/window_plugin.h"
 #include "shared/test_support/facility.h"
+#include "shared/test_support/png_file.h"
 
 namespace engine::gui {
 namespace {
@@ -196,16 +201,21 @@ TEST(Gui, input_that_comes_between_two_frames_reaches_it_in_order) {
   EXPECT_EQ(typed, "ac");
 }
 
+// The settings window of settings_window() in a windowed app with picking.
+void picked_settings_window(WindowedGuiApp& windowed) {
+  windowed.app.add_plugins(picking::PickingPlugin{});
+  windowed.app.init_resource<Clicks>();
+  windowed.app.add_systems(GuiPass, settings_window);
+  windowed.app.world().spawn(render::Camera{}, GuiCamera{}, Transform{}, GlobalTransform{});
+}
+
 // Where a GUI window is under the mouse, nothing behind it is pressed or clicked; beside the
 // window the same scene is.
 TEST(Gui, its_windows_hide_what_lies_behind_them_from_the_mouse) {
   WindowedGuiApp windowed;
   auto& app = windowed.app;
   auto& fake = windowed.fake;
-  app.add_plugins(picking::PickingPlugin{});
-  app.init_resource<Clicks>();
-  app.add_systems(GuiPass, settings_window);
-  app.world().spawn(render::Camera{}, GuiCamera{}, Transform{}, GlobalTransform{});
+  picked_settings_window(windowed);
   // A backdrop that a scene backend finds under the mouse everywhere.
   const ecs::Entity backdrop = app.world().spawn();
   app.add_systems(
@@ -233,6 +243,46 @@ TEST(Gui, its_windows_hide_what_lies_behind_them_from_the_mouse) {
   press_at({230, 150});  // beside it
   EXPECT_EQ(presses, 1);
   EXPECT_FALSE(app.world().resource<GuiWantsInput>().mouse);
+}
+
+TEST(Gui, a_stacked_panel_takes_the_mouse_from_the_windows_below_it) {
+  WindowedGuiApp windowed;
+  auto& app = windowed.app;
+  auto& fake = windowed.fake;
+  picked_settings_window(windowed);
+  app.update();  // the settings window is open before the panel comes
+  // A panel in front of the camera that a scene backend finds under the mouse everywhere.
+  const ecs::Entity panel = app.world().spawn(render::GuiStacked{});
+  bool panel_hit = true;
+  app.add_systems(app::PreUpdate,
+                  app::system([&](ecs::World& w) {
+                    if (!panel_hit) return;
+                    w.write_message(picking::PointerHits{
+                        picking::PointerId::mouse(), {{panel, {}}}, picking::kStackedOrder});
+                  }).before("engine::picking::pointer_events"));
+  int presses = 0;
+  app.add_observer([&](ecs::Trigger<picking::Pointer<picking::Press>> t, ecs::World&) {
+    if (t.original_target() == panel) ++presses;
+  });
+  const window::BackendWindowId id = fake->open_windows().front();
+  using namespace window::backend_event;
+  const auto click_apply = [&] {
+    fake->push_event(CursorMoved{id, {60, 75}});
+    app.update();
+    fake->push_event(MouseButton{id, input::MouseButton::Left, true});
+    fake->push_event(MouseButton{id, input::MouseButton::Left, false});
+    app.update();
+    app.update();
+  };
+  click_apply();  // the panel lies over the window's button
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(app.world().resource<Clicks>().count, 0);
+  // Without the panel the button is the mouse's again.
+  panel_hit = false;
+  app.world().despawn(panel);
+  click_apply();
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(app.world().resource<Clicks>().count, 1);
 }
 
 TEST(Gui, copy_and_paste_go_through_the_desktop_clipboard) {
@@ -353,6 +403,81 @@ TEST(Gui, window_is_drawn_over_the_camera_target) {
   EXPECT_EQ(img->pixel(178, 136), (P{0, 255, 0, 255}));  // the engine image
   EXPECT_NE(img->pixel(205, 136), (P{0, 255, 0, 255}));  // right of it: the window
   auto renderer = gui.app.world().resource<render::RenderDevice>().renderer;
+  for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+}
+
+// A window of one flat colour (its background), `size` at `at`.
+void plain_window(const char* name, ImVec2 at, ImVec2 size) {
+  ImGui::SetNextWindowPos(at);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
+  ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+  ImGui::End();
+  ImGui::PopStyleColor();
+}
+
+TEST(Gui, a_stacked_panel_lies_above_the_windows_opened_before_it_and_below_later_ones) {
+  if (!render::vulkan_device_available())
+    ORVELXR_FACILITY_SKIP() << "no Vulkan device on this machine";
+  GuiApp gui(true);
+  auto& world = gui.app.world();
+  // The GUI's camera also draws the scene, one world unit a pixel.
+  std::vector<ecs::Entity> cameras;
+  for (auto [e, cam] : world.query<const render::Camera, ecs::With<GuiCamera>>()) {
+    cameras.push_back(e);
+  }
+  for (const ecs::Entity e : cameras) {
+    world.insert(e, render::Camera3d{});
+    world.insert(e, render::Projection::orthographic(render::OrthographicProjection{}));
+  }
+  bool later_window = false;
+  gui.app.add_systems(GuiPass, [&](ecs::World&) {
+    plain_window("Earlier", ImVec2(60, 40), ImVec2(120, 80));
+    if (later_window) plain_window("Later", ImVec2(110, 70), ImVec2(40, 20));
+  });
+  const auto picture = [&](const char* name) {
+    EXPECT_TRUE(render::update_until_drawn(gui.app));
+    gui.app.update();
+    auto img = render::read_image(gui.app, gui.target);
+    EXPECT_TRUE(img) << (img ? "" : img.error().text);
+    if (img) {
+      EXPECT_TRUE(test_support::save_png(test_support::screenshot_path(name), img->width,
+                                         img->height, img->data));
+    }
+    return img ? *img : render::ImageData{};
+  };
+  using P = std::array<std::uint8_t, 4>;
+  constexpr P black{0, 0, 0, 255}, red{255, 0, 0, 255};
+  EXPECT_EQ(picture("gui_stacked_before.png").pixel(80, 55), black);
+
+  // A red panel of 100 × 60 in the middle (70..170 × 50..110) opens over the earlier window.
+  render::StandardMaterial material;
+  material.base_color = render::Color::rgba(1, 0, 0);
+  material.unlit = true;
+  world.spawn(
+      mesh::Mesh3d{world.resource_mut<assets::Assets<mesh::Mesh>>().add(mesh::rectangle(100, 60))},
+      render::MeshMaterial3d<render::StandardMaterial>{
+          world.resource_mut<assets::Assets<render::StandardMaterial>>().add(material)},
+      render::GuiStacked{}, Transform{}, GlobalTransform{});
+  auto img = picture("gui_stacked_over_earlier_window.png");
+  EXPECT_EQ(img.pixel(80, 55), red);
+  EXPECT_EQ(img.pixel(65, 45), black);  // the earlier window beside the panel
+
+  // A window opened after the panel lies above it.
+  later_window = true;
+  img = picture("gui_stacked_under_later_window.png");
+  EXPECT_EQ(img.pixel(130, 80), black);
+  EXPECT_EQ(img.pixel(80, 55), red);
+
+  // A click on the earlier window (its edge beside the panel) brings it back above the panel.
+  gui.input(glm::vec2(64, 44), false);
+  gui.app.update();
+  gui.input(glm::vec2(64, 44), true);
+  gui.app.update();
+  gui.input(glm::vec2(64, 44), false);
+  img = picture("gui_stacked_under_focused_window.png");
+  EXPECT_EQ(img.pixel(80, 55), black);
+  auto renderer = world.resource<render::RenderDevice>().renderer;
   for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
 }
 

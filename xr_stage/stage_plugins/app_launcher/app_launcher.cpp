@@ -6,6 +6,7 @@
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/events.h"
 #include "engine/picking/picking_plugin.h"
+#include "engine/render/gui_stacked.h"
 #include "engine/render/visibility.h"
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_triggers.h"
@@ -112,7 +113,11 @@ void observe_open_launcher(Trigger<data::OpenAppLauncherTrigger>, World& world) 
     log()->warn("Cannot open app launcher: no active 3D camera found");
     return;
   }
-  const Entity root = world.commands().spawn(AppLauncherRoot{}, *pose, Visibility::Visible).id();
+  // The panel stands among the settings window and dialogs like one more window.
+  const Entity root =
+      world.commands()
+          .spawn(AppLauncherRoot{}, *pose, Visibility::Visible, engine::render::GuiStacked{})
+          .id();
   const auto& web_apps = world.resource<Settings>().get().web_apps;
   const std::vector<data::WebAppDefinition> shown(
       web_apps.begin(),

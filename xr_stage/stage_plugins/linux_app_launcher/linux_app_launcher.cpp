@@ -10,6 +10,7 @@
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/events.h"
 #include "engine/picking/picking_plugin.h"
+#include "engine/render/gui_stacked.h"
 #include "engine/render/material.h"
 #include "engine/render/visibility.h"
 #include "engine/text/text.h"
@@ -154,7 +155,9 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
     return;
   }
   const Entity root =
-      world.commands().spawn(LinuxAppLauncherRoot{}, *pose, Visibility::Visible).id();
+      world.commands()
+          .spawn(LinuxAppLauncherRoot{}, *pose, Visibility::Visible, engine::render::GuiStacked{})
+          .id();
 
   const auto visible = visible_apps(world);
   const std::size_t n = visible.size();
