@@ -98,11 +98,12 @@ struct InputController {
   bool operator==(const InputController&) const = default;
 };
 
-/// The key is held, or went down in this frame (a key tapped between two frames is down and up
-/// again by the time the frame sees it).
+/// The key is held, or was down for a part of this frame: it went down (a key tapped between
+/// two frames is down and up again by the time the frame sees it) or up in it (a chord's
+/// modifier let go right after the key it modifies, within the same frame).
 inline bool held_in_frame(const engine::input::ButtonInput<engine::input::KeyCode>& keys,
                           const engine::input::KeyCode& key) {
-  return keys.pressed(key) || keys.just_pressed(key);
+  return keys.pressed(key) || keys.just_pressed(key) || keys.just_released(key);
 }
 
 /// The action fires this frame: every key of its chord is held (or went down and up again within

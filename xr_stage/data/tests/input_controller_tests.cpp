@@ -215,14 +215,15 @@ using Keys = engine::input::ButtonInput<KeyCode>;
 using xr_stage::data::KeyBindings;
 
 // One frame's keyboard: the keys pressed in earlier frames are held, `now` go down this frame,
-// `tapped` go down and up again within it.
+// `tapped` go down and up again within it, and then `let_go` (held before) go up.
 Keys frame(std::initializer_list<KeyCode> earlier, std::initializer_list<KeyCode> now,
-           std::initializer_list<KeyCode> tapped = {}) {
+           std::initializer_list<KeyCode> tapped = {}, std::initializer_list<KeyCode> let_go = {}) {
   Keys keys;
   for (const auto k : earlier) keys.press(k);
   keys.clear();
   for (const auto k : now) keys.press(k);
   for (const auto k : tapped) keys.press(k), keys.release(k);
+  for (const auto k : let_go) keys.release(k);
   return keys;
 }
 
@@ -248,6 +249,8 @@ TEST(InputController, a_chord_fires_once_on_the_frame_its_last_key_goes_down) {
        false},
       {"the whole chord tapped between two frames",
        frame({}, {}, {KeyCode::ControlLeft, KeyCode::KeyM}), true, false},
+      {"control let go in the frame M was tapped",
+       frame({KeyCode::ControlLeft}, {}, {KeyCode::KeyM}, {KeyCode::ControlLeft}), true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xr_stage::data::bindings_pressed(bindings, menu, c.keys), c.pressed) << c.what;
