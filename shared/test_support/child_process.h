@@ -143,11 +143,11 @@ class ChildProcess {
 
   /// Reads until standard output holds `text` or `timeout` passes.
   bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (out_.find(text) == std::string::npos) {
-      if (!pump(deadline)) return out_.find(text) != std::string::npos;
-    }
-    return true;
+    return wait_for(out_, text, timeout);
+  }
+  /// Reads until standard error holds `text` or `timeout` passes.
+  bool wait_for_error(const std::string& text, std::chrono::milliseconds timeout) {
+    return wait_for(err_, text, timeout);
   }
 
   /// The exit status once the process ended within `timeout` (a signal gives 128 + its number).
@@ -173,6 +173,14 @@ class ChildProcess {
   const std::string& err() const { return err_; }
 
  private:
+  bool wait_for(const std::string& read, const std::string& text,
+                std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (read.find(text) == std::string::npos) {
+      if (!pump(deadline)) return read.find(text) != std::string::npos;
+    }
+    return true;
+  }
   // Reads what arrives on either pipe until the deadline; false once nothing more can come.
   bool pump(std::chrono::steady_clock::time_point deadline) {
     if (out_fd_ < 0 && err_fd_ < 0) return false;
