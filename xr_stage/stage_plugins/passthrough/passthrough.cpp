@@ -20,6 +20,7 @@
 #include "xr_stage/stage_plugins/passthrough/hand_scene.h"
 #include "xr_stage/stage_plugins/passthrough/landmark_ray.h"
 #include "xr_stage/stage_plugins/passthrough/log.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
 
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
@@ -272,9 +273,18 @@ void update_passthrough_background_transform(World& world) {
 
 namespace {
 
+// Whether the AR space shows: the renderer's loading screen is gone (at once without one).
+bool ar_space_shown(World& world) {
+  const auto* pipelines = world.get_resource<setup::PipelinesReady>();
+  if (!pipelines) return true;
+  return pipelines->ready && world.query<const setup::LoadingScreen>().empty();
+}
+
 // Update: a camera that did not open is said in the AR space once, not only in the log, so that
-// an empty background or hands that never show have a reason the user sees.
+// an empty background or hands that never show have a reason the user sees. The notice waits for
+// the loading screen, which would hide it.
 void report_camera_failure(World& world) {
+  if (!ar_space_shown(world)) return;
   const auto* state = world.get_resource<PassthroughCameraState>();
   if (!state || !state->camera.open_failed || !state->camera.open_failed->exchange(false)) return;
   world.commands().trigger(data::ShowPopupTrigger{camera_failure_notice(state->camera.selector),

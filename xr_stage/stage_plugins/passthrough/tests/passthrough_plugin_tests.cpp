@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "xr_stage/data/hand_tracking_settings.h"
 #include "xr_stage/stage_plugins/passthrough/passthrough_hand_tracking.h"
 #include "xr_stage/stage_plugins/passthrough/tests/scripted_detector.h"
+#include "xr_stage/stage_plugins/setup/setup.h"
 
 namespace xr_stage::stage_plugins::passthrough {
 namespace {
@@ -52,10 +54,15 @@ class PassthroughApp : public ::testing::Test {
     EXPECT_TRUE(test_support::eventually([&] { return !results || results.use_count() == 1; }));
   }
 
+  // With `loading`, the renderer's loading screen stands over the AR space at first.
   void start(data::RiRididArgs args, data::AppSettings settings = {},
-             data::HandTrackingSettings hands = {}) {
+             data::HandTrackingSettings hands = {}, bool loading = false) {
     app = std::make_unique<engine::app::App>();
     auto& world = app->world();
+    if (loading) {
+      world.insert_resource(setup::PipelinesReady{true});
+      loading_screen = world.spawn(setup::LoadingScreen{});
+    }
     app->add_plugins(engine::time::TimePlugin{});
     world.insert_resource(args);
     world.insert_resource(data::AppState{});
@@ -125,6 +132,7 @@ class PassthroughApp : public ::testing::Test {
   std::shared_ptr<DetectorScript> script = std::make_shared<DetectorScript>();
   Cell<HandDetections> results;
   std::vector<data::ShowPopupTrigger> popups;  // the notices raised
+  std::optional<engine::ecs::Entity> loading_screen;
   std::unique_ptr<engine::app::App> app;
 };
 
@@ -286,10 +294,19 @@ TEST_F(PassthroughApp, a_silent_camera_is_reported_every_300_frames) {
 TEST_F(PassthroughApp, a_camera_that_does_not_open_is_said_once_in_the_ar_space) {
   fake->set_devices({});  // a machine without a camera
   for (const bool hand_tracking : {false, true}) {
+    test_support::LogCapture logs;
     data::RiRididArgs args;
     args.passthrough_mode = !hand_tracking;
     args.hand_tracking = hand_tracking;
-    start(args);
+    start(args, {}, {}, /*loading=*/true);
+    ASSERT_TRUE(test_support::eventually([&] {
+      return logs.count(kPassthrough,
+                        "error|Passthrough capture thread failed to open camera for requested "
+                        "device usb") == 1;
+    }));
+    for (int i = 0; i < 10; ++i) app->update();
+    EXPECT_TRUE(popups.empty()) << hand_tracking;
+    world().despawn(*loading_screen);
     ASSERT_TRUE(update_until([&] { return !popups.empty(); })) << hand_tracking;
     for (int i = 0; i < 10; ++i) app->update();
     ASSERT_EQ(popups.size(), 1u) << hand_tracking;
