@@ -95,6 +95,7 @@ struct FrameInput {
   bool moved() const { return motion.x != 0.0f || motion.y != 0.0f; }
   bool held(MouseButton b) const { return buttons && buttons->pressed(b); }
   bool released(MouseButton b) const { return buttons && buttons->just_released(b); }
+  bool pressed_now(MouseButton b) const { return buttons && buttons->just_pressed(b); }
 };
 
 FrameInput read_frame(World& world, const data::InputController& settings,
@@ -325,6 +326,12 @@ void run_input_controller(World& world) {
     in.motion = glm::vec2(0.0f);
     in.scroll = {};
     in.pinches.clear();
+  }
+  // The motion of the frame in which a grab button went down came before the press: it brought
+  // the pointer to where it pressed, so it neither turns the view nor moves the grabbed panel.
+  const auto& s = bindings->get();
+  if (in.pressed_now(s.mouse_key_grab_to_move) || in.pressed_now(s.mouse_key_grab_to_rotate)) {
+    in.motion = glm::vec2(0.0f);
   }
   if (const auto grabbed = state->grabbed_panel) {
     if (!is_controllable(world, *grabbed) || world.has<engine::render::Camera>(*grabbed)) return;

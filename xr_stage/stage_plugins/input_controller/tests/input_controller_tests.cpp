@@ -109,6 +109,7 @@ TEST_F(InputControllerTest, a_move_pad_direction_acts_for_fifteen_hundredths_of_
 
 TEST_F(InputControllerTest, dragging_the_mouse_right_by_180_turns_the_camera_one_radian) {
   t.press(MouseButton::Left);
+  t.frames();
   t.move_mouse({180, 0});
   t.frames();
   const glm::quat r = t.transform(t.camera).rotation;
@@ -199,6 +200,7 @@ TEST_F(InputControllerTest, a_dragged_panel_follows_the_cursor_ray_facing_the_ca
   t.world().insert_resource(
       data::WindowHandleDragState{panel, {400, 300}, 4.0f, {0, 0, 0}, true, true});
   t.press(MouseButton::Left);
+  t.frames();
   t.move_mouse({200, -100});
   t.frames();
 
@@ -226,9 +228,28 @@ TEST_F(InputControllerTest, moving_the_mouse_without_a_drag_slides_the_panel_in_
   const Entity panel = spawn_panel();
   grab(panel);
   t.press(MouseButton::Left);
+  t.frames();
   t.move_mouse({10, 5});
   t.frames();
   expect_near(t.transform(panel).translation, {0.2f, -0.1f, 0});
+}
+
+TEST_F(InputControllerTest, the_motion_that_brought_the_pointer_to_a_press_moves_nothing) {
+  // The pointer comes onto the panel and presses within one frame.
+  const Entity panel = spawn_panel();
+  grab(panel);
+  t.move_mouse({140, 0});
+  t.press(MouseButton::Left);
+  t.frames();
+  expect_near(t.transform(panel).translation, {0, 0, 0});
+  t.release(MouseButton::Left);
+  t.frames();
+  // The same for the view: a press after a move turns nothing.
+  const glm::quat view = t.transform(t.camera).rotation;
+  t.move_mouse({180, 0});
+  t.press(MouseButton::Left);
+  t.frames();
+  EXPECT_EQ(t.transform(t.camera).rotation, view);
 }
 
 TEST(CurvatureStep, ten_steps_reach_each_end_exactly_and_one_more_wraps) {
