@@ -103,6 +103,7 @@ struct Key {
   input::KeyCode key;
   bool pressed = false;
   bool repeat = false;
+  std::optional<std::uint8_t> modifiers;  // input::KeyModifier bits
 };
 struct MouseButton {
   BackendWindowId window;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/ecs/log.h"
+#include "engine/input/keyboard.h"
 #include "engine/window/glfw_keys.h"
 
 namespace engine::window {
@@ -89,11 +91,18 @@ void on_enter(GLFWwindow* w, int entered) {
     e->backend->push(backend_event::CursorLeft{e->id});
   }
 }
-void on_key(GLFWwindow* w, int key, int scancode, int action, int) {
+void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
   Entry* e = entry_of(w);
   if (!e) return;
+  std::uint8_t held = 0;
+  for (const auto& [glfw, bit] : {std::pair{GLFW_MOD_SHIFT, input::ShiftModifier},
+                                  {GLFW_MOD_CONTROL, input::ControlModifier},
+                                  {GLFW_MOD_ALT, input::AltModifier},
+                                  {GLFW_MOD_SUPER, input::SuperModifier}}) {
+    if (mods & glfw) held |= bit;
+  }
   e->backend->push(backend_event::Key{e->id, detail::key_from_glfw(key, scancode),
-                                      action != GLFW_RELEASE, action == GLFW_REPEAT});
+                                      action != GLFW_RELEASE, action == GLFW_REPEAT, held});
 }
 void on_char(GLFWwindow* w, unsigned int codepoint) {
   if (Entry* e = entry_of(w)) {

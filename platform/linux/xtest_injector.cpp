@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -256,13 +257,14 @@ class XTestInjector final : public InputInjector {
   // A key goes to the window that has the keyboard focus: the target gets it for the key, and
   // the window that had it gets it back, so that the forwarding program goes on hearing keys.
   //
-  // The key is typed at once (pressed and released) with the modifiers the sender holds. The
+  // The key is typed at once (pressed and released) with the modifiers it was typed with. The
   // desktop may still hold the very key the user typed (a press the X server would then drop as
-  // a repeat of one that is down): it is let go first. Modifier keys are not typed on their own:
-  // a modifier the user holds is down on the desktop already and applies to the typed key, and
-  // one the user let go before the key was forwarded is held for that key alone. So nothing the
-  // focus hand-over makes of them (the forwarding window's releases on losing the focus) can
-  // leave a modifier down or take one away.
+  // a repeat of one that is down): it is let go first. Modifier keys are not typed on their own;
+  // for the typed key the desktop holds the key's modifiers and no others: one the user let go
+  // before the key was forwarded is held for that key alone, and one the user pressed since (for
+  // a later key, while forwarding lags behind) is let go for it and pressed again after it. So
+  // nothing the focus hand-over makes of them (the forwarding window's releases on losing the
+  // focus) can leave a modifier down or take one away.
   std::optional<bool> deliver_key(::Display* d, ::Window target, const InputEvent& event) {
     const KeyCode code = key_code(d, event);
     if (code == 0) return std::nullopt;
@@ -270,7 +272,6 @@ class XTestInjector final : public InputInjector {
     if (is_modifier_keysym(event.keysym)) return true;
     // A typed key went up when it went down (unless it went down as a sent event).
     if (!press) return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
-    if (!free_to_grab_keyboard(d)) return std::nullopt;
     // The hand-over is one step for the desktop: while it runs no other program's input is
     // taken, so a key the user types meanwhile cannot reach the target ahead of this one.
     XGrabServer(d);
@@ -281,6 +282,8 @@ class XTestInjector final : public InputInjector {
         XFlush(d);
       }
     } ungrab{d};
+    // Inside the hold: while the test grab lasts, any key typed would go to it and be lost.
+    if (!free_to_grab_keyboard(d)) return std::nullopt;
     ::Window focus = 0;
     int revert = RevertToParent;
     XGetInputFocus(d, &focus, &revert);
@@ -293,21 +296,41 @@ class XTestInjector final : public InputInjector {
     char down[32] = {};
     XQueryKeymap(d, down);
     const auto is_down = [&](KeyCode k) { return (down[k / 8] >> (k % 8)) & 1; };
-    std::vector<KeyCode> held_for_key;
     bool ok = true;
-    for (const auto& [mask, keysym] : {std::pair{ShiftHeld, XK_Shift_L},
-                                       {ControlHeld, XK_Control_L},
-                                       {AltHeld, XK_Alt_L},
-                                       {SuperHeld, XK_Super_L}}) {
-      const KeyCode modifier = XKeysymToKeycode(d, keysym);
-      if (!(event.modifiers & mask) || modifier == 0 || is_down(modifier)) continue;
-      ok = ok && XTestFakeKeyEvent(d, modifier, True, CurrentTime) != 0;
-      held_for_key.push_back(modifier);
+    std::vector<KeyCode> held_for_key;
+    std::vector<KeyCode> let_go_for_key;
+    for (const auto& [mask, left, right] : {std::tuple{ShiftHeld, XK_Shift_L, XK_Shift_R},
+                                            {ControlHeld, XK_Control_L, XK_Control_R},
+                                            {AltHeld, XK_Alt_L, XK_Alt_R},
+                                            {SuperHeld, XK_Super_L, XK_Super_R}}) {
+      const bool wanted = (event.modifiers & mask) != 0;
+      bool held = false;
+      for (const KeySym keysym : {left, right}) {
+        const KeyCode modifier = XKeysymToKeycode(d, keysym);
+        if (modifier == 0 || !is_down(modifier)) continue;
+        held = true;
+        if (!wanted) {
+          ok = ok && XTestFakeKeyEvent(d, modifier, False, CurrentTime) != 0;
+          let_go_for_key.push_back(modifier);
+        }
+      }
+      const KeyCode modifier = XKeysymToKeycode(d, left);
+      if (wanted && !held && modifier != 0) {
+        ok = ok && XTestFakeKeyEvent(d, modifier, True, CurrentTime) != 0;
+        held_for_key.push_back(modifier);
+      }
+    }
+    if (!let_go_for_key.empty()) {
+      // A modifier that another keyboard holds stays down (XTest lets go of its own keys only)
+      // and must not be pressed again afterwards, or it would stay down for good.
+      XQueryKeymap(d, down);
+      std::erase_if(let_go_for_key, is_down);
     }
     if (is_down(code)) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
     ok = ok && XTestFakeKeyEvent(d, code, True, CurrentTime) != 0 &&
          XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
     for (const KeyCode modifier : held_for_key) XTestFakeKeyEvent(d, modifier, False, CurrentTime);
+    for (const KeyCode modifier : let_go_for_key) XTestFakeKeyEvent(d, modifier, True, CurrentTime);
     sent_keys_.erase(code);
     const bool typed = session_->take_error() == 0 && ok;
     // The window that had the focus may have gone meanwhile: the key went in all the same.

@@ -108,14 +108,23 @@ TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
                                         500ms);
       },
       10s));
-  // A key sent with Shift held makes a capital, and the Shift goes with it; a key the desktop
-  // still holds (the user's own press, not let go yet) is typed all the same. The file's name
-  // says the keys arrived in order.
+  // A key sent with Shift held makes a capital, and the Shift goes with it; a key sent without
+  // Shift stays small while the user already holds Shift for a later key, which stays held; a
+  // key the desktop still holds (the user's own press, not let go yet) is typed all the same.
+  // The file's name says the keys arrived in order.
   type(window, "touch ");
   post(window, key(InputEvent::Kind::KeyDown, XK_Shift_L));
   type(window, "a", ShiftHeld);
   post(window, key(InputEvent::Kind::KeyUp, XK_Shift_L));
   type(window, "b");
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+  XSync(display_, False);
+  type(window, "c");
+  char down[32] = {};
+  XQueryKeymap(display_, down);
+  EXPECT_TRUE((down[shift / 8] >> (shift % 8)) & 1);
+  XTestFakeKeyEvent(display_, shift, False, CurrentTime);
   XSetInputFocus(display_, None, RevertToNone, CurrentTime);  // the held press goes nowhere
   const KeyCode held = XKeysymToKeycode(display_, XK_x);
   XTestFakeKeyEvent(display_, held, True, CurrentTime);
@@ -125,7 +134,7 @@ TEST_F(XTestWindowDelivery, typing_and_a_double_click_reach_a_default_xterm) {
   XSync(display_, False);
   post(window, key(InputEvent::Kind::KeyDown, XK_Return));
   post(window, key(InputEvent::Kind::KeyUp, XK_Return));
-  EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Abx"); }));
+  EXPECT_TRUE(test_support::eventually([&] { return std::filesystem::exists(folder / "Abcx"); }));
   save_screenshot(window, "xterm_typed_into.png");
 
   // A double click on the text selects a word: xterm then owns the primary selection.

@@ -288,7 +288,8 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   e.left_held = left_;
   e.right_held = right_;
   e.middle_held = middle_;
-  e.modifiers = modifiers();
+  const auto* typed = std::get_if<ev::KeyPress>(&event);
+  e.modifiers = typed && typed->modifiers ? *typed->modifiers : modifiers();
   if (e.kind == InputEvent::Kind::Wheel && e.wheel_x == 0 && e.wheel_y == 0) return {};
 
   auto inj = injector();

@@ -235,35 +235,39 @@ TEST_F(Injection, window_posts_report_held_modifiers_and_a_release_lets_go_of_al
        std::vector<SimEvent>{ev::KeyPress{SimKey::ShiftLeft}, ev::KeyPress{SimKey::ShiftRight},
                              ev::KeyPress{SimKey::ControlLeft}, ev::KeyPress{SimKey::KeyA},
                              ev::KeyRelease{SimKey::ShiftLeft}, ev::KeyPress{SimKey::KeyB},
+                             ev::KeyPress{SimKey::KeyC, std::uint8_t{platform::AltHeld}},
                              ev::ButtonPressAt{SimButton::Middle, 4, 5}}) {
     ASSERT_TRUE(input.simulate_to_window(post, kWindow));
   }
   auto e = events();
-  ASSERT_EQ(e.size(), 7u);
+  ASSERT_EQ(e.size(), 8u);
+  using platform::AltHeld;
   using platform::ControlHeld;
   using platform::ShiftHeld;
-  // Each event carries what was held before it, as X reports it.
+  // Each event carries what was held before it, as X reports it; a key that says what it was
+  // typed with carries that.
   const std::uint8_t expected[] = {0,
                                    ShiftHeld,
                                    ShiftHeld,
                                    ShiftHeld | ControlHeld,
                                    ShiftHeld | ControlHeld,  // Shift's release, Shift still down
                                    ShiftHeld | ControlHeld,  // the right Shift still holds it
+                                   AltHeld,
                                    ShiftHeld | ControlHeld};
   for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].modifiers, expected[i]) << i;
 
   // Letting go posts the middle button's and the two keys' releases; nothing stays held.
   input.release_held(kWindow);
   e = events();
-  ASSERT_EQ(e.size(), 10u);
-  EXPECT_EQ(std::tuple(e[7].kind, e[7].button, e[7].x, e[7].y),
+  ASSERT_EQ(e.size(), 11u);
+  EXPECT_EQ(std::tuple(e[8].kind, e[8].button, e[8].x, e[8].y),
             std::tuple(Kind::ButtonUp, platform::PointerButton::Middle, 4, 5));
-  EXPECT_EQ(std::tuple(e[8].kind, e[8].keysym), std::tuple(Kind::KeyUp, kKeysymShiftR));
-  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym), std::tuple(Kind::KeyUp, kKeysymControlL));
+  EXPECT_EQ(std::tuple(e[9].kind, e[9].keysym), std::tuple(Kind::KeyUp, kKeysymShiftR));
+  EXPECT_EQ(std::tuple(e[10].kind, e[10].keysym), std::tuple(Kind::KeyUp, kKeysymControlL));
   EXPECT_FALSE(input.middle_held());
   EXPECT_EQ(input.modifiers(), 0);
   input.release_held(kWindow);  // nothing left to let go
-  EXPECT_EQ(events().size(), 10u);
+  EXPECT_EQ(events().size(), 11u);
 }
 
 TEST_F(Injection, window_wheel_takes_notches_or_120ths_and_refusals_post_nothing) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/input/button_input.h"
@@ -72,6 +73,19 @@ std::optional<SimButton> sim_button(MouseButton b) {
   }
 }
 
+// The modifier keys a key was typed with, as the desktop's injector names them.
+std::optional<std::uint8_t> typed_with(const engine::input::KeyboardInput& k) {
+  if (!k.modifiers) return std::nullopt;
+  std::uint8_t mask = 0;
+  for (const auto& [bit, held] : {std::pair{engine::input::ShiftModifier, platform::ShiftHeld},
+                                  {engine::input::ControlModifier, platform::ControlHeld},
+                                  {engine::input::AltModifier, platform::AltHeld},
+                                  {engine::input::SuperModifier, platform::SuperHeld}}) {
+    if (*k.modifiers & bit) mask |= held;
+  }
+  return mask;
+}
+
 // What the locked window gets this frame, in order: buttons, motion, wheel, keys.
 std::vector<SimEvent> frame_posts(World& world, data::AppCursorLockState& lock, glm::vec2 pixels,
                                   const std::vector<engine::input::MouseButtonInput>& buttons,
@@ -109,7 +123,7 @@ std::vector<SimEvent> frame_posts(World& world, data::AppCursorLockState& lock, 
     const auto key = input_simulation::key_code_to_sim_key(k.key_code);
     if (!key) continue;
     if (k.state == ButtonState::Pressed) {
-      posts.push_back(ev::KeyPress{*key});
+      posts.push_back(ev::KeyPress{*key, typed_with(k)});
     } else {
       posts.push_back(ev::KeyRelease{*key});
     }
