@@ -311,6 +311,9 @@ tl::expected<BackendWindowId, WindowError> GlfwWindowBackend::create_window(
                  w.window_level == WindowLevel::AlwaysOnTop ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, w.transparent ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, w.focused ? GLFW_TRUE : GLFW_FALSE);
+  // A full-screen window stays shown when another window takes the focus (GLFW would iconify
+  // it): the focus may move for a moment, as when keys are handed to another program.
+  glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
   g_last_error.clear();
   GLFWwindow* h = glfwCreateWindow(std::max(1, to_int(w.resolution.physical_width())),
                                    std::max(1, to_int(w.resolution.physical_height())),
