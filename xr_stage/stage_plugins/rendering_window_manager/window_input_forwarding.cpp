@@ -143,6 +143,16 @@ void move_cursor_marker(World& world, const data::AppCursorLockState& lock,
   t->rotation = p.rotation;
 }
 
+// The keys reach the locked window through the primary window, and Escape ends the lock there:
+// when another window took the keyboard focus itself (a Qt window does on a click), the primary
+// window asks for it back.
+void keep_keyboard_focus(World& world) {
+  for (auto [e, window] :
+       world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
+    if (!window.focused) window.focused = true;
+  }
+}
+
 // Every frame: while a window panel holds the lock, its window gets the mouse and keyboard.
 void forward_input_to_windows_app(World& world) {
   // Read every frame, so that a new lock starts with the input that follows it.
@@ -154,6 +164,7 @@ void forward_input_to_windows_app(World& world) {
   const auto* state = world.get_resource<data::AppState>();
   auto* lock = world.get_resource_mut<data::AppCursorLockState>();
   if (!state || !lock || state->pointer_mode != 1 || !lock->active) return;
+  keep_keyboard_focus(world);
 
   const auto* keyboard = world.get_resource<engine::input::ButtonInput<KeyCode>>();
   if (keyboard && keyboard->just_pressed(KeyCode::Escape)) {
