@@ -1,0 +1,300 @@
+// Typing through the cursor lock with the real renderer on a private X server: a GTK editor, a
+// Qt editor and an xterm, each captured as a window panel, with and without a window manager.
+// A click on the panel takes the lock; a sentence typed on the renderer's window at 60 ms a key
+// arrives in the window exactly, and no key binding of the AR space fires meanwhile.
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shared/ar_driver_utils/data/glass_state_persistent.h"
+#include "shared/test_support/child_process.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/facility.h"
+#include "shared/test_support/xvfb_server.h"
+#include "xr_stage/testing/ui_test_server.h"
+
+// Last: Xlib's macros would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace xr_stage {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kProgram = XR_STAGE_BINARY;
+constexpr std::string_view kSentence = "The quick, brown Fox jumps over 12 dogs!";
+
+// What a shell command prints, without its last line feed.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, p)) out += chunk;
+    ::pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole screen, saved in the build's screenshots folder.
+void save_screen(const std::string& name) {
+  const fs::path folder = fs::path(kProgram).parent_path().parent_path() / "screenshots";
+  fs::create_directories(folder);
+  std::system(fmt::format("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '{}'",
+                          (folder / name).string())
+                  .c_str());
+}
+
+// The record of a captured window as the UI sends it.
+std::string window_record(unsigned long id, int width, int height) {
+  return fmt::format(
+      R"({{"id":{},"name":"peer","friendly_name":"peer","x":0,"y":0,"width":{},"height":{},)"
+      R"("scale_factor":1.0,"window_type":{{"PickedTarget":{{"is_window":true}}}},)"
+      R"("properties":{{"enabled":true,"capture_resolution":"R1080p","capture_fps":"F60"}},)"
+      R"("pipewire_node_id":null}})",
+      id, width, height);
+}
+
+// How many pixels of the screen's middle row, from `first` on, are of the colour `is`.
+template <class Colour>
+int middle_row_count(Display* display, int first, Colour is) {
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  XImage* row =
+      XGetImage(display, DefaultRootWindow(display), 0,
+                DisplayHeight(display, DefaultScreen(display)) / 2, width, 1, AllPlanes, ZPixmap);
+  if (!row) return 0;
+  int count = 0;
+  for (int x = first; x < width; ++x) {
+    const unsigned long p = XGetPixel(row, x, 0);
+    count += is((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+  XDestroyImage(row);
+  return count;
+}
+
+// The cursor lock's light-blue frame shows on the middle row of the screen.
+bool lock_frame_shown(Display* display) {
+  return middle_row_count(display, 0, [](int r, int g, int b) {
+           return r < 90 && g > 100 && g < 200 && b > 170 && b - g > 40;
+         }) >= 2;
+}
+
+// The renderer's view shows the window's light panel right of the middle, where the real
+// window (in the top-left corner) never reaches.
+bool panel_shown(Display* display) {
+  return middle_row_count(display, 1400,
+                          [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }) >= 100;
+}
+
+struct Peer {
+  const char* name;
+  const char* program;  // checked on the PATH
+  // The command line, given the file the typing ends in.
+  std::vector<std::string> (*command)(const fs::path& file);
+  const char* title;      // a pattern of its window's title, for xdotool
+  const char* keep_keys;  // what makes it write the file: its save keys, or Return
+  std::string (*expected)();
+};
+
+const Peer kPeers[] = {
+    {"gtk_mousepad", "mousepad",
+     [](const fs::path& f) {
+       return std::vector<std::string>{"mousepad", f.string()};
+     },
+     "typed.txt", "ctrl+s", [] { return std::string(kSentence); }},
+    {"qt_featherpad", "featherpad",
+     [](const fs::path& f) {
+       return std::vector<std::string>{"featherpad", f.string()};
+     },
+     // FeatherPad ends a saved file with a line feed.
+     "typed.txt", "ctrl+s", [] { return std::string(kSentence) + "\n"; }},
+    {"xterm", "xterm",
+     [](const fs::path& f) {
+       return std::vector<std::string>{"xterm",  "-geometry", "80x12+0+0",
+                                       "-title", "typed.txt", "-e",
+                                       "sh",     "-c",        "cat > " + f.string()};
+     },
+     "typed.txt", "Return", [] { return std::string(kSentence) + "\n"; }},
+};
+
+struct Case {
+  const Peer* peer;
+  bool window_manager;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.peer->name << (c.window_manager ? " under openbox" : " without a window manager");
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.peer->name) + (info.param.window_manager ? "_openbox" : "_bare");
+}
+
+std::vector<Case> all_cases() {
+  std::vector<Case> cases;
+  for (const Peer& peer : kPeers) {
+    for (const bool wm : {false, true}) cases.push_back({&peer, wm});
+  }
+  return cases;
+}
+
+class TypingThroughTheLock : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly) {
+  const Case& c = GetParam();
+  for (const char* tool : {"xdotool", c.peer->program, c.window_manager ? "openbox" : "xdotool"}) {
+    if (!test_support::on_path(tool)) ORVELXR_FACILITY_SKIP() << tool << " is not installed";
+  }
+  auto server = test_support::XvfbServer::start("1920x1080x24");
+  if (!server) ORVELXR_FACILITY_SKIP() << "Xvfb is not available";
+  test_support::DisplayEnvironment on_server(*server);
+  auto box = test_support::make_sandbox(
+      fmt::format("orvelxr-typing-{}-{}", ::getpid(), case_name({c, 0})));
+  auto env = box.env;
+  env["ORVELXR_PLATFORM"] = "";
+  env["DISPLAY"] = server->display();
+  env["HOME"] = (box.dir / "home").string();
+  fs::create_directories(box.dir / "home");
+  Display* display = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(display, nullptr);
+
+  std::unique_ptr<ChildProcess> wm;
+  if (c.window_manager) {
+    wm = std::make_unique<ChildProcess>("/usr/bin/openbox", std::vector<std::string>{}, env);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(test_support::eventually(
+        [&] {
+          Atom type = 0;
+          int format = 0;
+          unsigned long count = 0, left = 0;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                             AnyPropertyType, &type, &format, &count, &left, &data);
+          if (data) XFree(data);
+          return count > 0;
+        },
+        10s));
+  }
+  const fs::path typed = box.dir / "typed.txt";
+  std::ofstream(typed).flush();
+  const auto command = c.peer->command(typed);
+  ChildProcess peer(output_of("command -v " + command.front()),
+                    std::vector<std::string>(command.begin() + 1, command.end()), env);
+  // The test's own environment names the server (xdotool finds it there).
+  const std::string id = output_of(fmt::format(
+      "timeout 20 xdotool search --sync --onlyvisible --name '{}' | head -1", c.peer->title));
+  ASSERT_FALSE(id.empty()) << peer.err();
+  const unsigned long window = std::stoul(id);
+  // In the top-left corner, clear of the middle of the screen where its panel will show (a
+  // window manager may have centred it).
+  std::system(fmt::format("xdotool windowmove --sync {} 0 0", id).c_str());
+  XWindowAttributes size{};
+  ASSERT_NE(XGetWindowAttributes(display, window, &size), 0);
+
+  // The renderer, linked to a stand-in UI, with the virtual glasses already set up.
+  testing::UiTestServer ui;
+  ui.listen();
+  env["XDG_RUNTIME_DIR"] = fs::path(ui.path()).parent_path().string();
+  {
+    auto glasses = ar_driver_utils::data::load_glass_state(
+        "Virtual Device", fs::path(env["XDG_CONFIG_HOME"]) / "orvel_xr" / "storage");
+    (void)glasses.update([](auto& s) { s.has_completed_imu_onboarding = true; });
+  }
+  ChildProcess stage(kProgram, {"--ar-device-type", "\"Virtual\"", "--connect-ui"}, env);
+  ASSERT_TRUE(stage.wait_for_output("Pipelines is ready", 60s)) << stage.out() << stage.err();
+  ASSERT_TRUE(ui.accept(30s));
+  ASSERT_TRUE(stage.wait_for_output("Activating Monitor: ", 30s)) << stage.out();
+  // The desktop's own panel makes way, so that the window's panel takes the middle of the view.
+  const auto at = stage.out().find("Activating Monitor: ");
+  const auto monitor = stage.out().substr(at + 20, stage.out().find('\n', at) - at - 20);
+  ui.write("{\"Deactivate\":" + monitor + "}\n");
+  ui.write("{\"Activate\":" + window_record(window, size.width, size.height) + "}\n");
+  ASSERT_TRUE(stage.wait_for_output(
+      fmt::format("Rendering frame size: {} x {}", size.width, size.height), 30s))
+      << stage.out();
+
+  const std::string xdotool = "xdotool ";
+  // The renderer's output is read all along, so that it never waits on a full pipe.
+  const auto drain = [&] { (void)stage.wait_for_output("\n#never#", 1ms); };
+  // Until the panel shows, a click finds nothing; each click is a quick one.
+  const bool locked = test_support::eventually(
+      [&] {
+        std::system((xdotool + "mousemove 960 540 click 1").c_str());
+        return test_support::eventually(
+            [&] {
+              drain();
+              return lock_frame_shown(display);
+            },
+            1s);
+      },
+      30s);
+  save_screen(case_name({c, 0}) + "_locked.png");
+  ASSERT_TRUE(locked) << stage.out();
+  std::system((xdotool + fmt::format("type --delay 60 '{}'", kSentence)).c_str());
+  std::system((xdotool + "key " + c.peer->keep_keys).c_str());
+  const std::string expected = c.peer->expected();
+  EXPECT_TRUE(test_support::eventually(
+      [&] {
+        drain();
+        return file_text(typed) == expected;
+      },
+      20s))
+      << "typed: \"" << file_text(typed) << "\"";
+  // The view stayed up through the focus hand-overs, the lock still held.
+  EXPECT_TRUE(test_support::eventually(
+      [&] {
+        drain();
+        return lock_frame_shown(display) && panel_shown(display);
+      },
+      10s));
+  save_screen(case_name({c, 0}) + "_typed.png");
+  // Escape ends the lock, even where the window took the keyboard focus itself on the click.
+  std::system((xdotool + "key Escape").c_str());
+  EXPECT_TRUE(test_support::eventually(
+      [&] {
+        drain();
+        return !lock_frame_shown(display) && panel_shown(display);
+      },
+      10s));
+  save_screen(case_name({c, 0}) + "_released.png");
+  // Space, P and C are bindings of the AR space; none of them may act while locked.
+  EXPECT_THAT(stage.out(), Not(HasSubstr("Starting calibration")));
+  EXPECT_THAT(stage.out(), Not(HasSubstr("Syncing displays positions")));
+
+  stage.signal(SIGTERM);
+  EXPECT_EQ(stage.wait(5s), std::optional<int>(0)) << stage.err();
+  peer.signal(SIGTERM);
+  if (wm) wm->signal(SIGTERM);
+  XCloseDisplay(display);
+  std::error_code ignored;
+  fs::remove_all(box.dir, ignored);  // the peers may still be leaving files there
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, TypingThroughTheLock, ::testing::ValuesIn(all_cases()), case_name);
+
+}  // namespace
+}  // namespace xr_stage
