@@ -1,6 +1,7 @@
 // Frames per second of the desktop 360 view on a generated 4K equirectangular clip (decoded by
-// libmpv, drawn through its OpenGL render API and projected by the fragment program in Qt Quick,
-// on llvmpipe under Xvfb), next to the mpv program alone decoding the same clip in the same run.
+// libmpv, drawn into the engine item's texture and projected by the fragment program in Qt
+// Quick, on llvmpipe under Xvfb), next to the mpv program alone decoding the same clip in the
+// same run.
 // Both run untimed: as fast as they can, not at the clip's rate.
 //
 // realtime_vs_mpv plays a longer clip at its own rate, first in the desktop 360 view (1280 x 720)
@@ -300,6 +301,9 @@ void realtime_vs_mpv(benchmark::State& state) {
             return mpv_get_property(handle, "eof-reached", MPV_FORMAT_FLAG, &flag) == 0 && flag;
           },
           [&] { return property("frame-drop-count") + property("decoder-frame-drop-count"); });
+      // The clip's last frame as the view shows it, to look at.
+      window->grabWindow().save(app::testing::screenshot_folder() +
+                                "/vr360_bench_4k_last_frame.png");
     }
     if (!ours) return state.SkipWithError("the desktop view did not play the clip to its end");
     // The peer runs after the view is gone, so the two never share the processors.

@@ -140,9 +140,12 @@ void DesktopVr360State::applyPath() {
   }
   if (!item_ || item_->engine() == nullptr) return;
   if (fragmentPathReady()) {
-    // The engine draws the raw frame at its own size; the program projects it.
+    // The engine draws the raw frame at its own size; the program projects it and covers the
+    // item, which therefore paints nothing itself.
     item_->setStretch(false);
     item_->setFrameLimit(plain ? QSize() : QSize(kMaxFrameWidth, 1 << 14));
+    item_->setShowFrame(plain);
+    item_->setUserShaders(false);
     if (lastHook_) {
       lastHook_.reset();
       (void)item_->engine()->setShaders({});
@@ -150,6 +153,8 @@ void DesktopVr360State::applyPath() {
   } else {
     item_->setFrameLimit(QSize());
     item_->setStretch(true);
+    item_->setShowFrame(true);
+    item_->setUserShaders(true);
   }
 }
 

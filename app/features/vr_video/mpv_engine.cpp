@@ -115,6 +115,11 @@ tl::expected<std::unique_ptr<MpvEngine>, PlayerError> MpvEngine::create(
       {"keep-open", "yes"},
       {"keepaspect", options.keepAspect ? "yes" : "no"},
       {"demuxer-max-bytes", "33554432"},
+      // Frames converted in memory (see `MpvItem`) go through libswscale's own converters,
+      // which cost a fraction of zimg's dithered ones.
+      {"sws-allow-zimg", "no"},
+      {"sws-fast", "yes"},
+      {"sws-scaler", "fast-bilinear"},
       {"demuxer-lavf-o", "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"},
   };
   for (const auto& [name, value] : settings) {
@@ -170,6 +175,7 @@ PlayerResult MpvEngine::load(const QString& media, bool autoPlay) {
   int pause = autoPlay ? 0 : 1;
   mpv_set_property(handle_->get(), "pause", MPV_FORMAT_FLAG, &pause);
   atEnd_ = false;
+  loaded_ = media;
   return command(handle_->get(), {"loadfile", media.toUtf8(), "replace"}, "open");
 }
 
@@ -208,6 +214,14 @@ PlayerResult MpvEngine::setRate(double speed) {
   return set_double(handle_->get(), "speed", std::clamp(speed, 0.25, 3.0));
 }
 
+void MpvEngine::restoreVideo() {
+  // libmpv ends the file when its only output goes, so the file is opened again where it was,
+  // keeping its pause state.
+  if (loaded_.isEmpty()) return;
+  const QByteArray start = "start=" + QByteArray::number(position_.count() / 1e6, 'f', 6);
+  (void)command(handle_->get(), {"loadfile", loaded_.toUtf8(), "replace", start}, "reopen");
+}
+
 PlayerResult MpvEngine::setShaders(const QStringList& paths) {
   // A node list, so that no character of a path is read as a list separator.
   std::vector<QByteArray> bytes;
@@ -230,6 +244,7 @@ PlayerResult MpvEngine::setShaders(const QStringList& paths) {
 
 void MpvEngine::stop() {
   waiting_.reset();
+  loaded_.clear();
   (void)command(handle_->get(), {"stop"}, "stop");
 }
 

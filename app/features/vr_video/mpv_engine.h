@@ -72,6 +72,9 @@ class MpvEngine : public QObject {
   /// 0 to 100.
   PlayerResult setVolume(double volume);
   PlayerResult setRate(double speed);
+  /// Gives the video back its output after libmpv turned it off with a render context that went:
+  /// the file is opened again at its position.
+  void restoreVideo();
   /// The user shaders; an empty list removes them.
   PlayerResult setShaders(const QStringList& paths);
   void stop();
@@ -103,6 +106,7 @@ class MpvEngine : public QObject {
   std::shared_ptr<MpvHandle> handle_;
   bool outputReady_ = true;
   std::optional<std::pair<QString, bool>> waiting_;
+  QString loaded_;
   QSize videoSize_{0, 0};
   bool paused_ = true;
   bool idle_ = true;

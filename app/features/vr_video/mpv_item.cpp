@@ -6,12 +6,15 @@
 #include <QHash>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGSimpleTextureNode>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 namespace app::features::vr_video {
 
@@ -58,6 +61,22 @@ void* proc_address(void*, const char* name) {
   return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
 }
 
+// Mesa's rasterizers that run on the processor.
+bool software_opengl(QOpenGLFunctions& gl) {
+  const auto* name = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+  if (name == nullptr) return false;
+  const QByteArray renderer(name);
+  return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+         renderer.contains("Software Rasterizer");
+}
+
+// libmpv wants the rows of a frame in memory on 64-byte boundaries for its fast paths.
+constexpr std::size_t kRowAlignment = 64;
+
+struct FreeMemory {
+  void operator()(void* p) const { std::free(p); }
+};
+
 }  // namespace
 
 // Lives on the render thread; holds the handle so that the engine stays until the render
@@ -67,12 +86,7 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
   MpvRenderer(std::shared_ptr<MpvHandle> handle, quint64 relayId)
       : handle_(std::move(handle)), relayId_(relayId) {}
 
-  ~MpvRenderer() override {
-    if (context_ != nullptr) {
-      mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-      mpv_render_context_free(context_);
-    }
-  }
+  ~MpvRenderer() override { release(); }
 
   QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
     const QSize s = wanted_.isEmpty() ? size : wanted_;
@@ -90,31 +104,54 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
       wanted_ = wanted;
       if (!wanted_.isEmpty() && wanted_ != current_) invalidateFramebufferObject();
     }
+    userShaders_ = mpv->userShaders();
   }
 
   void render() override {
-    if (handle_ == nullptr || (context_ == nullptr && !create())) return;
+    if (handle_ == nullptr) return;
+    QOpenGLFunctions& gl = *QOpenGLContext::currentContext()->functions();
+    if (!softwareKnown_) {
+      software_ = software_opengl(gl);
+      softwareKnown_ = true;
+    }
+    const bool inMemory = software_ && !userShaders_;
+    if (context_ != nullptr && inMemory != inMemory_) {
+      // libmpv ends the file when its render context goes; the engine opens it again.
+      release();
+      FrameRelay::instance().drawn(relayId_, [](MpvItem* item) {
+        if (item->engine() != nullptr) item->engine()->restoreVideo();
+      });
+    }
+    if (context_ == nullptr && !create(inMemory)) return;
     QOpenGLFramebufferObject* fbo = framebufferObject();
-    mpv_opengl_fbo target{static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0};
-    int flip = 0;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
-                                 {MPV_RENDER_PARAM_FLIP_Y, &flip},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(context_, params);
+    if (inMemory_) {
+      renderInMemory(gl, *fbo);
+    } else {
+      mpv_opengl_fbo target{static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0};
+      int flip = 0;
+      mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
+                                   {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                   {MPV_RENDER_PARAM_INVALID, nullptr}};
+      mpv_render_context_render(context_, params);
+    }
     FrameRelay::instance().drawn(relayId_, [](MpvItem* item) { item->frameDrawn(); });
   }
 
  private:
-  bool create() {
+  bool create(bool inMemory) {
     mpv_opengl_init_params gl{proc_address, nullptr};
-    mpv_render_param params[] = {
+    mpv_render_param openGl[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&context_, handle_->get(), params) < 0) {
+    mpv_render_param memory[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (mpv_render_context_create(&context_, handle_->get(), inMemory ? memory : openGl) < 0) {
       context_ = nullptr;
       return false;
     }
+    inMemory_ = inMemory;
     mpv_render_context_set_update_callback(
         context_, [](void* id) { FrameRelay::instance().poke(reinterpret_cast<quint64>(id)); },
         reinterpret_cast<void*>(relayId_));
@@ -124,11 +161,53 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
     return true;
   }
 
+  void release() {
+    if (context_ == nullptr) return;
+    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+    mpv_render_context_free(context_);
+    context_ = nullptr;
+  }
+
+  // libmpv writes the frame as RGB into memory at the framebuffer's size; the texture takes it
+  // as it is (four bytes a pixel, rows padded), and its fourth byte is read as opaque.
+  void renderInMemory(QOpenGLFunctions& gl, QOpenGLFramebufferObject& fbo) {
+    int size[2] = {fbo.width(), fbo.height()};
+    std::size_t stride =
+        (std::size_t(size[0]) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    const std::size_t bytes = stride * std::size_t(size[1]);
+    if (bytes > pixelBytes_) {
+      pixels_.reset(std::aligned_alloc(kRowAlignment, bytes));
+      pixelBytes_ = pixels_ ? bytes : 0;
+      if (!pixels_) return;
+    }
+    char format[] = "rgb0";
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                 {MPV_RENDER_PARAM_SW_FORMAT, format},
+                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                 {MPV_RENDER_PARAM_SW_POINTER, pixels_.get()},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (mpv_render_context_render(context_, params) < 0) return;
+    gl.glBindTexture(GL_TEXTURE_2D, fbo.texture());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<int>(stride / 4));
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size[0], size[1], GL_RGBA, GL_UNSIGNED_BYTE,
+                       pixels_.get());
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+  }
+
   std::shared_ptr<MpvHandle> handle_;
   quint64 relayId_;
   mpv_render_context* context_ = nullptr;
   QSize wanted_;
   QSize current_;
+  bool userShaders_ = false;
+  bool softwareKnown_ = false;
+  bool software_ = false;
+  bool inMemory_ = false;
+  std::unique_ptr<void, FreeMemory> pixels_;
+  std::size_t pixelBytes_ = 0;
 };
 
 MpvItem::MpvItem(QQuickItem* parent) : QQuickFramebufferObject(parent) {
@@ -167,6 +246,20 @@ void MpvItem::setStretch(bool on) {
   update();
 }
 
+void MpvItem::setShowFrame(bool on) {
+  if (on == showFrame_) return;
+  showFrame_ = on;
+  Q_EMIT showFrameChanged();
+  update();
+}
+
+void MpvItem::setUserShaders(bool on) {
+  if (on == userShaders_) return;
+  userShaders_ = on;
+  Q_EMIT userShadersChanged();
+  update();
+}
+
 void MpvItem::setFrameLimit(QSize limit) {
   if (limit == frameLimit_) return;
   frameLimit_ = limit;
@@ -199,6 +292,15 @@ QSize MpvItem::fitted(QSize video, QSize limit) {
 QQuickFramebufferObject::Renderer* MpvItem::createRenderer() const {
   // Without an engine the renderer draws nothing.
   return new MpvRenderer(engine_ ? engine_->handle() : nullptr, relayId_);
+}
+
+QSGNode* MpvItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) {
+  node = QQuickFramebufferObject::updatePaintNode(node, data);
+  // The node still renders the frame and hands it out as a texture; it only covers no area.
+  if (auto* texture = dynamic_cast<QSGSimpleTextureNode*>(node); texture && !showFrame_) {
+    texture->setRect(QRectF());
+  }
+  return node;
 }
 
 void MpvItem::frameDrawn() {

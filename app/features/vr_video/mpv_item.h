@@ -1,7 +1,10 @@
 #pragma once
-// A Qt Quick item that draws its own libmpv player through the OpenGL render API into a
-// framebuffer object. Qt Quick must run on OpenGL for it; the item is also a texture provider,
-// so a shader effect or a 3D texture can sample the frame without copying it.
+// A Qt Quick item that draws its own libmpv player into a framebuffer object's texture. Qt Quick
+// must run on OpenGL for it; the item is also a texture provider, so a shader effect or a 3D
+// texture can sample the frame without copying it. On a GPU libmpv draws through its OpenGL
+// render API; when OpenGL itself runs on the processor (llvmpipe), libmpv converts the frame in
+// memory and the item uploads it, since libswscale's converter costs a fraction of the
+// rasterizer's shader for each pixel.
 
 #include <QtQml/qqmlregistration.h>
 #include <QQuickFramebufferObject>
@@ -20,6 +23,8 @@ class MpvItem : public QQuickFramebufferObject {
   Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
   Q_PROPERTY(bool stretch READ stretch WRITE setStretch NOTIFY stretchChanged)
   Q_PROPERTY(QSize frameLimit READ frameLimit WRITE setFrameLimit NOTIFY frameLimitChanged)
+  Q_PROPERTY(bool showFrame READ showFrame WRITE setShowFrame NOTIFY showFrameChanged)
+  Q_PROPERTY(bool userShaders READ userShaders WRITE setUserShaders NOTIFY userShadersChanged)
   Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
   Q_PROPERTY(QString error READ error CONSTANT)
   Q_PROPERTY(int framesDrawn READ framesDrawn NOTIFY framesDrawnChanged)
@@ -41,12 +46,21 @@ class MpvItem : public QQuickFramebufferObject {
   /// (never up), for sampling by a projection; when empty it follows the item's size.
   QSize frameLimit() const { return frameLimit_; }
   void setFrameLimit(QSize limit);
+  /// Whether the item paints its frame over its own area (the default); off while another item
+  /// samples the frame as a texture and covers this one, so that no frame is drawn twice.
+  bool showFrame() const { return showFrame_; }
+  void setShowFrame(bool on);
+  /// Whether the engine's user shaders ("glsl-shaders") must apply: only libmpv's OpenGL
+  /// renderer runs them, so the frame is then never converted in memory.
+  bool userShaders() const { return userShaders_; }
+  void setUserShaders(bool on);
   QSize videoSize() const { return engine_ ? engine_->videoSize() : QSize(0, 0); }
   /// The size the frame is drawn at now.
   QSize frameSize() const;
   int framesDrawn() const { return framesDrawn_; }
 
   Renderer* createRenderer() const override;
+  QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
   /// The video's size scaled down to fit `limit`, aspect kept, each side at least 1; empty while
   /// the size is unknown.
@@ -56,6 +70,8 @@ class MpvItem : public QQuickFramebufferObject {
   void titleChanged();
   void stretchChanged();
   void frameLimitChanged();
+  void showFrameChanged();
+  void userShadersChanged();
   void videoSizeChanged();
   void framesDrawnChanged();
 
@@ -68,6 +84,8 @@ class MpvItem : public QQuickFramebufferObject {
   QString title_ = QStringLiteral("vr360_player");
   bool stretch_ = false;
   QSize frameLimit_;
+  bool showFrame_ = true;
+  bool userShaders_ = false;
   int framesDrawn_ = 0;
   quint64 relayId_ = 0;
 };

@@ -175,6 +175,39 @@ TEST_F(DesktopView, a_clip_opened_before_the_view_first_draws_plays_once_it_does
   })) << colour_name(picture.pixelColor(picture.width() / 2, picture.height() / 2)).toStdString();
 }
 
+TEST_F(DesktopView, a_view_that_falls_back_to_the_hook_while_playing_goes_on_showing_the_clip) {
+  VR_VIDEO_WITH_OPENGL();
+  auto clip =
+      testing::still_clip(testing::equirect_pattern(1024, 512, 360), folder.path(), "sphere");
+  ASSERT_TRUE(clip);
+  QQmlApplicationEngine engine;
+  QQuickWindow* window = testing::load_gl_window(engine, kWindow);
+  ASSERT_NE(window, nullptr);
+  auto* view = app::testing::find_item(window, "desktopVr360View");
+  auto* loaded = view ? view->property("loaded").value<QObject*>() : nullptr;
+  auto* state =
+      loaded ? qobject_cast<DesktopVr360State*>(loaded->property("viewState").value<QObject*>())
+             : nullptr;
+  ASSERT_NE(state, nullptr);
+  Vr360PlayerController controller;
+  view->setProperty("controller", QVariant::fromValue(&controller));
+  ASSERT_TRUE(controller.initialize(QString::fromStdString(clip->string()), StereoLayout::mono,
+                                    SphereCoverage::full));
+  const auto centre = [](const QImage& p) { return p.pixelColor(p.width() / 2, p.height() / 2); };
+  QImage picture;
+  ASSERT_TRUE(testing::grab_until(window, picture, [&](const QImage& p) {
+    return close_to(centre(p), testing::sector_colour(0));
+  }));
+  // From here the engine projects, which only its OpenGL renderer does.
+  state->setFragmentProgram(false);
+  controller.setOrientation(ImuOrientation::fromEuler(0, 0, 90));
+  const bool shown = testing::grab_until(window, picture, [&](const QImage& p) {
+    return close_to(centre(p), testing::sector_colour(2));
+  });
+  picture.save(app::testing::screenshot_folder() + "/vr360_hook_after_fallback_yaw_90.png");
+  EXPECT_TRUE(shown) << colour_name(centre(picture)).toStdString();
+}
+
 TEST_F(DesktopView, the_player_shows_the_hud_over_the_view_and_a_drag_turns_it) {
   VR_VIDEO_WITH_OPENGL();
   auto clip =
