@@ -12,7 +12,9 @@ Rectangle {
     readonly property alias loaded: loader.item
     readonly property bool openGl: GraphicsInfo.api === GraphicsInfo.OpenGL
 
-    color: "black"
+    // The projection covers the view with opaque pixels; a black fill under it would only be
+    // painted over.
+    color: loader.item && loader.item.projecting ? "transparent" : "black"
     objectName: "desktopVr360View"
 
     Loader {
@@ -22,6 +24,7 @@ Rectangle {
         sourceComponent: Item {
             property alias mpv: mpv
             property alias viewState: viewState
+            readonly property bool projecting: projection.visible
 
             MpvItem {
                 id: mpv
@@ -43,6 +46,9 @@ Rectangle {
                 objectName: "vr360Projection"
                 anchors.fill: parent
                 visible: viewState.fragmentPathReady && !viewState.plainVideo
+                // Every pixel it writes is opaque (black beyond a half sphere or a flat frame),
+                // so nothing under it needs to be read and blended.
+                blending: false
                 property variant source: mpv
                 property real canvasWidth: width
                 property real canvasHeight: height

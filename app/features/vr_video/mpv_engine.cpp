@@ -115,6 +115,10 @@ tl::expected<std::unique_ptr<MpvEngine>, PlayerError> MpvEngine::create(
       {"keep-open", "yes"},
       {"keepaspect", options.keepAspect ? "yes" : "no"},
       {"demuxer-max-bytes", "33554432"},
+      // A frame is handed to the drawing item when it is due, not early: otherwise the render
+      // call waits for it on Qt Quick's render thread, which then starts the next frame late
+      // and makes libmpv drop frames on a loaded machine.
+      {"video-timing-offset", "0"},
       // Frames converted in memory (see `MpvItem`) go through libswscale's own converters,
       // which cost a fraction of zimg's dithered ones.
       {"sws-allow-zimg", "no"},

@@ -263,6 +263,9 @@ void MpvItem::setUserShaders(bool on) {
 void MpvItem::setFrameLimit(QSize limit) {
   if (limit == frameLimit_) return;
   frameLimit_ = limit;
+  // A framebuffer that followed the item would be made anew on every frame, its size differing
+  // from the item's; the renderer makes one whenever the limited size changes.
+  setTextureFollowsItemSize(limit.isEmpty());
   Q_EMIT frameLimitChanged();
   update();
 }
