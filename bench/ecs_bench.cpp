@@ -1,6 +1,10 @@
 // Iterating 100,000 entities with two components through a world query, against the same loop
 // over plain vectors of structs. The query runs as a system, so every pass writes fresh change
-// ticks, as it does frame after frame in an app.
+// ticks, as it does frame after frame in an app. `ecs_query_vs_plain` runs both passes in turn
+// and reports `vs_plain`: how many plain passes one query pass costs, in thread CPU time, so a
+// busy machine slows both alike.
+
+#include <time.h>
 
 #include <vector>
 
@@ -19,6 +23,14 @@ struct Position {
 struct Velocity {
   float x = 1, y = 2, z = 3;
 };
+
+void move_plain(std::vector<Position>& positions, const std::vector<Velocity>& velocities) {
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    positions[i].x += velocities[i].x * dt;
+    positions[i].y += velocities[i].y * dt;
+    positions[i].z += velocities[i].z * dt;
+  }
+}
 
 void move_all(engine::ecs::World& world) {
   for (auto [e, p, v] : world.query<Position, const Velocity>()) {
@@ -65,16 +77,40 @@ void plain_vectors(benchmark::State& state) {
   std::vector<Position> positions(entity_count);
   std::vector<Velocity> velocities(entity_count);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-      positions[i].x += velocities[i].x * dt;
-      positions[i].y += velocities[i].y * dt;
-      positions[i].z += velocities[i].z * dt;
-    }
+    move_plain(positions, velocities);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * entity_count);
 }
 BENCHMARK(plain_vectors);
+
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void ecs_query_vs_plain(benchmark::State& state) {
+  engine::ecs::World world;
+  for (int i = 0; i < entity_count; ++i) world.spawn(Position{}, Velocity{});
+  engine::ecs::SystemState system("move");
+  std::vector<Position> positions(entity_count);
+  std::vector<Velocity> velocities(entity_count);
+  double query_seconds = 0;
+  double plain_seconds = 0;
+  for (auto _ : state) {
+    const double start = thread_seconds();
+    world.run_system(system, move_all);
+    benchmark::ClobberMemory();
+    const double between = thread_seconds();
+    move_plain(positions, velocities);
+    benchmark::ClobberMemory();
+    query_seconds += between - start;
+    plain_seconds += thread_seconds() - between;
+  }
+  state.counters["vs_plain"] = plain_seconds > 0 ? query_seconds / plain_seconds : 0.0;
+}
+BENCHMARK(ecs_query_vs_plain);
 
 }  // namespace
 

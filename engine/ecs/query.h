@@ -5,7 +5,9 @@
 // Terms: `T` yields T& and counts as a change of T for every entity it yields (ask for `const T`
 // to only read); `Maybe<T>` yields T* (null when absent); the filters `With<T>`, `Without<T>`,
 // `Added<T>` and `Changed<T>` yield nothing. Added and Changed pass what happened since the running
-// system (or observer) last ran. The smallest required storage drives the iteration.
+// system (or observer) last ran. The smallest required storage drives the iteration; a storage
+// whose dense order begins with the driver's is read at the driver's position, so a query over
+// components that were added together walks their arrays side by side.
 //
 // While a query exists, structural changes of the world (spawning components, inserting new ones,
 // removing, despawning) are held back and applied when the last live query ends, so iterating never
@@ -102,6 +104,19 @@ class Query {
                 "a query needs a term that requires a component (T, With, Added or Changed)");
   static constexpr std::size_t N = sizeof...(Terms);
   using Indices = std::array<std::uint32_t, N>;
+  // Per term, its dense position minus the driver's (wrapping), or `absent`. Positions are 32-bit,
+  // so a shift is within 2^32 of zero either way round and never reaches the middle of the range.
+  using Shifts = std::array<std::size_t, N>;
+  static constexpr std::size_t absent = SIZE_MAX / 2 + 1;
+  static std::size_t shift_of(std::uint32_t idx, std::size_t i) {
+    return idx == StorageBase::npos ? absent : std::size_t{idx} - i;
+  }
+  // Written as folds over the terms rather than loops, so that every element is named at compile
+  // time and the compiler keeps the arrays in registers.
+  template <std::size_t... K>
+  static Shifts shifts_of(const Indices& idx, std::size_t i, std::index_sequence<K...>) {
+    return {shift_of(idx[K], i)...};
+  }
   using TermList = std::tuple<Terms...>;
 
   // Raw arrays of one term's storage. The loop reads them from its own copy, so the compiler can
@@ -112,15 +127,21 @@ class Query {
     const Tick* added = nullptr;
     Tick* changed = nullptr;
     void* data = nullptr;
-    bool driver = false;
+    bool aligned = false;  // dense positions are the driver's (the driver itself, too)
   };
   struct Scan {
     std::array<TermView, N> views{};
     const Entity* entities = nullptr;
     std::uint32_t size = 0;
     Tick now = 0;
-    Tick since_age = 0;  // newer means younger than this: the age of the system's last run
+    Tick since_age = 0;        // newer means younger than this: the age of the system's last run
+    bool every_match = false;  // every driver entity matches: no lookup, no filter to check
   };
+  // Where every driver entity matches, each present storage is at the driver's position.
+  template <std::size_t... K>
+  static Shifts dense_shifts(const Scan& scan, std::index_sequence<K...>) {
+    return {(scan.views[K].data ? std::size_t{0} : absent)...};
+  }
 
  public:
   /// (entity, then one item per fetching term in the order written).
@@ -144,26 +165,44 @@ class Query {
 
   struct sentinel {};
 
+  // The iterator walks runs of matching driver positions. Within a run each term's component
+  // sits at the driver position plus the term's shift, so stepping is an increment and a compare;
+  // only finding the next run looks entities up. When every driver entity matches (storages in
+  // the driver's order, no filters to check), the whole storage is one run.
   class iterator {
    public:
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
-    explicit iterator(const Scan& scan) : scan_(scan) { settle(); }
-    Item operator*() const { return fetch(scan_, scan_.entities[i_], idx_); }
+    explicit iterator(const Scan& scan) : scan_(scan) { next_run(0); }
+    Item operator*() const { return fetch(scan_, scan_.entities[i_], i_, shift_); }
     iterator& operator++() {
-      ++i_;
-      settle();
+      if (++i_ == run_end_) next_run(i_);
       return *this;
     }
-    friend bool operator==(const iterator& it, sentinel) { return it.i_ >= it.scan_.size; }
+    friend bool operator==(const iterator& it, sentinel) { return it.i_ == it.run_end_; }
 
    private:
-    void settle() {
-      while (i_ < scan_.size && !match(scan_, scan_.entities[i_], i_, idx_)) ++i_;
+    void next_run(std::size_t from) {
+      Indices idx{};
+      i_ = from;
+      while (!scan_.every_match && i_ < scan_.size &&
+             !match(scan_, scan_.entities[i_], static_cast<std::uint32_t>(i_), idx)) {
+        ++i_;
+      }
+      if (scan_.every_match) {
+        run_end_ = scan_.size;
+        shift_ = dense_shifts(scan_, std::make_index_sequence<N>{});
+      } else {
+        run_end_ = i_ < scan_.size ? i_ + 1 : i_;
+        shift_ = shifts_of(idx, i_, std::make_index_sequence<N>{});
+      }
     }
+    // Positions and shifts are size_t, not Tick-sized, so writing a change tick cannot alias them
+    // and the loop keeps them in registers.
     Scan scan_;
-    std::uint32_t i_ = 0;
-    Indices idx_{};
+    std::size_t i_ = 0;
+    std::size_t run_end_ = 0;
+    Shifts shift_{};
   };
 
   iterator begin() const { return iterator(scan_); }
@@ -171,6 +210,7 @@ class Query {
 
   /// Number of matching entities (counts nothing as changed).
   std::size_t count() const {
+    if (scan_.every_match) return scan_.size;
     std::size_t n = 0;
     Indices idx{};
     for (std::uint32_t i = 0; i < scan_.size; ++i) n += match(scan_, scan_.entities[i], i, idx);
@@ -192,7 +232,7 @@ class Query {
   std::optional<Item> get(Entity e) const {
     Indices idx{};
     if (!find(e, idx)) return std::nullopt;
-    return fetch(scan_, e, idx);
+    return fetch(scan_, e, 0, shifts_of(idx, 0, std::make_index_sequence<N>{}));
   }
   bool contains(Entity e) const {
     Indices idx{};
@@ -222,6 +262,25 @@ class Query {
     (view_of<K>(storages[K]), ...);
     scan_.entities = driver_->entities();
     scan_.size = driver_->size();
+    scan_.every_match = (always_matches<K>() && ...);
+  }
+
+  // Whether term K passes every driver entity without a lookup or a tick comparison.
+  template <std::size_t K>
+  bool always_matches() const {
+    const TermView& v = scan_.views[K];
+    const bool present = v.sparse != nullptr;
+    switch (Term<K>::kind) {
+      case detail::TermKind::Fetch:
+      case detail::TermKind::With:
+        return v.aligned;
+      case detail::TermKind::Maybe:
+        return v.aligned || !present;
+      case detail::TermKind::Without:
+        return !present;
+      default:
+        return false;
+    }
   }
 
   template <std::size_t K>
@@ -233,7 +292,7 @@ class Query {
     v.added = s->added_data();
     v.changed = s->changed_data();
     v.data = static_cast<SparseSet<typename Term<K>::Component>*>(s)->data();
-    v.driver = s == driver_;
+    v.aligned = s->leads_with(*driver_);
   }
 
   bool find(Entity e, Indices& idx) const {
@@ -244,7 +303,7 @@ class Query {
   template <std::size_t K>
   static bool match_term(const Scan& scan, Entity e, std::uint32_t i, std::uint32_t& idx) {
     const TermView& v = scan.views[K];
-    idx = v.driver ? i : (e.index < v.sparse_size ? v.sparse[e.index] : StorageBase::npos);
+    idx = v.aligned ? i : (e.index < v.sparse_size ? v.sparse[e.index] : StorageBase::npos);
     constexpr auto kind = Term<K>::kind;
     if constexpr (kind == detail::TermKind::Without) {
       return idx == StorageBase::npos;
@@ -271,30 +330,33 @@ class Query {
     return (match_term<K>(scan, e, i, idx[K]) && ...);
   }
 
+  // The items of term K for the entity at driver position i, the term's own at i + shift.
   template <std::size_t K>
-  static typename Term<K>::Items fetch_term(const Scan& scan, std::uint32_t idx) {
+  static typename Term<K>::Items fetch_term(const Scan& scan, std::size_t i, std::size_t shift) {
     using Items = typename Term<K>::Items;
     constexpr auto kind = Term<K>::kind;
     const TermView& v = scan.views[K];
     auto* data = static_cast<typename Term<K>::Component*>(v.data);
+    const std::size_t at = i + shift;
     if constexpr (kind == detail::TermKind::Fetch) {
-      if constexpr (Term<K>::writes) v.changed[idx] = scan.now;
-      return Items(data[idx]);
+      if constexpr (Term<K>::writes) v.changed[at] = scan.now;
+      return Items(data[at]);
     } else if constexpr (kind == detail::TermKind::Maybe) {
-      if (idx == StorageBase::npos) return Items(nullptr);
-      if constexpr (Term<K>::writes) v.changed[idx] = scan.now;
-      return Items(&data[idx]);
+      if (shift == absent) return Items(nullptr);
+      if constexpr (Term<K>::writes) v.changed[at] = scan.now;
+      return Items(&data[at]);
     } else {
       return {};
     }
   }
 
-  static Item fetch(const Scan& scan, Entity e, const Indices& idx) {
-    return fetch_all(scan, e, idx, std::make_index_sequence<N>{});
+  static Item fetch(const Scan& scan, Entity e, std::size_t i, const Shifts& shifts) {
+    return fetch_all(scan, e, i, shifts, std::make_index_sequence<N>{});
   }
   template <std::size_t... K>
-  static Item fetch_all(const Scan& scan, Entity e, const Indices& idx, std::index_sequence<K...>) {
-    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, idx[K])...);
+  static Item fetch_all(const Scan& scan, Entity e, std::size_t i, const Shifts& shifts,
+                        std::index_sequence<K...>) {
+    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, i, shifts[K])...);
   }
 
   World* world_;

@@ -2,6 +2,7 @@
 // Per-type component storage: a sparse set. Components of one type sit packed in a dense array
 // (iterated without gaps); a sparse array maps an entity index to its dense position.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -46,6 +47,24 @@ class StorageBase {
   const Tick* added_data() const { return added_.data(); }
   Tick* changed_data() { return changed_.data(); }
 
+  /// Whether this storage's dense array begins with the entities of `lead`, in the same order: a
+  /// query driven by `lead` then reads this storage at the driver's own dense position, without a
+  /// sparse lookup. Storages filled and emptied together keep this; the answer is remembered until
+  /// either order changes, so a query over an unchanged world pays nothing for it.
+  bool leads_with(const StorageBase& lead) const {
+    if (&lead == this) return true;
+    if (lead.size() > size()) return false;
+    auto memo = std::find_if(order_memos_.begin(), order_memos_.end(),
+                             [&](const OrderMemo& m) { return m.lead == &lead; });
+    if (memo == order_memos_.end()) memo = order_memos_.insert(memo, OrderMemo{&lead});
+    if (memo->own_order != order_ || memo->lead_order != lead.order_) {
+      memo->own_order = order_;
+      memo->lead_order = lead.order_;
+      memo->same = std::equal(lead.dense_.begin(), lead.dense_.end(), dense_.begin());
+    }
+    return memo->same;
+  }
+
   Tick added_tick(std::uint32_t i) const { return added_[i]; }
   Tick changed_tick(std::uint32_t i) const { return changed_[i]; }
   void mark_changed(std::uint32_t i, Tick now) { changed_[i] = now; }
@@ -68,12 +87,14 @@ class StorageBase {
     if (e.index >= sparse_.size()) sparse_.resize(std::size_t{e.index} + 1, npos);
     sparse_[e.index] = size();
     dense_.push_back(e);
+    ++order_;
     added_.push_back(now);
     changed_.push_back(now);
   }
   // Swap-removes the bookkeeping at i; the caller moves the component data the same way.
   void swap_remove_entry(std::uint32_t i) {
     const auto last = size() - 1;
+    ++order_;
     sparse_[dense_[i].index] = npos;
     if (i != last) {
       dense_[i] = dense_[last];
@@ -87,10 +108,20 @@ class StorageBase {
   }
 
  private:
+  // What leads_with found for one lead, and the orders it looked at.
+  struct OrderMemo {
+    const StorageBase* lead = nullptr;
+    std::uint64_t own_order = 0;
+    std::uint64_t lead_order = 0;
+    bool same = false;
+  };
+
   std::vector<std::uint32_t> sparse_;
   std::vector<Entity> dense_;
   std::vector<Tick> added_;
   std::vector<Tick> changed_;
+  std::uint64_t order_ = 1;  // moves on with every change of the dense order
+  mutable std::vector<OrderMemo> order_memos_;
 };
 
 /// Components of type T.

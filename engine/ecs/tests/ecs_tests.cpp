@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,66 @@ TEST(EcsQuery, structural_changes_while_iterating_wait_for_the_loop_to_end) {
   EXPECT_EQ((w.query<Pos, With<Vel>>().count()), 100u);
 }
 
+TEST(EcsQuery, storages_in_the_same_order_still_pair_each_entity_with_its_own_components) {
+  World w;
+  std::vector<Entity> es;
+  for (int i = 0; i < 6; ++i) es.push_back(w.spawn(Pos{i}, Vel{i}));
+  const Entity pos_only = w.spawn(Pos{100});
+
+  // Each step changes the order of one storage or both; what a query yields must not depend on
+  // whether the storages still line up.
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"spawned together", [] {}},
+      {"same size, other order",
+       [&] {
+         w.remove<Vel>(es[2]);
+         w.insert(es[2], Vel{2});
+       }},
+      {"despawned from both", [&] { w.despawn(es[0]); }},
+      {"velocity first", [&] { w.insert(pos_only, Vel{100}); }},
+      {"removed from one", [&] { w.remove<Pos>(es[4]); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    std::set<Entity> both;
+    for (Entity e : es) {
+      if (w.has<Pos>(e) && w.has<Vel>(e)) both.insert(e);
+    }
+    if (w.has<Vel>(pos_only)) both.insert(pos_only);
+    std::set<Entity> seen;
+    for (auto [e, pos, vel] : w.query<Pos, const Vel>()) {
+      EXPECT_EQ(pos.x, vel.dx) << fmt::format("{}", e);
+      seen.insert(e);
+    }
+    EXPECT_EQ(seen, both);
+    EXPECT_EQ((w.query<const Vel, With<Pos>>().count()), both.size());
+    for (auto [e, pos, vel] : w.query<const Pos, Maybe<const Vel>>()) {
+      if (vel) {
+        EXPECT_EQ(pos.x, vel->dx) << fmt::format("{}", e);
+      }
+      EXPECT_EQ(vel != nullptr, both.count(e) == 1) << fmt::format("{}", e);
+    }
+  }
+
+  // An entity without the optional component ahead of those with it: their places in the two
+  // storages differ by one.
+  World gaps;
+  gaps.spawn(Pos{0});
+  for (int i = 1; i < 4; ++i) gaps.spawn(Pos{i}, Vel{i});
+  int with_vel = 0;
+  for (auto [e, pos, vel] : gaps.query<const Pos, Maybe<const Vel>>()) {
+    if (pos.x == 0) {
+      EXPECT_EQ(vel, nullptr);
+    } else {
+      ASSERT_NE(vel, nullptr) << pos.x;
+      EXPECT_EQ(vel->dx, pos.x);
+      ++with_vel;
+    }
+  }
+  EXPECT_EQ(with_vel, 3);
+}
+
 // ---- change detection ----
 
 TEST(EcsChangeDetection, systems_see_changes_since_their_own_last_run) {
@@ -149,6 +210,35 @@ TEST(EcsChangeDetection, system_does_not_see_its_own_writes_but_sees_its_command
   w.run_system(sys, [&](World& world) { world.commands().entity(a).insert(Pos{9}); });
   w.run_system(sys, body);
   EXPECT_EQ(changed, (std::vector<std::size_t>{1, 0, 1}));
+}
+
+TEST(EcsChangeDetection, a_loop_that_stops_early_changes_only_the_entities_it_reached) {
+  World w;
+  for (int i = 0; i < 10; ++i) w.spawn(Pos{i}, Vel{i});
+  SystemState writer("writer"), reader("reader");
+  std::vector<std::size_t> pos_changed, vel_changed;
+  auto read = [&](World& world) {
+    pos_changed.push_back(world.query<const Pos, Changed<Pos>>().count());
+    vel_changed.push_back(world.query<const Vel, Changed<Vel>>().count());
+  };
+  w.run_system(reader, read);
+  w.run_system(writer, [](World& world) {
+    int n = 0;
+    for (auto [e, pos, vel] : world.query<Pos, const Vel>()) {
+      if (++n > 3) break;
+      pos.x += vel.dx;
+    }
+  });
+  w.run_system(reader, read);
+  w.run_system(writer, [](World& world) { (void)world.query<Pos, const Vel>().single(); });
+  w.run_system(reader, read);
+  w.run_system(writer, [](World& world) {
+    for (auto [e, pos, vel] : world.query<Pos, const Vel>()) pos.x += vel.dx;
+  });
+  w.run_system(reader, read);
+  // The fourth entity is reached by the loop that stops: its item is taken before the break.
+  EXPECT_EQ(pos_changed, (std::vector<std::size_t>{10, 4, 0, 10}));
+  EXPECT_EQ(vel_changed, (std::vector<std::size_t>{10, 0, 0, 0}));
 }
 
 TEST(EcsChangeDetection, resources_change_through_write_access_or_when_marked) {
