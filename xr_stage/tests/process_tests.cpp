@@ -1,10 +1,14 @@
 // xr_stage started as a process: the GPU probe, usage errors, the start-up lines of both modes,
 // and a clean end on SIGTERM, headless on the fake platform and in a window under Xvfb.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +245,54 @@ TEST_F(ProcessTest, the_logging_filter_variable_replaces_the_server_modes_filter
   EXPECT_THAT(p->out(), ::testing::Not(HasSubstr("INFO [xr_stage::ar_server]")));
   EXPECT_THAT(p->out(), HasSubstr("INFO [xr_stage::stage_plugins::shutdown] Preparing xr_stage "
                                   "for exit\n"));
+}
+
+// Sends OpenTrack datagrams (six little-endian doubles), one a millisecond, to a port on
+// 127.0.0.1 until it goes out of scope.
+class PoseStream {
+ public:
+  explicit PoseStream(int port)
+      : thread_([port](std::stop_token stop) {
+          const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+          sockaddr_in to{};
+          to.sin_family = AF_INET;
+          to.sin_port = htons(static_cast<std::uint16_t>(port));
+          to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          for (int step = 0; !stop.stop_requested(); ++step) {
+            const std::array<double, 6> pose = {0, 0, 0, (step % 600) * 0.1 - 30.0, 0, 0};
+            (void)::sendto(fd, pose.data(), sizeof pose, 0, reinterpret_cast<sockaddr*>(&to),
+                           sizeof to);
+            std::this_thread::sleep_for(1ms);
+          }
+          ::close(fd);
+        }) {}
+
+ private:
+  std::jthread thread_;
+};
+
+TEST_F(ProcessTest, the_ar_space_with_a_remote_pose_source_ends_on_sigterm) {
+  for (const bool poses : {false, true}) {
+    SCOPED_TRACE(poses ? "poses arriving" : "no poses");
+    ChildProcess p(kProgram, {"--ar-device-type", R"({"Remote":"127.0.0.1:0"})"}, env_);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for_output("Pipelines is ready", 60s)) << p.out() << p.err();
+    std::smatch port;
+    const std::string out = p.out();
+    ASSERT_TRUE(
+        std::regex_search(out, port, std::regex("Local IP address: 127\\.0\\.0\\.1:(\\d+)")))
+        << out;
+    std::optional<PoseStream> stream;
+    if (poses) {
+      stream.emplace(std::stoi(port[1]));
+      ASSERT_TRUE(p.wait_for_output("6dof tracking activated", 30s)) << p.out() << p.err();
+    }
+    p.signal(SIGTERM);
+    // Generous: only a process that never ends fails here, not a slow machine.
+    const auto status = p.wait(30s);
+    EXPECT_EQ(status, std::optional<int>(0)) << p.out() << p.err();
+    EXPECT_THAT(p.err(), HasSubstr("Shutting down AR bridge"));
+  }
 }
 
 // The top-level window called `title`, if any.
