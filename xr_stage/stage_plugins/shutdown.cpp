@@ -1,10 +1,13 @@
 #include "xr_stage/stage_plugins/shutdown.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/app/frame_demand.h"
 #include "engine/assets/assets.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/image.h"
@@ -53,9 +56,36 @@ void release_panels(World& world) {
 
 }  // namespace
 
-void raise_exit_signal() { exit_flag().store(true); }
+namespace {
+
+// How the signal's thread wakes a loop that sleeps until its next event; set at start-up.
+struct ExitWake {
+  std::mutex mutex;
+  std::function<void()> notify;
+};
+
+ExitWake& exit_wake() {
+  static ExitWake wake;
+  return wake;
+}
+
+}  // namespace
+
+void raise_exit_signal() {
+  exit_flag().store(true);
+  auto& wake = exit_wake();
+  std::lock_guard lock(wake.mutex);
+  if (wake.notify) wake.notify();
+}
 
 namespace {
+
+// Startup: a stop signal runs the next frame at once instead of at the loop's next idle tick.
+void wake_loop_on_exit_signal(World& world) {
+  auto& wake = exit_wake();
+  std::lock_guard lock(wake.mutex);
+  wake.notify = engine::app::frame_notifier(world);
+}
 
 // Update: a pending exit signal becomes one exit request.
 void request_app_exit_on_signal(World& world) {
@@ -92,6 +122,8 @@ void prepare_app_exit(World& world) {
 void ShutdownPlugin::build(engine::app::App& app) {
   app.add_message<engine::app::AppExit>();
   app.init_resource<ExitPreparation>();
+  app.add_systems(engine::app::Startup,
+                  engine::app::system(wake_loop_on_exit_signal).named("wake_loop_on_exit_signal"));
   app.add_systems(
       engine::app::Update,
       engine::app::system(request_app_exit_on_signal).named("request_app_exit_on_signal"));

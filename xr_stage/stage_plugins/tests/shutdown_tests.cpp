@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/app/frame_wake.h"
 #include "engine/assets/assets.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/image.h"
@@ -100,6 +101,17 @@ TEST_F(ShutdownTest, signals_before_one_update_give_one_exit_request_and_one_pre
   EXPECT_EQ(logs.count(kShutdownLog, "info|Exit signal received; requesting AppExit"), 2u);
   EXPECT_EQ(logs.count(kShutdownLog, "info|Preparing xr_stage for exit"), 1u);
   EXPECT_EQ(logs.count(kShutdownLog, "info|Shutting down AR bridge"), 1u);
+}
+
+TEST_F(ShutdownTest, a_signal_wakes_a_loop_that_sleeps_until_its_next_event) {
+  app.insert_resource(engine::app::FrameWake{});
+  app.update();
+  const auto& wake = app.world().resource<engine::app::FrameWake>();
+  (void)wake.take();
+  raise_exit_signal();
+  EXPECT_TRUE(wake.take());
+  app.update();
+  EXPECT_EQ(exits(), 1u);
 }
 
 TEST_F(ShutdownTest, an_exit_request_of_another_origin_prepares_the_exit_in_the_same_frame) {
