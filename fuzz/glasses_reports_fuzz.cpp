@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "glasses/glasses_drivers/driver_support.h"
-#include "glasses/glasses_drivers/nreal_light.h"
+#include "glasses/glasses_drivers/nreal_light/nreal_light.h"
 #include "glasses/glasses_drivers/viture/viture_protocol.h"
 #include "glasses/glasses_drivers/xreal_air/imu_device.h"
 #include "glasses/glasses_drivers/xreal_air/mcu_packet.h"

@@ -5,8 +5,8 @@
 #include "glasses/glasses_drivers/driver_openings.h"
 #include "glasses/glasses_drivers/model_catalogue.h"
 #include "glasses/glasses_drivers/opentrack_source.h"
-#include "glasses/glasses_drivers/rayneo.h"
-#include "glasses/glasses_drivers/rokid.h"
+#include "glasses/glasses_drivers/rayneo/rayneo.h"
+#include "glasses/glasses_drivers/rokid/rokid.h"
 #include "shared/ar_driver_utils/usb_ids.h"
 #include "shared/common_kox/logging/logging.h"
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "glasses/glasses_drivers/glasses_opening.h"
-#include "glasses/glasses_drivers/rayneo.h"
-#include "glasses/glasses_drivers/rokid.h"
+#include "glasses/glasses_drivers/rayneo/rayneo.h"
+#include "glasses/glasses_drivers/rokid/rokid.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "glasses/glasses_drivers/xreal_one/xreal_one.h"
 #include "shared/test_support/captured_stdout.h"

@@ -8,7 +8,7 @@
 
 #include "glasses/glasses_drivers/driver_openings.h"
 #include "glasses/glasses_drivers/driver_support.h"
-#include "glasses/glasses_drivers/inair.h"
+#include "glasses/glasses_drivers/inair/inair.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 
 namespace glasses_drivers::inair {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "glasses/glasses_drivers/driver_support.h"
-#include "glasses/glasses_drivers/rayneo.h"
+#include "glasses/glasses_drivers/rayneo/rayneo.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 #include "shared/test_support/captured_stdout.h"
 

@@ -9,7 +9,7 @@
 
 #include "glasses/glasses_drivers/driver_openings.h"
 #include "glasses/glasses_drivers/driver_support.h"
-#include "glasses/glasses_drivers/nreal_light.h"
+#include "glasses/glasses_drivers/nreal_light/nreal_light.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 
 namespace glasses_drivers::nreal_light {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "glasses/glasses_drivers/driver_support.h"
-#include "glasses/glasses_drivers/rokid.h"
+#include "glasses/glasses_drivers/rokid/rokid.h"
 #include "glasses/glasses_drivers/tests/test_support.h"
 
 namespace glasses_drivers::rokid {

@@ -1,4 +1,4 @@
-#include "glasses/glasses_drivers/rayneo.h"
+#include "glasses/glasses_drivers/rayneo/rayneo.h"
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "glasses/glasses_drivers/inair.h"
+#include "glasses/glasses_drivers/inair/inair.h"
 
 #include <cmath>
 #include <cstring>

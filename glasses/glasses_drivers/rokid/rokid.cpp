@@ -1,4 +1,4 @@
-#include "glasses/glasses_drivers/rokid.h"
+#include "glasses/glasses_drivers/rokid/rokid.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "glasses/glasses_drivers/nreal_light.h"
+#include "glasses/glasses_drivers/nreal_light/nreal_light.h"
 
 #include <algorithm>
 #include <cstring>
