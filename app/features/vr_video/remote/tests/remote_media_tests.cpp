@@ -6,7 +6,7 @@
 #include "app/features/vr_video/remote/jellyfin_client.h"
 #include "app/features/vr_video/remote/plex_client.h"
 #include "app/features/vr_video/remote/remote_media.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
 #include "app/services/tests/unsealable_protection.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/features/vr_video/remote/remote_browser_model.h"
 #include "app/features/vr_video/remote/remote_server_dialog_state.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "shared/test_support/eventually.h"
 
 namespace app::features::vr_video::remote {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/features/vr_video/remote/plex_client.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
 #include "shared/test_support/loopback_ports.h"
 

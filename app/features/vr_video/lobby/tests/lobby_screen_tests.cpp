@@ -12,7 +12,7 @@
 
 #include "app/core/locator.h"
 #include "app/features/glasses/testing/fake_glasses_renderer.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
 #include "app/services/hotkey_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/features/vr_video/remote/remote_media_client.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/services/tests/test_certificate.h"
 
 namespace app::features::vr_video::remote {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/features/vr_video/remote/jellyfin_client.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "shared/test_support/loopback_ports.h"
 
 namespace app::features::vr_video::remote {

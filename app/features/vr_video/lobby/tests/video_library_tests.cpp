@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/features/vr_video/lobby/video_library_service.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::features::vr_video::lobby {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "app/features/vr_video/lobby/lobby_state.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"

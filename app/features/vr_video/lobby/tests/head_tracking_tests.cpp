@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/features/vr_video/lobby/head_tracking.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 
 namespace app::features::vr_video::lobby {
 namespace {

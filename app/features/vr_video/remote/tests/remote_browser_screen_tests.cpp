@@ -4,8 +4,8 @@
 #include <QQuickItem>
 
 #include "app/features/vr_video/remote/remote_browser_model.h"
+#include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/features/vr_video/tests/gl_screen.h"
-#include "app/features/vr_video/tests/remote_test_server.h"
 
 namespace app::features::vr_video::remote {
 namespace {
