@@ -13,14 +13,6 @@
 namespace platform {
 namespace {
 
-tl::unexpected<Error> system_failure(int code) {
-  const ErrorKind kind = code == ENOENT                         ? ErrorKind::NotFound
-                         : code == EACCES || code == EPERM      ? ErrorKind::Refused
-                         : code == EADDRINUSE || code == EAGAIN ? ErrorKind::Busy
-                                                                : ErrorKind::Failed;
-  return fail(kind, std::strerror(code), code);
-}
-
 // The address of `path`; a path the address cannot hold whole is refused, never cut short.
 Result<sockaddr_un> address_of(const std::string& path) {
   sockaddr_un address{};
@@ -50,7 +42,7 @@ int LocalSocket::release() { return std::exchange(fd_, -1); }
 Result<PeerCredentials> peer_credentials(int fd) {
   ucred peer{};
   socklen_t length = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return system_failure(errno);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return fail_errno(errno);
   return PeerCredentials{peer.uid, peer.pid};
 }
 
@@ -63,9 +55,9 @@ Result<LocalSocket> connect_local(const std::string& path) {
   const auto address = address_of(path);
   if (!address) return tl::unexpected(address.error());
   LocalSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (socket.fd() < 0) return system_failure(errno);
+  if (socket.fd() < 0) return fail_errno(errno);
   if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-    return system_failure(errno);
+    return fail_errno(errno);
   return socket;
 }
 
@@ -74,13 +66,13 @@ Result<LocalListener> LocalListener::open(const std::string& path, int backlog) 
   if (!address) return tl::unexpected(address.error());
   LocalListener listener;
   listener.socket_ = LocalSocket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener.fd() < 0) return system_failure(errno);
+  if (listener.fd() < 0) return fail_errno(errno);
   if (::bind(listener.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-    return system_failure(errno);
+    return fail_errno(errno);
   listener.path_ = path;
   // The folder is private already; the mode keeps the socket so if it is ever moved.
   if (::chmod(path.c_str(), 0600) != 0 || ::listen(listener.fd(), backlog) != 0)
-    return system_failure(errno);
+    return fail_errno(errno);
   return listener;
 }
 
@@ -99,13 +91,13 @@ int LocalListener::release() {
 Result<LocalSocket> LocalListener::accept(std::chrono::milliseconds wait) const {
   pollfd p{fd(), POLLIN, 0};
   const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
-  if (ready < 0 && errno != EINTR) return system_failure(errno);
+  if (ready < 0 && errno != EINTR) return fail_errno(errno);
   if (ready <= 0) return fail(ErrorKind::Timeout, "no connection came");
   LocalSocket socket(::accept4(fd(), nullptr, nullptr, SOCK_CLOEXEC));
   if (socket.fd() >= 0) return socket;
   if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
     return fail(ErrorKind::Timeout, "no connection came", errno);
-  return system_failure(errno);
+  return fail_errno(errno);
 }
 
 }  // namespace platform

@@ -8,17 +8,21 @@
 #include <tl/expected.hpp>
 
 #include "glasses/glasses_drivers/hid_api_error.h"
+#include "platform/error.h"
 
 namespace glasses_drivers {
 
 namespace driver_error {
-/// An operating-system I/O failure, by its system text ("Connection refused").
+/// An operating-system I/O failure: its kind and its system text ("Connection refused").
 struct IoError {
+  platform::ErrorKind kind = platform::ErrorKind::Failed;
   std::string message;
   bool operator==(const IoError&) const = default;
 };
+/// A failure of the HID layer, of the layer's own kind.
 struct HidError {
   hidapi_wrapper::HidApiError error;
+  hidapi_wrapper::HidApiError::Kind kind() const { return error.kind; }
   bool operator==(const HidError&) const = default;
 };
 struct NotFound {
@@ -59,9 +63,18 @@ struct DriverError
   }
 
   static DriverError io(const std::error_code& code) {
-    return driver_error::IoError{code.message()};
+    const bool system =
+        code.category() == std::system_category() || code.category() == std::generic_category();
+    return driver_error::IoError{
+        system ? platform::errno_kind(code.value()) : platform::ErrorKind::Failed, code.message()};
   }
-  static DriverError io(std::string message) { return driver_error::IoError{std::move(message)}; }
+  static DriverError io(const platform::Error& error) {
+    return driver_error::IoError{error.kind, error.text};
+  }
+  /// A failure the driver found itself ("Connection closed").
+  static DriverError io(std::string message) {
+    return driver_error::IoError{platform::ErrorKind::Failed, std::move(message)};
+  }
   static DriverError hid(hidapi_wrapper::HidApiError error) {
     return driver_error::HidError{std::move(error)};
   }

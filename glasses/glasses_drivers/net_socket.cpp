@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -19,15 +18,16 @@
 namespace glasses_drivers::net {
 namespace {
 
-std::string errno_text(int error) { return std::system_category().message(error); }
+using platform::ErrorKind;
+using platform::fail;
+using platform::fail_errno;
 
 struct AddrInfoDeleter {
   void operator()(addrinfo* info) const { freeaddrinfo(info); }
 };
 using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 
-tl::expected<AddrInfoList, std::string> resolve(const std::string& host, std::uint16_t port,
-                                                int socktype) {
+platform::Result<AddrInfoList> resolve(const std::string& host, std::uint16_t port, int socktype) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = socktype;
@@ -35,35 +35,35 @@ tl::expected<AddrInfoList, std::string> resolve(const std::string& host, std::ui
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0) return tl::unexpected(std::string(gai_strerror(rc)));
+  if (rc != 0)
+    return fail(rc == EAI_NONAME ? ErrorKind::NotFound : ErrorKind::Failed, gai_strerror(rc));
   return AddrInfoList(found);
 }
 
 // "host:port" or "[v6]:port" into its parts.
-tl::expected<std::pair<std::string, std::uint16_t>, std::string> split_address(
-    const std::string& text) {
+platform::Result<std::pair<std::string, std::uint16_t>> split_address(const std::string& text) {
   std::string host;
   std::string port;
   if (!text.empty() && text.front() == '[') {
     const auto close = text.find(']');
     if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
-      return tl::unexpected(std::string("invalid socket address"));
+      return fail(ErrorKind::Failed, "invalid socket address");
     }
     host = text.substr(1, close - 1);
     port = text.substr(close + 2);
   } else {
     const auto colon = text.rfind(':');
-    if (colon == std::string::npos) return tl::unexpected(std::string("invalid socket address"));
+    if (colon == std::string::npos) return fail(ErrorKind::Failed, "invalid socket address");
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
     if (host.find(':') != std::string::npos) {
-      return tl::unexpected(std::string("invalid socket address"));
+      return fail(ErrorKind::Failed, "invalid socket address");
     }
   }
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
   if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value > 65535) {
-    return tl::unexpected(std::string("invalid port value"));
+    return fail(ErrorKind::Failed, "invalid port value");
   }
   return std::pair{host, static_cast<std::uint16_t>(value)};
 }
@@ -128,8 +128,8 @@ Socket::~Socket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-tl::expected<TcpStream, std::string> TcpStream::connect(const std::string& host, std::uint16_t port,
-                                                        std::chrono::milliseconds timeout) {
+platform::Result<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port,
+                                               std::chrono::milliseconds timeout) {
   auto list = resolve(host, port, SOCK_STREAM);
   if (!list) return tl::unexpected(list.error());
   int last_error = 0;
@@ -138,33 +138,36 @@ tl::expected<TcpStream, std::string> TcpStream::connect(const std::string& host,
     if (s) return TcpStream(std::move(*s));
     last_error = s.error();
   }
-  if (last_error == 0) return tl::unexpected(std::string("could not resolve to any addresses"));
-  return tl::unexpected(errno_text(last_error));
+  if (last_error == 0) return fail(ErrorKind::NotFound, "could not resolve to any addresses");
+  return fail_errno(last_error);
 }
 
-tl::expected<void, std::string> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
+platform::Result<void> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
   const timeval tv = to_timeval(timeout);
   if (::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
-    return tl::unexpected(errno_text(errno));
+    return fail_errno(errno);
   }
   return {};
 }
 
-tl::expected<std::size_t, std::string> TcpStream::read(std::span<std::uint8_t> buffer) {
+platform::Result<std::size_t> TcpStream::read(std::span<std::uint8_t> buffer) {
   ssize_t n = 0;
   do {
     n = ::recv(socket_.fd(), buffer.data(), buffer.size(), 0);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return tl::unexpected(errno_text(errno));
+  // The receive time-out ends a read with EAGAIN: a wait that ran out, not a busy resource.
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    return fail(ErrorKind::Timeout, std::strerror(errno), errno);
+  if (n < 0) return fail_errno(errno);
   return static_cast<std::size_t>(n);
 }
 
-tl::expected<void, std::string> TcpStream::write_all(std::span<const std::uint8_t> data) {
+platform::Result<void> TcpStream::write_all(std::span<const std::uint8_t> data) {
   while (!data.empty()) {
     const ssize_t n = ::send(socket_.fd(), data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return tl::unexpected(errno_text(errno));
+      return fail_errno(errno);
     }
     data = data.subspan(static_cast<std::size_t>(n));
   }
@@ -178,7 +181,7 @@ std::string TcpStream::peer_address() const {
   return format_address(address);
 }
 
-tl::expected<UdpSocket, std::string> UdpSocket::bind(const std::string& address) {
+platform::Result<UdpSocket> UdpSocket::bind(const std::string& address) {
   auto parts = split_address(address);
   if (!parts) return tl::unexpected(parts.error());
   auto list = resolve(parts->first, parts->second, SOCK_DGRAM);
@@ -192,27 +195,27 @@ tl::expected<UdpSocket, std::string> UdpSocket::bind(const std::string& address)
     }
     return UdpSocket(std::move(s));
   }
-  if (!last_error) return tl::unexpected(std::string("could not resolve to any addresses"));
-  return tl::unexpected(errno_text(*last_error));
+  if (!last_error) return fail(ErrorKind::NotFound, "could not resolve to any addresses");
+  return fail_errno(*last_error);
 }
 
-tl::expected<std::string, std::string> UdpSocket::local_address() const {
+platform::Result<std::string> UdpSocket::local_address() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getsockname(socket_.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return tl::unexpected(errno_text(errno));
+    return fail_errno(errno);
   }
   return format_address(address);
 }
 
-tl::expected<std::optional<std::size_t>, std::string> UdpSocket::receive(
-    std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
+platform::Result<std::optional<std::size_t>> UdpSocket::receive(std::span<std::uint8_t> buffer,
+                                                                std::chrono::milliseconds timeout) {
   pollfd p{socket_.fd(), POLLIN, 0};
   int rc = 0;
   do {
     rc = ::poll(&p, 1, static_cast<int>(timeout.count()));
   } while (rc < 0 && errno == EINTR);
-  if (rc < 0) return tl::unexpected(errno_text(errno));
+  if (rc < 0) return fail_errno(errno);
   if (rc == 0) return std::optional<std::size_t>();
   ssize_t n = 0;
   do {
@@ -221,7 +224,7 @@ tl::expected<std::optional<std::size_t>, std::string> UdpSocket::receive(
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
-    return tl::unexpected(errno_text(errno));
+    return fail_errno(errno);
   }
   return std::optional<std::size_t>(static_cast<std::size_t>(n));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The few blocking sockets the drivers need, each with its time-outs: a TCP stream (XREAL One's
-// link) and a bound UDP socket (the remote pose source). Errors are the system's texts.
+// link) and a bound UDP socket (the remote pose source). Errors carry the system's texts; a read
+// that waited out its time-out is a Timeout.
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace glasses_drivers::net {
 
@@ -31,12 +32,12 @@ class Socket {
 class TcpStream {
  public:
   /// Connects to the first address of `host` that accepts within `timeout` each.
-  static tl::expected<TcpStream, std::string> connect(const std::string& host, std::uint16_t port,
-                                                      std::chrono::milliseconds timeout);
-  tl::expected<void, std::string> set_read_timeout(std::chrono::milliseconds timeout);
+  static platform::Result<TcpStream> connect(const std::string& host, std::uint16_t port,
+                                             std::chrono::milliseconds timeout);
+  platform::Result<void> set_read_timeout(std::chrono::milliseconds timeout);
   /// Some bytes, 0 at the end of the stream; a read past the time-out is an error.
-  tl::expected<std::size_t, std::string> read(std::span<std::uint8_t> buffer);
-  tl::expected<void, std::string> write_all(std::span<const std::uint8_t> data);
+  platform::Result<std::size_t> read(std::span<std::uint8_t> buffer);
+  platform::Result<void> write_all(std::span<const std::uint8_t> data);
   /// The peer's address as "host:port".
   std::string peer_address() const;
 
@@ -49,12 +50,12 @@ class TcpStream {
 class UdpSocket {
  public:
   /// Binds to the first address of "host:port" (or "[v6]:port") that can be bound.
-  static tl::expected<UdpSocket, std::string> bind(const std::string& address);
+  static platform::Result<UdpSocket> bind(const std::string& address);
   /// The bound address as "host:port".
-  tl::expected<std::string, std::string> local_address() const;
+  platform::Result<std::string> local_address() const;
   /// One datagram's bytes (cut to the buffer), or none when nothing came within `timeout`.
-  tl::expected<std::optional<std::size_t>, std::string> receive(std::span<std::uint8_t> buffer,
-                                                                std::chrono::milliseconds timeout);
+  platform::Result<std::optional<std::size_t>> receive(std::span<std::uint8_t> buffer,
+                                                       std::chrono::milliseconds timeout);
 
  private:
   explicit UdpSocket(Socket socket) : socket_(std::move(socket)) {}

@@ -57,7 +57,7 @@ std::optional<std::string> trusted_program(const std::string& path) {
   if (!trusted) {
     std::error_code error;
     if (fs::exists(path, error))
-      bridge_client_log()->warn("Ignoring Viture bridge candidate: {}", trusted.error());
+      bridge_client_log()->warn("Ignoring Viture bridge candidate: {}", trusted.error().text);
     return std::nullopt;
   }
   if (::access(trusted->c_str(), X_OK) != 0) return std::nullopt;
@@ -103,8 +103,7 @@ platform::Result<platform::LocalListener> listen_at(const std::string& path) {
   return platform::LocalListener::open(path, 4);
 }
 
-tl::expected<Child, std::string> spawn(const std::vector<std::string>& argv,
-                                       const std::string& folder) {
+platform::Result<Child> spawn(const std::vector<std::string>& argv, const std::string& folder) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -122,23 +121,25 @@ tl::expected<Child, std::string> spawn(const std::vector<std::string>& argv,
   const int result = ::posix_spawn(&pid, args.front(), &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (result != 0) return tl::unexpected(std::string(std::strerror(result)));
+  if (result != 0) return platform::fail_errno(result);
   return Child(pid);
 }
 
 // One connection from the helper itself: same user, same process. Others are refused.
-tl::expected<Stream, std::string> accept_helper(const platform::LocalListener& listener,
-                                                const Child& child, Clock::time_point deadline) {
+platform::Result<Stream> accept_helper(const platform::LocalListener& listener, const Child& child,
+                                       Clock::time_point deadline) {
   while (true) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return tl::unexpected(std::string("timed out waiting for the helper"));
+    if (left <= 0)
+      return platform::fail(platform::ErrorKind::Timeout, "timed out waiting for the helper");
     auto stream = listener.accept(std::chrono::milliseconds(std::min<long long>(left, kSliceMs)));
     if (!stream) {
       if (stream.error().kind != platform::ErrorKind::Timeout)
-        return tl::unexpected("accept failed: " + stream.error().text);
+        return platform::fail(stream.error().kind, "accept failed: " + stream.error().text);
       // A connection it made before it ended is still taken.
-      if (child.exited()) return tl::unexpected(std::string("the helper process exited"));
+      if (child.exited())
+        return platform::fail(platform::ErrorKind::Failed, "the helper process exited");
       continue;
     }
     const auto peer = platform::peer_credentials(stream->fd());
@@ -286,19 +287,20 @@ std::optional<std::string> find_bridge_executable(
   return std::nullopt;
 }
 
-tl::expected<std::string, std::string> bridge_socket_folder() {
+platform::Result<std::string> bridge_socket_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
     struct stat info {};
     if (::stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
         (info.st_mode & 077) != 0) {
-      return tl::unexpected(
+      return platform::fail(
+          platform::ErrorKind::Refused,
           fmt::format("the folder {} is not a private folder of this user", runtime));
     }
     return std::string(runtime);
   }
   auto socket = common_kox::storage_manager::ui_socket_name();
-  if (!socket) return tl::unexpected(socket.error().message);
+  if (!socket) return platform::fail(platform::ErrorKind::Failed, socket.error().message);
   return fs::path(*socket).parent_path().string();
 }
 
@@ -311,7 +313,7 @@ DriverResult<VitureDriverPtr> create_viture_bridge_client(
 
   auto folder = bridge_socket_folder();
   if (!folder)
-    return tl::unexpected(failure("Failed to build events socket name: " + folder.error()));
+    return tl::unexpected(failure("Failed to build events socket name: " + folder.error().text));
   const auto pid = ::getpid();
   const std::string stem =
       (fs::path(*folder) / fmt::format("viture_bridge_{}_{}_{}", pid, pid, micros_since_epoch()))
@@ -340,15 +342,16 @@ DriverResult<VitureDriverPtr> create_viture_bridge_client(
     argv.insert(argv.end(), {"--sdk-path", *sdk_location});
   }
   auto child = spawn(argv, fs::path(*executable).parent_path().string());
-  if (!child) return tl::unexpected(failure("Failed to spawn viture_bridge_x64: " + child.error()));
+  if (!child)
+    return tl::unexpected(failure("Failed to spawn viture_bridge_x64: " + child.error().text));
 
   const auto deadline = Clock::now() + options.connect_timeout;
   auto events = accept_helper(*events_listener, *child, deadline);
   if (!events)
-    return tl::unexpected(failure("Failed accepting events connection: " + events.error()));
+    return tl::unexpected(failure("Failed accepting events connection: " + events.error().text));
   auto commands = accept_helper(*command_listener, *child, deadline);
   if (!commands)
-    return tl::unexpected(failure("Failed accepting cmd connection: " + commands.error()));
+    return tl::unexpected(failure("Failed accepting cmd connection: " + commands.error().text));
   bridge_client_log()->info("Viture x64 bridge child connected over local sockets");
 
   // The first message gets a bound of its own: the helper opens the glasses meanwhile.

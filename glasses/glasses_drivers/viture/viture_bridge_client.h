@@ -18,7 +18,7 @@ std::optional<std::string> find_bridge_executable(const std::optional<std::strin
 
 /// The folder for the sockets: $XDG_RUNTIME_DIR when it is a folder of this user that no one
 /// else can enter, else a private folder of our own.
-tl::expected<std::string, std::string> bridge_socket_folder();
+platform::Result<std::string> bridge_socket_folder();
 
 /// Finds and starts the helper, accepts its two connections and waits for its first message.
 DriverResult<VitureDriverPtr> create_viture_bridge_client(

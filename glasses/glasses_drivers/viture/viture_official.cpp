@@ -406,7 +406,7 @@ DriverResult<VitureDriverPtr> create_viture_official_driver(std::uint16_t produc
       find_viture_sdk_library(viture ? viture->sdk_path : std::nullopt, options.program_folder);
   if (!path) return tl::unexpected(creation_error(path.error().display()));
   auto opened = VitureSdkLibrary::open(*path);
-  if (!opened) return tl::unexpected(creation_error(opened.error()));
+  if (!opened) return tl::unexpected(creation_error(opened.error().text));
   VitureSdkLibrary sdk = std::move(*opened);
   common_kox::print_line("Viture SDK library loaded from: " + *path);
   common_kox::print_line("Viture SDK initialized");

@@ -53,19 +53,19 @@ std::optional<std::string> search_folder(const fs::path& folder) {
       official_log()->info("Found Viture SDK library at {}", *trusted);
       return *trusted;
     }
-    official_log()->warn("Ignoring Viture SDK library candidate: {}", trusted.error());
+    official_log()->warn("Ignoring Viture SDK library candidate: {}", trusted.error().text);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-tl::expected<VitureSdkLibrary, std::string> VitureSdkLibrary::open(const std::string& path) {
+platform::Result<VitureSdkLibrary> VitureSdkLibrary::open(const std::string& path) {
   // Local symbols: the SDK's names never stand in for anybody else's.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();
-    return tl::unexpected(std::string(error ? error : "cannot load library"));
+    return platform::fail(platform::ErrorKind::Failed, error ? error : "cannot load library");
   }
   return VitureSdkLibrary(handle);
 }
@@ -95,26 +95,33 @@ VitureSdkLibrary::~VitureSdkLibrary() {
 
 std::string_view VitureSdkLibrary::name(SdkFn fn) { return kNames[static_cast<std::size_t>(fn)]; }
 
-tl::expected<std::string, std::string> trusted_file(const std::string& path) {
+platform::Result<std::string> trusted_file(const std::string& path) {
   if (path.empty() || path.front() != '/') {
-    return tl::unexpected("'" + path + "' is not an absolute path");
+    return platform::fail(platform::ErrorKind::Refused, "'" + path + "' is not an absolute path");
   }
   std::error_code error;
   const fs::path canonical = fs::canonical(path, error);
-  if (error) return tl::unexpected("'" + path + "': " + error.message());
+  if (error) {
+    return platform::fail(platform::errno_kind(error.value()), "'" + path + "': " + error.message(),
+                          error.value());
+  }
   struct stat file {};
   struct stat folder {};
   if (::stat(canonical.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
-    return tl::unexpected("'" + canonical.string() + "' is not a regular file");
+    return platform::fail(platform::ErrorKind::Refused,
+                          "'" + canonical.string() + "' is not a regular file");
   }
   if (::stat(canonical.parent_path().c_str(), &folder) != 0) {
-    return tl::unexpected("'" + canonical.parent_path().string() + "' cannot be inspected");
+    return platform::fail(platform::ErrorKind::Failed,
+                          "'" + canonical.parent_path().string() + "' cannot be inspected");
   }
   if (writable_by_others(file)) {
-    return tl::unexpected("'" + canonical.string() + "' is writable by other users");
+    return platform::fail(platform::ErrorKind::Refused,
+                          "'" + canonical.string() + "' is writable by other users");
   }
   if (writable_by_others(folder)) {
-    return tl::unexpected("the folder of '" + canonical.string() + "' is writable by other users");
+    return platform::fail(platform::ErrorKind::Refused,
+                          "the folder of '" + canonical.string() + "' is writable by other users");
   }
   return canonical.string();
 }
@@ -137,7 +144,8 @@ DriverResult<std::string> find_viture_sdk_library(const std::optional<std::strin
     }
     auto trusted = trusted_file(*sdk_path);
     if (!trusted) {
-      official_log()->error("Viture SDK library not found at '{}': {}", *sdk_path, trusted.error());
+      official_log()->error("Viture SDK library not found at '{}': {}", *sdk_path,
+                            trusted.error().text);
       return tl::unexpected(not_found());
     }
     official_log()->info("Viture SDK library found at '{}'", *trusted);

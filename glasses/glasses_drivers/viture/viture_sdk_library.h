@@ -141,7 +141,7 @@ using Version = const char*();
 class VitureSdkLibrary {
  public:
   /// Opens the file at `path` (an absolute path the search accepted).
-  static tl::expected<VitureSdkLibrary, std::string> open(const std::string& path);
+  static platform::Result<VitureSdkLibrary> open(const std::string& path);
 
   VitureSdkLibrary(VitureSdkLibrary&& other) noexcept;
   VitureSdkLibrary& operator=(VitureSdkLibrary&&) = delete;
@@ -178,7 +178,7 @@ class VitureSdkLibrary {
 
 /// Checks that a file may be loaded or run: an absolute path to a regular file that neither it
 /// nor its folder is writable by others. The canonical path, or why it is refused.
-tl::expected<std::string, std::string> trusted_file(const std::string& path);
+platform::Result<std::string> trusted_file(const std::string& path);
 
 /// The running program's folder (from /proc/self/exe); none when it cannot be read.
 std::optional<std::string> program_folder();

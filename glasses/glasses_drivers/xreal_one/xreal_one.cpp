@@ -1,8 +1,6 @@
 #include "glasses/glasses_drivers/xreal_one/xreal_one.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -25,12 +23,6 @@ constexpr std::size_t kScratchSize = 4096;
 using ar_driver_utils::DisplayMode;
 using ar_driver_utils::GlassSetting;
 namespace setting = ar_driver_utils::glass_setting;
-
-bool is_timeout(const std::string& text) {
-  const auto& category = std::system_category();
-  return text == category.message(EAGAIN) || text == category.message(EWOULDBLOCK) ||
-         text == category.message(ETIMEDOUT);
-}
 
 DriverError other(const char* text) { return driver_error::Other{text}; }
 
@@ -79,8 +71,8 @@ DriverResult<GlassesEvent> XrealOneDriver::read_sensor_stream() {
     std::fill(scratch.begin(), scratch.end(), 0);
     auto got = stream_.read(scratch);
     if (!got) {
-      common_kox::print_line(fmt::format("Error reading glasses event: {}", got.error()));
-      if (is_timeout(got.error()))
+      common_kox::print_line(fmt::format("Error reading glasses event: {}", got.error().text));
+      if (got.error().kind == platform::ErrorKind::Timeout)
         return tl::unexpected(DriverError(driver_error::PacketTimeout{}));
       return tl::unexpected(DriverError::io(got.error()));
     }

@@ -32,4 +32,12 @@ inline tl::unexpected<Error> fail(ErrorKind kind, std::string text, int code = 0
   return tl::unexpected(Error{kind, std::move(text), code});
 }
 
+/// The kind of a system error number: a missing file NotFound, a denial Refused, an address or
+/// resource in use Busy, an expired wait Timeout, anything else Failed.
+ErrorKind errno_kind(int code);
+
+/// An unexpected value of the system error number `code`: its kind, the system's text
+/// ("Connection refused") and the number.
+tl::unexpected<Error> fail_errno(int code);
+
 }  // namespace platform
