@@ -78,7 +78,7 @@ std::optional<ImportedCapture> texture_from_shared_memory(const CaptureFrame& fr
     auto fd = texture.export_fd(i);
     std::optional<std::string> failure;
     if (!fd) {
-      failure = fd.error();
+      failure = fd.error().text;
     } else {
       const auto& slot = texture.slot(i);
       engine::render::ExternalImage image;
@@ -157,7 +157,7 @@ void prepare_gpu_textures(World& world) {
     state.setup_attempted = true;
     if (auto ok = platform::setup_gpu_capture(platform::gpu_capture_bridge_cell(), renderer->gpu());
         !ok) {
-      log()->error("GPU capture disabled: {}", ok.error());
+      log()->error("GPU capture disabled: {}", ok.error().text);
       return;
     }
   }

@@ -6,10 +6,11 @@
 
 namespace xr_stage::gpu_capture::platform {
 
-tl::expected<std::shared_ptr<GpuCaptureBridge>, std::string> GpuCaptureBridge::create(
+::platform::Result<std::shared_ptr<GpuCaptureBridge>> GpuCaptureBridge::create(
     const engine::render::Gpu& renderer_gpu) {
   if (!renderer_gpu.has_external_memory_fd()) {
-    return tl::unexpected(std::string("the renderer's Vulkan device cannot import memory by fd"));
+    return ::platform::fail(::platform::ErrorKind::NotSupported,
+                            "the renderer's Vulkan device cannot import memory by fd");
   }
   auto bridge = std::make_shared<GpuCaptureBridge>();
   bridge->gpu = renderer_gpu.identity();
@@ -31,12 +32,13 @@ void GpuCaptureBridgeCell::subscribe(common_kox::Sender<BridgeRef> waiter) {
   waiters_.push_back(std::move(waiter));
 }
 
-tl::expected<void, std::string> GpuCaptureBridgeCell::setup(
-    const std::function<tl::expected<std::shared_ptr<GpuCaptureBridge>, std::string>()>& make) {
+::platform::Result<void> GpuCaptureBridgeCell::setup(
+    const std::function<::platform::Result<std::shared_ptr<GpuCaptureBridge>>()>& make) {
   {
     std::lock_guard lock(mutex_);
     if (bridge_) return {};
-    if (failed_) return tl::unexpected(std::string(kSetupPreviouslyFailed));
+    if (failed_)
+      return ::platform::fail(::platform::ErrorKind::Failed, std::string(kSetupPreviouslyFailed));
   }
   auto made = make();
   std::vector<common_kox::Sender<BridgeRef>> waiters;
@@ -50,7 +52,7 @@ tl::expected<void, std::string> GpuCaptureBridgeCell::setup(
     waiters.swap(waiters_);
   }
   if (!made) {
-    log()->error("GPU capture setup failed permanently: {}", made.error());
+    log()->error("GPU capture setup failed permanently: {}", made.error().text);
     return tl::unexpected(made.error());  // the dropped waiters see their channels closed
   }
   for (auto& w : waiters) w.try_send(bridge_);  // a worker that went away is ignored
@@ -73,8 +75,8 @@ GpuCaptureBridgeCell& gpu_capture_bridge_cell() {
   return cell;
 }
 
-tl::expected<void, std::string> setup_gpu_capture(GpuCaptureBridgeCell& cell,
-                                                  const engine::render::Gpu& renderer_gpu) {
+::platform::Result<void> setup_gpu_capture(GpuCaptureBridgeCell& cell,
+                                           const engine::render::Gpu& renderer_gpu) {
   return cell.setup([&] { return GpuCaptureBridge::create(renderer_gpu); });
 }
 

@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "engine/render/gpu.h"
+#include "platform/error.h"
 #include "shared/common_kox/channel.h"
 
 namespace xr_stage::gpu_capture::platform {
@@ -21,7 +22,7 @@ namespace xr_stage::gpu_capture::platform {
 /// the same one, so that the renderer can import their memory) and whether validation is on.
 struct GpuCaptureBridge {
   /// Fails when the renderer's device cannot import memory by file descriptor.
-  static tl::expected<std::shared_ptr<GpuCaptureBridge>, std::string> create(
+  static ::platform::Result<std::shared_ptr<GpuCaptureBridge>> create(
       const engine::render::Gpu& renderer_gpu);
 
   engine::render::GpuIdentity gpu;
@@ -40,8 +41,8 @@ class GpuCaptureBridgeCell {
   /// failed set-up (before or later) the waiter is dropped, which closes its channel.
   void subscribe(common_kox::Sender<BridgeRef> waiter);
   /// Makes the bridge with `make` unless it exists (success) or a set-up failed before.
-  tl::expected<void, std::string> setup(
-      const std::function<tl::expected<std::shared_ptr<GpuCaptureBridge>, std::string>()>& make);
+  ::platform::Result<void> setup(
+      const std::function<::platform::Result<std::shared_ptr<GpuCaptureBridge>>()>& make);
   BridgeRef bridge() const;
   std::size_t waiting() const;
 
@@ -56,8 +57,8 @@ class GpuCaptureBridgeCell {
 GpuCaptureBridgeCell& gpu_capture_bridge_cell();
 
 /// Sets the process's bridge up for the renderer's GPU (once; a failure is logged and latched).
-tl::expected<void, std::string> setup_gpu_capture(GpuCaptureBridgeCell& cell,
-                                                  const engine::render::Gpu& renderer_gpu);
+::platform::Result<void> setup_gpu_capture(GpuCaptureBridgeCell& cell,
+                                           const engine::render::Gpu& renderer_gpu);
 
 inline constexpr std::string_view kSetupPreviouslyFailed = "GPU capture warm-up previously failed";
 

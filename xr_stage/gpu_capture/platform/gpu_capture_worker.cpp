@@ -29,8 +29,11 @@ constexpr auto kPoll = 50ms;
 constexpr std::size_t kMostStaleParts = 32;
 constexpr VkImageSubresourceRange kColour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
-std::string vk_text(const char* what, VkResult r) {
-  return fmt::format("{}: {}", what, engine::render::vk_result_name(r));
+using ::platform::ErrorKind;
+using ::platform::fail;
+
+tl::unexpected<::platform::Error> vk_failure(const char* what, VkResult r) {
+  return fail(ErrorKind::Failed, fmt::format("{}: {}", what, engine::render::vk_result_name(r)));
 }
 
 }  // namespace
@@ -39,42 +42,41 @@ std::string vk_text(const char* what, VkResult r) {
 /// pixels are copied into.
 class CaptureDevice {
  public:
-  static tl::expected<std::shared_ptr<CaptureDevice>, std::string> create(
-      const GpuCaptureBridge& bridge);
+  static ::platform::Result<std::shared_ptr<CaptureDevice>> create(const GpuCaptureBridge& bridge);
   ~CaptureDevice();
   CaptureDevice(const CaptureDevice&) = delete;
   CaptureDevice& operator=(const CaptureDevice&) = delete;
 
-  tl::expected<void, std::string> make_slots(SharedCaptureTexture& texture);
+  ::platform::Result<void> make_slots(SharedCaptureTexture& texture);
   void free_slots(SharedCaptureTexture& texture);
-  tl::expected<void, std::string> upload(const ::platform::CaptureFrame& frame,
-                                         SharedCaptureTexture::Slot& slot);
-  tl::expected<int, std::string> export_fd(VkDeviceMemory memory) const;
+  ::platform::Result<void> upload(const ::platform::CaptureFrame& frame,
+                                  SharedCaptureTexture::Slot& slot);
+  ::platform::Result<int> export_fd(VkDeviceMemory memory) const;
 
  private:
   CaptureDevice() = default;
-  tl::expected<void, std::string> ensure_staging(VkDeviceSize size);
+  ::platform::Result<void> ensure_staging(VkDeviceSize size);
 
   std::unique_ptr<engine::render::Gpu> gpu_;
   engine::render::GpuBuffer staging_;
   PFN_vkGetMemoryFdKHR get_memory_fd_ = nullptr;
 };
 
-tl::expected<std::shared_ptr<CaptureDevice>, std::string> CaptureDevice::create(
+::platform::Result<std::shared_ptr<CaptureDevice>> CaptureDevice::create(
     const GpuCaptureBridge& bridge) {
   engine::render::GpuSettings settings;
   settings.validation = bridge.validation;
   settings.same_gpu_as = bridge.gpu;
   auto gpu = engine::render::Gpu::create(settings);
-  if (!gpu) return tl::unexpected(gpu.error().text);
+  if (!gpu) return fail(ErrorKind::Failed, gpu.error().text);
   if (!(*gpu)->has_external_memory_fd()) {
-    return tl::unexpected(std::string("the capture device cannot export memory by fd"));
+    return fail(ErrorKind::NotSupported, "the capture device cannot export memory by fd");
   }
   std::shared_ptr<CaptureDevice> d(new CaptureDevice());
   d->gpu_ = std::move(*gpu);
   d->get_memory_fd_ = reinterpret_cast<PFN_vkGetMemoryFdKHR>(
       vkGetDeviceProcAddr(d->gpu_->device(), "vkGetMemoryFdKHR"));
-  if (!d->get_memory_fd_) return tl::unexpected(std::string("vkGetMemoryFdKHR is missing"));
+  if (!d->get_memory_fd_) return fail(ErrorKind::NotSupported, "vkGetMemoryFdKHR is missing");
   return d;
 }
 
@@ -86,7 +88,7 @@ CaptureDevice::~CaptureDevice() {
   for (auto& m : gpu_->validation_messages()) g_validation.push_back(std::move(m));
 }
 
-tl::expected<void, std::string> CaptureDevice::make_slots(SharedCaptureTexture& texture) {
+::platform::Result<void> CaptureDevice::make_slots(SharedCaptureTexture& texture) {
   for (std::size_t i = 0; i < SharedCaptureTexture::slot_count; ++i) {
     auto& slot = texture.slot(i);
     VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
@@ -105,7 +107,7 @@ tl::expected<void, std::string> CaptureDevice::make_slots(SharedCaptureTexture& 
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     if (VkResult r = vkCreateImage(gpu_->device(), &info, nullptr, &slot.image); r != VK_SUCCESS) {
       slot.image = VK_NULL_HANDLE;
-      return tl::unexpected(vk_text("vkCreateImage", r));
+      return vk_failure("vkCreateImage", r);
     }
     VkMemoryRequirements req;
     vkGetImageMemoryRequirements(gpu_->device(), slot.image, &req);
@@ -123,13 +125,13 @@ tl::expected<void, std::string> CaptureDevice::make_slots(SharedCaptureTexture& 
     if (VkResult r = vkAllocateMemory(gpu_->device(), &alloc, nullptr, &slot.memory);
         r != VK_SUCCESS) {
       slot.memory = VK_NULL_HANDLE;
-      return tl::unexpected(vk_text("vkAllocateMemory", r));
+      return vk_failure("vkAllocateMemory", r);
     }
     slot.size = req.size;
     slot.memory_type = type;
     if (VkResult r = vkBindImageMemory(gpu_->device(), slot.image, slot.memory, 0);
         r != VK_SUCCESS) {
-      return tl::unexpected(vk_text("vkBindImageMemory", r));
+      return vk_failure("vkBindImageMemory", r);
     }
   }
   return {};
@@ -146,33 +148,33 @@ void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
   }
 }
 
-tl::expected<int, std::string> CaptureDevice::export_fd(VkDeviceMemory memory) const {
+::platform::Result<int> CaptureDevice::export_fd(VkDeviceMemory memory) const {
   VkMemoryGetFdInfoKHR info{VK_STRUCTURE_TYPE_MEMORY_GET_FD_INFO_KHR};
   info.memory = memory;
   info.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
   int fd = -1;
   if (VkResult r = get_memory_fd_(gpu_->device(), &info, &fd); r != VK_SUCCESS) {
-    return tl::unexpected(vk_text("vkGetMemoryFdKHR", r));
+    return vk_failure("vkGetMemoryFdKHR", r);
   }
   return fd;
 }
 
-tl::expected<void, std::string> CaptureDevice::ensure_staging(VkDeviceSize size) {
+::platform::Result<void> CaptureDevice::ensure_staging(VkDeviceSize size) {
   if (size <= staging_.size && staging_.mapped) return {};
   staging_.destroy(gpu_->device());
   auto buffer =
       engine::render::GpuBuffer::create(*gpu_, size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
-  if (!buffer) return tl::unexpected(buffer.error().text);
+  if (!buffer) return fail(ErrorKind::Failed, buffer.error().text);
   staging_ = *buffer;
   return {};
 }
 
-tl::expected<void, std::string> CaptureDevice::upload(const ::platform::CaptureFrame& frame,
-                                                      SharedCaptureTexture::Slot& slot) {
+::platform::Result<void> CaptureDevice::upload(const ::platform::CaptureFrame& frame,
+                                               SharedCaptureTexture::Slot& slot) {
   const std::size_t row = std::size_t{frame.width} * 4;
   if (frame.stride < row ||
       frame.pixels.size() < std::size_t{frame.stride} * (frame.height - 1) + row) {
-    return tl::unexpected(std::string("captured frame is shorter than its size"));
+    return fail(ErrorKind::Failed, "captured frame is shorter than its size");
   }
   // Only what is stale in this slot goes up: the rest of its picture is already the frame's.
   std::vector<::platform::CaptureArea> parts;
@@ -249,7 +251,7 @@ tl::expected<void, std::string> CaptureDevice::upload(const ::platform::CaptureF
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT,
                          0, 0, nullptr, 0, nullptr, 1, &release);
   });
-  if (!done) return tl::unexpected(done.error().text);
+  if (!done) return fail(ErrorKind::Failed, done.error().text);
   slot.written_once = true;
   slot.stale.clear();
   slot.stale_everywhere = false;
@@ -264,7 +266,7 @@ SharedCaptureTexture::~SharedCaptureTexture() {
   if (device_) device_->free_slots(*this);
 }
 
-tl::expected<int, std::string> SharedCaptureTexture::export_fd(std::size_t slot) const {
+::platform::Result<int> SharedCaptureTexture::export_fd(std::size_t slot) const {
   return device_->export_fd(slots_[slot].memory);
 }
 
@@ -326,8 +328,7 @@ struct WorkerState {
 enum class Step { Continue, End };
 
 // One grabbed frame: into a slot of the texture of its size, then announced.
-tl::expected<Step, std::string> on_capture_frame(WorkerState& s,
-                                                 const ::platform::CaptureFrame& f) {
+::platform::Result<Step> on_capture_frame(WorkerState& s, const ::platform::CaptureFrame& f) {
   if (f.width == 0 || f.height == 0) return Step::Continue;
   if (!s.texture || s.texture->width != f.width || s.texture->height != f.height) {
     auto texture = std::make_shared<SharedCaptureTexture>(s.device, f.width, f.height);
@@ -369,14 +370,14 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
   cv.wait_until(lock, stop, until, [] { return false; });
 }
 
-tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerState& s) {
+::platform::Result<void> run_capture_worker(std::stop_token stop, WorkerState& s) {
   BridgeRef bridge;
   while (!bridge) {
     if (stop.stop_requested() || s.frames.is_closed()) return {};
     if (auto b = s.device_channel.receive_for(kPoll); b) {
       bridge = *b;
     } else if (b.error() == common_kox::RecvFailure::Disconnected) {
-      return tl::unexpected(std::string("init channel closed before GPU device was ready"));
+      return fail(ErrorKind::Failed, "init channel closed before GPU device was ready");
     }
   }
   auto device = CaptureDevice::create(*bridge);
@@ -384,7 +385,7 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
   s.device = *device;
   log()->info("GPU capture stream Vulkan device ready");
 
-  if (!s.request.target) return tl::unexpected(std::string("the capture target was not found"));
+  if (!s.request.target) return fail(ErrorKind::NotFound, "the capture target was not found");
   ::platform::CaptureSource source = *s.request.target;
   source.with_cursor = s.request.show_cursor;
   auto session = s.capture->open(source);
@@ -393,7 +394,7 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
       log()->info("GPU capture stream ended: {}", session.error().text);
       return {};
     }
-    return tl::unexpected(session.error().text);
+    return tl::unexpected(session.error());
   }
   const auto interval =
       s.request.frame_rate == 0
@@ -415,7 +416,7 @@ tl::expected<void, std::string> run_capture_worker(std::stop_token stop, WorkerS
           log()->info("GPU capture stream ended: {}", grabbed.error().text);
           return {};
         default:
-          return tl::unexpected(grabbed.error().text);
+          return tl::unexpected(grabbed.error());
       }
     }
     auto step = on_capture_frame(s, frame);
@@ -443,7 +444,7 @@ CaptureWorker spawn_capture_worker(CaptureRequest request, FrameSender frames,
   ++g_running;
   std::jthread thread([state, done](std::stop_token stop) {
     if (auto ended = run_capture_worker(stop, *state); !ended) {
-      log()->error("GPU capture thread exited with error: {}", ended.error());
+      log()->error("GPU capture thread exited with error: {}", ended.error().text);
     }
     // Frames still in flight keep the texture and, through it, the device.
     state->texture.reset();

@@ -81,7 +81,7 @@ class SharedCaptureTexture {
 
   Slot& slot(std::size_t i) { return slots_[i]; }
   /// A new file descriptor for a slot's memory (the caller owns it).
-  tl::expected<int, std::string> export_fd(std::size_t slot) const;
+  ::platform::Result<int> export_fd(std::size_t slot) const;
 
   // The hand-over, under one lock: the worker writes only slots the renderer does not hold.
   /// A slot to write: a free one, else the oldest finished one the renderer has not taken.

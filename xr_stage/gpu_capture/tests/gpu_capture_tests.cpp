@@ -159,15 +159,14 @@ TEST(GpuCaptureWorker, a_failed_gpu_set_up_ends_waiting_and_later_workers_with_a
   auto waiting = platform::spawn_capture_worker(request_for(1), std::move(tx), source, cell);
   ASSERT_TRUE(test_support::eventually([&] { return cell.waiting() == 1; }));
   int made = 0;
-  const auto fails =
-      [&]() -> tl::expected<std::shared_ptr<platform::GpuCaptureBridge>, std::string> {
+  const auto fails = [&]() -> ::platform::Result<std::shared_ptr<platform::GpuCaptureBridge>> {
     ++made;
-    return tl::unexpected(std::string("no shared memory here"));
+    return ::platform::fail(::platform::ErrorKind::Failed, "no shared memory here");
   };
-  EXPECT_EQ(cell.setup(fails).error(), "no shared memory here");
+  EXPECT_EQ(cell.setup(fails).error().text, "no shared memory here");
   EXPECT_TRUE(test_support::eventually([&] { return !waiting.running(); }));
   // Latched: never tried again, and a worker started now ends at once.
-  EXPECT_EQ(cell.setup(fails).error(), platform::kSetupPreviouslyFailed);
+  EXPECT_EQ(cell.setup(fails).error().text, platform::kSetupPreviouslyFailed);
   EXPECT_EQ(made, 1);
   auto [tx2, rx2] = common_kox::make_channel<CaptureFrame>(2);
   auto later = spawn_capture_worker(request_for(1), std::move(tx2), source, cell);
