@@ -15,6 +15,8 @@ namespace native_core::virtual_display {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::ErrorKind;
+using platform::fail;
 using std::chrono::milliseconds;
 
 std::string limit_text(milliseconds limit) {
@@ -27,29 +29,31 @@ std::string limit_text(milliseconds limit) {
 DriverLink::DriverLink(platform::LocalSocket socket, Timing timing)
     : socket_(std::move(socket)), timing_(timing) {}
 
-tl::expected<DriverLink, std::string> DriverLink::connect(const std::string& path, Timing timing) {
+platform::Result<DriverLink> DriverLink::connect(const std::string& path, Timing timing) {
   auto socket = platform::connect_local(path);
   if (!socket) {
-    return tl::unexpected("Failed to connect to driver: Failed to open pipe: " +
-                          socket.error().text);
+    return fail(socket.error().kind,
+                "Failed to connect to driver: Failed to open pipe: " + socket.error().text);
   }
   // A socket in our runtime folder that another user serves is not our driver.
   if (!platform::peer_runs_as(socket->fd(), ::getuid())) {
-    return tl::unexpected(std::string(
-        "Failed to connect to driver: Failed to open pipe: the driver runs as another user"));
+    return fail(
+        ErrorKind::Refused,
+        "Failed to connect to driver: Failed to open pipe: the driver runs as another user");
   }
   return over(std::move(*socket), timing);
 }
 
-tl::expected<DriverLink, std::string> DriverLink::over(platform::LocalSocket socket,
-                                                       Timing timing) {
+platform::Result<DriverLink> DriverLink::over(platform::LocalSocket socket, Timing timing) {
   const int flags = ::fcntl(socket.fd(), F_GETFL);
   if (flags < 0 || ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
-    return tl::unexpected(fmt::format("Failed to connect to driver: {}", std::strerror(errno)));
+    const int error = errno;
+    return fail(platform::errno_kind(error),
+                fmt::format("Failed to connect to driver: {}", std::strerror(error)), error);
   }
   DriverLink link(std::move(socket), timing);
   if (auto sent = link.send(encode_state_request()); !sent) {
-    return tl::unexpected("Failed to request state: " + sent.error());
+    return fail(sent.error().kind, "Failed to request state: " + sent.error().text);
   }
   const auto deadline = Clock::now() + timing.state_reply;
   for (;;) {
@@ -60,22 +64,23 @@ tl::expected<DriverLink, std::string> DriverLink::over(platform::LocalSocket soc
         return link;
       }
     }
-    if (link.broken_) return tl::unexpected("Failed to request state: " + *link.broken_);
+    if (link.broken_) return fail(ErrorKind::Failed, "Failed to request state: " + *link.broken_);
     const auto now = Clock::now();
     if (now >= deadline) {
-      return tl::unexpected(
-          fmt::format("Failed to request state: Did not get a response in time ({})",
-                      limit_text(timing.state_reply)));
+      return fail(ErrorKind::Timeout,
+                  fmt::format("Failed to request state: Did not get a response in time ({})",
+                              limit_text(timing.state_reply)));
     }
     if (auto read = link.read_some(std::chrono::duration_cast<milliseconds>(deadline - now));
         !read) {
-      link.broken_ = read.error();
+      link.broken_ = read.error().text;
     }
   }
 }
 
-tl::expected<void, std::string> DriverLink::add(DriverMonitor monitor) {
-  if (auto problem = check_new_monitor(monitors_, monitor)) return tl::unexpected(*problem);
+platform::Result<void> DriverLink::add(DriverMonitor monitor) {
+  if (auto problem = check_new_monitor(monitors_, monitor))
+    return fail(ErrorKind::Failed, *problem);
   monitors_.push_back(std::move(monitor));
   return {};
 }
@@ -88,13 +93,13 @@ void DriverLink::remove(const std::vector<std::uint32_t>& ids) {
 
 void DriverLink::remove_all() { monitors_.clear(); }
 
-tl::expected<void, std::string> DriverLink::notify() { return send(encode_notify(monitors_)); }
+platform::Result<void> DriverLink::notify() { return send(encode_notify(monitors_)); }
 
 void DriverLink::pump(milliseconds wait) {
   while (!broken_) {
     auto read = read_some(wait);
     if (!read) {
-      broken_ = read.error();
+      broken_ = read.error().text;
       return;
     }
     // Events are not folded into the list; reading them only keeps the socket drained.
@@ -105,25 +110,25 @@ void DriverLink::pump(milliseconds wait) {
   }
 }
 
-tl::expected<bool, std::string> DriverLink::read_some(milliseconds wait) {
+platform::Result<bool> DriverLink::read_some(milliseconds wait) {
   pollfd p{socket_.fd(), POLLIN, 0};
   const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
   if (ready < 0 && errno != EINTR) {
-    return tl::unexpected(
-        fmt::format("Failed to receive message (pipe broken): {}", std::strerror(errno)));
+    return fail(ErrorKind::Failed,
+                fmt::format("Failed to receive message (pipe broken): {}", std::strerror(errno)));
   }
   if (ready <= 0) return false;
   char buffer[65536];
   const ssize_t n = ::recv(socket_.fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-  if (n == 0) return tl::unexpected(std::string("Pipe closed"));
+  if (n == 0) return fail(ErrorKind::Failed, "Pipe closed");
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-    return tl::unexpected(
-        fmt::format("Failed to receive message (pipe broken): {}", std::strerror(errno)));
+    return fail(ErrorKind::Failed,
+                fmt::format("Failed to receive message (pipe broken): {}", std::strerror(errno)));
   }
   if (!frames_.append(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-    return tl::unexpected(
-        std::string("Failed to receive message (pipe broken): a message without its end"));
+    return fail(ErrorKind::Failed,
+                "Failed to receive message (pipe broken): a message without its end");
   }
   return true;
 }
@@ -136,8 +141,8 @@ std::optional<DriverMessage> DriverLink::next_message() {
   return std::nullopt;
 }
 
-tl::expected<void, std::string> DriverLink::send(const std::string& framed) {
-  if (broken_) return tl::unexpected("Failed to send message (pipe broken): " + *broken_);
+platform::Result<void> DriverLink::send(const std::string& framed) {
+  if (broken_) return fail(ErrorKind::Failed, "Failed to send message (pipe broken): " + *broken_);
   std::string_view rest = framed;
   auto deadline = Clock::now() + timing_.write;
   while (!rest.empty()) {
@@ -148,7 +153,7 @@ tl::expected<void, std::string> DriverLink::send(const std::string& framed) {
       if (Clock::now() >= deadline) {
         // Part of a message may be out: nothing more can go over this socket.
         broken_ = "the driver takes nothing";
-        return tl::unexpected("Failed to send message: " + *broken_);
+        return fail(ErrorKind::Timeout, "Failed to send message: " + *broken_);
       }
       continue;
     }
@@ -158,16 +163,16 @@ tl::expected<void, std::string> DriverLink::send(const std::string& framed) {
       const int error = errno;
       broken_ = std::strerror(error);
       if (error == EPIPE || error == ECONNRESET) {
-        return tl::unexpected("Failed to send message (pipe broken): " + *broken_);
+        return fail(ErrorKind::Failed, "Failed to send message (pipe broken): " + *broken_);
       }
-      return tl::unexpected("Failed to send message: " + *broken_);
+      return fail(ErrorKind::Failed, "Failed to send message: " + *broken_);
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
     deadline = Clock::now() + timing_.write;
   }
   if (!rest.empty()) {
     broken_ = std::strerror(errno);
-    return tl::unexpected("Failed to send message: " + *broken_);
+    return fail(ErrorKind::Failed, "Failed to send message: " + *broken_);
   }
   return {};
 }

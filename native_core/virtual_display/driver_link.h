@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "native_core/virtual_display/driver_protocol.h"
+#include "platform/error.h"
 #include "platform/local_socket.h"
 
 namespace native_core::virtual_display {
@@ -30,19 +29,18 @@ class DriverLink {
   using Timing = DriverLinkTiming;
 
   /// Opens the driver's socket at `path`, checks that the driver runs as this user, asks for its
-  /// state and takes its monitors as the list. The error is the description of why not.
-  static tl::expected<DriverLink, std::string> connect(const std::string& path, Timing timing = {});
+  /// state and takes its monitors as the list. The error's text describes why not.
+  static platform::Result<DriverLink> connect(const std::string& path, Timing timing = {});
   /// The same over a socket that is already connected (and whose peer is already checked).
-  static tl::expected<DriverLink, std::string> over(platform::LocalSocket socket,
-                                                    Timing timing = {});
+  static platform::Result<DriverLink> over(platform::LocalSocket socket, Timing timing = {});
 
   /// Appends `monitor` unless it would repeat an id, a mode or a rate; nothing is sent.
-  tl::expected<void, std::string> add(DriverMonitor monitor);
+  platform::Result<void> add(DriverMonitor monitor);
   /// Drops the monitors with these ids; others are ignored. Nothing is sent.
   void remove(const std::vector<std::uint32_t>& ids);
   void remove_all();
   /// Sends the whole list.
-  tl::expected<void, std::string> notify();
+  platform::Result<void> notify();
   const std::vector<DriverMonitor>& monitors() const { return monitors_; }
 
   /// Reads what the driver sent, waiting at most `wait` for the first bytes.
@@ -52,9 +50,9 @@ class DriverLink {
 
  private:
   DriverLink(platform::LocalSocket socket, Timing timing);
-  tl::expected<void, std::string> send(const std::string& framed);
+  platform::Result<void> send(const std::string& framed);
   // Reads once within `wait`: whether bytes came; the error is why the socket is unusable.
-  tl::expected<bool, std::string> read_some(std::chrono::milliseconds wait);
+  platform::Result<bool> read_some(std::chrono::milliseconds wait);
   std::optional<DriverMessage> next_message();
 
   platform::LocalSocket socket_;

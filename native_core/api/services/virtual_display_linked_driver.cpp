@@ -48,18 +48,21 @@ std::uint32_t free_id(const std::vector<vd::DriverMonitor>& monitors) {
 }
 
 // The fake process's driver, serving the process's fake desktop.
-tl::expected<vd::DriverLink, std::string> connect_fake_driver() {
+platform::Result<vd::DriverLink> connect_fake_driver() {
   auto desktop =
       std::dynamic_pointer_cast<platform::FakeMonitorFacility>(platform::monitor_facility());
   if (!desktop) {
-    return tl::unexpected(
-        std::string("Failed to connect to driver: the desktop is not the fake one"));
+    return platform::fail(platform::ErrorKind::NotSupported,
+                          "Failed to connect to driver: the desktop is not the fake one");
   }
   // Never destroyed: links made to it may live until the process ends. It shows its monitors on
   // whatever fake desktop the process has at the time.
   static auto* server = new vd::FakeDriverServer();
   auto socket = server->connect_pair();
-  if (!socket) return tl::unexpected("Failed to connect to driver: " + socket.error().text);
+  if (!socket) {
+    return platform::fail(socket.error().kind,
+                          "Failed to connect to driver: " + socket.error().text);
+  }
   return vd::DriverLink::over(std::move(*socket));
 }
 
@@ -84,13 +87,16 @@ tl::expected<std::string, std::string> virtual_display_driver_socket() {
 }
 
 DriverConnection connect_platform_virtual_display_driver() {
-  auto link = [&]() -> tl::expected<vd::DriverLink, std::string> {
+  auto link = [&]() -> platform::Result<vd::DriverLink> {
     if (platform::use_fake_backends()) return connect_fake_driver();
     auto path = virtual_display_driver_socket();
-    if (!path) return tl::unexpected("Failed to connect to driver: " + path.error());
+    if (!path) {
+      return platform::fail(platform::ErrorKind::Failed,
+                            "Failed to connect to driver: " + path.error());
+    }
     return vd::DriverLink::connect(*path);
   }();
-  if (!link) return tl::unexpected(link.error());
+  if (!link) return tl::unexpected(link.error().text);
   return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link));
 }
 
@@ -111,8 +117,8 @@ bool LinkedVirtualDisplayDriver::broken() {
 Removal LinkedVirtualDisplayDriver::notify_or_report() {
   auto sent = link_.notify();
   if (!sent) {
-    common_kox::print_line("Failed to notify monitor: " + sent.error());
-    return tl::unexpected(sent.error());
+    common_kox::print_line("Failed to notify monitor: " + sent.error().text);
+    return tl::unexpected(sent.error().text);
   }
   return {};
 }
@@ -131,11 +137,11 @@ std::optional<VirtualDisplayResult> LinkedVirtualDisplayDriver::add(
   monitor.modes = virtual_monitor_modes(config.width, config.height, config.refresh_rate);
   const std::uint32_t id = monitor.id;
   if (auto added = link_.add(std::move(monitor)); !added) {
-    common_kox::print_line("Failed to add monitor: " + added.error());
+    common_kox::print_line("Failed to add monitor: " + added.error().text);
     return std::nullopt;
   }
   if (auto sent = link_.notify(); !sent) {
-    common_kox::print_line("Failed to notify monitor: " + sent.error());
+    common_kox::print_line("Failed to notify monitor: " + sent.error().text);
     link_.remove({id});
     return std::nullopt;
   }

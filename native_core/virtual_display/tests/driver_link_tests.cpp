@@ -20,10 +20,10 @@ const DriverMonitor kEarlier{4, "Left over", true, {{1280, 720, {60}}}};
 
 class DriverLinks : public ::testing::Test {
  protected:
-  tl::expected<DriverLink, std::string> link_with(DriverScript script) {
+  platform::Result<DriverLink> link_with(DriverScript script) {
     server.set_script(script);
     auto socket = server.connect_pair();
-    if (!socket) return tl::unexpected(socket.error().text);
+    if (!socket) return tl::unexpected(socket.error());
     return DriverLink::over(std::move(*socket), {300ms, 1000ms});
   }
 
@@ -46,26 +46,33 @@ TEST_F(DriverLinks, the_state_reply_becomes_the_list_however_it_arrives) {
   };
   for (const auto& c : cases) {
     auto link = link_with(c.script);
-    ASSERT_TRUE(link.has_value()) << c.what << ": " << link.error();
+    ASSERT_TRUE(link.has_value()) << c.what << ": " << link.error().text;
     EXPECT_EQ(link->monitors(), std::vector<DriverMonitor>{kEarlier}) << c.what;
     EXPECT_FALSE(link->broken()) << c.what;
   }
 }
 
 TEST_F(DriverLinks, a_driver_that_does_not_answer_fails_the_link_with_its_reason) {
+  using platform::ErrorKind;
   struct Case {
     DriverScript script;
+    ErrorKind kind;
     std::string error;
   };
   const Case cases[] = {
-      {{.answer_state = false}, "Failed to request state: Did not get a response in time (300ms)"},
-      {{.answer_after = 1000ms}, "Failed to request state: Did not get a response in time (300ms)"},
-      {{.close_at_once = true}, "Failed to request state: Pipe closed"},
+      {{.answer_state = false},
+       ErrorKind::Timeout,
+       "Failed to request state: Did not get a response in time (300ms)"},
+      {{.answer_after = 1000ms},
+       ErrorKind::Timeout,
+       "Failed to request state: Did not get a response in time (300ms)"},
+      {{.close_at_once = true}, ErrorKind::Failed, "Failed to request state: Pipe closed"},
   };
   for (const auto& c : cases) {
     auto link = link_with(c.script);
     ASSERT_FALSE(link.has_value());
-    EXPECT_EQ(link.error(), c.error);
+    EXPECT_EQ(link.error().kind, c.kind) << c.error;
+    EXPECT_EQ(link.error().text, c.error);
   }
 }
 
@@ -74,7 +81,7 @@ TEST_F(DriverLinks, every_change_sends_the_whole_list_and_a_closed_driver_breaks
   ASSERT_TRUE(link.has_value());
   ASSERT_TRUE(link->add({2, "A", true, {{1920, 1080, {60}}}}).has_value());
   ASSERT_TRUE(link->add({3, "B", true, {{1920, 1080, {60}}}}).has_value());
-  EXPECT_EQ(link->add({3, "C", true, {}}).error(), "Duplicate monitor with ID 3");
+  EXPECT_EQ(link->add({3, "C", true, {}}).error().text, "Duplicate monitor with ID 3");
   link->remove({2, 99});
   ASSERT_TRUE(link->notify().has_value());
   ASSERT_TRUE(test_support::eventually([&] { return server.monitors().size() == 1; }));
@@ -91,7 +98,7 @@ TEST_F(DriverLinks, every_change_sends_the_whole_list_and_a_closed_driver_breaks
   }));
   auto sent = link->notify();
   ASSERT_FALSE(sent.has_value());
-  EXPECT_EQ(sent.error(), "Failed to send message (pipe broken): Pipe closed");
+  EXPECT_EQ(sent.error().text, "Failed to send message (pipe broken): Pipe closed");
 }
 
 TEST_F(DriverLinks, the_socket_is_private_and_missing_one_is_a_clear_failure) {
@@ -99,8 +106,9 @@ TEST_F(DriverLinks, the_socket_is_private_and_missing_one_is_a_clear_failure) {
   const std::string path = (folder / "virtualdisplaydriver").string();
   auto missing = DriverLink::connect(path);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().rfind("Failed to connect to driver: Failed to open pipe: ", 0), 0u)
-      << missing.error();
+  EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
+  EXPECT_EQ(missing.error().text.rfind("Failed to connect to driver: Failed to open pipe: ", 0), 0u)
+      << missing.error().text;
 
   ASSERT_TRUE(server.listen(path).has_value());
   struct stat info {};
@@ -108,7 +116,7 @@ TEST_F(DriverLinks, the_socket_is_private_and_missing_one_is_a_clear_failure) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   server.set_monitors({kEarlier});
   auto link = DriverLink::connect(path);
-  ASSERT_TRUE(link.has_value()) << link.error();
+  ASSERT_TRUE(link.has_value()) << link.error().text;
   EXPECT_EQ(link->monitors(), std::vector<DriverMonitor>{kEarlier});
 }
 
