@@ -28,6 +28,7 @@
 #include "native_core/bridge/reply.h"
 #include "native_core/bridge/stream_sink.h"
 #include "native_core/wire/codec.h"
+#include "platform/error.h"
 
 namespace native_core::bridge {
 
@@ -157,10 +158,17 @@ class HeldLocks {
 
 // ---- framing the outcome ----
 
+// A failure is an Error reply of its text: a bare text, or an error with a kind, whose kind
+// stays on this side.
 template <class T>
 struct is_fallible : std::false_type {};
 template <class T>
 struct is_fallible<tl::expected<T, std::string>> : std::true_type {};
+template <class T>
+struct is_fallible<tl::expected<T, platform::Error>> : std::true_type {};
+
+inline std::string_view error_text(const std::string& text) { return text; }
+inline std::string_view error_text(const platform::Error& error) { return error.text; }
 
 template <class R>
 wire::OwnedBuffer success(R&& value) {
@@ -173,7 +181,7 @@ template <class R>
 wire::OwnedBuffer frame_outcome(R&& outcome) {
   using V = std::remove_cvref_t<R>;
   if constexpr (is_fallible<V>::value) {
-    if (!outcome) return error_reply(outcome.error());
+    if (!outcome) return error_reply(error_text(outcome.error()));
     if constexpr (std::is_void_v<typename V::value_type>) {
       return success_unit();
     } else {

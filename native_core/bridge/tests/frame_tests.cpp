@@ -121,6 +121,11 @@ const FunctionTable& test_table() {
                                co_return;
                              }),
       bridged<Runs::Pool>(14, "echo_bytes", [](std::vector<std::uint8_t> bytes) { return bytes; }),
+      bridged<Runs::Pool>(15, "fails_with_kind",
+                          []() -> platform::Result<std::uint32_t> {
+                            return platform::fail(platform::ErrorKind::NotFound,
+                                                  "Client tx is not set");
+                          }),
   });
   return table;
 }
@@ -187,6 +192,8 @@ TEST_F(Frame, replies_frame_results_errors_and_panics) {
   const std::string failed = inbox.next(port).value();
   EXPECT_EQ(action(failed), 1);
   EXPECT_EQ(text_payload(failed), "Client tx is not set");
+  call(15, port);
+  EXPECT_EQ(inbox.next(port).value(), failed) << "an error with a kind replies with its text alone";
   call(7, port);
   const std::string panicked = inbox.next(port).value();
   EXPECT_EQ(action(panicked), 3);
