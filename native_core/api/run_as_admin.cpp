@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 
 auto log() { return common_kox::logging::logger("native_core::api::run_as_admin"); }
 
-tl::unexpected<std::string> launch_failed() { return tl::unexpected(std::string(kLaunchFailed)); }
+tl::unexpected<platform::Error> launch_failed(platform::ErrorKind kind) {
+  return platform::fail(kind, std::string(kLaunchFailed));
+}
 
 // Owned by root and writable by no one else: no other user could have put it there.
 bool root_only(const struct stat& info) {
@@ -35,22 +37,27 @@ bool root_only(const struct stat& info) {
 }
 
 // The resolved file when it and every folder above it are root's alone; else the reason.
-tl::expected<fs::path, std::string> trusted_file(const std::string& file,
-                                                 const std::string& folder) {
+platform::Result<fs::path> trusted_file(const std::string& file, const std::string& folder) {
   fs::path path(file);
   if (path.is_relative()) path = fs::path(folder) / path;
   if (path.is_relative())
-    return tl::unexpected(fmt::format("{} is not an absolute path", path.string()));
+    return platform::fail(platform::ErrorKind::Refused,
+                          fmt::format("{} is not an absolute path", path.string()));
   std::error_code error;
   const fs::path real = fs::canonical(path, error);
-  if (error) return tl::unexpected(fmt::format("{}: {}", path.string(), error.message()));
+  if (error) {
+    return platform::fail(platform::errno_kind(error.value()),
+                          fmt::format("{}: {}", path.string(), error.message()), error.value());
+  }
   struct stat info {};
   if (stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0) {
-    return tl::unexpected(fmt::format("{} is not an executable file", real.string()));
+    return platform::fail(platform::ErrorKind::Refused,
+                          fmt::format("{} is not an executable file", real.string()));
   }
   for (fs::path at = real;; at = at.parent_path()) {
     if (stat(at.c_str(), &info) != 0 || !root_only(info)) {
-      return tl::unexpected(fmt::format("{} can be changed by users other than root", at.string()));
+      return platform::fail(platform::ErrorKind::Refused,
+                            fmt::format("{} can be changed by users other than root", at.string()));
     }
     if (at == at.root_path()) break;
   }
@@ -78,13 +85,13 @@ std::uint32_t little_endian_u32(const char* p) {
 
 }  // namespace
 
-tl::expected<void, std::string> run_elevated(std::string_view elevator, const std::string& file,
-                                             const std::optional<std::string>& parameters,
-                                             const std::string& folder) {
+platform::Result<void> run_elevated(std::string_view elevator, const std::string& file,
+                                    const std::optional<std::string>& parameters,
+                                    const std::string& folder) {
   auto trusted = trusted_file(file, folder);
   if (!trusted) {
-    log()->error("Refusing to start {} with admin privileges: {}", file, trusted.error());
-    return launch_failed();
+    log()->error("Refusing to start {} with admin privileges: {}", file, trusted.error().text);
+    return launch_failed(trusted.error().kind);
   }
   std::vector<std::string> argv_text = {std::string(elevator), trusted->string()};
   for (auto& p : split_blanks(parameters)) argv_text.push_back(std::move(p));
@@ -101,7 +108,7 @@ tl::expected<void, std::string> run_elevated(std::string_view elevator, const st
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     log()->error("Failed to start {}: {}", argv_text[0], std::strerror(spawned));
-    return launch_failed();
+    return launch_failed(platform::errno_kind(spawned));
   }
   // The call does not wait; a reaper collects the process and logs a refusal of the consent.
   std::thread([pid, what = trusted->string()] {
@@ -115,9 +122,9 @@ tl::expected<void, std::string> run_elevated(std::string_view elevator, const st
   return {};
 }
 
-tl::expected<void, std::string> run_as_admin(const std::string& file,
-                                             const std::optional<std::string>& parameters,
-                                             const std::string& folder) {
+platform::Result<void> run_as_admin(const std::string& file,
+                                    const std::optional<std::string>& parameters,
+                                    const std::string& folder) {
   return run_elevated(kElevator, file, parameters, folder);
 }
 

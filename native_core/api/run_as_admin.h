@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace native_core::api::run_as_admin {
 
@@ -19,13 +19,13 @@ inline constexpr std::string_view kElevator = "/usr/bin/pkexec";
 /// once. Only a regular, executable file that no one but root can change (the file and every
 /// folder above it owned by root and writable by no one else) is started; `parameters` are split
 /// at blanks into its arguments.
-tl::expected<void, std::string> run_as_admin(const std::string& file,
-                                             const std::optional<std::string>& parameters,
-                                             const std::string& folder);
+platform::Result<void> run_as_admin(const std::string& file,
+                                    const std::optional<std::string>& parameters,
+                                    const std::string& folder);
 /// The same through another elevation program (tests).
-tl::expected<void, std::string> run_elevated(std::string_view elevator, const std::string& file,
-                                             const std::optional<std::string>& parameters,
-                                             const std::string& folder);
+platform::Result<void> run_elevated(std::string_view elevator, const std::string& file,
+                                    const std::optional<std::string>& parameters,
+                                    const std::string& folder);
 
 /// "major.minor.build.revision" of a driver file's fixed version information; none when the
 /// file cannot be read or carries none.

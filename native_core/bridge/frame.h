@@ -38,9 +38,9 @@ using Awaitable = boost::asio::awaitable<T>;
 /// Where a call's body runs.
 enum class Runs { Pool, Runtime, Caller };
 
-/// The outcome of an operation that fails with an error text (an `Error` reply).
+/// The outcome of an operation that fails with an error (an `Error` reply of its text).
 template <class T>
-using Fallible = tl::expected<T, std::string>;
+using Fallible = platform::Result<T>;
 
 /// A handle argument: the object, held for the call, locked in mode `M` while the operation
 /// runs. The count that came with it is given back when the call ends.

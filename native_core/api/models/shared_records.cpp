@@ -14,17 +14,17 @@ std::string rendering_window_encode_to_json(const common_kox::data::RenderingWin
   return std::move(*text);
 }
 
-tl::expected<std::string, std::string> immersive_asset_to_json(
+platform::Result<std::string> immersive_asset_to_json(
     const common_kox::data::ImmersiveAsset& asset) {
   auto text = asset.to_json();
-  if (!text) return tl::unexpected(text.error().text);
+  if (!text) return platform::fail(platform::ErrorKind::Failed, text.error().text);
   return std::move(*text);
 }
 
-tl::expected<common_kox::data::ImmersiveAsset, std::string> immersive_asset_from_json(
+platform::Result<common_kox::data::ImmersiveAsset> immersive_asset_from_json(
     const std::string& text) {
   auto asset = common_kox::data::ImmersiveAsset::from_json(text);
-  if (!asset) return tl::unexpected(asset.error().text);
+  if (!asset) return platform::fail(platform::ErrorKind::Failed, asset.error().text);
   return std::move(*asset);
 }
 

@@ -7,6 +7,7 @@
 
 #include <tl/expected.hpp>
 
+#include "platform/error.h"
 #include "shared/common_kox/data/immersive_asset.h"
 #include "shared/common_kox/data/rendering_window.h"
 
@@ -17,10 +18,10 @@ namespace native_core::api::models {
 std::string rendering_window_encode_to_json(const common_kox::data::RenderingWindow& window);
 
 /// The asset's JSON, or the writer's failure as an error text.
-tl::expected<std::string, std::string> immersive_asset_to_json(
+platform::Result<std::string> immersive_asset_to_json(
     const common_kox::data::ImmersiveAsset& asset);
 /// The asset in `text`, or the reader's failure (with line and column) as an error text.
-tl::expected<common_kox::data::ImmersiveAsset, std::string> immersive_asset_from_json(
+platform::Result<common_kox::data::ImmersiveAsset> immersive_asset_from_json(
     const std::string& text);
 
 /// The storage folder; throws when the user's folders cannot be found.

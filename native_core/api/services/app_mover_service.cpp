@@ -263,18 +263,21 @@ std::vector<models::OpenWindowInfo> AppMover::list_open_windows() {
   return result;
 }
 
-tl::expected<void, std::string> AppMover::move_window_to_display(std::uint64_t handle,
-                                                                 const DisplayRect& display) {
+platform::Result<void> AppMover::move_window_to_display(std::uint64_t handle,
+                                                        const DisplayRect& display) {
   auto& windows = *options_.windows;
   auto before = windows.window(handle);
-  if (!before) return tl::unexpected(std::string(app_mover::kNoWindowBounds));
+  if (!before)
+    return platform::fail(platform::ErrorKind::NotFound, std::string(app_mover::kNoWindowBounds));
   if (!before->visible && !before->minimized) (void)windows.show(handle);
   if (before->minimized || before->maximized) {
     (void)windows.restore(handle);
     std::this_thread::sleep_for(options_.settle);
   }
   auto now = windows.window(handle);
-  if (!now || !now->rect) return tl::unexpected(std::string(app_mover::kNoWindowBounds));
+  if (!now || !now->rect) {
+    return platform::fail(platform::ErrorKind::NotFound, std::string(app_mover::kNoWindowBounds));
+  }
   (void)windows.set_outer_rect(handle, placement_in_display(*now->rect, display));
   if (before->maximized) {
     std::this_thread::sleep_for(options_.settle);
@@ -292,8 +295,8 @@ std::uint32_t AppMover::move_all_apps_to_display(const DisplayRect& display) {
   return moved;
 }
 
-tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
-    const std::string& path, const DisplayRect& display) {
+platform::Result<void> AppMover::launch_app_and_move_to_display(const std::string& path,
+                                                                const DisplayRect& display) {
   LaunchWatch watch{options_.windows, options_, app_mover::launch_hints(path), {}, {}, display};
   if (auto windows = options_.windows->windows()) {
     for (const auto& w : *windows) watch.existing.insert(w.handle);
@@ -302,15 +305,18 @@ tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
   if (is_desktop_entry(path)) {
     auto entry = read_desktop_file(path);
     if (!entry) {
-      return tl::unexpected(fmt::format("{}{}", app_mover::kLaunchShortcutFailed,
+      return platform::fail(platform::ErrorKind::Failed,
+                            fmt::format("{}{}", app_mover::kLaunchShortcutFailed,
                                         "the application entry cannot be read"));
     }
     auto argv = platform::exec_arguments(*entry);
     if (!argv)
-      return tl::unexpected(fmt::format("{}{}", app_mover::kLaunchShortcutFailed, argv.error()));
+      return platform::fail(platform::ErrorKind::Failed,
+                            fmt::format("{}{}", app_mover::kLaunchShortcutFailed, argv.error()));
     auto started = platform::spawn_detached(*argv, entry->working_dir);
     if (!started) {
-      return tl::unexpected(
+      return platform::fail(
+          started.error().kind,
           fmt::format("{}{}", app_mover::kLaunchShortcutFailed, started.error().text));
     }
     watch.process_id = *started;
@@ -318,9 +324,10 @@ tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
     // Only a regular file is started: a program directly, any other file with its application.
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
-      const std::string reason =
-          fs::exists(path, error) ? "not a regular file" : std::strerror(ENOENT);
-      return tl::unexpected(fmt::format("{}{}", app_mover::kSpawnFailed, reason));
+      const bool exists = fs::exists(path, error);
+      const std::string reason = exists ? "not a regular file" : std::strerror(ENOENT);
+      return platform::fail(exists ? platform::ErrorKind::Failed : platform::ErrorKind::NotFound,
+                            fmt::format("{}{}", app_mover::kSpawnFailed, reason));
     }
     const auto folder = fs::path(path).parent_path();
     std::optional<std::string> working_dir;
@@ -333,7 +340,8 @@ tl::expected<void, std::string> AppMover::launch_app_and_move_to_display(
     } else {
       auto opened = platform::spawn_detached({"xdg-open", path});
       if (!opened) {
-        return tl::unexpected(fmt::format("{}{}", app_mover::kSpawnFailed, opened.error().text));
+        return platform::fail(opened.error().kind,
+                              fmt::format("{}{}", app_mover::kSpawnFailed, opened.error().text));
       }
     }
   }

@@ -15,6 +15,7 @@
 
 #include "native_core/api/models/service_records.h"
 #include "platform/desktop_windows.h"
+#include "platform/error.h"
 
 namespace native_core::api::services {
 
@@ -59,14 +60,13 @@ class AppMover {
   /// desktop's, at least 50 × 50, with the program's name and icon where known.
   std::vector<models::OpenWindowInfo> list_open_windows();
   /// Centres the window in the display, shrunk to it when larger, kept maximised when it was.
-  tl::expected<void, std::string> move_window_to_display(std::uint64_t window,
-                                                         const DisplayRect& display);
+  platform::Result<void> move_window_to_display(std::uint64_t window, const DisplayRect& display);
   /// Moves every listed window; the count of those moved.
   std::uint32_t move_all_apps_to_display(const DisplayRect& display);
   /// Starts the program (an application entry, an executable, or a file opened with its
   /// application) and returns; a watcher thread moves its window when it appears.
-  tl::expected<void, std::string> launch_app_and_move_to_display(const std::string& path,
-                                                                 const DisplayRect& display);
+  platform::Result<void> launch_app_and_move_to_display(const std::string& path,
+                                                        const DisplayRect& display);
 
  private:
   AppMoverOptions options_;

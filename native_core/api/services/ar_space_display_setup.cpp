@@ -15,10 +15,10 @@ std::vector<RenderingWindow> RiRididDisplaySetupManager::get_rendering_windows(
   return store_.get().rendering_windows(name);
 }
 
-tl::expected<void, std::string> RiRididDisplaySetupManager::remove_setup(std::string_view name) {
+platform::Result<void> RiRididDisplaySetupManager::remove_setup(std::string_view name) {
   auto saved =
       store_.reload_and_update([&](RiRididDisplaySetup& value) { value.remove_setup(name); });
-  if (!saved) return tl::unexpected(saved.error().text);
+  if (!saved) return platform::fail(platform::ErrorKind::Failed, saved.error().text);
   return {};
 }
 

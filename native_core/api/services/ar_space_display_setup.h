@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "platform/error.h"
 #include "shared/common_kox/data/ar_display_setup.h"
 #include "shared/persistent_store/persistent.h"
 
@@ -35,7 +36,7 @@ class RiRididDisplaySetupManager {
   /// Drops the named setup from the file as it is now (also when no setup has that name) and
   /// from memory, which then holds the file's other setups as read. A failed write comes back
   /// as its text; the setup is gone from memory either way.
-  tl::expected<void, std::string> remove_setup(std::string_view name);
+  platform::Result<void> remove_setup(std::string_view name);
 
  private:
   explicit RiRididDisplaySetupManager(persistent_store::Persistent<RiRididDisplaySetup> store)

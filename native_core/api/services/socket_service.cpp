@@ -50,27 +50,35 @@ void close_on_exec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOE
 
 // A socket left behind by a server that is gone is removed; anything else at the path (a live
 // server, a file, a link, another user's socket) is left alone and reported.
-tl::expected<void, std::string> reset_stale_socket(const std::string& path) {
+platform::Result<void> reset_stale_socket(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return {};
-    return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
+    const int error = errno;
+    return platform::fail(platform::errno_kind(error),
+                          fmt::format("Failed to reset socket: {}", std::strerror(error)), error);
   }
   if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
-    return tl::unexpected(
+    return platform::fail(
+        platform::ErrorKind::Refused,
         fmt::format("Failed to reset socket: {} is not a socket of this user", path));
   }
   // The probe does not wait: a live server with a full queue answers EAGAIN and is left alone.
   const auto probe = platform::connect_local(path);
   if (probe) {
-    return tl::unexpected(
+    return platform::fail(
+        platform::ErrorKind::Busy,
         fmt::format("Failed to reset socket: a server is already listening at {}", path));
   }
   if (probe.error().code != ECONNREFUSED) {
-    return tl::unexpected(fmt::format("Failed to reset socket: {}", probe.error().text));
+    return platform::fail(probe.error().kind,
+                          fmt::format("Failed to reset socket: {}", probe.error().text),
+                          probe.error().code);
   }
   if (::unlink(path.c_str()) != 0) {
-    return tl::unexpected(fmt::format("Failed to reset socket: {}", std::strerror(errno)));
+    const int error = errno;
+    return platform::fail(platform::errno_kind(error),
+                          fmt::format("Failed to reset socket: {}", std::strerror(error)), error);
   }
   common_kox::print_line("Removed stale socket at " + path);
   return {};
@@ -100,14 +108,15 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
         idle_limit_(options.idle_limit) {}
 
   // On the caller's thread, before any task of the loop runs.
-  tl::expected<void, std::string> open(const std::string& path) {
+  platform::Result<void> open(const std::string& path) {
     if (auto reset = reset_stale_socket(path); !reset) return reset;
     auto listener = platform::LocalListener::open(path, asio::socket_base::max_listen_connections);
     boost::system::error_code error;
     if (listener) acceptor_.assign(Local(), listener->release(), error);
     if (!listener || error) {
       acceptor_.close(error);
-      return tl::unexpected(fmt::format("Failed to create listener: {}",
+      return platform::fail(listener ? platform::ErrorKind::Failed : listener.error().kind,
+                            fmt::format("Failed to create listener: {}",
                                         listener ? error.message() : listener.error().text));
     }
     struct stat info {};
@@ -130,12 +139,13 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
 
   bool alive() const { return alive_; }
 
-  tl::expected<void, std::string> send(const ServerMessage& message) {
+  platform::Result<void> send(const ServerMessage& message) {
     {
       std::unique_lock lock(channel_.mutex);
       channel_.room.wait(lock,
                          [&] { return channel_.closed || channel_.pending < kChannelCapacity; });
-      if (channel_.closed) return tl::unexpected(std::string(kErrorSendingEvent));
+      if (channel_.closed)
+        return platform::fail(platform::ErrorKind::Failed, std::string(kErrorSendingEvent));
       ++channel_.pending;
     }
     asio::post(strand_, [self = shared_from_this(), message] {
@@ -478,8 +488,9 @@ SocketService::~SocketService() { end_loop(false); }
 
 void SocketService::client_messages(EventSink<ClientMessage> sink) { sink_ = std::move(sink); }
 
-tl::expected<void, std::string> SocketService::start_server() {
-  if (!sink_.valid()) return tl::unexpected(std::string(kClientTxNotSet));
+platform::Result<void> SocketService::start_server() {
+  if (!sink_.valid())
+    return platform::fail(platform::ErrorKind::Failed, std::string(kClientTxNotSet));
   // Idle peers must not leave the process without a descriptor for its own files.
   (void)platform::raise_descriptor_limit();
   end_loop(true);
@@ -496,7 +507,7 @@ tl::expected<void, std::string> SocketService::start_server() {
     return {};
   }
   if (auto opened = loop->open(path); !opened) {
-    sink_.add_error(opened.error());
+    sink_.add_error(opened.error().text);
     loop->fail();
     return {};
   }
@@ -508,8 +519,8 @@ void SocketService::stop_server() { end_loop(true); }
 
 bool SocketService::is_running() const { return loop_ && loop_->alive(); }
 
-tl::expected<void, std::string> SocketService::send_event(const ServerMessage& message) {
-  if (!loop_) return tl::unexpected(std::string(kSenderNotAvailable));
+platform::Result<void> SocketService::send_event(const ServerMessage& message) {
+  if (!loop_) return platform::fail(platform::ErrorKind::Failed, std::string(kSenderNotAvailable));
   return loop_->send(message);
 }
 

@@ -15,6 +15,7 @@
 #include <tl/expected.hpp>
 
 #include "native_core/api/services/event_sink.h"
+#include "platform/error.h"
 #include "shared/ipc_messages/client_message.h"
 #include "shared/ipc_messages/server_message.h"
 
@@ -68,13 +69,13 @@ class SocketService {
   void client_messages(EventSink<ipc_messages::ClientMessage> sink);
   /// Starts a new loop, ending a running one (its renderers are disconnected). Failures of the
   /// socket are reported on the stream, and the loop then does not run.
-  tl::expected<void, std::string> start_server();
+  platform::Result<void> start_server();
   /// Ends the loop and disconnects every renderer; returns once they are closed.
   void stop_server();
   /// Whether a loop is alive now (it ends by itself on a fatal socket error).
   bool is_running() const;
   /// Queues the message for every renderer; waits while kChannelCapacity messages are pending.
-  tl::expected<void, std::string> send_event(const ipc_messages::ServerMessage& message);
+  platform::Result<void> send_event(const ipc_messages::ServerMessage& message);
 
   class Loop;
 

@@ -12,8 +12,8 @@ auto& log() {
   return logger;
 }
 
-tl::unexpected<std::string> failure(std::string_view prefix, const platform::Error& e) {
-  return tl::unexpected(fmt::format("{}{}", prefix, e.text));
+tl::unexpected<platform::Error> failure(std::string_view prefix, const platform::Error& e) {
+  return platform::fail(e.kind, fmt::format("{}{}", prefix, e.text), e.code);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ VigemService::VigemService() : VigemService(platform::gamepad_bus()) {}
 
 VigemService::VigemService(std::shared_ptr<platform::GamepadBus> bus) : bus_(std::move(bus)) {}
 
-tl::expected<void, std::string> VigemService::connect_xbox360() const {
+platform::Result<void> VigemService::connect_xbox360() const {
   std::lock_guard lock(state_->mutex);
   if (state_->target) {
     log()->info("ViGEm virtual Xbox 360 is already connected");
@@ -40,10 +40,11 @@ tl::expected<void, std::string> VigemService::connect_xbox360() const {
   return {};
 }
 
-tl::expected<void, std::string> VigemService::update_gamepad(
+platform::Result<void> VigemService::update_gamepad(
     const models::VigemXboxGamepadState& state) const {
   std::lock_guard lock(state_->mutex);
-  if (!state_->target) return tl::unexpected(std::string(vigem::kNotConnected));
+  if (!state_->target)
+    return platform::fail(platform::ErrorKind::NotFound, std::string(vigem::kNotConnected));
   if (auto submitted = state_->target->submit(state); !submitted) {
     return failure("ViGEm update failed: ", submitted.error());
   }
@@ -55,7 +56,7 @@ bool VigemService::is_connected() const {
   return state_->target != nullptr;
 }
 
-tl::expected<void, std::string> VigemService::disconnect() const {
+platform::Result<void> VigemService::disconnect() const {
   std::lock_guard lock(state_->mutex);
   if (!state_->target) return {};
   auto unplugged = state_->target->unplug();

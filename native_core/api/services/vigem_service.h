@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include "native_core/api/models/service_records.h"
+#include "platform/error.h"
 #include "platform/gamepad_bus.h"
 
 namespace native_core::api::services {
@@ -30,13 +31,13 @@ class VigemService {
   explicit VigemService(std::shared_ptr<platform::GamepadBus> bus);
 
   /// Plugs in a pad and waits until it is ready; a pad already plugged in stays, and succeeds.
-  tl::expected<void, std::string> connect_xbox360() const;
+  platform::Result<void> connect_xbox360() const;
   /// Submits the state as the pad's report, unchanged.
-  tl::expected<void, std::string> update_gamepad(const models::VigemXboxGamepadState& state) const;
+  platform::Result<void> update_gamepad(const models::VigemXboxGamepadState& state) const;
   bool is_connected() const;
   /// Unplugs the pad. The pad is released also when unplugging fails, and that failure is
   /// reported; without a pad nothing happens.
-  tl::expected<void, std::string> disconnect() const;
+  platform::Result<void> disconnect() const;
 
  private:
   struct State {

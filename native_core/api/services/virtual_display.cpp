@@ -35,7 +35,7 @@ VirtualDisplayManager::VirtualDisplayManager(std::unique_ptr<VirtualDisplayDrive
           [held = std::make_shared<std::unique_ptr<VirtualDisplayDriver>>(
                std::move(driver))]() -> DriverConnection {
             if (*held) return std::move(*held);
-            return tl::unexpected(std::string("No virtual display driver"));
+            return platform::fail(platform::ErrorKind::NotFound, "No virtual display driver");
           },
           capacity) {}
 
@@ -64,9 +64,10 @@ VirtualDisplayDriver* VirtualDisplayManager::connected_driver() {
   }
   common_kox::print_line("No driver connected, trying to load");
   DriverConnection made = connect_();
-  if (made && !*made) made = tl::unexpected(std::string("No virtual display driver"));
+  if (made && !*made)
+    made = platform::fail(platform::ErrorKind::NotFound, "No virtual display driver");
   if (!made) {
-    common_kox::print_line("Failed to connect to driver " + made.error());
+    common_kox::print_line("Failed to connect to driver " + made.error().text);
     return nullptr;
   }
   common_kox::print_line("Successfully connected to driver");
@@ -144,14 +145,16 @@ boost::asio::awaitable<bool> VirtualDisplay::is_supported() const {
 boost::asio::awaitable<Removal> VirtualDisplay::remove_all_virtual_displays() {
   auto done =
       co_await ask<Removal>(*manager_, [](auto slot) { return req::RemoveAll{std::move(slot)}; });
-  co_return done ? std::move(*done) : tl::unexpected(std::string(kWorkerGone));
+  co_return done ? std::move(*done)
+                 : platform::fail(platform::ErrorKind::Failed, std::string(kWorkerGone));
 }
 
 boost::asio::awaitable<Removal> VirtualDisplay::remove_virtual_display(std::uint32_t monitor_id) {
   auto done = co_await ask<Removal>(*manager_, [&](auto slot) {
     return req::Remove{monitor_id, std::move(slot)};
   });
-  co_return done ? std::move(*done) : tl::unexpected(std::string(kWorkerGone));
+  co_return done ? std::move(*done)
+                 : platform::fail(platform::ErrorKind::Failed, std::string(kWorkerGone));
 }
 
 }  // namespace native_core::api::services

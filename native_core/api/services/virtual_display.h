@@ -18,6 +18,7 @@
 
 #include "native_core/api/models/service_records.h"
 #include "native_core/bridge/async_channel.h"
+#include "platform/error.h"
 
 namespace native_core::api::services {
 
@@ -25,7 +26,7 @@ using models::VirtualDisplayConfig;
 using models::VirtualDisplayResult;
 
 /// What a removal answers: done, or the text of why the driver could not remove.
-using Removal = tl::expected<void, std::string>;
+using Removal = platform::Result<void>;
 
 /// A connected virtual display driver as the worker uses it. Displays are named by their display
 /// id, the id the monitor list shows.
@@ -44,7 +45,7 @@ class VirtualDisplayDriver {
 };
 
 /// A driver, or the text of why none could be reached.
-using DriverConnection = tl::expected<std::unique_ptr<VirtualDisplayDriver>, std::string>;
+using DriverConnection = platform::Result<std::unique_ptr<VirtualDisplayDriver>>;
 using DriverConnector = std::function<DriverConnection()>;
 
 /// Reaches the driver's socket, or in a fake process the driver inside it; fails with the

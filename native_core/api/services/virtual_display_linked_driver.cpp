@@ -80,9 +80,9 @@ std::vector<vd::DriverMode> virtual_monitor_modes(std::uint32_t width, std::uint
   return modes;
 }
 
-tl::expected<std::string, std::string> virtual_display_driver_socket() {
+platform::Result<std::string> virtual_display_driver_socket() {
   auto path = common_kox::storage_manager::runtime_path(vd::kDriverSocketName);
-  if (!path) return tl::unexpected(path.error().message);
+  if (!path) return platform::fail(platform::ErrorKind::Failed, path.error().message);
   return *path;
 }
 
@@ -92,11 +92,11 @@ DriverConnection connect_platform_virtual_display_driver() {
     auto path = virtual_display_driver_socket();
     if (!path) {
       return platform::fail(platform::ErrorKind::Failed,
-                            "Failed to connect to driver: " + path.error());
+                            "Failed to connect to driver: " + path.error().text);
     }
     return vd::DriverLink::connect(*path);
   }();
-  if (!link) return tl::unexpected(link.error().text);
+  if (!link) return tl::unexpected(link.error());
   return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link));
 }
 
@@ -118,7 +118,7 @@ Removal LinkedVirtualDisplayDriver::notify_or_report() {
   auto sent = link_.notify();
   if (!sent) {
     common_kox::print_line("Failed to notify monitor: " + sent.error().text);
-    return tl::unexpected(sent.error().text);
+    return tl::unexpected(sent.error());
   }
   return {};
 }

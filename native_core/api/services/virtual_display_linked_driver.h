@@ -50,6 +50,6 @@ std::vector<virtual_display::DriverMode> virtual_monitor_modes(std::uint32_t wid
                                                                std::uint32_t refresh_rate);
 
 /// The driver's socket: $XDG_RUNTIME_DIR/virtualdisplaydriver, or in our private runtime folder.
-tl::expected<std::string, std::string> virtual_display_driver_socket();
+platform::Result<std::string> virtual_display_driver_socket();
 
 }  // namespace native_core::api::services

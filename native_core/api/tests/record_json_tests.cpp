@@ -116,7 +116,7 @@ TEST(ImmersiveAssets, asset_texts_fail_with_the_readers_message) {
             R"({"name":"sky","path":"/a"})");
   auto missing = models::immersive_asset_from_json(R"({"name":"sky"})");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "missing field `path` at line 1 column 14");
+  EXPECT_EQ(missing.error().text, "missing field `path` at line 1 column 14");
   EXPECT_EQ(models::immersive_asset_from_json(R"(["a","b"] )").value(),
             (data::ImmersiveAsset{"a", "b"}));
 }

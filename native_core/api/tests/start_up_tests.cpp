@@ -203,7 +203,7 @@ class Elevation : public ::testing::Test {
 TEST_F(Elevation, a_file_only_root_can_change_is_started_through_the_elevator) {
   auto started =
       run_as_admin::run_elevated(elevator, "install.sh", "--quiet  now", folder.string());
-  ASSERT_TRUE(started.has_value()) << started.error();
+  ASSERT_TRUE(started.has_value()) << started.error().text;
   EXPECT_EQ(wait_for_run(), folder.string() + "\n" + installer + "\n--quiet\nnow\n");
 }
 
@@ -213,7 +213,7 @@ TEST_F(Elevation, files_others_could_change_or_that_are_missing_are_refused) {
   for (const std::string& file : cases) {
     auto refused = run_as_admin::run_elevated(elevator, file, std::nullopt, folder.string());
     ASSERT_FALSE(refused.has_value()) << file;
-    EXPECT_EQ(refused.error(), run_as_admin::kLaunchFailed);
+    EXPECT_EQ(refused.error().text, run_as_admin::kLaunchFailed);
   }
   auto no_elevator = run_as_admin::run_elevated((folder / "no-such-elevator").string(), installer,
                                                 {}, folder.string());
@@ -229,7 +229,8 @@ TEST(ElevationRefusal, a_file_in_a_folder_everyone_can_write_is_refused) {
   chmod(script.c_str(), 0755);
   auto refused = run_as_admin::run_as_admin(script.string(), std::nullopt, open_folder.string());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "Failed to launch process with admin privileges");
+  EXPECT_EQ(refused.error().kind, platform::ErrorKind::Refused);
+  EXPECT_EQ(refused.error().text, "Failed to launch process with admin privileges");
 }
 
 }  // namespace

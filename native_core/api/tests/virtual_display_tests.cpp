@@ -36,13 +36,13 @@ class FakeDriver final : public VirtualDisplayDriver {
   }
   Removal remove_all() override {
     std::lock_guard lock(mutex);
-    if (fail_removals) return tl::unexpected(std::string("pipe broken"));
+    if (fail_removals) return platform::fail(platform::ErrorKind::Failed, "pipe broken");
     ids_.clear();
     return {};
   }
   Removal remove(std::uint32_t id) override {
     std::lock_guard lock(mutex);
-    if (fail_removals) return tl::unexpected(std::string("pipe broken"));
+    if (fail_removals) return platform::fail(platform::ErrorKind::Failed, "pipe broken");
     std::erase(ids_, id);
     return {};
   }
@@ -140,7 +140,8 @@ TEST_F(VirtualDisplayCalls, without_a_driver_support_is_still_claimed_and_remova
 TEST_F(VirtualDisplayCalls, a_driver_that_comes_later_is_found_by_the_next_call) {
   int attempts = 0;
   auto manager = std::make_shared<VirtualDisplayManager>([&]() -> DriverConnection {
-    if (++attempts == 1) return tl::unexpected(std::string("Failed to open pipe: not there"));
+    if (++attempts == 1)
+      return platform::fail(platform::ErrorKind::NotFound, "Failed to open pipe: not there");
     return std::make_unique<FakeDriver>();
   });
   VirtualDisplay display(manager);
@@ -168,7 +169,7 @@ TEST_F(VirtualDisplayCalls, removals_that_did_not_happen_are_errors) {
   for (auto removal : {run(io, display.remove_all_virtual_displays()),
                        run(io, display.remove_virtual_display(1))}) {
     ASSERT_FALSE(removal.has_value());
-    EXPECT_EQ(removal.error(), "pipe broken");
+    EXPECT_EQ(removal.error().text, "pipe broken");
   }
 
   // Nothing reaches a worker whose queue is closed.
@@ -176,7 +177,7 @@ TEST_F(VirtualDisplayCalls, removals_that_did_not_happen_are_errors) {
   for (auto removal : {run(io, display.remove_all_virtual_displays()),
                        run(io, display.remove_virtual_display(1))}) {
     ASSERT_FALSE(removal.has_value());
-    EXPECT_EQ(removal.error(), kWorkerGone);
+    EXPECT_EQ(removal.error().text, kWorkerGone);
   }
   EXPECT_FALSE(run(io, display.is_supported())) << "the default of an undelivered request";
 }

@@ -78,7 +78,7 @@ const FunctionTable& test_table() {
           5, "shared_hold",
           [](const Shared<Probe>& p, std::string who, std::uint32_t ms) { hold_for(*p, who, ms); }),
       bridged<Runs::Pool>(6, "fails",
-                          []() -> Fallible<std::uint32_t> {
+                          []() -> tl::expected<std::uint32_t, std::string> {
                             return tl::unexpected(std::string("Client tx is not set"));
                           }),
       bridged<Runs::Pool>(7, "panics", []() -> std::uint32_t { throw std::runtime_error("boom"); }),
@@ -110,7 +110,8 @@ const FunctionTable& test_table() {
                              }),
       bridged<Runs::Caller>(12, "sync_echo",
                             [](std::string text) -> Fallible<std::string> {
-                              if (text.empty()) return tl::unexpected(std::string("empty"));
+                              if (text.empty())
+                                return platform::fail(platform::ErrorKind::Failed, "empty");
                               return text;
                             }),
       bridged<Runs::Runtime>(13, "runtime_blocks",
@@ -122,7 +123,7 @@ const FunctionTable& test_table() {
                              }),
       bridged<Runs::Pool>(14, "echo_bytes", [](std::vector<std::uint8_t> bytes) { return bytes; }),
       bridged<Runs::Pool>(15, "fails_with_kind",
-                          []() -> platform::Result<std::uint32_t> {
+                          []() -> Fallible<std::uint32_t> {
                             return platform::fail(platform::ErrorKind::NotFound,
                                                   "Client tx is not set");
                           }),

@@ -179,10 +179,11 @@ TEST_F(AppMoverTest, a_window_without_bounds_is_not_moved) {
   w.rect.reset();
   windows_->add_window(w);
   AppMover mover(options());
-  EXPECT_EQ(mover.move_window_to_display(1, {0, 0, 800, 600}).error(),
+  EXPECT_EQ(mover.move_window_to_display(1, {0, 0, 800, 600}).error().text,
             "Failed to get window bounds");
-  EXPECT_EQ(mover.move_window_to_display(99, {0, 0, 800, 600}).error(),
-            "Failed to get window bounds");
+  const auto missing = mover.move_window_to_display(99, {0, 0, 800, 600});
+  EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
+  EXPECT_EQ(missing.error().text, "Failed to get window bounds");
   EXPECT_TRUE(windows_->calls().empty());
 }
 
@@ -238,15 +239,17 @@ TEST_F(AppMoverTest, an_unrelated_window_in_front_is_left_alone) {
 TEST_F(AppMoverTest, launch_failures_have_their_texts) {
   AppMover mover(options(std::chrono::milliseconds(50)));
   const DisplayRect display{0, 0, 800, 600};
-  EXPECT_EQ(
-      mover.launch_app_and_move_to_display((entries_.path() / "missing").string(), display).error(),
-      "Failed to spawn process: No such file or directory");
-  EXPECT_EQ(mover.launch_app_and_move_to_display(entries_.path().string(), display).error(),
+  const auto missing =
+      mover.launch_app_and_move_to_display((entries_.path() / "missing").string(), display);
+  EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
+  EXPECT_EQ(missing.error().text, "Failed to spawn process: No such file or directory");
+  EXPECT_EQ(mover.launch_app_and_move_to_display(entries_.path().string(), display).error().text,
             "Failed to spawn process: not a regular file");
-  EXPECT_EQ(mover.launch_app_and_move_to_display(write_entry("Empty", ""), display).error(),
+  EXPECT_EQ(mover.launch_app_and_move_to_display(write_entry("Empty", ""), display).error().text,
             "Failed to launch shortcut: empty Exec");
   EXPECT_EQ(mover.launch_app_and_move_to_display(write_entry("Gone", "/nonexistent/app"), display)
-                .error(),
+                .error()
+                .text,
             "Failed to launch shortcut: No such file or directory");
   // An entry's command is an argument vector: nothing of it reaches a shell.
   const auto marker = entries_.path() / "injected";

@@ -153,7 +153,7 @@ TEST_F(DisplaySetupManagerTest, a_failed_write_is_reported) {
   fs::create_directory(file());  // nothing can be written in its place now
   auto removed = manager.remove_setup("any");
   ASSERT_FALSE(removed);
-  EXPECT_FALSE(removed.error().empty());
+  EXPECT_FALSE(removed.error().text.empty());
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ class SocketServiceTest : public ::testing::Test {
 TEST_F(SocketServiceTest, calls_outside_a_running_loop_fail_with_their_texts) {
   auto service = make_service();
   EXPECT_FALSE(service->is_running());
-  EXPECT_EQ(service->send_event(ServerMessage{sm::Ping{}}).error(), "Sender is not available");
-  EXPECT_EQ(service->start_server().error(), "Client tx is not set");
+  EXPECT_EQ(service->send_event(ServerMessage{sm::Ping{}}).error().text, "Sender is not available");
+  EXPECT_EQ(service->start_server().error().text, "Client tx is not set");
   EXPECT_FALSE(service->is_running());
 
   service->client_messages(ui_.sink());
@@ -142,7 +142,7 @@ TEST_F(SocketServiceTest, calls_outside_a_running_loop_fail_with_their_texts) {
   EXPECT_TRUE(service->is_running());
   service->stop_server();
   EXPECT_FALSE(service->is_running());
-  EXPECT_EQ(service->send_event(ServerMessage{sm::Ping{}}).error(), "Sender is not available");
+  EXPECT_EQ(service->send_event(ServerMessage{sm::Ping{}}).error().text, "Sender is not available");
   service->stop_server();  // stopping twice changes nothing
   EXPECT_FALSE(service->is_running());
 }
@@ -338,7 +338,7 @@ TEST_F(SocketServiceTest, what_is_not_a_stale_socket_is_left_alone) {
   ASSERT_EQ(second_ui.errors().size(), 1u);
   EXPECT_EQ(second_ui.errors()[0],
             "Failed to reset socket: a server is already listening at " + path());
-  EXPECT_EQ(intruder->send_event(ServerMessage{sm::Ping{}}).error(), "Error sending event");
+  EXPECT_EQ(intruder->send_event(ServerMessage{sm::Ping{}}).error().text, "Error sending event");
   // The probe that found the live server was one short connection to it.
   ASSERT_TRUE(eventually([&] { return ui_.count(kDisconnected) == 1; }));
   EXPECT_TRUE(connect_renderer()->connected());  // the first server still serves

@@ -16,7 +16,8 @@ class VigemServiceTest : public ::testing::Test {
 };
 
 TEST_F(VigemServiceTest, reports_reach_the_pad_unchanged) {
-  EXPECT_EQ(service_.update_gamepad({}).error(), "ViGEm not connected; call connect_xbox360 first");
+  EXPECT_EQ(service_.update_gamepad({}).error().text,
+            "ViGEm not connected; call connect_xbox360 first");
   ASSERT_TRUE(service_.connect_xbox360());
   EXPECT_TRUE(service_.is_connected());
   const models::VigemXboxGamepadState pressed{0x1001, 255, 7, -32768, 32767, 1, -1};
@@ -45,7 +46,8 @@ TEST_F(VigemServiceTest, disconnect_unplugs_and_a_new_connect_plugs_a_fresh_pad)
   ASSERT_TRUE(service_.disconnect());
   EXPECT_FALSE(service_.is_connected());
   EXPECT_EQ(bus_->open_connections(), 0);
-  EXPECT_EQ(service_.update_gamepad({}).error(), "ViGEm not connected; call connect_xbox360 first");
+  EXPECT_EQ(service_.update_gamepad({}).error().text,
+            "ViGEm not connected; call connect_xbox360 first");
   ASSERT_TRUE(service_.connect_xbox360());
   const auto pads = bus_->pads();
   ASSERT_EQ(pads.size(), 2u);
@@ -74,7 +76,10 @@ TEST_F(VigemServiceTest, each_failing_step_has_its_text_and_leaves_no_pad) {
     auto bus = std::make_shared<platform::FakeGamepadBus>();
     VigemService service(bus);
     ((*bus).*c.fail)(c.error);
-    EXPECT_EQ(service.connect_xbox360().error(), c.expected);
+    const auto connected = service.connect_xbox360();
+    ASSERT_FALSE(connected) << c.expected;
+    EXPECT_EQ(connected.error().kind, c.error.kind) << c.expected;  // the bus's kind passes on
+    EXPECT_EQ(connected.error().text, c.expected);
     EXPECT_FALSE(service.is_connected());
     EXPECT_EQ(bus->open_connections(), 0) << c.expected;
     for (const auto& pad : bus->pads()) EXPECT_FALSE(pad.plugged_in) << c.expected;
@@ -84,12 +89,12 @@ TEST_F(VigemServiceTest, each_failing_step_has_its_text_and_leaves_no_pad) {
 TEST_F(VigemServiceTest, failed_updates_and_unplugs_are_reported) {
   ASSERT_TRUE(service_.connect_xbox360());
   bus_->fail_submit(platform::Error{Kind::Failed, "system error: Input/output error (5)"});
-  EXPECT_EQ(service_.update_gamepad({}).error(),
+  EXPECT_EQ(service_.update_gamepad({}).error().text,
             "ViGEm update failed: system error: Input/output error (5)");
   EXPECT_TRUE(service_.is_connected());  // a failed report keeps the pad
 
   bus_->fail_unplug(platform::Error{Kind::NotFound, "not plugged in"});
-  EXPECT_EQ(service_.disconnect().error(), "ViGEm unplug failed: not plugged in");
+  EXPECT_EQ(service_.disconnect().error().text, "ViGEm unplug failed: not plugged in");
   EXPECT_FALSE(service_.is_connected());
 }
 

@@ -51,7 +51,7 @@ class LinkedVirtualDisplays : public ::testing::Test {
   std::shared_ptr<VirtualDisplayManager> manager(LinkedDriverTiming timing = {2000ms, 20ms}) {
     return std::make_shared<VirtualDisplayManager>([this, timing]() -> DriverConnection {
       auto link = vd::DriverLink::connect(path, {500ms, 1000ms});
-      if (!link) return tl::unexpected(link.error().text);
+      if (!link) return tl::unexpected(link.error());
       return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link), desktop, timing);
     });
   }
@@ -163,7 +163,7 @@ TEST_F(LinkedVirtualDisplays, a_driver_that_restarts_is_reached_again_with_its_s
 TEST_F(LinkedVirtualDisplays, without_a_driver_each_call_tries_and_says_why_not) {
   VirtualDisplay display(std::make_shared<VirtualDisplayManager>([this]() -> DriverConnection {
     auto link = vd::DriverLink::connect(path + ".none");
-    if (!link) return tl::unexpected(link.error().text);
+    if (!link) return tl::unexpected(link.error());
     return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link), desktop);
   }));
   ::test_support::capture_stdout();

@@ -172,7 +172,7 @@ class VirtualDisplaysOnX : public ::testing::Test {
     auto manager =
         std::make_shared<VirtualDisplayManager>([path = *path, this]() -> DriverConnection {
           auto link = vd::DriverLink::connect(path);
-          if (!link) return tl::unexpected(link.error().text);
+          if (!link) return tl::unexpected(link.error());
           return std::make_unique<LinkedVirtualDisplayDriver>(std::move(*link), desktop);
         });
     display.emplace(manager);
