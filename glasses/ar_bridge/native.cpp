@@ -350,7 +350,7 @@ void ArBridge::release() {
 void ArBridge::send_command(FusionCommand command) {
   auto sent = commands_.send(std::move(command), kCommandSendLimit);
   if (sent) return;
-  if (sent.error().reason == common_kox::SendFailure::TimedOut) {
+  if (sent.error().kind == common_kox::SendFailure::TimedOut) {
     log()->error("Error sending command: Timeout(..)");
   } else {
     log()->error("Error sending command: {}", kSendError);

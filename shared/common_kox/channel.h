@@ -24,10 +24,10 @@ enum class SendFailure { Full, Disconnected, TimedOut };
 /// Why nothing was received: nothing yet, or every sender is gone and nothing is left.
 enum class RecvFailure { Empty, Disconnected };
 
-/// A refused send: the reason and the value, handed back.
+/// A refused send: why (its kind) and the value, handed back.
 template <class T>
 struct SendError {
-  SendFailure reason;
+  SendFailure kind;
   T value;
 };
 
@@ -130,8 +130,8 @@ class Sender {
   }
 
  private:
-  static tl::unexpected<SendError<T>> refuse(SendFailure reason, T value) {
-    return tl::unexpected(SendError<T>{reason, std::move(value)});
+  static tl::unexpected<SendError<T>> refuse(SendFailure kind, T value) {
+    return tl::unexpected(SendError<T>{kind, std::move(value)});
   }
 
   tl::expected<void, SendError<T>> push(std::unique_lock<std::mutex>& lock, T value) const {

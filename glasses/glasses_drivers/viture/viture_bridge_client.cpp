@@ -239,7 +239,7 @@ class VitureBridgeClient final : public VitureDriver {
     while (true) {
       auto sent = tx.send(std::move(item), std::chrono::milliseconds(kSliceMs));
       if (sent) return true;
-      if (sent.error().reason != common_kox::SendFailure::TimedOut || !keep()) return false;
+      if (sent.error().kind != common_kox::SendFailure::TimedOut || !keep()) return false;
       item = std::move(sent.error().value);
     }
   }

@@ -118,7 +118,7 @@ void on_camera_frame(const std::uint8_t* left, const std::uint8_t* right, void*,
                       static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     // Never hold the SDK's thread: a full channel drops the frame.
     if (auto sent = channels().camera_tx.try_send(std::move(frame)); !sent) {
-      if (sent.error().reason != common_kox::SendFailure::Full) {
+      if (sent.error().kind != common_kox::SendFailure::Full) {
         official_log()->error("Error sending camera data: {}", "channel closed");
       }
     }
@@ -197,7 +197,7 @@ void send_sdk_event(DriverResult<GlassesEvent> item) {
   // a sample that cannot be queued (no memory) is lost rather than unwinding into the SDK.
   try {
     if (auto sent = channels().events_tx.try_send(std::move(item)); !sent) {
-      if (sent.error().reason != common_kox::SendFailure::Full) {
+      if (sent.error().kind != common_kox::SendFailure::Full) {
         official_log()->error("Error sending event: {}", "channel closed");
       }
     }
@@ -207,10 +207,9 @@ void send_sdk_event(DriverResult<GlassesEvent> item) {
 
 void send_sdk_event_waiting(DriverResult<GlassesEvent> item, std::chrono::milliseconds limit) {
   if (auto sent = channels().events_tx.send(std::move(item), limit); !sent) {
-    official_log()->error("Error sending event: {}",
-                          sent.error().reason == common_kox::SendFailure::TimedOut
-                              ? "channel full"
-                              : "channel closed");
+    official_log()->error(
+        "Error sending event: {}",
+        sent.error().kind == common_kox::SendFailure::TimedOut ? "channel full" : "channel closed");
   }
 }
 

@@ -17,7 +17,7 @@ TEST(Channel, a_full_bounded_channel_refuses_without_blocking) {
   EXPECT_TRUE(tx.try_send(2));
   const auto refused = tx.try_send(3);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().reason, SendFailure::Full);
+  EXPECT_EQ(refused.error().kind, SendFailure::Full);
   EXPECT_EQ(refused.error().value, 3);
   EXPECT_EQ(rx.try_receive(), 1);
   EXPECT_TRUE(tx.try_send(4));
@@ -30,8 +30,8 @@ TEST(Channel, a_bounded_channel_refuses_waits_and_reports_the_other_side_gone) {
   auto [tx, rx] = make_channel<int>(2);
   EXPECT_TRUE(tx.try_send(1));
   EXPECT_TRUE(tx.send(2));
-  EXPECT_EQ(tx.try_send(3).error().reason, SendFailure::Full);
-  EXPECT_EQ(tx.send(3, 20ms).error().reason, SendFailure::TimedOut);
+  EXPECT_EQ(tx.try_send(3).error().kind, SendFailure::Full);
+  EXPECT_EQ(tx.send(3, 20ms).error().kind, SendFailure::TimedOut);
   std::thread later([&rx] {
     std::this_thread::sleep_for(30ms);
     (void)rx.try_receive();
@@ -46,7 +46,7 @@ TEST(Channel, a_bounded_channel_refuses_waits_and_reports_the_other_side_gone) {
   EXPECT_EQ(rx.try_receive().error(), RecvFailure::Disconnected);
   auto [tx2, rx2] = make_channel<int>(1);
   rx2.reset();
-  EXPECT_EQ(tx2.send(1).error().reason, SendFailure::Disconnected);
+  EXPECT_EQ(tx2.send(1).error().kind, SendFailure::Disconnected);
 }
 
 TEST(Channel, an_unbounded_channel_never_refuses_and_keeps_the_order) {
@@ -64,7 +64,7 @@ TEST(Channel, a_refused_value_comes_back_to_its_sender) {
   ASSERT_TRUE(tx.try_send(std::make_unique<int>(1)));
   auto timed_out = tx.send(std::make_unique<int>(2), 10ms);
   ASSERT_FALSE(timed_out);
-  EXPECT_EQ(timed_out.error().reason, SendFailure::TimedOut);
+  EXPECT_EQ(timed_out.error().kind, SendFailure::TimedOut);
   ASSERT_TRUE(timed_out.error().value);
   EXPECT_EQ(*timed_out.error().value, 2);
   EXPECT_EQ(**rx.receive_for(10ms), 1);
@@ -78,11 +78,11 @@ TEST(Channel, dropping_the_receiver_closes_it_for_senders_and_frees_what_waited)
   EXPECT_FALSE(tx.is_closed());
   { auto gone = std::move(rx); }
   EXPECT_TRUE(tx.is_closed());
-  EXPECT_EQ(tx.try_send(value).error().reason, SendFailure::Disconnected);
+  EXPECT_EQ(tx.try_send(value).error().kind, SendFailure::Disconnected);
   EXPECT_EQ(value.use_count(), 1);
   // Ends that hold no channel behave as closed ones.
   EXPECT_TRUE(Sender<int>().is_closed());
-  EXPECT_EQ(Sender<int>().try_send(1).error().reason, SendFailure::Disconnected);
+  EXPECT_EQ(Sender<int>().try_send(1).error().kind, SendFailure::Disconnected);
   EXPECT_EQ(Receiver<int>().try_receive().error(), RecvFailure::Disconnected);
 }
 
@@ -93,7 +93,7 @@ TEST(Channel, a_send_waiting_for_room_ends_when_the_receiver_goes) {
     std::this_thread::sleep_for(20ms);
     rx.reset();
   });
-  EXPECT_EQ(tx.send(2).error().reason, SendFailure::Disconnected);
+  EXPECT_EQ(tx.send(2).error().kind, SendFailure::Disconnected);
 }
 
 TEST(Channel, a_receiver_stops_waiting_when_the_last_sender_goes) {
@@ -130,7 +130,7 @@ TEST(Channel, the_arrival_callback_runs_once_per_queued_value_and_not_for_refuse
   rx.on_arrival([&] { ++arrivals; });
   EXPECT_TRUE(tx.try_send(2));
   EXPECT_FALSE(tx.try_send(3));  // full
-  EXPECT_EQ(tx.send(4, 1ms).error().reason, SendFailure::TimedOut);
+  EXPECT_EQ(tx.send(4, 1ms).error().kind, SendFailure::TimedOut);
   EXPECT_EQ(arrivals, 1);
   EXPECT_EQ(rx.try_receive(), 1);
   EXPECT_TRUE(tx.send(5, 1s));

@@ -358,7 +358,7 @@ enum class Step { Continue, End };
   s.texture->finish_write(*slot);
   // A full channel drops the frame; a closed one means the panel went away.
   const auto sent = s.frames.try_send(CaptureFrame{s.texture, f.width, f.height});
-  if (!sent && sent.error().reason == common_kox::SendFailure::Disconnected) return Step::End;
+  if (!sent && sent.error().kind == common_kox::SendFailure::Disconnected) return Step::End;
   return Step::Continue;
 }
 

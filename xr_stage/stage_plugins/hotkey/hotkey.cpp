@@ -136,7 +136,7 @@ void forward_hotkey_input(const input_simulation::ListenEvent& event, HotkeySend
   }
   if (!input) return;
   if (auto sent = sender.sender.try_send(std::move(*input));
-      !sent && sent.error().reason == common_kox::SendFailure::Full) {
+      !sent && sent.error().kind == common_kox::SendFailure::Full) {
     sender.overflowed->store(true);
   }
 }

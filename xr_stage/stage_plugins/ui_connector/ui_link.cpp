@@ -210,7 +210,7 @@ void UiLink::send(const ipc_messages::ClientMessage& message) {
   std::size_t dropped = 0;
   auto sent = outgoing_.try_send(std::move(*text));
   // Only this thread sends, so once the oldest line is out the next try finds room.
-  while (!sent && sent.error().reason == common_kox::SendFailure::Full) {
+  while (!sent && sent.error().kind == common_kox::SendFailure::Full) {
     if (shared_->pending.try_receive()) ++dropped;
     sent = outgoing_.try_send(std::move(sent.error().value));
   }
