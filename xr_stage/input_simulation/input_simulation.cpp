@@ -17,7 +17,10 @@ using platform::InputEvent;
 using platform::PointerButton;
 namespace ev = sim_event;
 
-SimulateError refused(std::string detail) { return SimulateError{std::move(detail)}; }
+SimulateError refused(std::string detail) {
+  return SimulateError{platform::ErrorKind::NotSupported, std::move(detail)};
+}
+SimulateError failed(const platform::Error& error) { return SimulateError{error.kind, error.text}; }
 
 template <class... Fs>
 struct Overloaded : Fs... {
@@ -105,14 +108,14 @@ bool fits_16_bits(std::int64_t v) { return v >= -32768 && v <= 32767; }
 
 tl::expected<std::shared_ptr<platform::InputInjector>, SimulateError> injector() {
   auto made = platform::input_injector();
-  if (!made) return tl::unexpected(refused(made.error().text));
+  if (!made) return tl::unexpected(failed(made.error()));
   return *made;
 }
 
 tl::expected<void, SimulateError> send(const InputEvent& e) {
   auto inj = injector();
   if (!inj) return tl::unexpected(inj.error());
-  if (auto sent = (*inj)->send(e); !sent) return tl::unexpected(refused(sent.error().text));
+  if (auto sent = (*inj)->send(e); !sent) return tl::unexpected(failed(sent.error()));
   return {};
 }
 
@@ -129,9 +132,10 @@ tl::expected<void, SimulateError> send_move(double x, double y) {
   auto inj = injector();
   if (!inj) return tl::unexpected(inj.error());
   const auto desktop = (*inj)->virtual_desktop();
-  if (!desktop) return tl::unexpected(refused(desktop.error().text));
+  if (!desktop) return tl::unexpected(failed(desktop.error()));
   if (desktop->width == 0 || desktop->height == 0) {
-    return tl::unexpected(refused("the virtual desktop has no size"));
+    return tl::unexpected(
+        SimulateError{platform::ErrorKind::Failed, "the virtual desktop has no size"});
   }
   InputEvent e;
   e.kind = InputEvent::Kind::MoveTo;
@@ -295,7 +299,7 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   auto inj = injector();
   if (!inj) return tl::unexpected(inj.error());
   if (auto posted = (*inj)->post_to_window(window, e); !posted) {
-    return tl::unexpected(refused(posted.error().text));
+    return tl::unexpected(failed(posted.error()));
   }
   // X reports what was held before the event; a press is held from now on.
   if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;

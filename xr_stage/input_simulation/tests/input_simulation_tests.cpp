@@ -280,6 +280,11 @@ TEST_F(Injection, window_wheel_takes_notches_or_120ths_and_refusals_post_nothing
       input.simulate_to_window(ev::ButtonPressAt{SimButton{SimButton::Unknown, 1}, 1, 1}, kWindow));
   EXPECT_FALSE(input.simulate_to_window(ev::KeyPress{SimKey::unknown(0xFF)}, kWindow));
   EXPECT_FALSE(input.simulate_to_window(ev::MouseMove{1, 1}, kWindow + 1));  // no such window
+  // What cannot be injected at all and what found no window are told apart by their kinds.
+  EXPECT_EQ(input.simulate_to_window(ev::KeyPress{SimKey::unknown(0xFF)}, kWindow).error().kind,
+            platform::ErrorKind::NotSupported);
+  EXPECT_EQ(input.simulate_to_window(ev::MouseMove{1, 1}, kWindow + 1).error().kind,
+            platform::ErrorKind::NotFound);
 
   const auto e = events();
   ASSERT_EQ(e.size(), 2u);
