@@ -353,7 +353,7 @@ bool resolve_missing(Reader& r, C& out, const Fd& f) {
     case Missing::Required:
       break;
   }
-  return r.fail(fmt::format("missing field `{}`", f.name));
+  return r.fail(fmt::format("missing field `{}`", f.name), Error::Kind::Content);
 }
 
 template <class C, class... F, std::size_t... I>
@@ -419,7 +419,7 @@ bool read_fields(Reader& r, C& out, const std::tuple<F...>& fields, std::string_
       continue;
     }
     const std::uint64_t bit = std::uint64_t{1} << index;
-    if (seen & bit) return r.fail(fmt::format("duplicate field `{}`", key));
+    if (seen & bit) return r.fail(fmt::format("duplicate field `{}`", key), Error::Kind::Content);
     seen |= bit;
     if (!read_field_at(r, out, fields, index, std::index_sequence_for<F...>{})) return false;
   }

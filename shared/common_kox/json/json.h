@@ -27,7 +27,8 @@ tl::expected<std::string, Error> to_json_checked(const T& value, Style style) {
   Codec<T>::write(w, value);
   if (w.failed()) {
     return tl::unexpected(
-        Error{"a number that is not finite, a text that is not UTF-8 or an unnamed enum value "
+        Error{Error::Kind::Unwritable,
+              "a number that is not finite, a text that is not UTF-8 or an unnamed enum value "
               "cannot be written"});
   }
   return w.take();

@@ -73,9 +73,10 @@ bool Reader::at_end() {
   return pos_ >= text_.size();
 }
 
-bool Reader::fail_at(std::size_t end, std::string_view message) {
+bool Reader::fail_at(std::size_t end, std::string_view message, Error::Kind kind) {
   if (failed_) return false;
   failed_ = true;
+  error_.kind = kind;
   end = std::min(end, text_.size());
   std::size_t line = 1;
   std::size_t line_start = 0;
@@ -89,11 +90,13 @@ bool Reader::fail_at(std::size_t end, std::string_view message) {
   return false;
 }
 
-bool Reader::fail(std::string_view message) { return fail_at(pos_, message); }
+bool Reader::fail(std::string_view message, Error::Kind kind) {
+  return fail_at(pos_, message, kind);
+}
 bool Reader::fail_at_next(std::string_view message) { return fail_at(pos_ + 1, message); }
 
 bool Reader::invalid_type(std::string_view found, std::string_view expected) {
-  return fail(fmt::format("invalid type: {}, expected {}", found, expected));
+  return fail(fmt::format("invalid type: {}, expected {}", found, expected), Error::Kind::Content);
 }
 
 bool Reader::invalid_type(std::string_view expected) {
@@ -103,11 +106,11 @@ bool Reader::invalid_type(std::string_view expected) {
 }
 
 bool Reader::invalid_value(std::string_view found, std::string_view expected) {
-  return fail(fmt::format("invalid value: {}, expected {}", found, expected));
+  return fail(fmt::format("invalid value: {}, expected {}", found, expected), Error::Kind::Content);
 }
 
 bool Reader::invalid_length(std::size_t count, std::string_view expected) {
-  return fail(fmt::format("invalid length {}, expected {}", count, expected));
+  return fail(fmt::format("invalid length {}, expected {}", count, expected), Error::Kind::Content);
 }
 
 bool Reader::unknown_variant(std::string_view name, const std::string_view* names,
@@ -126,7 +129,7 @@ bool Reader::unknown_variant(std::string_view name, const std::string_view* name
       expected += fmt::format("`{}`", names[i]);
     }
   }
-  return fail(fmt::format("unknown variant `{}`, {}", name, expected));
+  return fail(fmt::format("unknown variant `{}`, {}", name, expected), Error::Kind::Content);
 }
 
 bool Reader::describe_next(std::string& found) {

@@ -11,8 +11,15 @@
 
 namespace common_kox::json {
 
-/// A failed read or write: the display text, position included.
+/// A failed read or write: its kind and the display text, position included.
 struct Error {
+  enum class Kind {
+    Syntax,      // not a text this reader takes: cut short, malformed, too deep, bad UTF-8
+    Content,     // JSON, but not the record: a wrong type, value, length or variant, a field
+                 // missing or given twice
+    Unwritable,  // a value without a JSON form that reads back
+  };
+  Kind kind = Kind::Syntax;
   std::string text;
   bool operator==(const Error&) const = default;
 };
@@ -71,7 +78,7 @@ class Reader {
   /// Only white space may follow the value.
   bool finish();
 
-  bool fail(std::string_view message);
+  bool fail(std::string_view message, Error::Kind kind = Error::Kind::Syntax);
   bool fail_at_next(std::string_view message);
   /// "invalid type: <what comes next>, expected <expected>".
   bool invalid_type(std::string_view expected);
@@ -90,7 +97,7 @@ class Reader {
   bool parse_number(Number& out);
   bool parse_literal(std::string_view word);
   bool describe_next(std::string& found);
-  bool fail_at(std::size_t end, std::string_view message);
+  bool fail_at(std::size_t end, std::string_view message, Error::Kind kind = Error::Kind::Syntax);
 
   std::string_view text_;
   std::size_t pos_ = 0;

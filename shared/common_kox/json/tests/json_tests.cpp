@@ -278,6 +278,33 @@ TEST(JsonRecords, reading_rules) {
   for (const auto& c : cases) EXPECT_EQ(read_error<Sample>(c.text), c.error) << c.text;
 }
 
+// Callers tell a text that is no JSON from JSON that is not the record, and both from a value
+// that cannot be written, by the error's kind.
+TEST(JsonRecords, a_failure_has_the_kind_of_what_went_wrong) {
+  using Kind = json::Error::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {R"({})", Kind::Content},
+      {R"({"id":1,"id":2})", Kind::Content},
+      {R"("text")", Kind::Content},
+      {R"({"inner":[]})", Kind::Content},
+      {R"({"id":1,})", Kind::Syntax},
+      {R"({id:1})", Kind::Syntax},
+      {"", Kind::Syntax},
+      {"\"\xff\"", Kind::Syntax},
+  };
+  for (const auto& c : cases) {
+    const auto read = json::from_json<Sample>(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().kind, c.kind) << c.text << ": " << read.error().text;
+  }
+  const sample::Inner inner{std::nanf(""), std::nullopt};
+  EXPECT_EQ(json::to_json_checked(inner, json::Style::Compact).error().kind, Kind::Unwritable);
+}
+
 TEST(JsonRecords, array_form_in_declaration_order) {
   auto s = json::from_json<Sample>(R"([1,"n","Red",[0.5,"l"],[4]])");
   ASSERT_TRUE(s) << s.error().text;
