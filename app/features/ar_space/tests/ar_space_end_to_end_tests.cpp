@@ -9,19 +9,16 @@
 #include <csignal>
 #include <filesystem>
 
-#include "app/core/dialogs/presenters.h"
-#include "app/core/l10n/s.h"
-#include "app/core/locator.h"
 #include "app/features/ar_space/ar_view_controller.h"
 #include "app/features/ar_space/connect_button_controller.h"
 #include "app/features/ar_space/demo_pilot.h"
 #include "app/features/display_setup/advanced_setup_controller.h"
 #include "app/features/glasses/glasses_settings_controller.h"
 #include "app/services/native/native_bridge_service.h"
-#include "app/services/native/native_core_lib.h"
 #include "app/services/native/renderer_requests.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/tests/locator_services.h"
 #include "app/services/tests/service_test_support.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/temp_folder.h"
@@ -43,42 +40,16 @@ TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_an
 
   services::testing::RendererHome home(renderer);
 
-  core::l10n::S::instance().preheat(QStringLiteral("en"));
-  services::testing::app_log();
-  QObject host;
-  core::dialogs::Presenters::shared().setHost(&host);
-  services::native::NativeCoreLib lib;
-  auto loaded = QCoro::waitFor(lib.init_at(library));
-  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
-
   // The services as start-up registers them, over the real library.
-  auto& locator = core::Locator::instance();
-  locator.clear();
-  auto& files = locator.add(
-      std::make_unique<services::FileService>(
-          services::UserFolders{home / "cache", home / "docs", home / "data/orvel_xr", home / "P"},
-          [](const QString&) { return true; }, [](const QString&) {}),
-      QStringLiteral("FileService"));
-  files.init();
-  auto& storage = locator.add(std::make_unique<services::StorageService>(lib.api()),
-                              QStringLiteral("StorageService"));
-  ASSERT_TRUE(storage.init(std::make_shared<core::Preferences>(home / "ui_preferences.json")));
-  auto& riridid = locator.add(
-      std::make_unique<services::RiRididService>(
-          lib.api(), storage, files,
-          services::RendererDelays{std::chrono::milliseconds(10), std::chrono::milliseconds(100),
-                                   std::chrono::seconds(20)}),
-      QStringLiteral("RiRididService"));
-  QCoro::waitFor(riridid.init());
-  auto* link = new services::native::RiRididRendererLink(riridid, &riridid);
-  auto& bridge =
-      locator.add(std::make_unique<services::native::NativeBridgeService>(lib.api(), storage),
-                  QStringLiteral("NativeBridgeService"));
-  ASSERT_TRUE(QCoro::waitFor(bridge.init(*link)).has_value());
-  auto& displays =
-      locator.add(std::make_unique<services::native::VirtualDisplayService>(lib.api(), *link),
-                  QStringLiteral("VirtualDisplayService"));
-  ASSERT_TRUE(displays.init(bridge).has_value());
+  services::testing::LocatorServices services(
+      library, home.folder.path(),
+      services::RendererDelays{std::chrono::milliseconds(10), std::chrono::milliseconds(100),
+                               std::chrono::seconds(20)});
+  ASSERT_EQ(services.error(), "") << services::testing::app_log();
+  auto& storage = *services.storage;
+  auto& riridid = *services.riridid;
+  auto& bridge = *services.bridge;
+  auto& displays = *services.displays;
   services::native::connect_renderer_requests(riridid, displays);
   ASSERT_TRUE(
       events_until([] { return services::testing::log_mentions("ArSocket: Server started") > 0; }));
@@ -139,9 +110,6 @@ TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_an
                            std::chrono::seconds(10)));
   EXPECT_FALSE(riridid.isConnected());
   EXPECT_FALSE(storage.rendererProcessId());
-
-  core::dialogs::Presenters::shared().setHost(nullptr);
-  locator.clear();
 }
 
 }  // namespace

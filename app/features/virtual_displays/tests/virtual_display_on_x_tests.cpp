@@ -10,7 +10,7 @@
 #include "app/features/ar_space/tests/screen_world.h"
 #include "app/features/virtual_displays/add_virtual_displays_controller.h"
 #include "app/features/virtual_displays/display_selection_controller.h"
-#include "app/services/native/native_core_lib.h"
+#include "app/services/tests/locator_services.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
@@ -60,36 +60,9 @@ TEST(VirtualDisplayWithoutSpareOutput, the_app_adds_a_display_and_its_monitor_se
   ASSERT_TRUE(test_support::eventually([&] { return fs::exists(*socket); })) << driver.err();
 
   // The services as start-up registers them, over the real library.
-  core::l10n::S::instance().preheat(QStringLiteral("en"));
-  services::testing::app_log();
-  QObject host;
-  core::dialogs::Presenters::shared().setHost(&host);
-  services::native::NativeCoreLib lib;
-  auto loaded = QCoro::waitFor(lib.init_at(library));
-  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
-  auto& locator = core::Locator::instance();
-  locator.clear();
-  auto& files = locator.add(
-      std::make_unique<services::FileService>(
-          services::UserFolders{home / "cache", home / "docs", home / "data/orvel_xr", home / "P"},
-          [](const QString&) { return true; }, [](const QString&) {}),
-      QStringLiteral("FileService"));
-  files.init();
-  auto& storage = locator.add(std::make_unique<services::StorageService>(lib.api()),
-                              QStringLiteral("StorageService"));
-  ASSERT_TRUE(storage.init(std::make_shared<core::Preferences>(home / "ui_preferences.json")));
-  auto& riridid = locator.add(std::make_unique<services::RiRididService>(lib.api(), storage, files),
-                              QStringLiteral("RiRididService"));
-  QCoro::waitFor(riridid.init());
-  auto* link = new services::native::RiRididRendererLink(riridid, &riridid);
-  auto& bridge =
-      locator.add(std::make_unique<services::native::NativeBridgeService>(lib.api(), storage),
-                  QStringLiteral("NativeBridgeService"));
-  ASSERT_TRUE(QCoro::waitFor(bridge.init(*link)).has_value());
-  auto& displays =
-      locator.add(std::make_unique<services::native::VirtualDisplayService>(lib.api(), *link),
-                  QStringLiteral("VirtualDisplayService"));
-  ASSERT_TRUE(displays.init(bridge).has_value());
+  services::testing::LocatorServices services(library, home.path());
+  ASSERT_EQ(services.error(), "") << services::testing::app_log();
+  auto& bridge = *services.bridge;
   QCoro::waitFor(bridge.refreshAvailableMonitors());
   ASSERT_EQ(bridge.renderingWindows().size(), 1u);
 
@@ -127,8 +100,6 @@ TEST(VirtualDisplayWithoutSpareOutput, the_app_adds_a_display_and_its_monitor_se
   // The driver takes its displays off when it ends.
   driver.signal(SIGTERM);
   EXPECT_EQ(driver.wait(std::chrono::seconds(10)), std::optional<int>(0));
-  core::dialogs::Presenters::shared().setHost(nullptr);
-  locator.clear();
   XCloseDisplay(held);
 }
 
