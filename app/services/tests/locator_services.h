@@ -47,16 +47,16 @@ class LocatorServices {
             [](const QString&) { return true; }, [](const QString&) {}),
         QStringLiteral("FileService"));
     files->init();
-    storage = &locator.add(std::make_unique<StorageService>(lib.api()),
-                           QStringLiteral("StorageService"));
+    storage =
+        &locator.add(std::make_unique<StorageService>(lib.api()), QStringLiteral("StorageService"));
     if (!storage->init(std::make_shared<core::Preferences>(folder / "ui_preferences.json"))) {
       error_ = "the storage did not open";
       return;
     }
-    riridid = &locator.add(
-        delays ? std::make_unique<RiRididService>(lib.api(), *storage, *files, *delays)
-               : std::make_unique<RiRididService>(lib.api(), *storage, *files),
-        QStringLiteral("RiRididService"));
+    riridid =
+        &locator.add(delays ? std::make_unique<RiRididService>(lib.api(), *storage, *files, *delays)
+                            : std::make_unique<RiRididService>(lib.api(), *storage, *files),
+                     QStringLiteral("RiRididService"));
     QCoro::waitFor(riridid->init());
     link = new native::RiRididRendererLink(*riridid, riridid);
     bridge = &locator.add(std::make_unique<native::NativeBridgeService>(lib.api(), *storage),
