@@ -95,7 +95,7 @@ void grab_frames(benchmark::State& state, platform::ScreenCapture& capture,
       state.SkipWithError(grabbed.error().text.c_str());
       return;
     }
-    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::DoNotOptimize(frame.image().data());
   }
   if (frame.width != 1920 || frame.height != 1080) state.SkipWithError("not a 1920 x 1080 frame");
   if (server > 0) {

@@ -34,7 +34,7 @@ double bare_grab_cpu_ms(platform::ScreenCapture& capture, const platform::Captur
   const double cpu0 = bench_support::process_cpu_seconds();
   for (std::int64_t i = 0; i < frames; ++i) {
     if (!(*session)->grab(frame, std::chrono::seconds(10))) return 0.0;
-    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::DoNotOptimize(frame.image().data());
   }
   return (bench_support::process_cpu_seconds() - cpu0) * 1e3 / static_cast<double>(frames);
 }

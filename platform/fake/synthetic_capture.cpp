@@ -46,6 +46,7 @@ void render(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::ui
   frame.height = height;
   frame.stride = width * 4;
   frame.pixels.resize(std::size_t{frame.stride} * height);
+  frame.lent = {};
   if (height > 0) {
     std::uint8_t* first = frame.pixels.data();
     std::memset(first, 0, frame.stride);

@@ -73,16 +73,21 @@ class MonitorSession final : public CaptureSession {
       }
     }
     auto parts = watch_.reset();
-    auto read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
+    if (whole_) parts.clear();
+    auto read = read_monitor(parts, frame);
     if (!read && read.error().kind == ErrorKind::Failed) {
       // The screen may have changed before its event came: look again before giving up.
       if (auto found = find_monitor(); !found) return tl::unexpected(found.error());
-      whole_ = true;
-      read = reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, frame);
+      parts.clear();
+      read = read_monitor(parts, frame);
     }
-    if (!read) return read;
-    if (source_.with_cursor) draw_cursor(*session_, rect_.x, rect_.y, frame);
-    frame.changed = std::exchange(whole_, false) ? std::vector<CaptureArea>{} : std::move(parts);
+    if (!read) {
+      whole_ = true;  // the changes taken from the watch were not read
+      return read;
+    }
+    if (source_.with_cursor) reader_.draw_cursor(rect_.x, rect_.y);
+    whole_ = false;
+    frame.changed = std::move(parts);
     stamp(sequence_, frame);
     return {};
   }
@@ -102,6 +107,11 @@ class MonitorSession final : public CaptureSession {
     } else {
       randr_events_ = -1;
     }
+  }
+
+  Result<void> read_monitor(const std::vector<CaptureArea>& parts, CaptureFrame& frame) {
+    return reader_.read(session_->root(), rect_.x, rect_.y, rect_.width, rect_.height, parts,
+                        frame);
   }
 
   // Drains the queued events; true when any of them was RandR's.
@@ -197,7 +207,7 @@ class WindowSession final : public CaptureSession {
     }
     const ::Drawable drawable = pixmap_ != 0 ? pixmap_ : window_;
     frame.changed.clear();  // a window's image is new everywhere
-    auto read = reader_.read(drawable, 0, 0, width_, height_, frame);
+    auto read = reader_.read(drawable, 0, 0, width_, height_, frame.changed, frame);
     if (!read && read.error().kind == ErrorKind::Failed) return explain_failure();
     if (!read) return read;
     if (source_.with_cursor) {
@@ -207,7 +217,7 @@ class WindowSession final : public CaptureSession {
       if (XTranslateCoordinates(d, window_, session_->root(), 0, 0, &x, &y, &child) == 0) {
         return gone();
       }
-      draw_cursor(*session_, x, y, frame);
+      reader_.draw_cursor(x, y);
     }
     stamp(sequence_, frame);
     return {};

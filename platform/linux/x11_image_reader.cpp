@@ -23,22 +23,18 @@ bool is_bgrx(const ::XImage& image, const ::Visual& visual) {
          visual.red_mask == 0xFF0000 && visual.green_mask == 0xFF00 && visual.blue_mask == 0xFF;
 }
 
-// Copies the image into the frame; a visual without alpha gets opaque pixels.
-void copy_into(const ::XImage& image, bool has_alpha, CaptureFrame& frame) {
-  const auto width = static_cast<std::uint32_t>(image.width);
-  const auto height = static_cast<std::uint32_t>(image.height);
-  frame.width = width;
-  frame.height = height;
-  frame.stride = width * 4;
-  frame.pixels.resize(std::size_t{frame.stride} * height);
-  const std::uint32_t alpha = has_alpha ? 0 : 0xFF000000u;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const auto* src = reinterpret_cast<const std::uint8_t*>(image.data) +
-                      static_cast<std::size_t>(image.bytes_per_line) * y;
-    std::uint8_t* dst = frame.pixels.data() + std::size_t{frame.stride} * y;
-    detail::copy_pixels_setting(src, dst, width, alpha);
+// Makes the rows [first, last) of a BGRX image opaque, where a visual without alpha left its
+// padding byte.
+void make_opaque(std::uint8_t* data, unsigned stride, unsigned width, unsigned first,
+                 unsigned last) {
+  for (unsigned y = first; y < last; ++y) {
+    std::uint8_t* row = data + std::size_t{stride} * y;
+    detail::copy_pixels_setting(row, row, width, 0xFF000000u);
   }
 }
+
+// Rows closer than this are read as one: a read is a round trip to the server.
+constexpr unsigned kRowGap = 64;
 
 std::uint8_t blend(std::uint32_t src, std::uint32_t dst, std::uint32_t src_alpha) {
   // The cursor's pixels are premultiplied.
@@ -99,12 +95,48 @@ void ImageReader::drop_shared_image() {
   XDestroyImage(image_);
   image_ = nullptr;
   segment_ = {};
+  current_ = false;
+}
+
+std::vector<ImageReader::Rows> ImageReader::rows_to_read(const std::vector<CaptureArea>& changed,
+                                                         unsigned height) const {
+  if (changed.empty()) return {{0, height}};
+  std::vector<Rows> rows;
+  for (const auto& part : changed) {
+    if (part.y < height) rows.emplace_back(part.y, std::min(height, part.y + part.height));
+  }
+  if (cursor_rows_) rows.push_back(*cursor_rows_);
+  std::sort(rows.begin(), rows.end());
+  std::vector<Rows> merged;
+  for (const auto& r : rows) {
+    if (!merged.empty() && r.first <= merged.back().second + kRowGap) {
+      merged.back().second = std::max(merged.back().second, r.second);
+    } else {
+      merged.push_back(r);
+    }
+  }
+  return merged;
+}
+
+// Reads the rows into their place of the shared image: the request names them by the offset of
+// their first byte in the segment.
+bool ImageReader::read_rows(::Drawable drawable, int x, int y, Rows rows) {
+  char* const data = image_->data;
+  const int height = image_->height;
+  image_->data = data + static_cast<std::size_t>(image_->bytes_per_line) * rows.first;
+  image_->height = static_cast<int>(rows.second - rows.first);
+  const bool read = XShmGetImage(session_.display(), drawable, image_, x,
+                                 y + static_cast<int>(rows.first), AllPlanes) != 0;
+  image_->data = data;
+  image_->height = height;
+  return read;
 }
 
 Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width, unsigned height,
-                               CaptureFrame& frame) {
+                               const std::vector<CaptureArea>& changed, CaptureFrame& frame) {
   ::Display* d = session_.display();
   const bool has_alpha = depth_ == 32;
+  data_ = nullptr;
   if (shm_available_) {
     const bool fits = image_ != nullptr && static_cast<unsigned>(image_->width) == width &&
                       static_cast<unsigned>(image_->height) == height;
@@ -114,24 +146,53 @@ Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width
     if (!is_bgrx(*image_, *visual_)) {
       return tl::unexpected(Error{ErrorKind::NotSupported, "the X visual is not 32-bit BGRX"});
     }
-    if (XShmGetImage(d, drawable, image_, x, y, AllPlanes) == 0) return tl::unexpected(refused());
-    copy_into(*image_, has_alpha, frame);
-    return {};
-  }
-  ::XImage* image = XGetImage(d, drawable, x, y, width, height, AllPlanes, ZPixmap);
-  if (image == nullptr) return tl::unexpected(refused());
-  Result<void> result;
-  if (is_bgrx(*image, *visual_)) {
-    copy_into(*image, has_alpha, frame);
+    const bool same = current_ && drawable == drawable_ && x == x_ && y == y_;
+    const auto rows = rows_to_read(same ? changed : std::vector<CaptureArea>{}, height);
+    current_ = false;
+    auto* data = reinterpret_cast<std::uint8_t*>(image_->data);
+    const auto stride = static_cast<unsigned>(image_->bytes_per_line);
+    for (const auto& r : rows) {
+      if (!read_rows(drawable, x, y, r)) return tl::unexpected(refused());
+      if (!has_alpha) make_opaque(data, stride, width, r.first, r.second);
+    }
+    current_ = true;
+    drawable_ = drawable;
+    x_ = x;
+    y_ = y;
+    data_ = data;
+    stride_ = stride;
   } else {
-    result = tl::unexpected(Error{ErrorKind::NotSupported, "the X visual is not 32-bit BGRX"});
+    ::XImage* image = XGetImage(d, drawable, x, y, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return tl::unexpected(refused());
+    if (!is_bgrx(*image, *visual_)) {
+      XDestroyImage(image);
+      return tl::unexpected(Error{ErrorKind::NotSupported, "the X visual is not 32-bit BGRX"});
+    }
+    stride_ = width * 4;
+    copy_.resize(std::size_t{stride_} * height);
+    const std::uint32_t alpha = has_alpha ? 0 : 0xFF000000u;
+    for (unsigned row = 0; row < height; ++row) {
+      detail::copy_pixels_setting(reinterpret_cast<const std::uint8_t*>(image->data) +
+                                      static_cast<std::size_t>(image->bytes_per_line) * row,
+                                  copy_.data() + std::size_t{stride_} * row, width, alpha);
+    }
+    XDestroyImage(image);
+    data_ = copy_.data();
   }
-  XDestroyImage(image);
-  return result;
+  cursor_rows_.reset();
+  width_ = width;
+  height_ = height;
+  frame.width = width;
+  frame.height = height;
+  frame.stride = stride_;
+  frame.pixels.clear();
+  frame.lent = {data_, std::size_t{stride_} * height};
+  return {};
 }
 
-void draw_cursor(Session& session, int origin_x, int origin_y, CaptureFrame& frame) {
-  ::Display* d = session.display();
+void ImageReader::draw_cursor(int origin_x, int origin_y) {
+  if (data_ == nullptr) return;
+  ::Display* d = session_.display();
   int event_base = 0;
   int error_base = 0;
   if (!XFixesQueryExtension(d, &event_base, &error_base)) return;
@@ -139,18 +200,20 @@ void draw_cursor(Session& session, int origin_x, int origin_y, CaptureFrame& fra
   if (cursor == nullptr) return;
   const long left = static_cast<long>(cursor->x) - cursor->xhot - origin_x;
   const long top = static_cast<long>(cursor->y) - cursor->yhot - origin_y;
-  for (long cy = 0; cy < cursor->height; ++cy) {
-    const long fy = top + cy;
-    if (fy < 0 || fy >= static_cast<long>(frame.height)) continue;
+  const long first = std::max(0L, top);
+  const long last = std::min(static_cast<long>(height_), top + cursor->height);
+  if (first < last) cursor_rows_ = Rows(first, last);
+  for (long fy = first; fy < last; ++fy) {
+    const long cy = fy - top;
     for (long cx = 0; cx < cursor->width; ++cx) {
       const long fx = left + cx;
-      if (fx < 0 || fx >= static_cast<long>(frame.width)) continue;
+      if (fx < 0 || fx >= static_cast<long>(width_)) continue;
       // XFixes hands out ARGB in longs, whatever the width of long.
       const auto argb = static_cast<std::uint32_t>(cursor->pixels[cy * cursor->width + cx]);
       const std::uint32_t a = argb >> 24;
       if (a == 0) continue;
-      std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(fy) * frame.stride +
-                        static_cast<std::size_t>(fx) * 4;
+      std::uint8_t* p =
+          data_ + static_cast<std::size_t>(fy) * stride_ + static_cast<std::size_t>(fx) * 4;
       p[0] = blend(argb & 0xFF, p[0], a);
       p[1] = blend((argb >> 8) & 0xFF, p[1], a);
       p[2] = blend((argb >> 16) & 0xFF, p[2], a);

@@ -1,9 +1,12 @@
 #pragma once
-// Reads rectangles of X drawables into BGRA capture frames: through one shared-memory image when
-// the server offers MIT-SHM on this connection, else with XGetImage; and draws the pointer over
-// a frame.
+// Reads rectangles of X drawables into a BGRA image that capture frames borrow: one shared-memory
+// image when the server offers MIT-SHM on this connection (where only the changed rows are read
+// again), else with XGetImage; and draws the pointer over it.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -24,15 +27,26 @@ class ImageReader {
   ImageReader(const ImageReader&) = delete;
   ImageReader& operator=(const ImageReader&) = delete;
 
-  /// Reads `width` x `height` pixels at (x, y) of `drawable` into `frame`'s size and pixels.
-  /// Fails with System when the server refuses (the drawable is gone or smaller than the
-  /// rectangle) and with Unsupported for a pixel layout other than 32-bit BGRX or BGRA.
+  /// Reads `width` x `height` pixels at (x, y) of `drawable` into the reader's image and lends it
+  /// to `frame` (size, stride, `lent`) until the next read. `changed`, in the rectangle's pixels,
+  /// is where the drawable changed since the last read of the same rectangle; empty: anywhere.
+  /// Fails with Failed when the server refuses (the drawable is gone or smaller than the
+  /// rectangle) and with NotSupported for a pixel layout other than 32-bit BGRX or BGRA.
   Result<void> read(::Drawable drawable, int x, int y, unsigned width, unsigned height,
-                    CaptureFrame& frame);
+                    const std::vector<CaptureArea>& changed, CaptureFrame& frame);
+
+  /// Draws the pointer's image (XFixes) over the image last read, whose top-left pixel is the
+  /// point (origin_x, origin_y) of the root window; the next read puts back what it covered.
+  /// Nothing when the server has no XFixes.
+  void draw_cursor(int origin_x, int origin_y);
 
  private:
+  using Rows = std::pair<unsigned, unsigned>;  // first row, one past the last
+
   bool make_shared_image(unsigned width, unsigned height);
   void drop_shared_image();
+  std::vector<Rows> rows_to_read(const std::vector<CaptureArea>& changed, unsigned height) const;
+  bool read_rows(::Drawable drawable, int x, int y, Rows rows);
 
   Session& session_;
   ::Visual* visual_;
@@ -40,10 +54,15 @@ class ImageReader {
   bool shm_available_ = false;
   ::XImage* image_ = nullptr;  // the shared image, sized to the last rectangle
   XShmSegmentInfo segment_{};
+  std::vector<std::uint8_t> copy_;  // the image read without shared memory
+  // What the shared image holds: this rectangle of this drawable as of the last read.
+  bool current_ = false;
+  ::Drawable drawable_ = 0;
+  int x_ = 0, y_ = 0;
+  std::optional<Rows> cursor_rows_;  // where the pointer was drawn over the image
+  // The image lent out last.
+  std::uint8_t* data_ = nullptr;
+  unsigned width_ = 0, height_ = 0, stride_ = 0;
 };
-
-/// Draws the pointer's image (XFixes) over `frame`, whose top-left pixel is the point
-/// (origin_x, origin_y) of the root window. Nothing when the server has no XFixes.
-void draw_cursor(Session& session, int origin_x, int origin_y, CaptureFrame& frame);
 
 }  // namespace platform::x11

@@ -36,7 +36,7 @@ Bgra bgra(unsigned long rgb) {
 }
 
 Bgra pixel_at(const CaptureFrame& frame, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* p = frame.pixels.data() + std::size_t{y} * frame.stride + std::size_t{x} * 4;
+  const std::uint8_t* p = frame.image().data() + std::size_t{y} * frame.stride + std::size_t{x} * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
@@ -153,6 +153,39 @@ TEST_F(X11CaptureTest, a_monitor_grab_waits_for_a_change_and_brings_it) {
   ASSERT_TRUE(session->grab(frame, 10s));
   EXPECT_EQ(frame.sequence, 2u);
   EXPECT_EQ(pixel_at(frame, 700, 500), bgra(kRed));
+}
+
+// After the first grab only the changed rows are read again: the picture must still be the whole
+// screen, as a fresh session reads it, with the pointer drawn once where it stands.
+TEST_F(X11CaptureTest, a_monitor_read_again_in_parts_is_the_whole_screen) {
+  XWarpPointer(display_, None, root_, 0, 0, 0, 0, 915, 615);  // inside the white square
+  XSync(display_, False);
+  auto session = open(Kind::Monitor, monitor_id(), true);
+  ASSERT_TRUE(session);
+  CaptureFrame frame;
+  ASSERT_TRUE(session->grab(frame, 1s));
+  const struct {
+    int x, y;
+    unsigned w, h;
+    unsigned long colour;
+  } changes[] = {{10, 0, 5, 1, kRed},        {1900, 1079, 20, 1, kGreen}, {700, 300, 40, 30, kBlue},
+                 {900, 600, 30, 30, kWhite}, {0, 310, 1920, 2, kGreen},   {20, 700, 3, 200, kRed}};
+  for (const auto& c : changes) {
+    fill(root_, c.x, c.y, c.w, c.h, c.colour);
+    // Each change ends a grab; the damage may come in more than one.
+    for (int i = 0; i < 10 && pixel_at(frame, c.x, c.y) != bgra(c.colour); ++i) {
+      ASSERT_TRUE(session->grab(frame, 10s)) << c.x << "," << c.y;
+    }
+    ASSERT_EQ(pixel_at(frame, c.x + c.w - 1, c.y + c.h - 1), bgra(c.colour)) << c.x << "," << c.y;
+  }
+  const auto in_parts = frame.image();
+  const std::vector<std::uint8_t> seen(in_parts.begin(), in_parts.end());
+  auto fresh = open(Kind::Monitor, monitor_id(), true);
+  ASSERT_TRUE(fresh);
+  CaptureFrame whole;
+  ASSERT_TRUE(fresh->grab(whole, 1s));
+  ASSERT_EQ(whole.image().size(), seen.size());
+  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), whole.image().begin()));
 }
 
 TEST_F(X11CaptureTest, a_window_is_its_own_contents_even_when_covered) {

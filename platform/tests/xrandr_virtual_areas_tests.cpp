@@ -368,7 +368,7 @@ TEST_F(VirtualAreas, a_capture_of_an_area_waits_for_damage_there_and_brings_it) 
     EXPECT_LE(part.x + part.width, 300u);
     EXPECT_LE(part.y + part.height, 300u);
   }
-  const std::uint8_t* pixel = frame.pixels.data() + std::size_t{250} * frame.stride + 150 * 4;
+  const std::uint8_t* pixel = frame.image().data() + std::size_t{250} * frame.stride + 150 * 4;
   EXPECT_EQ((std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]}),
             (std::array<std::uint8_t, 3>{0, 0, 0xFF}))
       << "BGRA of the red window";

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,19 @@ struct CaptureFrame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t stride = 0;
+  /// The image, when the session hands over a copy of its own.
   std::vector<std::uint8_t> pixels;
+  /// Else the session's own image, lent until its next grab or its end: no copy per frame.
+  std::span<const std::uint8_t> lent;
   std::uint64_t sequence = 0;  // grows by one with every image the source produced
   /// Where this image differs from the one grabbed before it; empty: anywhere.
   std::vector<CaptureArea> changed;
   std::chrono::steady_clock::time_point captured_at{};
+
+  /// The image's bytes, wherever they are.
+  std::span<const std::uint8_t> image() const {
+    return lent.data() != nullptr ? lent : std::span<const std::uint8_t>(pixels);
+  }
 };
 
 /// One open capture of one source; used by one thread at a time.

@@ -27,6 +27,8 @@ std::vector<std::string> g_validation;
 constexpr auto kPoll = 50ms;
 // More stale parts than this are copied as the whole picture.
 constexpr std::size_t kMostStaleParts = 32;
+// A copy into a slot takes milliseconds; one that has not finished by then never will.
+constexpr std::uint64_t kMostCopyNs = 5'000'000'000;
 constexpr VkImageSubresourceRange kColour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
 using ::platform::ErrorKind;
@@ -38,8 +40,7 @@ tl::unexpected<::platform::Error> vk_failure(const char* what, VkResult r) {
 
 }  // namespace
 
-/// The worker's own device on the renderer's GPU, with a staging buffer that the grabbed
-/// pixels are copied into.
+/// The worker's own device on the renderer's GPU: it makes the slots and copies frames into them.
 class CaptureDevice {
  public:
   static ::platform::Result<std::shared_ptr<CaptureDevice>> create(const GpuCaptureBridge& bridge);
@@ -49,16 +50,18 @@ class CaptureDevice {
 
   ::platform::Result<void> make_slots(SharedCaptureTexture& texture);
   void free_slots(SharedCaptureTexture& texture);
+  /// Starts the copy of what the slot lacks of the frame; `finish_upload` waits for it.
   ::platform::Result<void> upload(const ::platform::CaptureFrame& frame,
                                   SharedCaptureTexture::Slot& slot);
+  ::platform::Result<void> finish_upload(SharedCaptureTexture::Slot& slot);
   ::platform::Result<int> export_fd(VkDeviceMemory memory) const;
 
  private:
   CaptureDevice() = default;
-  ::platform::Result<void> ensure_staging(VkDeviceSize size);
+  ::platform::Result<void> make_slot(SharedCaptureTexture& texture, std::size_t i);
+  void record_copy(SharedCaptureTexture::Slot& slot, const std::vector<VkBufferImageCopy>& copies);
 
   std::unique_ptr<engine::render::Gpu> gpu_;
-  engine::render::GpuBuffer staging_;
   PFN_vkGetMemoryFdKHR get_memory_fd_ = nullptr;
 };
 
@@ -82,15 +85,29 @@ class CaptureDevice {
 
 CaptureDevice::~CaptureDevice() {
   if (!gpu_) return;
-  staging_.destroy(gpu_->device());
   if (gpu_->validation_message_count() == 0) return;
   std::lock_guard lock(g_validation_mutex);
   for (auto& m : gpu_->validation_messages()) g_validation.push_back(std::move(m));
 }
 
 ::platform::Result<void> CaptureDevice::make_slots(SharedCaptureTexture& texture) {
+  VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+  pool.queueFamilyIndex = gpu_->queue_family();
+  if (VkResult r = vkCreateCommandPool(gpu_->device(), &pool, nullptr, &texture.command_pool_);
+      r != VK_SUCCESS) {
+    texture.command_pool_ = VK_NULL_HANDLE;
+    return vk_failure("vkCreateCommandPool", r);
+  }
   for (std::size_t i = 0; i < SharedCaptureTexture::slot_count; ++i) {
-    auto& slot = texture.slot(i);
+    if (auto made = make_slot(texture, i); !made) return made;
+  }
+  return {};
+}
+
+::platform::Result<void> CaptureDevice::make_slot(SharedCaptureTexture& texture, std::size_t i) {
+  auto& slot = texture.slot(i);
+  {
     VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
     external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
@@ -134,18 +151,43 @@ CaptureDevice::~CaptureDevice() {
       return vk_failure("vkBindImageMemory", r);
     }
   }
+  auto staging =
+      engine::render::GpuBuffer::create(*gpu_, VkDeviceSize{texture.width} * texture.height * 4,
+                                        VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
+  if (!staging) return fail(ErrorKind::Failed, staging.error().text);
+  slot.staging = *staging;
+  VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  alloc.commandPool = texture.command_pool_;
+  alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  alloc.commandBufferCount = 1;
+  if (VkResult r = vkAllocateCommandBuffers(gpu_->device(), &alloc, &slot.commands);
+      r != VK_SUCCESS) {
+    slot.commands = VK_NULL_HANDLE;
+    return vk_failure("vkAllocateCommandBuffers", r);
+  }
+  VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+  if (VkResult r = vkCreateFence(gpu_->device(), &fence, nullptr, &slot.copied); r != VK_SUCCESS) {
+    slot.copied = VK_NULL_HANDLE;
+    return vk_failure("vkCreateFence", r);
+  }
   return {};
 }
 
-// The worker waited for every copy into these slots before it published them, and never touches
-// a texture it replaced, so no GPU work is pending on them (and the worker's queue stays its own).
+// The last owner may be the renderer's thread: the worker no longer records into this texture's
+// pool then, and a copy it left pending (it ended meanwhile) is waited for here.
 void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
+  VkDevice device = gpu_->device();
   for (std::size_t i = 0; i < SharedCaptureTexture::slot_count; ++i) {
     auto& slot = texture.slot(i);
-    if (slot.image) vkDestroyImage(gpu_->device(), slot.image, nullptr);
-    if (slot.memory) vkFreeMemory(gpu_->device(), slot.memory, nullptr);
+    if (slot.copying) vkWaitForFences(device, 1, &slot.copied, VK_TRUE, kMostCopyNs);
+    if (slot.copied) vkDestroyFence(device, slot.copied, nullptr);
+    slot.staging.destroy(device);
+    if (slot.image) vkDestroyImage(device, slot.image, nullptr);
+    if (slot.memory) vkFreeMemory(device, slot.memory, nullptr);
     slot = {};
   }
+  if (texture.command_pool_) vkDestroyCommandPool(device, texture.command_pool_, nullptr);
+  texture.command_pool_ = VK_NULL_HANDLE;
 }
 
 ::platform::Result<int> CaptureDevice::export_fd(VkDeviceMemory memory) const {
@@ -159,21 +201,11 @@ void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
   return fd;
 }
 
-::platform::Result<void> CaptureDevice::ensure_staging(VkDeviceSize size) {
-  if (size <= staging_.size && staging_.mapped) return {};
-  staging_.destroy(gpu_->device());
-  auto buffer =
-      engine::render::GpuBuffer::create(*gpu_, size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
-  if (!buffer) return fail(ErrorKind::Failed, buffer.error().text);
-  staging_ = *buffer;
-  return {};
-}
-
 ::platform::Result<void> CaptureDevice::upload(const ::platform::CaptureFrame& frame,
                                                SharedCaptureTexture::Slot& slot) {
   const std::size_t row = std::size_t{frame.width} * 4;
-  if (frame.stride < row ||
-      frame.pixels.size() < std::size_t{frame.stride} * (frame.height - 1) + row) {
+  const auto pixels = frame.image();
+  if (frame.stride < row || pixels.size() < std::size_t{frame.stride} * (frame.height - 1) + row) {
     return fail(ErrorKind::Failed, "captured frame is shorter than its size");
   }
   // Only what is stale in this slot goes up: the rest of its picture is already the frame's.
@@ -194,67 +226,86 @@ void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
     parts = {{0, 0, frame.width, frame.height}};
     bytes = row * frame.height;
   }
-  if (bytes == 0) {
-    slot.stale.clear();
-    slot.stale_everywhere = false;
-    return {};
-  }
-  if (auto ok = ensure_staging(row * frame.height); !ok) return ok;
-  auto* out = static_cast<std::uint8_t*>(staging_.mapped);
+  slot.stale.clear();
+  slot.stale_everywhere = false;
+  if (bytes == 0) return {};
+  // The staging memory is the slot's own: only its last copy can still be reading it.
+  if (auto ok = finish_upload(slot); !ok) return ok;
+  auto* out = static_cast<std::uint8_t*>(slot.staging.mapped);
   std::vector<VkBufferImageCopy> copies;
-  VkDeviceSize offset = 0;
   for (const auto& p : parts) {
     const std::size_t part_row = std::size_t{p.width} * 4;
-    const std::uint8_t* in = frame.pixels.data() + std::size_t{p.y} * frame.stride + p.x * 4;
-    if (part_row == frame.stride) {
-      std::memcpy(out + offset, in, part_row * p.height);
+    const std::size_t at = std::size_t{p.y} * row + std::size_t{p.x} * 4;
+    const std::uint8_t* in = pixels.data() + std::size_t{p.y} * frame.stride + std::size_t{p.x} * 4;
+    if (part_row == row && frame.stride == row) {
+      std::memcpy(out + at, in, part_row * p.height);
     } else {
       for (std::uint32_t y = 0; y < p.height; ++y) {
-        std::memcpy(out + offset + y * part_row, in + std::size_t{y} * frame.stride, part_row);
+        std::memcpy(out + at + y * row, in + std::size_t{y} * frame.stride, part_row);
       }
     }
     VkBufferImageCopy copy{};
-    copy.bufferOffset = offset;
+    copy.bufferOffset = at;
+    copy.bufferRowLength = frame.width;
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageOffset = {static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), 0};
     copy.imageExtent = {p.width, p.height, 1};
     copies.push_back(copy);
-    offset += VkDeviceSize{part_row} * p.height;
   }
-  const std::uint32_t family = gpu_->queue_family();
-  // Waited for: the frame is announced only once its copy is complete.
-  auto done = gpu_->submit_and_wait([&](VkCommandBuffer cmd) {
-    // Taken back from the renderer (which reads it in the shader-read layout), or fresh.
-    VkImageMemoryBarrier to_copy{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    to_copy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    to_copy.oldLayout =
-        slot.written_once ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
-    to_copy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    to_copy.srcQueueFamilyIndex =
-        slot.written_once ? VK_QUEUE_FAMILY_EXTERNAL : VK_QUEUE_FAMILY_IGNORED;
-    to_copy.dstQueueFamilyIndex = slot.written_once ? family : VK_QUEUE_FAMILY_IGNORED;
-    to_copy.image = slot.image;
-    to_copy.subresourceRange = kColour;
-    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                         0, nullptr, 0, nullptr, 1, &to_copy);
-    vkCmdCopyBufferToImage(cmd, staging_.buffer, slot.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                           static_cast<std::uint32_t>(copies.size()), copies.data());
-    // Handed to the renderer's device in the layout it samples in.
-    VkImageMemoryBarrier release{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    release.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    release.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    release.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    release.srcQueueFamilyIndex = family;
-    release.dstQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
-    release.image = slot.image;
-    release.subresourceRange = kColour;
-    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT,
-                         0, 0, nullptr, 0, nullptr, 1, &release);
-  });
-  if (!done) return fail(ErrorKind::Failed, done.error().text);
+  record_copy(slot, copies);
+  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &slot.commands;
+  vkResetFences(gpu_->device(), 1, &slot.copied);
+  if (VkResult r = vkQueueSubmit(gpu_->queue(), 1, &submit, slot.copied); r != VK_SUCCESS) {
+    return vk_failure("vkQueueSubmit", r);
+  }
+  slot.copying = true;
   slot.written_once = true;
-  slot.stale.clear();
-  slot.stale_everywhere = false;
+  return {};
+}
+
+void CaptureDevice::record_copy(SharedCaptureTexture::Slot& slot,
+                                const std::vector<VkBufferImageCopy>& copies) {
+  const std::uint32_t family = gpu_->queue_family();
+  VkCommandBuffer cmd = slot.commands;
+  VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vkBeginCommandBuffer(cmd, &begin);
+  // Taken back from the renderer (which reads it in the shader-read layout), or fresh.
+  VkImageMemoryBarrier to_copy{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+  to_copy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  to_copy.oldLayout =
+      slot.written_once ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
+  to_copy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+  to_copy.srcQueueFamilyIndex =
+      slot.written_once ? VK_QUEUE_FAMILY_EXTERNAL : VK_QUEUE_FAMILY_IGNORED;
+  to_copy.dstQueueFamilyIndex = slot.written_once ? family : VK_QUEUE_FAMILY_IGNORED;
+  to_copy.image = slot.image;
+  to_copy.subresourceRange = kColour;
+  vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
+                       nullptr, 0, nullptr, 1, &to_copy);
+  vkCmdCopyBufferToImage(cmd, slot.staging.buffer, slot.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                         static_cast<std::uint32_t>(copies.size()), copies.data());
+  // Handed to the renderer's device in the layout it samples in.
+  VkImageMemoryBarrier release{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+  release.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  release.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+  release.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  release.srcQueueFamilyIndex = family;
+  release.dstQueueFamilyIndex = VK_QUEUE_FAMILY_EXTERNAL;
+  release.image = slot.image;
+  release.subresourceRange = kColour;
+  vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0,
+                       0, nullptr, 0, nullptr, 1, &release);
+  vkEndCommandBuffer(cmd);
+}
+
+::platform::Result<void> CaptureDevice::finish_upload(SharedCaptureTexture::Slot& slot) {
+  if (!slot.copying) return {};
+  const VkResult r = vkWaitForFences(gpu_->device(), 1, &slot.copied, VK_TRUE, kMostCopyNs);
+  if (r != VK_SUCCESS) return vk_failure("vkWaitForFences", r);
+  slot.copying = false;
   return {};
 }
 
@@ -316,6 +367,12 @@ void SharedCaptureTexture::release(std::size_t slot) {
 
 namespace {
 
+// A frame whose copy into its slot was started and not yet announced.
+struct PendingFrame {
+  std::shared_ptr<SharedCaptureTexture> texture;
+  std::size_t slot = 0;
+};
+
 struct WorkerState {
   CaptureRequest request;
   FrameSender frames;
@@ -323,11 +380,30 @@ struct WorkerState {
   std::shared_ptr<::platform::ScreenCapture> capture;
   std::shared_ptr<CaptureDevice> device;
   std::shared_ptr<SharedCaptureTexture> texture;
+  std::optional<PendingFrame> pending;
 };
 
 enum class Step { Continue, End };
 
-// One grabbed frame: into a slot of the texture of its size, then announced.
+// Waits for the frame's copy, then hands its slot over and announces it.
+::platform::Result<Step> announce(WorkerState& s, const PendingFrame& p) {
+  if (auto ok = s.device->finish_upload(p.texture->slot(p.slot)); !ok) {
+    return tl::unexpected(ok.error());
+  }
+  p.texture->finish_write(p.slot);
+  // A full channel drops the frame; a closed one means the panel went away.
+  const auto sent = s.frames.try_send(CaptureFrame{p.texture, p.texture->width, p.texture->height});
+  if (!sent && sent.error().kind == common_kox::SendFailure::Disconnected) return Step::End;
+  return Step::Continue;
+}
+
+::platform::Result<Step> announce_pending(WorkerState& s) {
+  if (!s.pending) return Step::Continue;
+  return announce(s, *std::exchange(s.pending, std::nullopt));
+}
+
+// One grabbed frame: its copy into a slot of the texture of its size is started, and the frame
+// before it, whose copy ran meanwhile, is announced.
 ::platform::Result<Step> on_capture_frame(WorkerState& s, const ::platform::CaptureFrame& f) {
   if (f.width == 0 || f.height == 0) return Step::Continue;
   if (!s.texture || s.texture->width != f.width || s.texture->height != f.height) {
@@ -350,16 +426,19 @@ enum class Step { Continue, End };
       slot.stale.insert(slot.stale.end(), f.changed.begin(), f.changed.end());
     }
   }
-  const auto slot = s.texture->begin_write();
+  auto slot = s.texture->begin_write();
+  if (!slot && s.pending) {
+    // The slot being copied into is the only one left once announced.
+    auto step = announce_pending(s);
+    if (!step || *step == Step::End) return step;
+    slot = s.texture->begin_write();
+  }
   if (!slot) return Step::Continue;  // the renderer holds every slot: this frame is dropped
   if (auto ok = s.device->upload(f, s.texture->slot(*slot)); !ok) {
     return tl::unexpected(ok.error());
   }
-  s.texture->finish_write(*slot);
-  // A full channel drops the frame; a closed one means the panel went away.
-  const auto sent = s.frames.try_send(CaptureFrame{s.texture, f.width, f.height});
-  if (!sent && sent.error().kind == common_kox::SendFailure::Disconnected) return Step::End;
-  return Step::Continue;
+  const auto before = std::exchange(s.pending, PendingFrame{s.texture, *slot});
+  return before ? announce(s, *before) : Step::Continue;
 }
 
 // Sleeps until `until` or a stop.
@@ -404,14 +483,25 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
   auto next = std::chrono::steady_clock::now();
   while (!stop.stop_requested() && !s.frames.is_closed()) {
     if (interval.count() > 0) {
+      // A frame is not kept back over a pause.
+      if (s.pending && std::chrono::steady_clock::now() < next) {
+        auto step = announce_pending(s);
+        if (!step) return tl::unexpected(step.error());
+        if (*step == Step::End) return {};
+      }
       pause_until(stop, next);
       next = std::max(next + interval, std::chrono::steady_clock::now());
     }
-    auto grabbed = (*session)->grab(frame, kPoll);
+    // With a frame pending, only a picture that is already there is taken before announcing it.
+    auto grabbed = (*session)->grab(frame, s.pending ? 0ms : kPoll);
     if (!grabbed) {
       switch (grabbed.error().kind) {
-        case ::platform::ErrorKind::Timeout:
+        case ::platform::ErrorKind::Timeout: {
+          auto step = announce_pending(s);
+          if (!step) return tl::unexpected(step.error());
+          if (*step == Step::End) return {};
           continue;
+        }
         case ::platform::ErrorKind::NotFound:  // the item closed
           log()->info("GPU capture stream ended: {}", grabbed.error().text);
           return {};
@@ -447,6 +537,7 @@ CaptureWorker spawn_capture_worker(CaptureRequest request, FrameSender frames,
       log()->error("GPU capture thread exited with error: {}", ended.error().text);
     }
     // Frames still in flight keep the texture and, through it, the device.
+    state->pending.reset();
     state->texture.reset();
     state->device.reset();
     state->frames = FrameSender();

@@ -2,8 +2,9 @@
 // Capture workers: one thread per captured monitor or window. Each grabs its source's frames,
 // copies them on a Vulkan device of its own into memory that the renderer imports, and announces
 // each frame on the panel's channel. A frame is handed over only once its copy has finished, into
-// one of a few slots the renderer is not reading, so no half-written frame is ever shown. A worker
-// ends when its panel's channel is dropped, when it is stopped, or when its source goes away.
+// one of a few slots the renderer is not reading, so no half-written frame is ever shown; the
+// worker grabs the next frame while the GPU copies the last one. A worker ends when its panel's
+// channel is dropped, when it is stopped, or when its source goes away.
 
 #include <array>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <vulkan/vulkan.h>
 #include <tl/expected.hpp>
 
+#include "engine/render/gpu_objects.h"
 #include "platform/screen_capture.h"
 #include "shared/common_kox/channel.h"
 #include "shared/common_kox/data/resolution.h"
@@ -58,11 +60,17 @@ class SharedCaptureTexture {
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkDeviceSize size = 0;
     std::uint32_t memory_type = 0;
-    bool written_once = false;  // worker side only
-    // Worker side only: where the slot's picture is older than the newest frame; with
-    // `stale_everywhere`, all of it.
+    // Worker side only from here.
+    bool written_once = false;
+    // Where the slot's picture is older than the newest frame; with `stale_everywhere`, all of it.
     std::vector<::platform::CaptureArea> stale;
     bool stale_everywhere = true;
+    // The pixels on their way into the image, laid out as the image is; written only while no
+    // copy from them is pending (`copying`, until `copied` signals).
+    engine::render::GpuBuffer staging;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    VkFence copied = VK_NULL_HANDLE;
+    bool copying = false;
   };
   static constexpr VkImageUsageFlags usage = VK_IMAGE_USAGE_SAMPLED_BIT |
                                              VK_IMAGE_USAGE_TRANSFER_DST_BIT |
@@ -96,6 +104,7 @@ class SharedCaptureTexture {
   friend class CaptureDevice;
   enum class State { Free, Writing, Ready, Held };
   std::shared_ptr<CaptureDevice> device_;
+  VkCommandPool command_pool_ = VK_NULL_HANDLE;  // the slots' command buffers; worker side only
   std::array<Slot, slot_count> slots_{};
   std::mutex mutex_;
   std::array<State, slot_count> states_{};

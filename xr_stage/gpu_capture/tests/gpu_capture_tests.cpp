@@ -223,6 +223,31 @@ TEST(GpuCaptureWorker, dropping_its_stream_ends_a_waiting_worker_at_once) {
   EXPECT_EQ(platform::running_capture_workers(), before);
 }
 
+// The worker copies a frame into a slot while it grabs the next one: a slot whose copy is still
+// pending, like one the renderer shows, is never handed out for writing again.
+TEST(SharedCaptureTexture, a_slot_being_copied_into_or_shown_is_not_written) {
+  platform::SharedCaptureTexture texture(nullptr, 4, 4);
+  const auto copying = texture.begin_write();
+  const auto shown = texture.begin_write();
+  ASSERT_TRUE(copying && shown);
+  ASSERT_NE(*copying, *shown);
+  texture.finish_write(*shown);
+  ASSERT_EQ(texture.take_newest(), shown);
+  const auto next = texture.begin_write();
+  ASSERT_TRUE(next);
+  EXPECT_NE(*next, *copying);
+  EXPECT_NE(*next, *shown);
+  EXPECT_EQ(texture.begin_write(), std::nullopt);  // the frame after that is dropped
+  // A finished frame the renderer has not taken is the one overwritten; the pending one still not.
+  texture.finish_write(*next);
+  EXPECT_EQ(texture.begin_write(), next);
+  texture.finish_write(*next);
+  texture.finish_write(*copying);
+  EXPECT_EQ(texture.take_newest(), copying);
+  texture.release(*shown);
+  EXPECT_EQ(texture.begin_write(), shown);
+}
+
 // ---- on the GPU (lavapipe, validation on) ----
 
 // An Xvfb of the test's own, made the process's display, with one plain red 64 x 36 window at
