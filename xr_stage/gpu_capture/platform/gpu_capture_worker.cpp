@@ -59,6 +59,8 @@ class CaptureDevice {
  private:
   CaptureDevice() = default;
   ::platform::Result<void> make_slot(SharedCaptureTexture& texture, std::size_t i);
+  ::platform::Result<void> make_slot_image(const SharedCaptureTexture& texture,
+                                           SharedCaptureTexture::Slot& slot);
   void record_copy(SharedCaptureTexture::Slot& slot, const std::vector<VkBufferImageCopy>& copies);
 
   std::unique_ptr<engine::render::Gpu> gpu_;
@@ -105,52 +107,56 @@ CaptureDevice::~CaptureDevice() {
   return {};
 }
 
+// The slot's image in memory the renderer can import.
+::platform::Result<void> CaptureDevice::make_slot_image(const SharedCaptureTexture& texture,
+                                                        SharedCaptureTexture::Slot& slot) {
+  VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
+  external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+  VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  info.pNext = &external;
+  info.imageType = VK_IMAGE_TYPE_2D;
+  info.format = GpuCaptureBridge::format;
+  info.extent = {texture.width, texture.height, 1};
+  info.mipLevels = 1;
+  info.arrayLayers = 1;
+  info.samples = VK_SAMPLE_COUNT_1_BIT;
+  info.tiling = VK_IMAGE_TILING_OPTIMAL;
+  info.usage = SharedCaptureTexture::usage;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  if (VkResult r = vkCreateImage(gpu_->device(), &info, nullptr, &slot.image); r != VK_SUCCESS) {
+    slot.image = VK_NULL_HANDLE;
+    return vk_failure("vkCreateImage", r);
+  }
+  VkMemoryRequirements req;
+  vkGetImageMemoryRequirements(gpu_->device(), slot.image, &req);
+  std::uint32_t type = gpu_->memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  if (type == UINT32_MAX) type = gpu_->memory_type(req.memoryTypeBits, 0);
+  VkMemoryDedicatedAllocateInfo dedicated{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO};
+  dedicated.image = slot.image;
+  VkExportMemoryAllocateInfo exported{VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO};
+  exported.pNext = &dedicated;
+  exported.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
+  VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  alloc.pNext = &exported;
+  alloc.allocationSize = req.size;
+  alloc.memoryTypeIndex = type;
+  if (VkResult r = vkAllocateMemory(gpu_->device(), &alloc, nullptr, &slot.memory);
+      r != VK_SUCCESS) {
+    slot.memory = VK_NULL_HANDLE;
+    return vk_failure("vkAllocateMemory", r);
+  }
+  slot.size = req.size;
+  slot.memory_type = type;
+  if (VkResult r = vkBindImageMemory(gpu_->device(), slot.image, slot.memory, 0); r != VK_SUCCESS) {
+    return vk_failure("vkBindImageMemory", r);
+  }
+  return {};
+}
+
 ::platform::Result<void> CaptureDevice::make_slot(SharedCaptureTexture& texture, std::size_t i) {
   auto& slot = texture.slot(i);
-  {
-    VkExternalMemoryImageCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO};
-    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
-    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.pNext = &external;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = GpuCaptureBridge::format;
-    info.extent = {texture.width, texture.height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = SharedCaptureTexture::usage;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (VkResult r = vkCreateImage(gpu_->device(), &info, nullptr, &slot.image); r != VK_SUCCESS) {
-      slot.image = VK_NULL_HANDLE;
-      return vk_failure("vkCreateImage", r);
-    }
-    VkMemoryRequirements req;
-    vkGetImageMemoryRequirements(gpu_->device(), slot.image, &req);
-    std::uint32_t type = gpu_->memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (type == UINT32_MAX) type = gpu_->memory_type(req.memoryTypeBits, 0);
-    VkMemoryDedicatedAllocateInfo dedicated{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO};
-    dedicated.image = slot.image;
-    VkExportMemoryAllocateInfo exported{VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO};
-    exported.pNext = &dedicated;
-    exported.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
-    VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    alloc.pNext = &exported;
-    alloc.allocationSize = req.size;
-    alloc.memoryTypeIndex = type;
-    if (VkResult r = vkAllocateMemory(gpu_->device(), &alloc, nullptr, &slot.memory);
-        r != VK_SUCCESS) {
-      slot.memory = VK_NULL_HANDLE;
-      return vk_failure("vkAllocateMemory", r);
-    }
-    slot.size = req.size;
-    slot.memory_type = type;
-    if (VkResult r = vkBindImageMemory(gpu_->device(), slot.image, slot.memory, 0);
-        r != VK_SUCCESS) {
-      return vk_failure("vkBindImageMemory", r);
-    }
-  }
+  if (auto made = make_slot_image(texture, slot); !made) return made;
   auto staging =
       engine::render::GpuBuffer::create(*gpu_, VkDeviceSize{texture.width} * texture.height * 4,
                                         VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
@@ -385,6 +391,14 @@ struct WorkerState {
 
 enum class Step { Continue, End };
 
+bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step::End; }
+
+// What the worker returns for a step that ends it.
+::platform::Result<void> ended_by(const ::platform::Result<Step>& step) {
+  if (!step) return tl::unexpected(step.error());
+  return {};
+}
+
 // Waits for the frame's copy, then hands its slot over and announces it.
 ::platform::Result<Step> announce(WorkerState& s, const PendingFrame& p) {
   if (auto ok = s.device->finish_upload(p.texture->slot(p.slot)); !ok) {
@@ -430,7 +444,7 @@ enum class Step { Continue, End };
   if (!slot && s.pending) {
     // The slot being copied into is the only one left once announced.
     auto step = announce_pending(s);
-    if (!step || *step == Step::End) return step;
+    if (ends(step)) return step;
     slot = s.texture->begin_write();
   }
   if (!slot) return Step::Continue;  // the renderer holds every slot: this frame is dropped
@@ -484,10 +498,8 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
   while (!stop.stop_requested() && !s.frames.is_closed()) {
     if (interval.count() > 0) {
       // A frame is not kept back over a pause.
-      if (s.pending && std::chrono::steady_clock::now() < next) {
-        auto step = announce_pending(s);
-        if (!step) return tl::unexpected(step.error());
-        if (*step == Step::End) return {};
+      if (std::chrono::steady_clock::now() < next) {
+        if (auto step = announce_pending(s); ends(step)) return ended_by(step);
       }
       pause_until(stop, next);
       next = std::max(next + interval, std::chrono::steady_clock::now());
@@ -496,12 +508,9 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
     auto grabbed = (*session)->grab(frame, s.pending ? 0ms : kPoll);
     if (!grabbed) {
       switch (grabbed.error().kind) {
-        case ::platform::ErrorKind::Timeout: {
-          auto step = announce_pending(s);
-          if (!step) return tl::unexpected(step.error());
-          if (*step == Step::End) return {};
+        case ::platform::ErrorKind::Timeout:
+          if (auto step = announce_pending(s); ends(step)) return ended_by(step);
           continue;
-        }
         case ::platform::ErrorKind::NotFound:  // the item closed
           log()->info("GPU capture stream ended: {}", grabbed.error().text);
           return {};
@@ -509,9 +518,7 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
           return tl::unexpected(grabbed.error());
       }
     }
-    auto step = on_capture_frame(s, frame);
-    if (!step) return tl::unexpected(step.error());
-    if (*step == Step::End) return {};
+    if (auto step = on_capture_frame(s, frame); ends(step)) return ended_by(step);
   }
   return {};
 }

@@ -469,6 +469,7 @@ TEST_F(GpuCaptureRenderTest, a_changed_pixel_on_a_captured_monitor_reaches_its_p
   }
   for (const auto& [point, pixel] : squares) EXPECT_EQ(shown_at(point), kRed);
   EXPECT_EQ(shown_at({-1.5f, 0, 0}), kWhite);
+  save_screenshot("capture_monitor_squares.png");
   XFreeGC(x, gc);
   XCloseDisplay(x);
   app.world().resource_mut<GpuCaptureRegistry>().stop_all();
