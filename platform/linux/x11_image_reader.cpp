@@ -103,7 +103,9 @@ std::vector<ImageReader::Rows> ImageReader::rows_to_read(const std::vector<Captu
   if (changed.empty()) return {{0, height}};
   std::vector<Rows> rows;
   for (const auto& part : changed) {
-    if (part.y < height) rows.emplace_back(part.y, std::min(height, part.y + part.height));
+    if (part.y < height && part.width > 0 && part.height > 0) {
+      rows.emplace_back(part.y, part.y + std::min(part.height, height - part.y));
+    }
   }
   if (cursor_rows_) rows.push_back(*cursor_rows_);
   std::sort(rows.begin(), rows.end());
