@@ -2,7 +2,8 @@
 // The loop runs as the renderer's does: a frame starts no sooner than one 60 Hz refresh after the
 // one before, draws only what changed, and otherwise sleeps until a page frame wakes it. One
 // iteration lasts until every panel's texture got a new page frame; counters give the CPU time
-// per frame of this process and of the web processes it started, and both together in cores.
+// per frame of this process and of the web processes it started (also split by the page
+// processes' threads), and both together in cores.
 // Pages: one that changes all over every frame, and one where a small box moves over a still
 // page.
 
@@ -41,15 +42,49 @@ using engine::transform::Transform;
 using Material = xr_stage::data::WebviewRoundedExtension;
 namespace bp = xr_stage::stage_plugins::browser_panel;
 
-// The CPU time of this process's children (the web engine's processes), while they run.
-double children_cpu_seconds() {
+// The CPU time of this process's children (the web engine's processes), while they run: all of
+// it, and that of the page processes' threads by what they do. The page's own thread runs its
+// script, lays it out and paints it; the software GL rasterizer's threads draw the composited
+// page, which the compositor thread puts together and hands over.
+struct WebCpu {
   double total = 0;
+  double page = 0;
+  double raster = 0;
+  double compositor = 0;
+};
+
+std::string first_line(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+void add_page_threads(const std::filesystem::path& process, WebCpu& cpu) {
+  std::error_code error;
+  for (const auto& thread : std::filesystem::directory_iterator(process / "task", error)) {
+    const std::string name = first_line(thread.path() / "comm");
+    double* into = nullptr;
+    // Thread names are cut to their last 15 characters.
+    if (name == "WPEWebProcess") into = &cpu.page;
+    if (name.starts_with("llvmpipe-")) into = &cpu.raster;
+    if (name.ends_with("Compositor")) into = &cpu.compositor;
+    if (into) *into += bench_support::cpu_seconds(thread.path() / "stat");
+  }
+}
+
+WebCpu children_cpu() {
+  WebCpu cpu;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream children(task.path() / "children");
     std::string pid;
-    while (children >> pid) total += bench_support::cpu_seconds("/proc/" + pid + "/stat");
+    while (children >> pid) {
+      const std::filesystem::path process = "/proc/" + pid;
+      cpu.total += bench_support::cpu_seconds(process / "stat");
+      if (first_line(process / "comm") == "WPEWebProcess") add_page_threads(process, cpu);
+    }
   }
-  return total;
+  return cpu;
 }
 
 constexpr std::chrono::nanoseconds kRefresh{1'000'000'000 / 60};
@@ -126,7 +161,7 @@ void web_panels(benchmark::State& state, const char* page_file) {
   }
   std::int64_t frames = 0;
   const double own0 = bench_support::process_cpu_seconds();
-  const double web0 = children_cpu_seconds();
+  const WebCpu web0 = children_cpu();
   const auto start = Clock::now();
   for (auto _ : state) {
     if (!one_frame()) {
@@ -137,10 +172,15 @@ void web_panels(benchmark::State& state, const char* page_file) {
   }
   if (frames == 0) return;
   const double own = bench_support::process_cpu_seconds() - own0;
-  const double web = children_cpu_seconds() - web0;
+  const WebCpu web_end = children_cpu();
+  const double web = web_end.total - web0.total;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  state.counters["own_cpu_ms_per_frame"] = own * 1e3 / frames;
-  state.counters["web_cpu_ms_per_frame"] = web * 1e3 / frames;
+  const auto per_frame = [&](double cpu_seconds) { return cpu_seconds * 1e3 / frames; };
+  state.counters["own_cpu_ms_per_frame"] = per_frame(own);
+  state.counters["web_cpu_ms_per_frame"] = per_frame(web);
+  state.counters["web_page_ms_per_frame"] = per_frame(web_end.page - web0.page);
+  state.counters["web_raster_ms_per_frame"] = per_frame(web_end.raster - web0.raster);
+  state.counters["web_compositor_ms_per_frame"] = per_frame(web_end.compositor - web0.compositor);
   state.counters["cores"] = (own + web) / seconds;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
