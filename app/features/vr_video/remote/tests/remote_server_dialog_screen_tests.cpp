@@ -47,6 +47,12 @@ DialogWindow show_dialog(QQmlApplicationEngine& engine, RemoteServerDialogState&
   return shown;
 }
 
+// Whether `item` is drawn wholly inside `frame`, so that nothing of it is cut off.
+bool within(QQuickItem* frame, QQuickItem* item) {
+  const QRectF box = item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
+  return item->isVisible() && QRectF(0, 0, frame->width(), frame->height()).contains(box);
+}
+
 TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_address) {
   VR_VIDEO_WITH_OPENGL();
   RemoteServerDialogState state({server("a", "Living Room", RemoteSourceType::jellyfin, "ann"),
@@ -69,6 +75,17 @@ TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_add
     return error != nullptr && error->isVisible();
   }));
   EXPECT_EQ(state.errorText(), "Please enter a server URL");
+  // The Jellyfin fields with the error fill more than the dialog: the buttons stay in view
+  // below the part that scrolls, and the message is scrolled into view.
+  QQuickItem* connect = app::testing::find_item(window, "connectButton");
+  QQuickItem* scroller = app::testing::find_item(window, "contentScroller");
+  ASSERT_NE(connect, nullptr);
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    // Laid out below the fields, not where it stood while hidden.
+    return error->y() > 0 && within(dialog, connect) && within(scroller, error);
+  }));
   QImage picture;
   ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
   EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
@@ -81,6 +98,7 @@ TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_add
         return false;
       },
       std::chrono::milliseconds(200));
+  EXPECT_TRUE(within(dialog, connect));
   ASSERT_TRUE(testing::grab_until(window, picture, [](const QImage& p) { return !p.isNull(); }));
   EXPECT_TRUE(picture.save(app::testing::screenshot_folder() +
                            QStringLiteral("/vr_lobby_server_dialog_plex.png")));
