@@ -259,6 +259,7 @@ Item {
         objectName: "exportDialog"
         title: S.current.polyHavenExportAsset
         fileMode: FileDialog.SaveFile
+        acceptLabel: S.current.actionSave  // else the style's dialog offers to open
         onAccepted: manager.exportAsset(page.exportIndex, selectedFile)
     }
 

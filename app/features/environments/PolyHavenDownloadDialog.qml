@@ -25,6 +25,7 @@ EnvironmentDialog {
         id: exportDialog
         title: S.current.polyHavenExportAsset
         fileMode: FileDialog.SaveFile
+        acceptLabel: S.current.actionSave  // else the style's dialog offers to open
         onAccepted: download.exportDownloadedFile(selectedFile)
     }
 

@@ -22,6 +22,7 @@ SettingsPage {
         id: saveDialog
         objectName: "saveDialog"
         fileMode: FileDialog.SaveFile
+        acceptLabel: S.current.actionSave  // else the style's dialog offers to open
         nameFilters: ["JSON (*.json)"]
         currentFolder: {
             const target = controller.shareTarget.toString()

@@ -244,6 +244,15 @@ TEST_F(SettingsScreens, the_usb_page_lists_the_devices_and_opens_a_card) {
   screen.save("usb_devices.png");
 }
 
+// The texts of the buttons the window shows, popups included.
+QStringList shown_button_texts(QQuickItem* item) {
+  QStringList texts;
+  if (item == nullptr || !item->isVisible()) return texts;
+  if (item->inherits("QQuickAbstractButton")) texts << item->property("text").toString();
+  for (QQuickItem* child : item->childItems()) texts << shown_button_texts(child);
+  return texts;
+}
+
 TEST_F(SettingsScreens, share_opens_the_save_dialog_on_the_report_in_the_downloads_folder) {
   api.answer<std::string>("glasses_service_usb_devices_to_json",
                           [] { return std::string(R"([{"vendor_id":13080,"product_id":1060}])"); });
@@ -260,6 +269,9 @@ TEST_F(SettingsScreens, share_opens_the_save_dialog_on_the_report_in_the_downloa
   ASSERT_TRUE(settle([&] { return dialog->property("visible").toBool(); }));
   EXPECT_TRUE(
       dialog->property("selectedFile").toUrl().toLocalFile().endsWith("/orvelxr_usb_devices.json"));
+  const QStringList buttons = shown_button_texts(screen.window()->contentItem());
+  EXPECT_TRUE(buttons.contains("Save")) << buttons.join(", ").toStdString();
+  EXPECT_FALSE(buttons.contains("Open")) << buttons.join(", ").toStdString();
   screen.save("usb_devices_save_dialog.png");
   QMetaObject::invokeMethod(dialog, "reject");
 }
