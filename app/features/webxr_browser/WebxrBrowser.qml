@@ -107,6 +107,10 @@ Item {
                     text: screen.browser.addressText
                     font.pixelSize: 14
                     leftPadding: 34
+                    // The style's room for a floating label and an underline would leave the
+                    // text a few pixels of this height: the pill has neither.
+                    topPadding: 0
+                    bottomPadding: 0
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     color: screen.browser.incognito ? "white" : "#1c1830"
                     selectByMouse: true

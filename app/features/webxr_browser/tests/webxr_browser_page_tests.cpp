@@ -193,6 +193,12 @@ TEST_F(WebxrBrowserPage, an_immersive_session_follows_the_pose_datagrams) {
   };
   // The listener turns the yaw's sign: 90° comes in as a turn of −90° about +Y.
   EXPECT_TRUE(follows(90, "pose=0.000,-0.707,0.000,0.707")) << title().toStdString();
+  // The address stands whole in its pill, not cut by the room the style keeps for its label.
+  QQuickItem* address = find("addressField");
+  ASSERT_TRUE(address);
+  EXPECT_GE(address->height() - address->property("topPadding").toReal() -
+                address->property("bottomPadding").toReal(),
+            address->property("contentHeight").toReal());
   EXPECT_TRUE(save("webxr_browser_session"));
   EXPECT_TRUE(follows(0, "pose=0.000,0.000,0.000,1.000")) << title().toStdString();
   // The cross-origin frame sees neither the channel nor the bridge.
