@@ -159,7 +159,13 @@ Item {
                         asset: modelData
                         onDownloadRequested: page.showDownloadDialog(modelData)
                     }
-                    ScrollBar.vertical: ScrollBar {}
+                    // Shown while the page holds more cards than fit, so that the count
+                    // below does not seem to disagree with the cards in view.
+                    ScrollBar.vertical: ScrollBar {
+                        objectName: "assetScrollBar"
+                        policy: grid.contentHeight > grid.height ? ScrollBar.AlwaysOn
+                                                                 : ScrollBar.AsNeeded
+                    }
                 }
             }
 

@@ -236,6 +236,11 @@ TEST(PolyHavenScreens, the_page_its_paging_and_the_download_dialog_are_saved_as_
       },
       std::chrono::seconds(20)));
   screen.settle();
+  // 24 cards on the page, fewer in view: the scroll bar stands beside them.
+  auto* scroll_bar = screen.find("assetScrollBar");
+  ASSERT_NE(scroll_bar, nullptr);
+  EXPECT_LT(scroll_bar->property("size").toReal(), 1.0);
+  EXPECT_GT(scroll_bar->property("contentItem").value<QQuickItem*>()->opacity(), 0.0);
   screen.save(QStringLiteral("poly_haven_browser"));
 
   auto* controller = screen.top()->property("controller").value<QObject*>();
