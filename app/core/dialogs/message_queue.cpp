@@ -1,6 +1,7 @@
 #include "app/core/dialogs/message_queue.h"
 
 #include "app/core/dialogs/log.h"
+#include "app/core/l10n/s.h"
 
 namespace app::core::dialogs {
 namespace {
@@ -29,9 +30,16 @@ QString shown_text(MessageKind kind, const QString& text) {
   return text.left(kMaxShownLength) + QStringLiteral("...");
 }
 
-MessageQueue::MessageQueue(QObject* parent) : QObject(parent) {
+MessageQueue::MessageQueue(QObject* parent)
+    : QObject(parent), language_(l10n::S::instance().locale().name()) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &MessageQueue::dismiss);
+  connect(&l10n::S::instance(), &l10n::S::currentChanged, this, [this] {
+    const QString language = l10n::S::instance().locale().name();
+    if (language == language_) return;
+    language_ = language;
+    close_all();
+  });
 }
 
 bool MessageQueue::present(MessageKind kind, const QString& text,
@@ -71,6 +79,20 @@ void MessageQueue::dismiss() {
   if (it != displayed_.end() && it->second == done.text) displayed_.erase(it);
   show_next();
   if (done.closed) done.closed();
+}
+
+void MessageQueue::close_all() {
+  if (!current_ && waiting_.empty()) return;
+  timer_.stop();
+  std::deque<Entry> done = std::move(waiting_);
+  waiting_.clear();
+  if (current_) done.push_front(std::move(*current_));
+  current_.reset();
+  displayed_.clear();
+  Q_EMIT currentChanged();
+  for (Entry& entry : done) {
+    if (entry.closed) entry.closed();
+  }
 }
 
 void MessageQueue::show_next() {

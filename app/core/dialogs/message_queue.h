@@ -1,6 +1,7 @@
 #pragma once
 // The short messages at the bottom of the window, one after another. A text already shown or
-// waiting for its kind is not queued again; the message bar in QML shows `current`.
+// waiting for its kind is not queued again; the message bar in QML shows `current`. A switch of
+// the UI language closes them all: their texts are in the language they were raised in.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -71,11 +72,14 @@ class MessageQueue : public QObject {
   };
 
   void show_next();
+  /// Closes the shown and the waiting messages, their `closed` in queue order.
+  void close_all();
 
   std::map<QString, QString> displayed_;
   std::deque<Entry> waiting_;
   std::optional<Entry> current_;
   QTimer timer_;
+  QString language_;  // of the loaded text table
 };
 
 }  // namespace app::core::dialogs

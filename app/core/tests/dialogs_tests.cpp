@@ -145,6 +145,30 @@ TEST_F(MessageQueueTest, a_cut_text_can_be_shown_again_after_it_closed) {
   EXPECT_TRUE(queue.present(MessageKind::Error, text, 4s));
 }
 
+TEST_F(MessageQueueTest, a_switch_of_language_closes_the_shown_and_the_waiting_messages) {
+  auto& texts = l10n::S::instance();
+  texts.preheat(QLocale(QLocale::English));
+  MessageQueue queue;
+  std::vector<std::string> closed;
+  queue.present(MessageKind::Error, "No device", 4s, [&] { closed.push_back("shown"); });
+  queue.present(MessageKind::Success, "Saved", 4s, [&] { closed.push_back("waiting"); });
+  texts.preheat(QLocale(QLocale::English));  // the same language again keeps them
+  EXPECT_EQ(queue.currentText(), "No device");
+  EXPECT_EQ(queue.waiting(), 1u);
+  int changes = 0;
+  QObject::connect(&queue, &MessageQueue::currentChanged, [&] { ++changes; });
+  texts.preheat(QLocale(QLocale::German));
+  EXPECT_FALSE(queue.showing());
+  EXPECT_EQ(queue.waiting(), 0u);
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(closed, std::vector<std::string>({"shown", "waiting"}));
+  // The texts may be raised again, in the new language.
+  EXPECT_TRUE(queue.present(MessageKind::Error, "No device", 4s));
+  texts.preheat(QLocale(QLocale::English));
+  EXPECT_FALSE(queue.showing());
+  EXPECT_EQ(closed.size(), 2u) << "each closes once";
+}
+
 using PresentersTest = DialogsTest;
 
 TEST_F(PresentersTest, without_a_window_nothing_is_shown_and_each_presenter_says_so) {
