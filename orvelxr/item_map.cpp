@@ -62,25 +62,36 @@ std::optional<QString> item_map(QQuickWindow* window) {
 void write_item_map_when_asked(QQuickWindow* window) {
   const QString path = qEnvironmentVariable("ORVELXR_ITEM_MAP");
   if (path.isEmpty() || window == nullptr) return;
+  // The map is taken while a frame synchronises its items (the event loop waits then) and
+  // written once that frame is on screen: taken later, it could already describe a newer state
+  // than the picture shows, e.g. a page that replaced the one still drawn. Both signals come on
+  // the render thread, one frame after the other.
+  auto synced = std::make_shared<std::optional<QString>>();
+  QObject::connect(
+      window, &QQuickWindow::beforeSynchronizing, window,
+      [window, synced] { *synced = item_map(window); }, Qt::DirectConnection);
   auto written = std::make_shared<QString>();
-  // A frame may be swapped on the render thread; the items are read on the event loop.
   QObject::connect(
       window, &QQuickWindow::frameSwapped, window,
-      [window, path, written] {
-        const auto map = item_map(window);
-        if (!map) {
-          // The next frame shows where the motion ends.
-          window->update();
-          return;
-        }
-        if (*map == *written) return;
-        // Whole or not at all: the reader never sees half a map.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write(map->toUtf8());
-        if (file.commit()) *written = *map;
+      [window, path, synced, written] {
+        QMetaObject::invokeMethod(
+            window,
+            [window, path, written, map = *synced] {
+              if (!map) {
+                // The next frame shows where the motion ends.
+                window->update();
+                return;
+              }
+              if (*map == *written) return;
+              // Whole or not at all: the reader never sees half a map.
+              QSaveFile file(path);
+              if (!file.open(QIODevice::WriteOnly)) return;
+              file.write(map->toUtf8());
+              if (file.commit()) *written = *map;
+            },
+            Qt::QueuedConnection);
       },
-      Qt::QueuedConnection);
+      Qt::DirectConnection);
 }
 
 }  // namespace orvelxr
