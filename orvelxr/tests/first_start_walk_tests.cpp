@@ -135,7 +135,11 @@ constexpr auto kWaiting = "Waiting for glasses...";
 
 TEST_F(FirstStartWalk, a_new_user_reaches_the_ar_screen_and_back_by_clicks_and_in_german_too) {
   const pid_t program = start_program();
-  ASSERT_TRUE(shows("continueButton")) << "the first start shows the app information page";
+  // The splash has made way for the page: its checks are done.
+  ASSERT_TRUE(shows("continueButton", {}, [&] {
+    return item("AppInfoView") && !item("SplashView");
+  })) << "the first start shows the app information page";
+  EXPECT_FALSE(item("checkingIndicator"));
   screenshot("01_app_information");
 
   // Check Update in a build without an update feed tells the user so.
@@ -180,8 +184,10 @@ TEST_F(FirstStartWalk, a_new_user_reaches_the_ar_screen_and_back_by_clicks_and_i
   EXPECT_TRUE(shows("connectionBadge", kWaiting)) << text_of("connectionBadge");
   screenshot("09_dashboard_link_waits_for_glasses");
   EXPECT_TRUE(shows("connectionBadge", "Connected"));
+  EXPECT_TRUE(shows("messageBarText", "No device connected, please connect a device"));
 
-  // German, chosen on the settings page; each screen in it.
+  // German, chosen on the settings page; each screen in it. The message raised in English
+  // closes with the switch.
   click("disconnectButton");
   ASSERT_TRUE(shows("settingsButton", {}, [&] { return !item("Dashboard"); }));
   click("settingsButton");
@@ -191,6 +197,7 @@ TEST_F(FirstStartWalk, a_new_user_reaches_the_ar_screen_and_back_by_clicks_and_i
   click("languageTile_de");
   ASSERT_TRUE(shows("hotkeysTile", {}, [&] { return !item("languageTile_de"); }));
   EXPECT_TRUE(shows("backButton"));
+  EXPECT_FALSE(item("messageBarText")) << text_of("messageBarText");
   screenshot("10_settings_de");
   click("backButton");
   ASSERT_TRUE(shows("tryWithoutGlassesButton", "Ohne Brille ausprobieren"));
