@@ -188,6 +188,7 @@ Item {
                     }
                 }
                 Flickable {
+                    objectName: "hudControlsRow"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     contentWidth: Math.max(width, controls.implicitWidth)
@@ -210,8 +211,11 @@ Item {
                             tooltip: hudState.muteTooltip
                             onPressed: hudState.toggleMute()
                         }
+                        // Compact: the style's slider is taller than the row and would push
+                        // the row's content down past its clipped edge.
                         Slider {
                             Layout.preferredWidth: 72
+                            Layout.preferredHeight: 36
                             from: 0; to: 1
                             value: hud.controller ? Math.max(0, Math.min(1, hud.controller.volume)) : 1
                             onMoved: hudState.volumeDragged(value)
@@ -227,6 +231,7 @@ Item {
                             objectName: "hudBrightnessSlider"
                             visible: hud.theaterMode
                             Layout.preferredWidth: 72
+                            Layout.preferredHeight: 36
                             from: 0; to: 1
                             value: Math.max(0, Math.min(1, hud.theaterBrightness))
                             onMoved: { hud.theaterBrightnessEdited(value); hudState.revealHud(); }
@@ -298,6 +303,7 @@ Item {
                                 onPressed: hudState.toggleDisplayMode()
                             }
                             HudIconButton {
+                                objectName: "hudFullScreenButton"
                                 symbol: hud.isFullScreen ? "⤡" : "⤢"
                                 tooltip: hud.isFullScreen ? "Exit Desktop Fullscreen (F)" : "Desktop Fullscreen (F)"
                                 onPressed: { hud.toggleFullScreen(); hudState.revealHud(); }

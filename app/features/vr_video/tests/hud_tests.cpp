@@ -172,6 +172,21 @@ Window {
   EXPECT_TRUE(app::testing::find_item(window, "hudBrightnessSlider")->isVisible());
   EXPECT_TRUE(
       window->grabWindow().save(app::testing::screenshot_folder() + "/vr_video_hud_theater.png"));
+
+  // The controls are wider than the bar here: the row scrolls sideways to its last button,
+  // which stands whole in the row's height.
+  auto* row = app::testing::find_item(window, "hudControlsRow");
+  auto* last = app::testing::find_item(window, "hudFullScreenButton");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(last, nullptr);
+  const auto in_view = [&] {
+    const QRectF box = last->mapRectToItem(row, QRectF(0, 0, last->width(), last->height()));
+    return QRectF(0, 0, row->width(), row->height()).contains(box);
+  };
+  EXPECT_FALSE(in_view());
+  row->setProperty("contentX", row->property("contentWidth").toReal() - row->width());
+  app::testing::settle();
+  EXPECT_TRUE(in_view());
 }
 
 }  // namespace
