@@ -30,6 +30,7 @@
 #include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/features/ar_space/demo_pilot.h"
+#include "orvelxr/feature_services.h"
 #include "orvelxr/item_map.h"
 #include "orvelxr/single_instance.h"
 #include "platform/pointer_button_grab.h"
@@ -86,7 +87,8 @@ void watch_termination(std::unique_ptr<app::core::AppFrame>& frame, QObject& own
 
 QCoro::Task<void> start_app(app::core::startup::NativeCoreLib& native,
                             std::unique_ptr<app::core::AppFrame>& frame) {
-  auto started = co_await app::core::startup::initialize(native);
+  const auto features = feature_services();
+  auto started = co_await app::core::startup::initialize(native, features);
   if (!started) {
     say(fmt::format("the start failed ({}): {}", started.error().kind.toStdString(),
                     started.error().text.toStdString()));

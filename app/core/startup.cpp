@@ -9,9 +9,8 @@
 #include "app/core/logging/common_services.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
-#include "app/features/app_mover/app_mover_manager.h"
-#include "app/features/game_mode/vrto3d_json_manager.h"
 #include "app/services/analytics/analytics_service.h"
+#include "app/services/app_mover.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/file_service.h"
 #include "app/services/hotkey_service.h"
@@ -31,8 +30,6 @@ namespace app::core::startup {
 namespace {
 
 namespace svc = app::services;
-using features::app_mover::AppMoverLinks;
-using features::app_mover::AppMoverManager;
 using svc::native::NativeBridgeService;
 using svc::native::VirtualDisplayService;
 
@@ -63,13 +60,13 @@ svc::DeepLinkServiceLinks deep_link_links() {
 svc::HotkeyServiceLinks hotkey_links() {
   svc::HotkeyServiceLinks links;
   links.bring_to_focused_display = [] {
-    if (auto* mover = AppMoverManager::to()) (void)mover->bringOrvelXrToFocusedDisplay();
+    if (auto* mover = svc::app_mover::registered()) (void)mover->bringOrvelXrToFocusedDisplay();
   };
   links.show_app_mover_at_cursor = [] {
-    if (auto* mover = AppMoverManager::to()) (void)mover->showAppMoverAtCursor();
+    if (auto* mover = svc::app_mover::registered()) (void)mover->showAppMoverAtCursor();
   };
   links.move_all_apps_to_focused_display = [] {
-    if (auto* mover = AppMoverManager::to()) (void)mover->moveAllAppsToFocusedDisplay();
+    if (auto* mover = svc::app_mover::registered()) (void)mover->moveAllAppsToFocusedDisplay();
   };
   return links;
 }
@@ -92,7 +89,8 @@ QStringList service_order() {
           QStringLiteral("VirtualDisplayService")};
 }
 
-QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) {
+QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native,
+                                                         const FeatureServices& features) {
   // Every later bridged call needs the library.
   if (auto loaded = co_await native.init(); !loaded)
     co_return failed("native_core", loaded.error());
@@ -135,7 +133,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   add(std::make_unique<svc::TrayService>([] { return svc::localized("actionShow", "Show"); }),
       "TrayService")
       .init();
-  add(std::make_unique<features::game_mode::Vrto3dJsonManager>(), "Vrto3dJsonManager").init();
+  if (features.before_hotkeys) features.before_hotkeys();
   add(std::make_unique<svc::HotkeyService>(hotkey_links()), "HotkeyService").init();
   add(std::make_unique<svc::PolyHavenService>(), "PolyHavenService");
   auto& renderer =
@@ -155,10 +153,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native) 
   if (auto ready = co_await bridge.init(*link); !ready) {
     co_return failed("NativeBridgeService", QString::fromStdString(ready.error().display()));
   }
-  auto& mover =
-      add(std::make_unique<AppMoverManager>(AppMoverLinks::fromApp(api)), "AppMoverManager");
-  QObject::connect(&renderer, &svc::RiRididService::bringAppToCurrentDisplayRequested, &mover,
-                   [&mover] { (void)mover.showAppMoverAtCursor(); });
+  if (features.after_bridge) features.after_bridge(api, renderer);
   auto& displays =
       add(std::make_unique<VirtualDisplayService>(api, *link), "VirtualDisplayService");
   if (auto ready = displays.init(bridge); !ready) {

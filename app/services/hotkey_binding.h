@@ -2,6 +2,7 @@
 // The global hot keys' vocabulary in the UI: the six actions in their fixed order with the names
 // of their storage keys, one key binding, and the binding's stored JSON form.
 
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -80,3 +81,6 @@ StoredHotKey toStoredHotKey(const KeyBinding& binding);
 std::optional<std::uint32_t> usageOfLogicalKey(std::int64_t key_id);
 
 }  // namespace app::services
+
+// Bindings travel through QVariant between the recorders and the screens.
+Q_DECLARE_METATYPE(app::services::KeyBinding)

@@ -48,7 +48,17 @@ AppMoverManager::AppMoverManager(AppMoverLinks links, QObject* parent)
 
 AppMoverManager::~AppMoverManager() = default;
 
-AppMoverManager* AppMoverManager::to() { return core::Locator::instance().find<AppMoverManager>(); }
+AppMoverManager& AppMoverManager::registerInLocator(AppMoverLinks links) {
+  auto manager = std::make_unique<AppMoverManager>(std::move(links));
+  AppMoverManager& registered = *manager;
+  core::Locator::instance().add<services::app_mover::AppMover>(std::move(manager),
+                                                               QStringLiteral("AppMoverManager"));
+  return registered;
+}
+
+AppMoverManager* AppMoverManager::to() {
+  return dynamic_cast<AppMoverManager*>(services::app_mover::registered());
+}
 
 AppMoverManager* AppMoverManager::create(QQmlEngine*, QJSEngine*) {
   AppMoverManager* manager = to();

@@ -16,6 +16,7 @@
 
 #include "app/features/app_mover/app_mover_dialog_controller.h"
 #include "app/features/app_mover/screen_info.h"
+#include "app/services/app_mover.h"
 #include "app/services/native/native_core_api.h"
 
 class QQmlEngine;
@@ -39,7 +40,7 @@ struct AppMoverLinks {
   static AppMoverLinks fromApp(services::native::NativeCoreApi& api);
 };
 
-class AppMoverManager : public QObject {
+class AppMoverManager : public QObject, public services::app_mover::AppMover {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
@@ -51,6 +52,8 @@ class AppMoverManager : public QObject {
   explicit AppMoverManager(AppMoverLinks links, QObject* parent = nullptr);
   ~AppMoverManager() override;
 
+  /// Makes the app mover over `links` and registers it in the locator as the app's AppMover.
+  static AppMoverManager& registerInLocator(AppMoverLinks links);
   /// The instance registered in the locator (null before start-up registered it).
   static AppMoverManager* to();
   static AppMoverManager* create(QQmlEngine*, QJSEngine*);
@@ -59,12 +62,13 @@ class AppMoverManager : public QObject {
   bool isShowing() const { return showing_; }
 
   std::optional<Display> getFocusedDisplay();
-  QCoro::Task<void> showAppMoverAtCursor();
+  QCoro::Task<void> showAppMoverAtCursor() override;
   /// Opens the dialog inside the UI window with the display under the cursor chosen.
-  Q_INVOKABLE void showAppMoverManually();
+  Q_INVOKABLE void showAppMoverManually() override;
   QCoro::Task<void> showAppMoverManuallyTask();
-  QCoro::Task<void> bringOrvelXrToFocusedDisplay(std::optional<Display> targetDisplay = {});
-  QCoro::Task<void> moveAllAppsToFocusedDisplay();
+  QCoro::Task<void> bringOrvelXrToFocusedDisplay(
+      std::optional<Display> targetDisplay = {}) override;
+  QCoro::Task<void> moveAllAppsToFocusedDisplay() override;
 
  Q_SIGNALS:
   void dialogChanged();

@@ -2,7 +2,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/features/hotkeys/hotkey_recorder.h"
+#include "app/services/hotkey_binding.h"
 #include "app/services/hotkey_service.h"
 
 namespace app::features::app_mover {

@@ -12,17 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/services/app_mover.h"
+
 namespace app::features::app_mover {
 
-/// A display as the screen-information facility reports it.
-struct Display {
-  std::optional<QString> name;
-  double width = 0.0;
-  double height = 0.0;
-  /// The work area's top-left; none when the facility does not know it.
-  std::optional<QPointF> visiblePosition;
-  bool operator==(const Display&) const = default;
-};
+using services::app_mover::Display;
 
 class ScreenInfo {
  public:

@@ -1,13 +1,16 @@
 #include "app/features/ar_space/ar_space_buttons_controller.h"
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/app_mover/app_mover_manager.h"
-#include "app/features/ar_space/screen_links.h"
+#include "app/core/page_opener.h"
+#include "app/services/app_mover.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::ar_space {
+
+using namespace services::screen_links;
 namespace {
 
 namespace server = ipc_messages::server_message;
@@ -136,10 +139,10 @@ void ArSpaceButtonsController::sendKeyboardInput(const QString& key, bool presse
   send(server::KeyboardInput{key.toStdString(), pressed});
 }
 
-void ArSpaceButtonsController::openPage(const QString& page) { (void)push_page(page); }
+void ArSpaceButtonsController::openPage(const QString& page) { (void)core::openPage(page); }
 
 void ArSpaceButtonsController::manageApps() {
-  if (auto* mover = app_mover::AppMoverManager::to()) mover->showAppMoverManually();
+  if (auto* mover = services::app_mover::registered()) mover->showAppMoverManually();
 }
 
 }  // namespace app::features::ar_space

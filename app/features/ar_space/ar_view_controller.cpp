@@ -1,13 +1,16 @@
 #include "app/features/ar_space/ar_view_controller.h"
 
 #include "app/core/locator.h"
-#include "app/features/ar_space/screen_links.h"
+#include "app/core/page_opener.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::ar_space {
+
+using namespace services::screen_links;
 
 ArViewController::ArViewController(QObject* parent) : QObject(parent) {
   if (auto* r = riridid()) {
@@ -107,6 +110,6 @@ void ArViewController::setSelectedDisplay(qint64 monitorId) {
 
 namespace app::features::ar_space {
 
-void ArViewController::openPage(const QString& page) { (void)push_page(page); }
+void ArViewController::openPage(const QString& page) { (void)core::openPage(page); }
 
 }  // namespace app::features::ar_space

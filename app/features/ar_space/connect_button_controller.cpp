@@ -5,12 +5,14 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/features/ar_space/log.h"
-#include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 #include "app/services/storage_service.h"
 
 namespace app::features::ar_space {
+
+using namespace services::screen_links;
 namespace {
 
 using core::dialogs::UI;

@@ -12,13 +12,16 @@
 #include <QCoro/QCoroTimer>
 
 #include "app/core/dialogs/presenters.h"
+#include "app/core/page_opener.h"
 #include "app/core/router.h"
 #include "app/features/ar_space/log.h"
-#include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::ar_space {
+
+using namespace services::screen_links;
 namespace {
 
 using namespace std::chrono_literals;
@@ -117,9 +120,9 @@ QCoro::Task<void> run_demo_pilot() {
   b->setSelectedDevice(*glasses);
   say(QStringLiteral("connected ") + QString::fromStdString(glasses->name));
   // As the dashboard's Advanced Setup card opens it.
-  (void)push_page(QStringLiteral("features/ar_space/ArView.qml"),
-                  {{QStringLiteral("device"), QVariant::fromValue(*glasses)},
-                   {QStringLiteral("advancedSetup"), true}});
+  (void)core::openPage(QStringLiteral("features/ar_space/ArView.qml"),
+                       {{QStringLiteral("device"), QVariant::fromValue(*glasses)},
+                        {QStringLiteral("advancedSetup"), true}});
 
   // The glasses' display: the monitor right of the desktop.
   if (!co_await until([b] { return b->renderingWindows().size() >= 2; }, 10s)) {

@@ -1,10 +1,12 @@
 #include "app/features/ar_space/disconnect_button_controller.h"
 
 #include "app/features/ar_space/log.h"
-#include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::ar_space {
+
+using namespace services::screen_links;
 
 DisconnectButtonController::DisconnectButtonController(QObject* parent) : QObject(parent) {
   if (auto* b = bridge()) {

@@ -13,9 +13,9 @@ Item {
     property var device
     property DashboardController controller: DashboardController { device: page.device }
 
-    Connections {
-        target: page.controller
-        function onVrVideoDialogRequested(dialog) { vrPopup.show(dialog) }
+    VrVideoDisplayFlow {
+        id: vrVideoFlow
+        function onDialogRequested(dialog) { vrPopup.show(dialog) }
     }
 
     AppContainer {
@@ -155,7 +155,7 @@ Item {
                     glyph: "\uD83C\uDFAC"
                     title: S.current.dashboardVrVideosTitle
                     subtitle: "Browse & play VR videos in RiRidid"
-                    onClicked: page.controller.openVrVideo()
+                    onClicked: vrVideoFlow.open(page.controller.device)
                 }
                 DashboardCard {
                     objectName: "webxrCard"

@@ -1,21 +1,14 @@
 #include "app/features/dashboard/dashboard_controller.h"
 
-#include <QCoro/QCoroSignal>
-
 #include "app/core/capabilities.h"
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
 #include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
-#include "app/features/home/linked_pages.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/native/native_bridge_service.h"
 
 namespace app::features::dashboard {
-namespace {
-
-using vr_video_display::VrVideoDisplayDialog;
-
-}  // namespace
 
 DashboardLinks DashboardLinks::from_locator() {
   DashboardLinks links;
@@ -25,7 +18,6 @@ DashboardLinks DashboardLinks::from_locator() {
   links.push = [](const QString& page, const QVariantMap& properties) {
     core::AppRouter::shared().pushIfPresent(page, properties);
   };
-  links.vr_video = vr_video_display::VrVideoFlowLinks::from_locator();
   return links;
 }
 
@@ -77,38 +69,21 @@ void DashboardController::push(const char* page, QVariantMap properties) {
 }
 
 void DashboardController::openQuickStart() {
-  push(pages::kArView, {{QStringLiteral("advancedSetup"), false}});
+  push(core::pages::kArView, {{QStringLiteral("advancedSetup"), false}});
 }
 
 void DashboardController::openAdvancedSetup() {
-  push(pages::kArView, {{QStringLiteral("advancedSetup"), true}});
+  push(core::pages::kArView, {{QStringLiteral("advancedSetup"), true}});
 }
 
-void DashboardController::openGameMode() { push(pages::kGamingMode); }
+void DashboardController::openGameMode() { push(core::pages::kGamingMode); }
 
-void DashboardController::openGlassesSettings() { push(pages::kGlassesOsd); }
+void DashboardController::openGlassesSettings() { push(core::pages::kGlassesOsd); }
 
-void DashboardController::openWebXR() { push(pages::kWebXR); }
+void DashboardController::openWebXR() { push(core::pages::kWebXR); }
 
 void DashboardController::openEnvironment() {
-  if (links_.push) links_.push(QString::fromLatin1(pages::kManageEnvironment), {});
-}
-
-void DashboardController::openVrVideo() { (void)openVrVideoWithDisplayDialog(); }
-
-QCoro::Task<void> DashboardController::openVrVideoWithDisplayDialog() {
-  if (!device_) co_return;
-  auto alive = liveness_.token();
-  auto flow = links_.vr_video;
-  flow.show_dialog = [this, alive](VrVideoDisplayDialog& dialog) -> QCoro::Task<void> {
-    if (!*alive) co_return;
-    Q_EMIT vrVideoDialogRequested(&dialog);
-    if (dialog.isOpen()) co_await qCoro(&dialog, &VrVideoDisplayDialog::closed);
-  };
-  // Named, not temporaries: GCC 12 destroys a temporary passed by value to a coroutine twice.
-  const std::function<bool()> mounted = [alive] { return *alive; };
-  const ArDevice device = *device_;
-  co_await vr_video_display::openVrVideoWithDisplayDialog(flow, device, mounted);
+  if (links_.push) links_.push(QString::fromLatin1(core::pages::kManageEnvironment), {});
 }
 
 void DashboardController::disconnect() {

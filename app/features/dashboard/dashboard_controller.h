@@ -11,12 +11,12 @@
 #include <functional>
 #include <optional>
 
-#include <QCoro/QCoroTask>
-
-#include "app/core/liveness.h"
 #include "app/features/dashboard/dashboard_cards.h"
-#include "app/features/vr_video_display/vr_video_display_dialog.h"
 #include "native_core/api/models/ar_device.h"
+
+namespace app::services::native {
+class NativeBridgeService;
+}  // namespace app::services::native
 
 namespace app::features::dashboard {
 
@@ -28,7 +28,6 @@ struct DashboardLinks {
   bool supportsWebXR = false;
   /// Pushes `page` when it is part of the build (else logs that it is missing).
   std::function<void(const QString& page, const QVariantMap& properties)> push;
-  vr_video_display::VrVideoFlowLinks vr_video;
 
   static DashboardLinks from_locator();
 };
@@ -62,18 +61,13 @@ class DashboardController : public QObject {
   Q_INVOKABLE void openAdvancedSetup();
   Q_INVOKABLE void openGameMode();
   Q_INVOKABLE void openGlassesSettings();
-  Q_INVOKABLE void openVrVideo();
   Q_INVOKABLE void openWebXR();
   Q_INVOKABLE void openEnvironment();
   Q_INVOKABLE void disconnect();
 
-  QCoro::Task<void> openVrVideoWithDisplayDialog();
-
  Q_SIGNALS:
   void deviceChanged();
   void awaitingGlassesChanged();
-  /// The screen shows `dialog` until it closes.
-  void vrVideoDialogRequested(app::features::vr_video_display::VrVideoDisplayDialog* dialog);
 
  private:
   DashboardEntries entries() const;
@@ -81,7 +75,6 @@ class DashboardController : public QObject {
 
   DashboardLinks links_;
   std::optional<ArDevice> device_;
-  core::Liveness liveness_;
 };
 
 }  // namespace app::features::dashboard

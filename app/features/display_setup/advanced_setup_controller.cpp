@@ -5,21 +5,23 @@
 #include <algorithm>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/ar_space/screen_links.h"
+#include "app/core/page_opener.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 #include "app/services/storage_service.h"
 #include "app/services/web_engine/cef_service.h"
 
 namespace app::features::display_setup {
 namespace {
 
-using namespace ar_space;
+using namespace services::screen_links;
 
 QCoro::Task<void> pick_setup(QPointer<AdvancedSetupController> view) {
-  QVariant picked = co_await push_page(QStringLiteral("features/display_setup/SavedSetups.qml"));
-  if (view && picked.canConvert<SavedSetup>()) view->selectSetup(picked);
+  const auto picked =
+      co_await core::openPage(QStringLiteral("features/display_setup/SavedSetups.qml"));
+  if (view && picked && picked->canConvert<SavedSetup>()) view->selectSetup(*picked);
 }
 
 }  // namespace

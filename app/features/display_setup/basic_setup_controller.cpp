@@ -3,18 +3,20 @@
 #include <QPointer>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/ar_space/screen_links.h"
-#include "app/features/display_setup/monitor_texts.h"
+#include "app/services/monitor_texts.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_tables.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 #include "app/services/storage_service.h"
 
 namespace app::features::display_setup {
+
+using namespace services::monitor_texts;
 namespace {
 
 namespace server = ipc_messages::server_message;
-using namespace ar_space;
+using namespace services::screen_links;
 using services::native::fixed_setups;
 
 QCoro::Task<void> load_native_3dof(QPointer<BasicSetupController> view,

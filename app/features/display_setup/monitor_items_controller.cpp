@@ -1,22 +1,24 @@
 #include "app/features/display_setup/monitor_items_controller.h"
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/ar_space/screen_links.h"
 #include "app/features/display_setup/log.h"
-#include "app/features/display_setup/monitor_texts.h"
+#include "app/services/monitor_texts.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/record_labels.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::display_setup {
+
+using namespace services::monitor_texts;
 namespace {
 
 namespace server = ipc_messages::server_message;
 using common_kox::data::Fps;
 using common_kox::data::RenderingWindow;
 using common_kox::data::Resolution;
-using namespace ar_space;
+using namespace services::screen_links;
 
 constexpr int kResolutions = 7;
 constexpr int kFpsValues = 5;

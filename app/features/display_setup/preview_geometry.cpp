@@ -2,10 +2,12 @@
 
 #include <cmath>
 
-#include "app/features/display_setup/monitor_texts.h"
 #include "app/features/display_setup/ultrawide_outline.h"
+#include "app/services/monitor_texts.h"
 
 namespace app::features::display_setup {
+
+using namespace services::monitor_texts;
 
 int PreviewGeometry::gridColumns(double width) const { return layout_grid_columns(width); }
 

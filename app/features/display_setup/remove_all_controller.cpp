@@ -2,15 +2,15 @@
 
 #include <QPointer>
 
-#include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::display_setup {
 namespace {
 
 QCoro::Task<void> read_count(QPointer<RemoveAllController> button, std::function<void(int)> show) {
-  auto* displays = ar_space::virtual_displays();
+  auto* displays = services::screen_links::virtual_displays();
   if (displays == nullptr) co_return;
   auto ids = co_await displays->getVirtualDisplayIds();
   if (button && ids) show(static_cast<int>(ids->size()));
@@ -19,7 +19,7 @@ QCoro::Task<void> read_count(QPointer<RemoveAllController> button, std::function
 }  // namespace
 
 RemoveAllController::RemoveAllController(QObject* parent) : QObject(parent) {
-  if (auto* b = ar_space::bridge()) {
+  if (auto* b = services::screen_links::bridge()) {
     connect(b, &services::native::NativeBridgeService::renderingWindowsChanged, this,
             &RemoveAllController::updateVirtualDisplayCount);
   }
@@ -27,8 +27,8 @@ RemoveAllController::RemoveAllController(QObject* parent) : QObject(parent) {
 }
 
 QString RemoveAllController::label() const {
-  if (count_ < 1) return ar_space::tr_text("arRemoveAll");
-  return ar_space::tr_format("arRemoveAllCount", {QString::number(count_)});
+  if (count_ < 1) return services::screen_links::tr_text("arRemoveAll");
+  return services::screen_links::tr_format("arRemoveAllCount", {QString::number(count_)});
 }
 
 void RemoveAllController::updateVirtualDisplayCount() {
@@ -41,7 +41,7 @@ void RemoveAllController::updateVirtualDisplayCount() {
 }
 
 void RemoveAllController::removeAll() {
-  if (auto* d = ar_space::virtual_displays()) (void)d->removeAll();
+  if (auto* d = services::screen_links::virtual_displays()) (void)d->removeAll();
 }
 
 }  // namespace app::features::display_setup

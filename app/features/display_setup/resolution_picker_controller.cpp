@@ -2,11 +2,13 @@
 
 #include <QTimer>
 
-#include "app/features/ar_space/screen_links.h"
-#include "app/features/display_setup/monitor_texts.h"
+#include "app/services/monitor_texts.h"
+#include "app/services/screen_links.h"
 #include "app/services/storage_service.h"
 
 namespace app::features::display_setup {
+
+using namespace services::monitor_texts;
 namespace {
 
 using services::native::VirtualDisplayResolution;
@@ -18,7 +20,7 @@ ResolutionPickerController::ResolutionPickerController(QObject* parent)
 
 int ResolutionPickerController::restoredIndex() {
   const auto& options = VirtualDisplayResolution::options();
-  if (auto* s = ar_space::storage()) {
+  if (auto* s = services::screen_links::storage()) {
     if (auto stored = s->lastSelectedResolution()) {
       for (std::size_t i = 0; i < options.size(); ++i) {
         if (options[i].compositeKey() == stored->compositeKey()) return static_cast<int>(i);
@@ -52,7 +54,7 @@ void ResolutionPickerController::componentComplete() {
 void ResolutionPickerController::choose(int index) {
   const auto& options = VirtualDisplayResolution::options();
   if (index < 0 || index >= static_cast<int>(options.size())) return;
-  if (auto* s = ar_space::storage())
+  if (auto* s = services::screen_links::storage())
     s->setLastSelectedResolution(options[static_cast<std::size_t>(index)]);
   selected_ = index;
   Q_EMIT changed();

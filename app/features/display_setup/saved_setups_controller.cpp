@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/features/ar_space/screen_links.h"
 #include "app/services/native/native_bridge_service.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::display_setup {
 
@@ -13,7 +13,7 @@ void SavedSetupsController::refresh() { (void)reload(); }
 
 QCoro::Task<void> SavedSetupsController::reload() {
   QPointer<SavedSetupsController> self(this);
-  auto* api = ar_space::native_api();
+  auto* api = services::screen_links::native_api();
   if (api == nullptr) co_return;
   if (!manager_) {
     auto loaded = co_await api->display_setup_manager_load();
@@ -45,7 +45,8 @@ QVariantList SavedSetupsController::setups() const {
     rows.push_back(QVariantMap{
         {QStringLiteral("name"), text},
         {QStringLiteral("title"),
-         ar_space::tr_format("arSetupMonitorsCount", {text, QString::number(windows.size())})},
+         services::screen_links::tr_format("arSetupMonitorsCount",
+                                           {text, QString::number(windows.size())})},
         {QStringLiteral("lines"), lines.join(QLatin1Char('\n'))},
     });
   }
@@ -56,7 +57,7 @@ void SavedSetupsController::removeSetup(const QString& name) { (void)remove(name
 
 QCoro::Task<void> SavedSetupsController::remove(QString name) {
   QPointer<SavedSetupsController> self(this);
-  auto* api = ar_space::native_api();
+  auto* api = services::screen_links::native_api();
   if (api == nullptr || !manager_) co_return;
   auto removed = co_await api->display_setup_manager_remove_setup(manager_, name.toStdString());
   // A failed deletion leaves the list as it was.

@@ -21,7 +21,7 @@ namespace fc = ar_driver_utils::fusion_command;
 
 GameModeConnectionController::Links app_links() {
   GameModeConnectionController::Links links;
-  links.renderer = glasses::GlassesRenderer::fromLocator();
+  links.renderer = services::GlassesRenderer::fromLocator();
   links.presentError = [](const QString& text) { core::dialogs::UI::presentError(text); };
   links.showProgress = []() -> std::function<void()> {
     auto shown = core::dialogs::UI::showProgressIndicator();
@@ -140,9 +140,9 @@ void GameModeConnectionController::open() {
   links_.afterFrame([self] {
     if (self) self->_startConnection();
   });
-  connect(links_.renderer.get(), &glasses::GlassesRenderer::isStartingChanged, this,
+  connect(links_.renderer.get(), &services::GlassesRenderer::isStartingChanged, this,
           &GameModeConnectionController::changed);
-  connect(links_.renderer.get(), &glasses::GlassesRenderer::isConnectedChanged, this,
+  connect(links_.renderer.get(), &services::GlassesRenderer::isConnectedChanged, this,
           &GameModeConnectionController::watchConnection);
   watching_ = true;
   watchConnection();
@@ -220,7 +220,7 @@ void GameModeConnectionController::_stopHandler() {
 void GameModeConnectionController::_disconnectGlasses() {
   if (!links_.renderer) return;
   auto renderer = links_.renderer;
-  [](std::shared_ptr<glasses::GlassesRenderer> renderer) -> QCoro::Task<void> {
+  [](std::shared_ptr<services::GlassesRenderer> renderer) -> QCoro::Task<void> {
     co_await renderer->stopRiRididProcessIfRunning();
   }(renderer);
 }

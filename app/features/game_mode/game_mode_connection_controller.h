@@ -14,7 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/features/glasses/glasses_renderer.h"
+#include "app/services/glasses_renderer.h"
 #include "shared/common_kox/data/hotkey_action.h"
 
 namespace app::features::game_mode {
@@ -53,7 +53,7 @@ class GameModeConnectionController : public QObject {
 
  public:
   struct Links {
-    std::shared_ptr<glasses::GlassesRenderer> renderer;
+    std::shared_ptr<services::GlassesRenderer> renderer;
     std::function<void(const QString&)> presentError;
     /// Shows the blocking progress indicator; the returned call closes it.
     std::function<std::function<void()>()> showProgress;

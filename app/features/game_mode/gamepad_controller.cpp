@@ -9,9 +9,9 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
 #include "app/features/game_mode/log.h"
-#include "app/features/splash/usb_access.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
+#include "app/services/usb_rules_install.h"
 #include "platform/platform.h"
 
 namespace app::features::game_mode {
@@ -53,11 +53,11 @@ GamepadLinks locator_links() {
   // On Linux the pad's driver is the kernel's uinput; what it needs is the udev rule that lets
   // the seated user open it, which the app's rules installer brings.
   // Without pkexec the user gets the command to run by hand, as on the start screen.
-  auto rules = splash::system_rule_manager();
+  auto rules = services::system_rule_manager();
   links.installerAvailable = [] { return true; };
   links.runInstaller = [rules]() -> QCoro::Task<tl::expected<void, QString>> {
     if (!rules->has_pkexec()) {
-      co_await splash::install_usb_rules(rules, splash::copy_to_system_clipboard, nullptr);
+      co_await services::install_usb_rules(rules, services::copy_to_system_clipboard, nullptr);
       co_return tl::expected<void, QString>{};
     }
     if (co_await rules->install_rules()) co_return tl::expected<void, QString>{};

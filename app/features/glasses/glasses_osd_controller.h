@@ -16,10 +16,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/features/glasses/glasses_renderer.h"
 #include "app/features/glasses/osd_controls.h"
+#include "app/services/glasses_renderer.h"
 
 namespace app::features::glasses {
+
+using services::GlassesRenderer;
 
 class GlassesOsdController : public QObject, public QQmlParserStatus {
   Q_OBJECT

@@ -18,10 +18,12 @@
 #include <optional>
 #include <string>
 
-#include "app/features/glasses/glasses_renderer.h"
+#include "app/services/glasses_renderer.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 
 namespace app::features::glasses {
+
+using services::GlassesRenderer;
 
 class GlassesSettingsController : public QObject, public QQmlParserStatus {
   Q_OBJECT

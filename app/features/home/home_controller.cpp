@@ -4,11 +4,11 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
+#include "app/core/page_opener.h"
 #include "app/core/router.h"
-#include "app/features/home/linked_pages.h"
 #include "app/features/home/log.h"
-#include "app/features/hotkeys/manage_hotkey_controller.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
@@ -41,7 +41,9 @@ HomeLinks HomeLinks::from_locator() {
       analytics->logArDevice(device);
     }
   };
-  links.show_hotkey_onboarding = [] { (void)features::hotkeys::showHotkeyOnboarding(); };
+  links.show_hotkey_onboarding = [] {
+    (void)core::openPopup(QString::fromLatin1(core::pages::kHotkeyOnboarding));
+  };
   links.interfaces = current_interfaces;
   links.go = [](const QString& page, const QVariantMap& properties) {
     core::AppRouter::shared().go(page, properties, true);
@@ -114,13 +116,13 @@ void HomeController::connectDevice(const ArDevice& device) {
   if (links_.storage->basicModeOnly()) {
     if (links_.push) {
       (void)links_.push(
-          QString::fromLatin1(pages::kArView),
+          QString::fromLatin1(core::pages::kArView),
           {{QStringLiteral("device"), value}, {QStringLiteral("advancedSetup"), false}});
     }
     return;
   }
   if (links_.go)
-    links_.go(QString::fromLatin1(pages::kDashboard), {{QStringLiteral("device"), value}});
+    links_.go(QString::fromLatin1(core::pages::kDashboard), {{QStringLiteral("device"), value}});
 }
 
 void HomeController::tryWithoutGlasses() { (void)connectVirtual(); }
@@ -201,7 +203,7 @@ QCoro::Task<void> HomeController::refreshDevices() {
                .message = localized("homePleaseConnectGlasses", "Please connect your glasses"),
                .confirmAction = [push](DialogRoute& route) {
                  route.close();
-                 if (push) (void)push(QString::fromLatin1(pages::kDetectUsb), {});
+                 if (push) (void)push(QString::fromLatin1(core::pages::kDetectUsb), {});
                }});
 }
 
@@ -210,13 +212,13 @@ void HomeController::openSettings() { (void)settings(); }
 QCoro::Task<void> HomeController::settings() {
   QPointer<HomeController> self(this);
   if (!links_.push) co_return;
-  co_await links_.push(QString::fromLatin1(pages::kSettings), {});
+  co_await links_.push(QString::fromLatin1(core::pages::kSettings), {});
   // The remote and OpenXR switches take effect as soon as the settings close.
   if (self) Q_EMIT self->settingsChanged();
 }
 
 void HomeController::openMore() {
-  if (links_.push) (void)links_.push(QString::fromLatin1(pages::kMoreDashboard), {});
+  if (links_.push) (void)links_.push(QString::fromLatin1(core::pages::kMoreDashboard), {});
 }
 
 }  // namespace app::features::home

@@ -13,8 +13,6 @@
 
 #include "app/services/hotkey_binding.h"
 
-Q_DECLARE_METATYPE(app::services::KeyBinding)
-
 namespace app::features::hotkeys {
 
 using services::HotkeyModifier;

@@ -1,19 +1,16 @@
 #include "app/features/hotkeys/manage_hotkey_controller.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include <array>
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
-#include "app/core/router.h"
+#include "app/core/page_opener.h"
 #include "app/features/hotkeys/hotkey_recorder.h"
 #include "app/features/hotkeys/log.h"
-#include "app/features/settings/page_opener.h"
 #include "app/services/hotkey_service.h"
 
 namespace app::features::hotkeys {
@@ -96,30 +93,11 @@ void ManageHotkeyController::dialogClosed(int index, const QString& word, const 
 }
 
 bool showHotkeyOnboarding() {
-  QQuickItem* navigator = core::AppRouter::shared().navigator();
-  QQmlEngine* engine = navigator ? qmlEngine(navigator) : nullptr;
-  if (engine == nullptr || navigator->window() == nullptr) {
-    log()->error(QStringLiteral("No window to show the hot-key introduction in"));
-    return false;
-  }
-  QQmlComponent component(
-      engine, QUrl(QStringLiteral("qrc:/OrvelXr/features/hotkeys/HotkeyOnboardingDialog.qml")));
-  QObject* dialog = component.createWithInitialProperties(
-      {{QStringLiteral("parent"), QVariant::fromValue(navigator->window()->contentItem())}});
-  if (dialog == nullptr) {
-    log()->error(QStringLiteral("The hot-key introduction could not be made: ") +
-                 component.errorString());
-    return false;
-  }
-  // It lives until it has closed, however that happens.
-  dialog->setParent(navigator->window());
-  QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
-  QMetaObject::invokeMethod(dialog, "open");
-  return true;
+  return core::openPopup(QString::fromLatin1(core::pages::kHotkeyOnboarding));
 }
 
 void HotkeyOnboarding::openManageHotkeys() {
-  (void)settings::openPage(QStringLiteral("features/hotkeys/ManageHotkey.qml"));
+  (void)core::openPage(QStringLiteral("features/hotkeys/ManageHotkey.qml"));
 }
 
 }  // namespace app::features::hotkeys

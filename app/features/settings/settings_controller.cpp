@@ -10,8 +10,8 @@
 #include "app/core/l10n/app_locales.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
+#include "app/core/page_opener.h"
 #include "app/features/settings/log.h"
-#include "app/features/settings/page_opener.h"
 #include "app/features/settings/storage_reset.h"
 #include "app/services/auth/auth_service.h"
 #include "app/services/auth/auth_settings.h"
@@ -224,7 +224,7 @@ void SettingsController::setUseOpenXrDevice(bool on) {
 void SettingsController::open(const QString& page, bool rebuild, const QVariantMap& properties) {
   [](QPointer<SettingsController> self, QString page, bool rebuild,
      QVariantMap properties) -> QCoro::Task<void> {
-    co_await openPage(page, properties);
+    co_await core::openPage(page, properties);
     if (rebuild && self) self->refresh();
   }(this, page, rebuild, properties);
 }

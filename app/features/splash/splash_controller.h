@@ -15,7 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/features/splash/linux_rule_manager.h"
+#include "app/services/linux_rule_manager.h"
 
 namespace app::services {
 class StorageService;
@@ -58,7 +58,7 @@ struct SplashLinks {
   /// and virtual displays are handled without one.
   bool offers_driver_install = false;
   std::chrono::milliseconds driver_settle{2000};
-  std::shared_ptr<LinuxRuleManager> rules;
+  std::shared_ptr<services::LinuxRuleManager> rules;
   /// Replaces the whole navigation stack by `page`, without animation.
   std::function<void(const QString& page)> go;
   std::function<void(const QString& text)> copy_to_clipboard;

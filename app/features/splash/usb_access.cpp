@@ -2,42 +2,16 @@
 
 #include <unistd.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include <charconv>
 #include <regex>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
-#include "app/services/file_service.h"
-#include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 
 namespace app::features::splash {
-namespace {
-
-using core::dialogs::UI;
-using services::localized;
-
-void show_manual_command(const LinuxRuleManager& rules,
-                         std::function<void(const QString&)> copy_to_clipboard) {
-  const QString command = rules.manual_rules_install_command();
-  UI::kDialog(
-      {.title = localized("splashInstallUdevTitle", "Install USB Udev Rules"),
-       .message = localized("splashInstallUdevContent",
-                            "Run this command in terminal as root:\n\n{command}", {command}),
-       .confirmAction = [copy = std::move(copy_to_clipboard),
-                         command](core::dialogs::DialogRoute& route) {
-         if (copy) copy(command);
-         route.close();
-       }});
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> usb_node_path(std::string_view device_id,
                                                    const std::filesystem::path& root) {
@@ -47,38 +21,6 @@ std::optional<std::filesystem::path> usb_node_path(std::string_view device_id,
   const int bus = std::stoi(match[1].str());
   const int address = std::stoi(match[2].str());
   return root / fmt::format("{:03}", bus) / fmt::format("{:03}", address);
-}
-
-void copy_to_system_clipboard(const QString& text) {
-  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-}
-
-std::shared_ptr<LinuxRuleManager> system_rule_manager() {
-  QString bundled;
-  if (auto* files = core::Locator::instance().find<services::FileService>()) {
-    bundled = files->getLinuxBundledFilePath(QStringLiteral("udev/") +
-                                             QString::fromLatin1(kRulesFileName));
-  }
-  return std::make_shared<LinuxRuleManager>(LinuxRuleManager::system_setup(bundled));
-}
-
-QCoro::Task<void> install_usb_rules(std::shared_ptr<const LinuxRuleManager> rules,
-                                    std::function<void(const QString&)> copy_to_clipboard,
-                                    QPointer<QObject> owner) {
-  if (!rules) co_return;
-  if (!rules->has_pkexec()) {
-    show_manual_command(*rules, std::move(copy_to_clipboard));
-    co_return;
-  }
-  auto progress = UI::showProgressIndicator();
-  const bool installed = co_await rules->install_rules();
-  if (progress) progress->close();
-  if (!owner) co_return;
-  if (installed) {
-    UI::presentSuccess(localized("splashUdevUpdated", "Updating Rules please refresh"));
-  } else {
-    show_manual_command(*rules, std::move(copy_to_clipboard));
-  }
 }
 
 UsbAccessLinks UsbAccessLinks::from_locator() {

@@ -1,7 +1,7 @@
 #pragma once
 // Glasses that are listed but that this user may not open: the USB node of a listed device, the
-// check of its access, and the install of the USB rules, which the splash screen and the home
-// screen's notice share.
+// check of its access, and the home screen's notice that offers the USB rules' install as the
+// splash screen does.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -16,7 +16,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/features/splash/linux_rule_manager.h"
+#include "app/services/linux_rule_manager.h"
+#include "app/services/usb_rules_install.h"
 
 namespace app::services::native {
 class NativeBridgeService;
@@ -24,22 +25,16 @@ class NativeBridgeService;
 
 namespace app::features::splash {
 
+using services::copy_to_system_clipboard;
+using services::ElevatedRun;
+using services::install_usb_rules;
+using services::LinuxRuleManager;
+using services::system_rule_manager;
+
 /// The node of a USB device that the native library lists as "DeviceId(Bus(1), Address(5))":
 /// `root`/001/005; none for any other id (the pseudo devices).
 std::optional<std::filesystem::path> usb_node_path(std::string_view device_id,
                                                    const std::filesystem::path& root);
-
-/// Puts `text` on the system's clipboard (the manual command's copy button).
-void copy_to_system_clipboard(const QString& text);
-
-/// The rules manager over the shipped rules file and the system's folders.
-std::shared_ptr<LinuxRuleManager> system_rule_manager();
-
-/// Installs the USB rules through pkexec, or shows the command to run by hand when there is no
-/// pkexec or the install failed. Nothing is shown once `owner` is gone.
-QCoro::Task<void> install_usb_rules(std::shared_ptr<const LinuxRuleManager> rules,
-                                    std::function<void(const QString&)> copy_to_clipboard,
-                                    QPointer<QObject> owner);
 
 /// What the notice uses; `from_locator` fills it from the registered services.
 struct UsbAccessLinks {

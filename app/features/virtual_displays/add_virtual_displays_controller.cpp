@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/ar_space/screen_links.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/native/virtual_display_tables.h"
+#include "app/services/screen_links.h"
 
 namespace app::features::virtual_displays {
 namespace {
 
-using namespace ar_space;
+using namespace services::screen_links;
 using services::native::VirtualDisplayResolution;
 
 const VirtualDisplayResolution* entry_at(std::optional<int> index) {
@@ -24,7 +24,7 @@ const VirtualDisplayResolution* entry_at(std::optional<int> index) {
 }  // namespace
 
 AddVirtualDisplaysController::AddVirtualDisplaysController(QObject* parent) : QObject(parent) {
-  auto* displays = ar_space::virtual_displays();
+  auto* displays = services::screen_links::virtual_displays();
   const QString base = tr_text("virtualDisplayDefaultName");
   defaultName_ = displays != nullptr ? displays->generateUniqueNameForVirtualDisplay(base) : base;
 }
@@ -92,7 +92,7 @@ void AddVirtualDisplaysController::addDisplay() {
 
 QCoro::Task<void> AddVirtualDisplaysController::add(services::native::VirtualDisplayConfig config) {
   QPointer<AddVirtualDisplaysController> self(this);
-  auto* displays = ar_space::virtual_displays();
+  auto* displays = services::screen_links::virtual_displays();
   if (displays == nullptr) co_return;
   auto progress = core::dialogs::UI::showProgressIndicator();
   auto result = co_await displays->addVirtualDisplay(config);

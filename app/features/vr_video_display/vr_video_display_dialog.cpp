@@ -3,14 +3,15 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
-#include "app/features/app_mover/app_mover_manager.h"
-#include "app/features/home/linked_pages.h"
 #include "app/features/vr_video_display/log.h"
+#include "app/services/app_mover.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
 #include "shared/ar_driver_utils/ar_device_type.h"
@@ -120,13 +121,13 @@ VrVideoFlowLinks VrVideoFlowLinks::from_locator() {
     }
   };
   links.bring_to_display = [](const DisplayRecord& display) {
-    auto* mover = app_mover::AppMoverManager::to();
+    auto* mover = services::app_mover::registered();
     if (mover == nullptr) {
       log()->error(QStringLiteral("No app mover to bring OrvelXR to the display"));
       return;
     }
     // A named value: GCC 12 destroys a temporary passed by value to a coroutine twice.
-    std::optional<app_mover::Display> target = app_mover::Display{
+    std::optional<services::app_mover::Display> target = services::app_mover::Display{
         display.name.isEmpty() ? std::nullopt : std::optional<QString>(display.name),
         static_cast<double>(display.size.width()), static_cast<double>(display.size.height()),
         display.visible_position ? std::optional<QPointF>(*display.visible_position)
@@ -135,7 +136,7 @@ VrVideoFlowLinks VrVideoFlowLinks::from_locator() {
   };
   links.push_lobby = [](const ArDevice& device, bool is3d) {
     core::AppRouter::shared().pushIfPresent(
-        QString::fromLatin1(pages::kVrVideoLobby),
+        QString::fromLatin1(core::pages::kVrVideoLobby),
         {{QStringLiteral("device"), QVariant::fromValue(device)},
          {QStringLiteral("start3d"), is3d},
          {QStringLiteral("fixed3d"), is3d}});
@@ -189,6 +190,29 @@ QCoro::Task<void> openVrVideoWithDisplayDialog(VrVideoFlowLinks links, ArDevice 
   }
   if (mounted && !mounted()) co_return;
   if (links.push_lobby) links.push_lobby(device, result->prefer3dLobby);
+}
+
+VrVideoDisplayFlow::VrVideoDisplayFlow(QObject* parent)
+    : VrVideoDisplayFlow(VrVideoFlowLinks::from_locator(), parent) {}
+
+VrVideoDisplayFlow::VrVideoDisplayFlow(VrVideoFlowLinks links, QObject* parent)
+    : QObject(parent), links_(std::move(links)) {}
+
+void VrVideoDisplayFlow::open(const QVariant& device) {
+  if (device.canConvert<ArDevice>()) (void)openFor(device.value<ArDevice>());
+}
+
+QCoro::Task<void> VrVideoDisplayFlow::openFor(ArDevice device) {
+  auto alive = liveness_.token();
+  auto flow = links_;
+  flow.show_dialog = [this, alive](VrVideoDisplayDialog& dialog) -> QCoro::Task<void> {
+    if (!*alive) co_return;
+    Q_EMIT dialogRequested(&dialog);
+    if (dialog.isOpen()) co_await qCoro(&dialog, &VrVideoDisplayDialog::closed);
+  };
+  // Named, not temporaries: GCC 12 destroys a temporary passed by value to a coroutine twice.
+  const std::function<bool()> mounted = [alive] { return *alive; };
+  co_await openVrVideoWithDisplayDialog(flow, device, mounted);
 }
 
 }  // namespace app::features::vr_video_display

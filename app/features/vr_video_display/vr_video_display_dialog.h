@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/core/liveness.h"
 #include "app/features/vr_video_display/display_match.h"
 #include "native_core/api/models/ar_device.h"
 
@@ -109,5 +110,28 @@ struct VrVideoFlowLinks {
 /// temporary passed by value to a coroutine twice.
 QCoro::Task<void> openVrVideoWithDisplayDialog(VrVideoFlowLinks links, ArDevice device,
                                                std::function<bool()> mounted);
+
+/// The way into the lobby for a screen: `open` runs the flow above for the glasses, the screen
+/// showing the dialog on `dialogRequested`; nothing follows once the screen (its owner) is gone.
+class VrVideoDisplayFlow : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+
+ public:
+  explicit VrVideoDisplayFlow(QObject* parent = nullptr);
+  explicit VrVideoDisplayFlow(VrVideoFlowLinks links, QObject* parent = nullptr);
+
+  /// `device` is the glasses (an ArDevice); anything else opens nothing.
+  Q_INVOKABLE void open(const QVariant& device);
+  QCoro::Task<void> openFor(ArDevice device);
+
+ Q_SIGNALS:
+  /// The screen shows `dialog` until it closes.
+  void dialogRequested(app::features::vr_video_display::VrVideoDisplayDialog* dialog);
+
+ private:
+  VrVideoFlowLinks links_;
+  core::Liveness liveness_;
+};
 
 }  // namespace app::features::vr_video_display

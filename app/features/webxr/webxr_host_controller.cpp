@@ -19,7 +19,7 @@ using services::localized;
 
 WebXRHostController::WebXRHostController(QObject* parent) : QObject(parent) {}
 
-WebXRHostController::WebXRHostController(std::shared_ptr<glasses::GlassesRenderer> renderer,
+WebXRHostController::WebXRHostController(std::shared_ptr<services::GlassesRenderer> renderer,
                                          services::native::ArDevice device, quint16 port,
                                          QObject* parent)
     : QObject(parent), renderer_(std::move(renderer)), device_(std::move(device)), port_(port) {
@@ -42,7 +42,7 @@ void WebXRHostController::setDevice(const QVariant& device) {
 
 void WebXRHostController::componentComplete() {
   if (renderer_) return;
-  renderer_ = glasses::GlassesRenderer::fromLocator();
+  renderer_ = services::GlassesRenderer::fromLocator();
   if (auto* hotkeys = core::Locator::instance().find<services::HotkeyService>()) {
     hotkeys_ = connect(hotkeys, &services::HotkeyService::hotKeyActionFired, this,
                        &WebXRHostController::handleHotKeyAction);
@@ -60,9 +60,9 @@ void WebXRHostController::init() {
   subscription_ = renderer_->fusionEvents([self](const ar_driver_utils::FusionEvent& event) {
     if (self) self->onFusionEvent(event);
   });
-  connect(renderer_.get(), &glasses::GlassesRenderer::isConnectedChanged, this,
+  connect(renderer_.get(), &services::GlassesRenderer::isConnectedChanged, this,
           &WebXRHostController::onRendererChanged);
-  connect(renderer_.get(), &glasses::GlassesRenderer::isStartingChanged, this,
+  connect(renderer_.get(), &services::GlassesRenderer::isStartingChanged, this,
           &WebXRHostController::onRendererChanged);
   onRendererChanged();
 }
@@ -219,12 +219,11 @@ QMetaObject::Connection WebXRHostController::onConnectionChanged(QObject* contex
 }
 
 QMetaObject::Connection WebXRHostController::subscribe(
-    QObject* context,
-    std::function<void(const webxr_browser::WebxrControllerInputEvent&)> handler) {
+    QObject* context, std::function<void(const services::WebxrControllerInputEvent&)> handler) {
   if (auto* channel = core::PlayModeInputChannel::current()) channel->listen();
   return connect(this, &WebXRHostController::controllerEvent, context,
                  [handler = std::move(handler)](const QVariantMap& event) {
-                   using Event = webxr_browser::WebxrControllerInputEvent;
+                   using Event = services::WebxrControllerInputEvent;
                    Event out;
                    if (event.value(QStringLiteral("type")).toString() == QLatin1String("wheel")) {
                      out.kind = Event::Kind::Wheel;

@@ -18,8 +18,8 @@
 #include <QCoro/QCoroTask>
 #include <tl/expected.hpp>
 
-#include "app/features/glasses/glasses_renderer.h"
-#include "app/features/webxr_browser/webxr_browser_config.h"
+#include "app/services/glasses_renderer.h"
+#include "app/services/webxr_host_links.h"
 #include "app/services/webxr_imu_udp_listener.h"
 #include "shared/common_kox/data/hotkey_action.h"
 
@@ -33,8 +33,8 @@ inline constexpr quint16 kWebxrPosePort = 4299;
 
 class WebXRHostController : public QObject,
                             public QQmlParserStatus,
-                            public webxr_browser::WebxrGlassesCallbacks,
-                            public webxr_browser::WebxrControllerCallbacks {
+                            public services::WebxrGlassesCallbacks,
+                            public services::WebxrControllerCallbacks {
   Q_OBJECT
   QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
@@ -54,7 +54,7 @@ class WebXRHostController : public QObject,
 
   /// For QML: the locator's services, looked up once the object is complete.
   explicit WebXRHostController(QObject* parent = nullptr);
-  WebXRHostController(std::shared_ptr<glasses::GlassesRenderer> renderer,
+  WebXRHostController(std::shared_ptr<services::GlassesRenderer> renderer,
                       services::native::ArDevice device, quint16 port = kWebxrPosePort,
                       QObject* parent = nullptr);
   /// Stops the listener and the renderer without waiting.
@@ -90,7 +90,7 @@ class WebXRHostController : public QObject,
   bool enabled() const override { return true; }
   QMetaObject::Connection subscribe(
       QObject* context,
-      std::function<void(const webxr_browser::WebxrControllerInputEvent&)> handler) override;
+      std::function<void(const services::WebxrControllerInputEvent&)> handler) override;
   void unsubscribe(const QMetaObject::Connection& connection) override;
 
   /// The stand-in browser's enter and exit: the pose goes to `lastPose`.
@@ -121,7 +121,7 @@ class WebXRHostController : public QObject,
   void notifyConnectionChanged();
   void reportGlassesConnectionError(const QString& message);
 
-  std::shared_ptr<glasses::GlassesRenderer> renderer_;
+  std::shared_ptr<services::GlassesRenderer> renderer_;
   services::native::ArDevice device_;
   quint16 port_ = kWebxrPosePort;
   WebxrImuUdpListener listener_;

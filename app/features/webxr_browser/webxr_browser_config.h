@@ -1,62 +1,23 @@
 #pragma once
-// What the host screen gives the WebXR browser: its glasses link (head poses on request, the
-// indicators it shows), its play-mode mouse input, the storage and the web-view environment.
+// What the WebXR browser is given: the host screen's glasses link and play-mode mouse input (see
+// webxr_host_links.h), the storage and the web-view environment, and its timers.
 
-#include <QMetaObject>
-#include <QObject>
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
-#include <QCoro/QCoroTask>
-#include <tl/expected.hpp>
-
-#include "app/services/webxr_imu_udp_listener.h"
+#include "app/services/webxr_host_links.h"
 
 namespace app::features::webxr_browser {
 
 class WebxrBrowserStorage;
 
+using services::PoseCallback;
+using services::WebxrControllerCallbacks;
+using services::WebxrControllerInputEvent;
+using services::WebxrGlassesCallbacks;
 using services::WebxrHeadPose;
-using PoseCallback = std::function<void(const WebxrHeadPose&)>;
-
-class WebxrGlassesCallbacks {
- public:
-  virtual ~WebxrGlassesCallbacks() = default;
-  /// Starts head tracking: every pose goes to `callback`; when already started only the callback
-  /// is replaced. The error says why it did not start.
-  virtual QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) = 0;
-  virtual QCoro::Task<void> stopGlassesServer() = 0;
-  virtual bool showGlassesConnectingBanner() const = 0;
-  virtual bool showGlassesActiveDot() const = 0;
-  virtual QString connectingBannerText() const = 0;
-  /// Calls `changed` (in `context`) whenever the host's connection state changes.
-  virtual QMetaObject::Connection onConnectionChanged(QObject* context,
-                                                      std::function<void()> changed) = 0;
-};
-
-/// A mouse button (DOM numbering) or a wheel step (100 per notch, positive scrolls down).
-struct WebxrControllerInputEvent {
-  enum class Kind { Button, Wheel };
-  Kind kind = Kind::Button;
-  int button = 0;
-  bool pressed = false;
-  double deltaY = 0.0;
-};
-
-class WebxrControllerCallbacks {
- public:
-  virtual ~WebxrControllerCallbacks() = default;
-  /// The host delivers the mouse buttons and the wheel itself while subscribed.
-  virtual bool enabled() const = 0;
-  /// Starts delivering to `handler` (in `context`); the connection ends the subscription when
-  /// handed to `unsubscribe`.
-  virtual QMetaObject::Connection subscribe(
-      QObject* context, std::function<void(const WebxrControllerInputEvent&)> handler) = 0;
-  virtual void unsubscribe(const QMetaObject::Connection& connection) = 0;
-};
 
 /// The browser's timers; tests shorten them.
 struct WebxrBrowserTimings {

@@ -6,15 +6,15 @@
 #include "app/core/locator.h"
 #include "app/features/app_mover/app_mover_dialog_controller.h"
 #include "app/features/app_mover/app_mover_manager.h"
-#include "app/features/glasses/testing/screen_window.h"
 #include "app/services/native/testing/fake_native_core_api.h"
+#include "app/testing/document_window.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
 namespace app::features::app_mover {
 namespace {
 
-using features::testing::ScreenWindow;
+using app::testing::DocumentWindow;
 
 constexpr char kPage[] = R"(
 import QtQuick
@@ -53,12 +53,12 @@ TEST(AppMoverScreen, the_dialog_lists_windows_and_apps_with_the_selection_and_th
   QCoro::waitFor(mover.loadData());
   mover.keyPressed(Qt::Key_Down);
 
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("mover", &mover);
   ASSERT_TRUE(screen.load(kPage));
   auto* list = screen.find("appMoverList");
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return list->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return list->isVisible(); }));
   auto* choice = screen.find("targetChoice");
   ASSERT_NE(choice, nullptr);
   EXPECT_TRUE(choice->isVisible()) << "two displays: a drop-down";
@@ -67,7 +67,7 @@ TEST(AppMoverScreen, the_dialog_lists_windows_and_apps_with_the_selection_and_th
 
   mover.setQuery("nothing like this");
   auto* empty = screen.find("appMoverEmpty");
-  ASSERT_TRUE(ScreenWindow::until([&] { return empty->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return empty->isVisible(); }));
   EXPECT_TRUE(screen.save("app_mover_dialog_no_match"));
 }
 
@@ -85,18 +85,18 @@ AppWindow {
 )";
 
 TEST(AppMoverScreen, the_shortcut_choice_opens_with_its_recorder) {
-  ScreenWindow screen;
+  DocumentWindow screen;
   ASSERT_TRUE(screen.load(kShortcutPage));
   auto* button = screen.find("shortcut");
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(button->property("text").toString().endsWith("Set Shortcut"));
   QMetaObject::invokeMethod(button, "clicked");
   QQuickItem* recorder = nullptr;
-  ASSERT_TRUE(ScreenWindow::until([&] {
+  ASSERT_TRUE(DocumentWindow::until([&] {
     recorder = screen.find("hotKeyRecorder");
     return recorder != nullptr && recorder->isVisible() && recorder->height() > 0;
   }));
-  ASSERT_TRUE(ScreenWindow::until([&] { return recorder->hasActiveFocus(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return recorder->hasActiveFocus(); }));
   EXPECT_TRUE(screen.save("app_mover_shortcut_choice"));
 }
 
@@ -137,26 +137,25 @@ TEST(AppMoverScreen, the_window_shows_the_app_movers_dialog_while_it_is_open) {
   links.screens = std::make_shared<StillScreens>();
   links.window = std::make_shared<StillWindow>();
   links.api = &api;
-  auto& mover = core::Locator::instance().add(std::make_unique<AppMoverManager>(links),
-                                              QStringLiteral("AppMoverManager"));
+  auto& mover = AppMoverManager::registerInLocator(links);
   {
-    ScreenWindow screen;
+    DocumentWindow screen;
     ASSERT_TRUE(screen.load(kHostPage));
     auto shown = mover.showAppMoverAtCursor();
     QQuickItem* dialog = nullptr;
-    ASSERT_TRUE(ScreenWindow::until([&] {
+    ASSERT_TRUE(DocumentWindow::until([&] {
       dialog = screen.find("AppMoverDialog");
       return dialog != nullptr && dialog->isVisible() && mover.dialog() != nullptr;
     }));
     // The popup fades in: drawn once it is fully there.
-    ASSERT_TRUE(ScreenWindow::until([&] {
+    ASSERT_TRUE(DocumentWindow::until([&] {
       return dialog->parentItem() != nullptr && dialog->parentItem()->opacity() == 1.0 &&
              dialog->parentItem()->scale() == 1.0;
     }));
     EXPECT_TRUE(screen.save("app_mover_dialog_over_window"));
     mover.dialog()->keyPressed(Qt::Key_Escape);
     QCoro::waitFor(std::move(shown));
-    EXPECT_TRUE(ScreenWindow::until([&] { return !dialog->isVisible(); }));
+    EXPECT_TRUE(DocumentWindow::until([&] { return !dialog->isVisible(); }));
   }
   core::Locator::instance().clear();
 }

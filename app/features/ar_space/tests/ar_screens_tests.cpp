@@ -4,25 +4,25 @@
 
 #include "app/features/ar_space/ar_view_controller.h"
 #include "app/features/ar_space/disconnect_button_controller.h"
-#include "app/features/ar_space/tests/screen_window.h"
-#include "app/features/ar_space/tests/screen_world.h"
 #include "app/services/tests/waiting_deep_link.h"
+#include "app/testing/page_window.h"
+#include "app/testing/screen_world.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
 namespace app::features::ar_space {
 namespace {
 
-using testing::monitor;
-using testing::ScreenWindow;
-using testing::ScreenWorld;
-using testing::virtual_glasses;
+using app::testing::monitor;
+using app::testing::PageWindow;
+using app::testing::ScreenWorld;
+using app::testing::virtual_glasses;
 
 TEST(ArScreen, without_a_display_it_offers_the_selection_and_a_choice_shows_the_setup) {
   ScreenWorld world({monitor(1, "DELL U2720Q"), monitor(2, "Glasses Display", 1920, 1080)});
   auto glasses = virtual_glasses();
   world.bridge->setSelectedDevice(glasses);
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   auto* page = screen.show(QStringLiteral("features/ar_space/ArView.qml"),
                            {{QStringLiteral("device"), QVariant::fromValue(glasses)},

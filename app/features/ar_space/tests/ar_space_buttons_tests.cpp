@@ -3,14 +3,14 @@
 
 #include "app/features/ar_space/ar_space_buttons_controller.h"
 #include "app/features/ar_space/connect_button_controller.h"
-#include "app/features/ar_space/tests/screen_world.h"
+#include "app/testing/screen_world.h"
 
 namespace app::features::ar_space {
 namespace {
 
 namespace server = ipc_messages::server_message;
 using B = ArSpaceButtonsController;
-using testing::ScreenWorld;
+using app::testing::ScreenWorld;
 
 std::vector<server::CameraMoveInput> moves(const ScreenWorld& world) {
   std::vector<server::CameraMoveInput> out;
@@ -111,7 +111,7 @@ TEST(ArSpaceCommands, the_add_desktop_tile_needs_its_type_and_virtual_display_su
 TEST(LaunchButton, the_calibration_hint_is_remembered_per_vendor) {
   ScreenWorld world;
   EXPECT_EQ(ConnectButtonController::calibrationDialogKey(), "calibrate_null");
-  world.bridge->setSelectedDevice(testing::virtual_glasses());
+  world.bridge->setSelectedDevice(app::testing::virtual_glasses());
   EXPECT_EQ(ConnectButtonController::calibrationDialogKey(), "calibrate_13080");
 }
 

@@ -6,14 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+
 #include <csignal>
 #include <filesystem>
+#include <memory>
 
 #include "app/features/ar_space/ar_view_controller.h"
 #include "app/features/ar_space/connect_button_controller.h"
 #include "app/features/ar_space/demo_pilot.h"
-#include "app/features/display_setup/advanced_setup_controller.h"
-#include "app/features/glasses/glasses_settings_controller.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/renderer_requests.h"
 #include "app/services/native/virtual_display_service.h"
@@ -30,6 +32,15 @@ namespace fs = std::filesystem;
 using services::testing::events_until;
 
 fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+/// A controller of another screen, made by its QML type as that screen makes it.
+std::unique_ptr<QObject> make(QQmlEngine& engine, const char* type) {
+  QQmlComponent component(&engine);
+  component.setData(QByteArray("import OrvelXr\n") + type + " {}", QUrl());
+  std::unique_ptr<QObject> made(component.create());
+  EXPECT_NE(made, nullptr) << type << ": " << component.errorString().toStdString();
+  return made;
+}
 
 TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_and_leaving_ends_it) {
   const fs::path library = build_folder() / "lib" / "libnative_core.so";
@@ -65,17 +76,20 @@ TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_an
 
   std::int64_t pid = 0;
   {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     // The AR screen with the advanced setup: the glasses' display, then Launch.
     ArViewController view;
     view.setDevice(QVariant::fromValue(*glasses));
     view.componentComplete();
     view.setSelectedDisplay(glasses_monitor.id);
     ASSERT_TRUE(view.showSetup());
-    display_setup::AdvancedSetupController setup;
-    setup.setDevice(QVariant::fromValue(*glasses));
+    const auto setup = make(engine, "AdvancedSetupController");
+    ASSERT_NE(setup, nullptr);
+    setup->setProperty("device", QVariant::fromValue(*glasses));
     ConnectButtonController launch;
-    QObject::connect(&launch, &ConnectButtonController::launchRequested, &setup,
-                     &display_setup::AdvancedSetupController::connectRiRidid);
+    QObject::connect(&launch, &ConnectButtonController::launchRequested, setup.get(),
+                     [&setup] { QMetaObject::invokeMethod(setup.get(), "connectRiRidid"); });
     launch.onConnectTap();
     ASSERT_TRUE(press_dialog_action(QStringLiteral("OK")));
     ASSERT_TRUE(events_until([&] { return riridid.isConnected(); }, std::chrono::seconds(30)))
@@ -88,14 +102,14 @@ TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_an
     EXPECT_GE(services::testing::log_mentions("\"friendly_name\":\"" + desktop.friendly_name), 1);
 
     // The tuning screen: a new field of view reaches the renderer, which reports it back.
-    glasses::GlassesSettingsController tuning;
-    tuning.componentComplete();  // as the screen does once it is built
+    const auto tuning = make(engine, "GlassesSettingsController");
+    ASSERT_NE(tuning, nullptr);
     QCoro::waitFor(riridid.syncGlassesSettingsFromRiRidid());
     ASSERT_TRUE(events_until([&] { return riridid.glassesSettings().has_value(); },
                              std::chrono::seconds(10)));
     const float before = riridid.glassesSettings()->camera_fov.value_or(0.0f);
     const double wanted = before == 40.0f ? 35.0 : 40.0;
-    tuning.setFov(wanted);
+    QMetaObject::invokeMethod(tuning.get(), "setFov", Q_ARG(double, wanted));
     ASSERT_TRUE(events_until(
         [&] {
           (void)riridid.syncGlassesSettingsFromRiRidid();
@@ -103,7 +117,7 @@ TEST(ArSpaceEndToEnd, the_launch_starts_the_renderer_a_tuning_edit_comes_back_an
         },
         std::chrono::seconds(10)))
         << "the renderer reports " << riridid.glassesSettings()->camera_fov.value_or(-1.0f);
-    EXPECT_DOUBLE_EQ(tuning.fov(), wanted);
+    EXPECT_DOUBLE_EQ(tuning->property("fov").toDouble(), wanted);
   }
   // Leaving the AR screen stopped the renderer and its process group.
   EXPECT_TRUE(events_until([&] { return ::kill(static_cast<pid_t>(-pid), 0) != 0; },

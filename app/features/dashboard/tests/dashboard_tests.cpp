@@ -8,10 +8,10 @@
 
 #include "app/core/capabilities.h"
 #include "app/core/l10n/s.h"
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
 #include "app/features/dashboard/dashboard_cards.h"
 #include "app/features/dashboard/dashboard_controller.h"
-#include "app/features/home/linked_pages.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/native/testing/native_test_records.h"
@@ -134,9 +134,9 @@ TEST_F(DashboardTest, each_entry_pushes_its_screen_for_the_device) {
   dashboard.openWebXR();
   dashboard.openEnvironment();
   ASSERT_EQ(pushed.size(), 6u);
-  const std::vector<QString> expected{pages::kArView,     pages::kArView,
-                                      pages::kGamingMode, pages::kGlassesOsd,
-                                      pages::kWebXR,      pages::kManageEnvironment};
+  const std::vector<QString> expected{core::pages::kArView,     core::pages::kArView,
+                                      core::pages::kGamingMode, core::pages::kGlassesOsd,
+                                      core::pages::kWebXR,      core::pages::kManageEnvironment};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(pushed[i].first, expected[i]);
   EXPECT_EQ(pushed[0].second.value("advancedSetup"), QVariant(false));
   EXPECT_EQ(pushed[1].second.value("advancedSetup"), QVariant(true));

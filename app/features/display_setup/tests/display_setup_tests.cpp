@@ -1,19 +1,18 @@
-// The display setups: the texts of monitors and offered sizes, the layout grid and the ultrawide
-// outline; the monitor list's changes reaching the renderer, the size picker's restore, the saved
-// setups page and the launch rules; and the screens saved as pictures.
+// The display setups: the ultrawide outline and the layout preview; the monitor list's changes
+// reaching the renderer, the size picker's restore, the saved setups page and the launch rules;
+// and the screens saved as pictures.
 #include <gtest/gtest.h>
 
-#include "app/features/ar_space/tests/screen_window.h"
-#include "app/features/ar_space/tests/screen_world.h"
 #include "app/features/display_setup/advanced_setup_controller.h"
 #include "app/features/display_setup/basic_setup_controller.h"
 #include "app/features/display_setup/monitor_items_controller.h"
-#include "app/features/display_setup/monitor_texts.h"
 #include "app/features/display_setup/preview_geometry.h"
 #include "app/features/display_setup/remove_all_controller.h"
 #include "app/features/display_setup/resolution_picker_controller.h"
 #include "app/features/display_setup/saved_setups_controller.h"
 #include "app/features/display_setup/ultrawide_outline.h"
+#include "app/testing/page_window.h"
+#include "app/testing/screen_world.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
@@ -22,65 +21,13 @@ namespace {
 
 namespace server = ipc_messages::server_message;
 namespace window_type = common_kox::data::rendering_window_type;
+using app::testing::monitor;
+using app::testing::PageWindow;
+using app::testing::ScreenWorld;
+using app::testing::virtual_glasses;
 using common_kox::data::Fps;
 using common_kox::data::Resolution;
 using services::native::VirtualDisplayResolution;
-using testing::monitor;
-using testing::ScreenWindow;
-using testing::ScreenWorld;
-using testing::virtual_glasses;
-
-RenderingWindow display(float rate, bool primary = false) {
-  auto w = monitor(3, "LG", 2560, 1440);
-  w.window_type = window_type::Display{0.0f, rate, primary};
-  return w;
-}
-
-TEST(MonitorTexts, refresh_rates_and_lines_read_as_the_screens_show_them) {
-  const std::vector<std::pair<RenderingWindow, QString>> rates = {
-      {display(60.0f), "60.0"}, {display(59.94f), "59.94"}, {display(144.0f), "144.0"}};
-  for (const auto& [w, text] : rates) EXPECT_EQ(refresh_rate_text(w), text);
-  auto picked = monitor(4, "Browser");
-  picked.window_type = window_type::PickedTarget{true};
-  EXPECT_EQ(refresh_rate_text(picked), "60.0");
-
-  auto lg = display(144.0f, true);
-  lg.properties.capture_resolution = Resolution::R1440p;
-  lg.properties.capture_fps = Fps::F120;
-  EXPECT_EQ(monitor_line(lg), "2560x1440 @144.0Hz ( Rendering: 1440p @120Hz ) \u270E");
-  EXPECT_EQ(monitor_selection_subtitle(lg), "2560x1440 @ 144.0Hz");
-  EXPECT_TRUE(is_primary_display(lg));
-  EXPECT_FALSE(is_primary_display(picked));
-
-  // An output-less area has no rate to tell.
-  auto area = display(0.0f);
-  area.properties = lg.properties;
-  EXPECT_EQ(monitor_selection_subtitle(area), "2560x1440");
-  EXPECT_EQ(monitor_line(area), "2560x1440 ( Rendering: 1440p @120Hz ) \u270E");
-}
-
-TEST(MonitorTexts, offered_sizes_read_with_title_label_and_ratio) {
-  const auto& options = VirtualDisplayResolution::options();
-  EXPECT_EQ(resolution_entry_text(options[1], "Virtual displays resolution"),
-            "Virtual displays resolution: 3840x2160 (4K UHD 16:9)");
-  VirtualDisplayResolution bare{800, 600, "", "", {60}};
-  EXPECT_EQ(resolution_entry_text(bare, ""), "800x600");
-}
-
-TEST(LayoutGrid, one_column_per_156_pixels_from_one_to_three) {
-  const std::vector<std::pair<double, int>> cases = {{0, 1},   {100, 1}, {155.9, 1}, {312, 2},
-                                                     {467, 2}, {468, 3}, {4000, 3}};
-  for (const auto& [width, columns] : cases)
-    EXPECT_EQ(layout_grid_columns(width), columns) << width;
-}
-
-TEST(LayoutGrid, the_gap_slider_needs_two_enabled_monitors) {
-  auto a = monitor(1, "A"), b = monitor(2, "B");
-  EXPECT_TRUE(is_single_monitor({a}));
-  EXPECT_FALSE(is_single_monitor({a, b}));
-  b.properties.enabled = false;
-  EXPECT_TRUE(is_single_monitor({a, b}));
-}
 
 TEST(UltrawideOutline, the_edges_bow_inwards_and_the_outline_closes) {
   const Outline o = ultrawide_outline(210, 100);
@@ -287,7 +234,7 @@ TEST(DisplaySetupScreens, the_basic_and_advanced_setups_are_saved_as_pictures) {
   auto glasses = virtual_glasses();
   world.bridge->setSelectedDevice(glasses);
   world.bridge->setSelectedDisplayForGlasses(glasses, world.monitors[1]);
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   screen.show(QStringLiteral("features/ar_space/ArView.qml"),
               {{QStringLiteral("device"), QVariant::fromValue(glasses)}});
@@ -318,7 +265,7 @@ TEST(DisplaySetupScreens, the_saved_setups_page_is_saved_as_a_picture) {
   world.api.answer_value<std::vector<RenderingWindow>>(
       "display_setup_manager_get_rendering_windows",
       std::vector<RenderingWindow>{monitor(3, "A"), monitor(4, "B", 2560, 1440)});
-  ScreenWindow screen;
+  PageWindow screen;
   auto* page = screen.show(QStringLiteral("features/display_setup/SavedSetups.qml"));
   ASSERT_NE(page, nullptr);
   auto* saved = page->property("controller").value<QObject*>();

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <set>
 
-#include "app/features/ar_space/tests/screen_world.h"
 #include "app/features/environments/environment_files.h"
 #include "app/features/environments/manage_environment_controller.h"
+#include "app/testing/screen_world.h"
 #include "shared/test_support/archive_file.h"
 
 namespace app::features::environments {
@@ -158,7 +158,7 @@ TEST(EnvironmentFiles, an_export_replaces_the_target_whole_and_a_failed_one_leav
 class ManagerTest : public ::testing::Test {
  protected:
   fs::path assets() const { return world.files->riRididAssetsPath().toStdString(); }
-  testing::ScreenWorld world;
+  app::testing::ScreenWorld world;
 };
 
 TEST_F(ManagerTest, one_environment_at_a_time_is_handed_to_the_renderer) {

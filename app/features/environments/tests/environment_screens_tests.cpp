@@ -5,21 +5,21 @@
 #include <QMetaObject>
 #include <QQuickItem>
 
-#include "app/features/ar_space/tests/screen_window.h"
-#include "app/features/ar_space/tests/screen_world.h"
+#include "app/testing/page_window.h"
+#include "app/testing/screen_world.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
 namespace app::features::environments {
 namespace {
 
-using testing::ScreenWindow;
-using testing::ScreenWorld;
+using app::testing::PageWindow;
+using app::testing::ScreenWorld;
 constexpr auto kPage = "features/environments/ManageEnvironment.qml";
 
 TEST(ManageEnvironmentScreen, shows_the_empty_state_then_the_environments_with_the_active_one) {
   ScreenWorld world;
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   screen.show(QString::fromLatin1(kPage));
   auto* empty = screen.find("emptyState");
@@ -61,7 +61,7 @@ TEST(ManageEnvironmentScreen, shows_the_empty_state_then_the_environments_with_t
 TEST(ManageEnvironmentScreen, the_name_dialog_shows_the_first_broken_rule) {
   ScreenWorld world;
   world.folder.write("data/assets/forest/room.glb", "");
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   screen.show(QString::fromLatin1(kPage));
   auto* dialog = screen.find<QObject>("nameDialog");
@@ -78,7 +78,7 @@ TEST(ManageEnvironmentScreen, the_name_dialog_shows_the_first_broken_rule) {
 TEST(ManageEnvironmentScreen, a_chosen_file_is_imported_under_the_accepted_name) {
   ScreenWorld world;
   world.folder.write("picked/Night Sky.exr", "exr");
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   auto* page = screen.show(QString::fromLatin1(kPage));
   ASSERT_NE(page, nullptr);

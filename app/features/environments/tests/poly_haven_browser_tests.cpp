@@ -8,8 +8,6 @@
 #include <QMetaObject>
 
 #include "app/core/locator.h"
-#include "app/features/ar_space/tests/screen_window.h"
-#include "app/features/ar_space/tests/screen_world.h"
 #include "app/features/environments/environment_files.h"
 #include "app/features/environments/manage_environment_controller.h"
 #include "app/features/environments/poly_haven_browser_controller.h"
@@ -17,18 +15,20 @@
 #include "app/features/environments/poly_haven_paths.h"
 #include "app/services/poly_haven_service.h"
 #include "app/services/tests/local_http_server.h"
+#include "app/testing/page_window.h"
+#include "app/testing/screen_world.h"
 
 namespace app::features::environments {
 namespace {
 
 namespace fs = std::filesystem;
 namespace ph = services::polyheaven_client;
+using app::testing::PageWindow;
+using app::testing::ScreenWorld;
 using services::PolyHavenDownloadOption;
 using services::testing::HttpExchange;
 using services::testing::HttpReply;
 using services::testing::LocalHttpServer;
-using testing::ScreenWindow;
-using testing::ScreenWorld;
 
 QByteArray thumbnail_png(QColor colour) {
   QImage image(64, 48, QImage::Format_RGB32);
@@ -220,7 +220,7 @@ TEST(PolyHavenDownload, without_options_the_download_button_does_nothing) {
 TEST(PolyHavenScreens, the_page_its_paging_and_the_download_dialog_are_saved_as_pictures) {
   ScreenWorld world;
   PolyHavenWorld haven(25);
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   screen.show(QString::fromLatin1(kPolyHavenBrowserPage));
   auto* grid = screen.find("assetGrid");
@@ -284,7 +284,7 @@ TEST(PolyHavenScreens, the_page_its_paging_and_the_download_dialog_are_saved_as_
 TEST(PolyHavenScreens, the_manager_lists_what_was_downloaded_once_the_page_is_closed) {
   ScreenWorld world;
   PolyHavenWorld haven(2);
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   screen.show(QStringLiteral("features/environments/ManageEnvironment.qml"));
   auto* manager = screen.top()->property("controller").value<QObject*>();

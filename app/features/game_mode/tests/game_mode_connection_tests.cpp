@@ -4,12 +4,12 @@
 
 #include <QCoreApplication>
 
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/fake_glasses_renderer.h"
 
 namespace app::features::game_mode {
 namespace {
 
-using glasses::testing::FakeGlassesRenderer;
+using app::testing::FakeGlassesRenderer;
 namespace fe = ar_driver_utils::fusion_event;
 namespace fc = ar_driver_utils::fusion_command;
 

@@ -11,9 +11,9 @@
 #include "app/features/game_mode/gamepad_controller.h"
 #include "app/features/game_mode/gaming_mode_controller.h"
 #include "app/features/game_mode/vr_to_3d_config_controller.h"
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
-#include "app/features/glasses/testing/screen_window.h"
 #include "app/services/native/testing/fake_native_core_api.h"
+#include "app/testing/document_window.h"
+#include "app/testing/fake_glasses_renderer.h"
 #include "shared/test_support/temp_folder.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -21,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 namespace app::features::game_mode {
 namespace {
 
-using features::testing::ScreenWindow;
+using app::testing::DocumentWindow;
 
 QByteArray page(const char* body, int width = 900, int height = 1000) {
   return QStringLiteral(R"(
@@ -57,16 +57,16 @@ TEST(GameModeScreens, the_gamepad_screen_shows_the_running_server) {
   // The pad's last replies arrive on the event loop, while the fake still answers.
   auto settle = qScopeGuard([&] {
     owned.reset();
-    ScreenWindow::until([&] { return api.calls_named("vigem_service_disconnect") >= 2; });
+    DocumentWindow::until([&] { return api.calls_named("vigem_service_disconnect") >= 2; });
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   });
 
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("pad", &pad);
   ASSERT_TRUE(screen.load(page("GamepadView { controller: pad }", 900, 600)));
   auto* body = screen.find("gamepadReadyBody");
   ASSERT_NE(body, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return body->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return body->isVisible(); }));
   pad.setHost(QStringLiteral("127.0.0.1"));
   pad.setPort(QStringLiteral("47311"));
   QCoro::waitFor(pad._listenToUdpGamepadInputs());
@@ -79,17 +79,17 @@ TEST(GameModeScreens, the_gamepad_screen_without_a_driver_offers_the_install) {
   GamepadLinks links;
   links.driverVersion = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
   GamepadController pad(links);
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("pad", &pad);
   ASSERT_TRUE(screen.load(page("GamepadView { controller: pad }", 900, 500)));
   auto* body = screen.find("gamepadInstallBody");
   ASSERT_NE(body, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return body->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return body->isVisible(); }));
   EXPECT_TRUE(screen.save("game_mode_gamepad_install"));
 }
 
 TEST(GameModeScreens, the_connection_screen_follows_the_calibration) {
-  auto renderer = std::make_shared<glasses::testing::FakeGlassesRenderer>();
+  auto renderer = std::make_shared<app::testing::FakeGlassesRenderer>();
   GameModeConnectionController::Links links;
   links.renderer = renderer;
   links.presentError = [](const QString&) {};
@@ -101,12 +101,12 @@ TEST(GameModeScreens, the_connection_screen_follows_the_calibration) {
       {"steamVR", "SteamVR", "\U0001F3AE", services::ArServerType::udp,
        services::NetworkProtocolConfig{}});
   connection.open();
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("connection", &connection);
   ASSERT_TRUE(screen.load(page("GameModeConnectionView { controller: connection }", 900, 900)));
   auto* waiting = screen.find("connectingPanel");
   ASSERT_NE(waiting, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return waiting->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return waiting->isVisible(); }));
   EXPECT_TRUE(screen.save("game_mode_connection_waiting"));
 
   namespace fe = ar_driver_utils::fusion_event;
@@ -116,7 +116,7 @@ TEST(GameModeScreens, the_connection_screen_follows_the_calibration) {
   renderer->push(ar_driver_utils::FusionEvent{fe::CalibrationProgress{0.5f}});
   auto* progress = screen.find("progressPanel");
   ASSERT_NE(progress, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return progress->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return progress->isVisible(); }));
   EXPECT_TRUE(screen.save("game_mode_connection_calibrating"));
 }
 
@@ -148,12 +148,12 @@ TEST(GameModeScreens, the_game_mode_screen_shows_the_handlers_and_the_driver) {
   gaming.open();
   gaming.toggleDriverArea();
 
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("gaming", &gaming);
   ASSERT_TRUE(screen.load(page("GamingModeView { controller: gaming }", 1000, 1100)));
   auto* chips = screen.find("driverChips");
   ASSERT_NE(chips, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return chips->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return chips->isVisible(); }));
   EXPECT_TRUE(screen.save("game_mode_view"));
 }
 
@@ -172,12 +172,12 @@ TEST(GameModeScreens, the_configuration_editor_shows_the_file_in_sections) {
     return std::optional(std::tuple(QStringLiteral("XREAL One Pro"), 3840, 1080));
   };
   VrTo3dConfigController editor(links);
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("editor", &editor);
   ASSERT_TRUE(screen.load(page("VrTo3dConfigManager { controller: editor }", 1000, 2400)));
   auto* body = screen.find("configBody");
   ASSERT_NE(body, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return body->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return body->isVisible(); }));
   auto* card = screen.find("displayCardText");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->property("text").toString(), "XREAL One Pro (3840x1080) (Index:0)");

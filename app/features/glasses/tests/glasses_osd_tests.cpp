@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/fake_glasses_renderer.h"
 
 namespace app::features::glasses {
 namespace {
@@ -14,7 +14,7 @@ namespace gs = ar_driver_utils::glass_setting;
 using ar_driver_utils::FusionCommand;
 using ar_driver_utils::FusionEvent;
 using K = GlassSettingKind;
-using testing::FakeGlassesRenderer;
+using app::testing::FakeGlassesRenderer;
 
 class GlassesOsd : public ::testing::Test {
  protected:

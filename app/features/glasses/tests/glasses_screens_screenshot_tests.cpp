@@ -6,16 +6,16 @@
 #include "app/features/glasses/glasses_osd_controller.h"
 #include "app/features/glasses/glasses_settings_controller.h"
 #include "app/features/glasses/imu_filter_controller.h"
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
-#include "app/features/glasses/testing/screen_window.h"
+#include "app/testing/document_window.h"
+#include "app/testing/fake_glasses_renderer.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
 namespace app::features::glasses {
 namespace {
 
-using features::testing::ScreenWindow;
-using testing::FakeGlassesRenderer;
+using app::testing::DocumentWindow;
+using app::testing::FakeGlassesRenderer;
 
 constexpr char kTuningPage[] = R"(
 import QtQuick
@@ -45,19 +45,19 @@ TEST(GlassesScreens, the_tuning_page_shows_the_reported_tuning_and_a_selected_pa
   GlassesSettingsController tuning(renderer);
   tuning.tapGlassesNode("roll");
 
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("tuning", &tuning);
   ASSERT_TRUE(screen.load(kTuningPage));
   auto* cards = screen.find("tuningCards");
   ASSERT_NE(cards, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return cards->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return cards->isVisible(); }));
   EXPECT_TRUE(screen.save("glasses_tuning"));
 
   // Offline the page shows only the hint.
   renderer->setConnected(false);
   auto* hint = screen.find("offlineHint");
   ASSERT_NE(hint, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return hint->isVisible() && !cards->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return hint->isVisible() && !cards->isVisible(); }));
   EXPECT_TRUE(screen.save("glasses_tuning_offline"));
 }
 
@@ -84,12 +84,12 @@ TEST(GlassesScreens, the_embedded_tuning_of_game_mode_has_the_header_and_no_paus
   renderer->settings =
       ar_driver_utils::GlassesSettingsUpdate{40.0f, ar_driver_utils::data::GlassStatePersistent{}};
   GlassesSettingsController tuning(renderer);
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("tuning", &tuning);
   ASSERT_TRUE(screen.load(kEmbeddedTuning));
   auto* cards = screen.find("tuningCards");
   ASSERT_NE(cards, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return cards->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return cards->isVisible(); }));
   EXPECT_EQ(screen.find("pauseSwitch")->isVisible(), false);
   EXPECT_EQ(screen.find("fovSlider")->isVisible(), false);
   EXPECT_TRUE(screen.save("glasses_tuning_embedded"));
@@ -117,11 +117,11 @@ TEST(GlassesScreens, the_imu_filter_choice_shows_the_selected_card_with_its_slid
     co_return ar_driver_utils::imu_filter::Mahony{0.05, 0.02};
   };
   ImuFilterController choice(links);
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("choice", &choice);
   ASSERT_TRUE(screen.load(kImuPage));
   auto* kp = screen.find("slider_kp");
-  ASSERT_TRUE(ScreenWindow::until([&] {
+  ASSERT_TRUE(DocumentWindow::until([&] {
     kp = screen.find("slider_kp");
     return kp != nullptr;
   }));
@@ -153,7 +153,7 @@ TEST(GlassesScreens, the_on_screen_display_shows_the_connect_card_then_the_glass
   services::native::ArDevice device;
   device.name = "XREAL Air 2 Pro";
   GlassesOsdController osd(renderer, device);
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("osd", &osd);
   ASSERT_TRUE(screen.load(kOsdPage));
 
@@ -163,7 +163,7 @@ TEST(GlassesScreens, the_on_screen_display_shows_the_connect_card_then_the_glass
   renderer->setConnected(false);
   auto* status = screen.find("osdStatus");
   ASSERT_NE(status, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return status->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return status->isVisible(); }));
   EXPECT_EQ(status->property("text").toString(), "Glasses disconnected");
   EXPECT_TRUE(screen.save("glasses_osd_connect"));
 
@@ -181,9 +181,9 @@ TEST(GlassesScreens, the_on_screen_display_shows_the_connect_card_then_the_glass
       fe::GlassSetting{gs::DisplayMode{ar_driver_utils::DisplayMode::HalfSBS}}});
   auto* settings = screen.find("osdSettings");
   ASSERT_NE(settings, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return settings->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return settings->isVisible(); }));
   auto* brightness = screen.find("osdSlider_0");
-  ASSERT_TRUE(ScreenWindow::until([&] {
+  ASSERT_TRUE(DocumentWindow::until([&] {
     brightness = screen.find("osdSlider_0");
     return brightness != nullptr;
   }));

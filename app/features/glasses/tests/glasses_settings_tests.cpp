@@ -4,15 +4,15 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/features/glasses/axis_pairing.h"
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/fake_glasses_renderer.h"
 
 namespace app::features::glasses {
 namespace {
 
+using app::testing::FakeGlassesRenderer;
 using ar_driver_utils::GlassesSettingsUpdate;
 using ar_driver_utils::data::AxisPair;
 using ar_driver_utils::data::GlassStatePersistent;
-using testing::FakeGlassesRenderer;
 namespace sm = ipc_messages::server_message;
 
 GlassStatePersistent reported_state() {

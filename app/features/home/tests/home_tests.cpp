@@ -9,9 +9,9 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
 #include "app/features/home/home_controller.h"
-#include "app/features/home/linked_pages.h"
 #include "app/features/home/remote_address.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
@@ -128,7 +128,7 @@ TEST_F(HomeTest, trying_without_glasses_adds_the_virtual_device_once_and_opens_i
   EXPECT_EQ(home.devices()[0].toMap().value(QStringLiteral("name")),
             QStringLiteral("Virtual Device"));
   EXPECT_GE(changed, 1);
-  EXPECT_EQ(gone, (std::vector<QString>{pages::kDashboard, pages::kDashboard}));
+  EXPECT_EQ(gone, (std::vector<QString>{core::pages::kDashboard, core::pages::kDashboard}));
   EXPECT_EQ(connected_device(), kVirtual);
   EXPECT_EQ(bridge.selectedDevice(), kVirtual);
   EXPECT_TRUE(pushed.empty());
@@ -139,7 +139,7 @@ TEST_F(HomeTest, in_basic_mode_connecting_pushes_the_ar_screen_without_advanced_
   HomeController home(links());
   home.connectDevice(kAir);
   EXPECT_TRUE(gone.empty());
-  EXPECT_EQ(pushed, std::vector<QString>{pages::kArView});
+  EXPECT_EQ(pushed, std::vector<QString>{core::pages::kArView});
   EXPECT_EQ(last_properties.value(QStringLiteral("advancedSetup")), QVariant(false));
   EXPECT_EQ(connected_device(), kAir);
 }
@@ -152,7 +152,7 @@ TEST_F(HomeTest, an_empty_refresh_asks_to_connect_glasses_and_leads_to_usb_detec
   EXPECT_EQ(shown->title(), QStringLiteral("No glasses detected"));
   EXPECT_EQ(shown->message(), QStringLiteral("Please connect your glasses"));
   shown->trigger(1);
-  EXPECT_EQ(pushed, std::vector<QString>{pages::kDetectUsb});
+  EXPECT_EQ(pushed, std::vector<QString>{core::pages::kDetectUsb});
 
   api.answer_value<std::vector<ArDevice>>("glasses_service_get_connected_devices", {kAir});
   QCoro::waitFor(home.refreshDevices());
@@ -197,7 +197,7 @@ TEST_F(HomeTest, the_remote_dialog_connects_or_switches_the_remote_device_off) {
   QCoro::waitFor(home.connectRemote());
   ASSERT_NE(dialog(), nullptr);
   dialog()->trigger(1);
-  EXPECT_EQ(gone, std::vector<QString>{pages::kDashboard});
+  EXPECT_EQ(gone, std::vector<QString>{core::pages::kDashboard});
   EXPECT_EQ(connected_device()->id, "remote");
   EXPECT_EQ(dialog(), nullptr);
 }
@@ -208,7 +208,7 @@ TEST_F(HomeTest, settings_changed_there_take_effect_when_they_close) {
   QObject::connect(&home, &HomeController::settingsChanged, [&] { ++settings; });
   storage.setShouldUseOpenXrDevice(true);
   QCoro::waitFor(home.settings());
-  EXPECT_EQ(pushed, std::vector<QString>{pages::kSettings});
+  EXPECT_EQ(pushed, std::vector<QString>{core::pages::kSettings});
   EXPECT_EQ(settings, 1);
   EXPECT_TRUE(home.shouldUseOpenXrDevice());
 }

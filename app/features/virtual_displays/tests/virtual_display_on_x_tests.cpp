@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "app/features/ar_space/tests/screen_window.h"
-#include "app/features/ar_space/tests/screen_world.h"
 #include "app/features/virtual_displays/add_virtual_displays_controller.h"
 #include "app/features/virtual_displays/display_selection_controller.h"
 #include "app/services/tests/locator_services.h"
+#include "app/testing/page_window.h"
+#include "app/testing/screen_world.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
@@ -25,9 +25,9 @@ namespace app::features::virtual_displays {
 namespace {
 
 namespace fs = std::filesystem;
+using app::testing::PageWindow;
+using app::testing::virtual_glasses;
 using services::testing::events_until;
-using testing::ScreenWindow;
-using testing::virtual_glasses;
 
 constexpr int k1920x1080 = 14;
 
@@ -84,7 +84,7 @@ TEST(VirtualDisplayWithoutSpareOutput, the_app_adds_a_display_and_its_monitor_se
             std::tuple(1920, 1920u, 1080u));
 
   {
-    ScreenWindow screen;
+    PageWindow screen;
     ASSERT_NE(screen.window, nullptr);
     screen.show(QStringLiteral("features/virtual_displays/MonitorSelectionView.qml"),
                 {{QStringLiteral("device"), QVariant::fromValue(virtual_glasses())},

@@ -2,10 +2,10 @@
 // for, the default name, the choice stored for the glasses; both saved as pictures.
 #include <gtest/gtest.h>
 
-#include "app/features/ar_space/tests/screen_window.h"
-#include "app/features/ar_space/tests/screen_world.h"
 #include "app/features/virtual_displays/add_virtual_displays_controller.h"
 #include "app/features/virtual_displays/display_selection_controller.h"
+#include "app/testing/page_window.h"
+#include "app/testing/screen_world.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
@@ -13,10 +13,10 @@ namespace app::features::virtual_displays {
 namespace {
 
 namespace window_type = common_kox::data::rendering_window_type;
-using testing::monitor;
-using testing::ScreenWindow;
-using testing::ScreenWorld;
-using testing::virtual_glasses;
+using app::testing::monitor;
+using app::testing::PageWindow;
+using app::testing::ScreenWorld;
+using app::testing::virtual_glasses;
 
 constexpr int k2560x1440 = 11;
 constexpr int k1920x1080 = 14;
@@ -92,7 +92,7 @@ TEST(VirtualDisplayScreens, the_add_page_and_the_monitor_selection_are_saved_as_
   auto primary = monitor(1, "LG UltraGear", 2560, 1440);
   primary.window_type = window_type::Display{0.0f, 144.0f, true};
   ScreenWorld world({primary, monitor(2, "Glasses Display")});
-  ScreenWindow screen;
+  PageWindow screen;
   ASSERT_NE(screen.window, nullptr);
   screen.show(QStringLiteral("features/virtual_displays/AddVirtualDisplays.qml"));
   ASSERT_TRUE(services::testing::events_until([&] {

@@ -12,7 +12,7 @@ namespace fc = ar_driver_utils::fusion_command;
 
 }  // namespace
 
-LobbyGlassesLink::LobbyGlassesLink(std::shared_ptr<glasses::GlassesRenderer> renderer,
+LobbyGlassesLink::LobbyGlassesLink(std::shared_ptr<services::GlassesRenderer> renderer,
                                    services::native::ArDevice device, quint16 port, QObject* parent)
     : QObject(parent), renderer_(std::move(renderer)), device_(std::move(device)), port_(port) {
   if (renderer_) {
@@ -20,7 +20,7 @@ LobbyGlassesLink::LobbyGlassesLink(std::shared_ptr<glasses::GlassesRenderer> ren
     fusion_ = renderer_->fusionEvents([self](const ar_driver_utils::FusionEvent& event) {
       if (self) self->onFusionEvent(event);
     });
-    connect(renderer_.get(), &glasses::GlassesRenderer::isConnectedChanged, this,
+    connect(renderer_.get(), &services::GlassesRenderer::isConnectedChanged, this,
             &LobbyGlassesLink::onConnectionChanged);
   }
   if (auto* hotkeys = core::Locator::instance().find<services::HotkeyService>()) {

@@ -12,9 +12,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/features/glasses/glasses_renderer.h"
 #include "app/features/vr_video/lobby/head_tracking.h"
 #include "app/features/vr_video/player_controller.h"
+#include "app/services/glasses_renderer.h"
 #include "app/services/webxr_imu_udp_listener.h"
 #include "shared/common_kox/data/hotkey_action.h"
 
@@ -27,7 +27,7 @@ class LobbyGlassesLink : public QObject {
   Q_OBJECT
 
  public:
-  LobbyGlassesLink(std::shared_ptr<glasses::GlassesRenderer> renderer,
+  LobbyGlassesLink(std::shared_ptr<services::GlassesRenderer> renderer,
                    services::native::ArDevice device, quint16 port = kLobbyPosePort,
                    QObject* parent = nullptr);
   /// Leaving the lobby: subscriptions end, the listener closes and the renderer is stopped.
@@ -68,7 +68,7 @@ class LobbyGlassesLink : public QObject {
   void syncHeadPose();
   void sendCommand(ar_driver_utils::FusionCommand command);
 
-  std::shared_ptr<glasses::GlassesRenderer> renderer_;
+  std::shared_ptr<services::GlassesRenderer> renderer_;
   services::native::ArDevice device_;
   quint16 port_;
   services::WebxrImuUdpListener listener_;

@@ -48,7 +48,7 @@ Enum clamped_index(int index) {
 LobbyScreenLinks LobbyScreenLinks::fromLocator() {
   LobbyScreenLinks links;
   links.storage = core::Locator::instance().find<services::StorageService>();
-  links.renderer = glasses::GlassesRenderer::fromLocator();
+  links.renderer = services::GlassesRenderer::fromLocator();
   return links;
 }
 

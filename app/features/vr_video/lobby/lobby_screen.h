@@ -28,7 +28,7 @@ namespace app::features::vr_video::lobby {
 struct LobbyScreenLinks {
   services::StorageService* storage = nullptr;
   /// None: the lobby runs with mouse and keyboard only.
-  std::shared_ptr<glasses::GlassesRenderer> renderer;
+  std::shared_ptr<services::GlassesRenderer> renderer;
   PlaybackLinks playback = PlaybackLinks::app();
   VrVideoLobbyState::ClientMaker makeClient;
   remote::RemoteServerDialogState::Authenticate authenticate;

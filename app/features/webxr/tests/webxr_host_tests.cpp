@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "app/core/dialogs/presenters.h"
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/fake_glasses_renderer.h"
 #include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 namespace fe = ar_driver_utils::fusion_event;
 namespace fc = ar_driver_utils::fusion_command;
+using app::testing::FakeGlassesRenderer;
 using ar_driver_utils::FusionEvent;
-using glasses::testing::FakeGlassesRenderer;
 
 bool events_until(const std::function<bool()>& condition) {
   return test_support::eventually([&] {
@@ -218,7 +218,7 @@ TEST_F(WebXRHost, recenter_and_play_mode_input_pass_on_without_a_link) {
 
 TEST_F(WebXRHost, the_browser_gets_play_mode_input_as_typed_events_while_subscribed) {
   auto webxr = make();
-  using Event = webxr_browser::WebxrControllerInputEvent;
+  using Event = services::WebxrControllerInputEvent;
   std::vector<Event> events;
   QObject context;
   const auto subscription =

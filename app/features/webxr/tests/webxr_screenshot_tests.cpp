@@ -7,9 +7,9 @@
 
 #include <bit>
 
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
-#include "app/features/glasses/testing/screen_window.h"
 #include "app/features/webxr/webxr_host_controller.h"
+#include "app/testing/document_window.h"
+#include "app/testing/fake_glasses_renderer.h"
 #include "app/testing/opentrack_datagram.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -17,7 +17,7 @@ Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 namespace app::features::webxr {
 namespace {
 
-using features::testing::ScreenWindow;
+using app::testing::DocumentWindow;
 
 constexpr char kPage[] = R"(
 import QtQuick
@@ -40,16 +40,16 @@ TEST(WebXRScreen, an_entered_session_shows_the_active_dot_and_the_received_pose)
   probe.bind(QHostAddress::LocalHost, 0);
   const quint16 port = probe.localPort();
   probe.close();
-  auto renderer = std::make_shared<glasses::testing::FakeGlassesRenderer>();
+  auto renderer = std::make_shared<app::testing::FakeGlassesRenderer>();
   WebXRHostController webxr(renderer, services::native::ArDevice{}, port);
-  ScreenWindow screen;
+  DocumentWindow screen;
   screen.context().setContextProperty("webxr", &webxr);
   ASSERT_TRUE(screen.load(kPage));
 
   webxr.enterVr();
   auto* banner = screen.find("connectingBanner");
   ASSERT_NE(banner, nullptr);
-  ASSERT_TRUE(ScreenWindow::until([&] { return banner->isVisible(); }));
+  ASSERT_TRUE(DocumentWindow::until([&] { return banner->isVisible(); }));
   EXPECT_TRUE(screen.save("webxr_waiting"));
 
   renderer->setConnected(true);
@@ -58,7 +58,7 @@ TEST(WebXRScreen, an_entered_session_shows_the_active_dot_and_the_received_pose)
   sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
   auto* dot = screen.find("glassesActiveDot");
   ASSERT_NE(dot, nullptr);
-  ASSERT_TRUE(ScreenWindow::until(
+  ASSERT_TRUE(DocumentWindow::until(
       [&] { return dot->isVisible() && webxr.lastPose().value("yaw").toDouble() == 30.0; }));
   EXPECT_TRUE(screen.save("webxr_tracking"));
 }

@@ -13,7 +13,7 @@
 
 #include <QCoro/QCoroTimer>
 
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
+#include "app/testing/fake_glasses_renderer.h"
 #include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/loopback_ports.h"
@@ -23,7 +23,7 @@ namespace {
 
 namespace fe = ar_driver_utils::fusion_event;
 namespace fc = ar_driver_utils::fusion_command;
-using glasses::testing::FakeGlassesRenderer;
+using app::testing::FakeGlassesRenderer;
 
 bool events_until(const std::function<bool()>& condition) {
   return test_support::eventually([&] {

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/features/glasses/glasses_renderer.h"
 #include "app/features/vr_video/lobby/glasses_link.h"
+#include "app/services/glasses_renderer.h"
 #include "app/services/tests/real_renderer_services.h"
 #include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/loopback_ports.h"
@@ -44,7 +44,7 @@ TEST(LobbyGlassesEndToEnd, poses_reach_the_lobby_through_the_renderer_and_closin
   device.device_type = ar_driver_utils::ArDeviceType(
       ar_driver_utils::ar_device::Remote{"127.0.0.1:" + std::to_string(sourcePort)});
   auto link =
-      std::make_unique<LobbyGlassesLink>(glasses::GlassesRenderer::of(*services.riridid), device,
+      std::make_unique<LobbyGlassesLink>(services::GlassesRenderer::of(*services.riridid), device,
                                          test_support::free_loopback_port(SOCK_DGRAM));
   link->setHeadPoseFollows(true);
   QCoro::waitFor(link->start());

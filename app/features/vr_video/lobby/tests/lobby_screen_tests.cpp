@@ -11,12 +11,12 @@
 #include <fstream>
 
 #include "app/core/locator.h"
-#include "app/features/glasses/testing/fake_glasses_renderer.h"
 #include "app/features/vr_video/remote/tests/remote_test_server.h"
 #include "app/services/data_protection.h"
 #include "app/services/hotkey_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
+#include "app/testing/fake_glasses_renderer.h"
 #include "app/testing/opentrack_datagram.h"
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/loopback_ports.h"
@@ -94,8 +94,8 @@ class LobbyScreen : public ::testing::Test {
   test_support::TempFolder folder;
   services::native::testing::FakeNativeCoreApi api;
   services::StorageService storage{api};
-  std::shared_ptr<glasses::testing::FakeGlassesRenderer> renderer =
-      std::make_shared<glasses::testing::FakeGlassesRenderer>();
+  std::shared_ptr<app::testing::FakeGlassesRenderer> renderer =
+      std::make_shared<app::testing::FakeGlassesRenderer>();
   quint16 port = test_support::free_loopback_port(SOCK_DGRAM);
   std::vector<ListingClient*> clients;
   std::vector<bool> windowSwitches;

@@ -8,12 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "app/core/linked_pages.h"
 #include "app/core/router.h"
-#include "app/features/home/linked_pages.h"
 #include "app/features/vr_video/lobby/lobby_screen.h"
 #include "app/features/vr_video/tests/gl_screen.h"
 #include "app/features/vr_video/tests/test_media.h"
-#include "app/features/vr_video_display/vr_video_display_dialog.h"
 #include "app/services/data_protection.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/testing/screen_services.h"
@@ -30,6 +29,15 @@ using app::testing::ScreenWindow;
 using app::testing::settle;
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+/// Pushes the lobby as the dashboard's display choice does once it is made.
+void push_lobby(bool is3d) {
+  core::AppRouter::shared().pushIfPresent(
+      QString::fromLatin1(core::pages::kVrVideoLobby),
+      {{QStringLiteral("device"), QVariant::fromValue(services::native::ArDevice{})},
+       {QStringLiteral("start3d"), is3d},
+       {QStringLiteral("fixed3d"), is3d}});
+}
 
 class LobbyView : public ::testing::Test {
  protected:
@@ -55,8 +63,7 @@ class LobbyView : public ::testing::Test {
     if (window.window() == nullptr || !settle([&] { return window.window()->isExposed(); })) {
       return nullptr;
     }
-    vr_video_display::VrVideoFlowLinks::from_locator().push_lobby(services::native::ArDevice{},
-                                                                  is3d);
+    push_lobby(is3d);
     VrVideoLobbyScreen* screen = nullptr;
     settle([&] {
       QQuickItem* page = window.find("VrVideoLobbyView");
@@ -146,8 +153,7 @@ TEST_F(LobbyView, keys_reach_the_screen_but_typing_in_the_search_box_only_types)
 TEST_F(LobbyView, the_rails_back_button_leaves_the_screen_and_ends_its_model) {
   ScreenWindow window(1280, 760);
   ASSERT_NE(open_from_dashboard(window, false), nullptr);
-  vr_video_display::VrVideoFlowLinks::from_locator().push_lobby(services::native::ArDevice{},
-                                                                false);
+  push_lobby(false);
   ASSERT_TRUE(settle([&] { return core::AppRouter::shared().depth() == 2; }));
   QPointer<VrVideoLobbyScreen> top;
   QQuickItem* back = nullptr;

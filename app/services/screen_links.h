@@ -1,15 +1,14 @@
 #pragma once
-// What the AR-space screens share: the services they act through (found in the locator, null
-// while start-up has not registered them), their texts, and the pages they open.
+// What the display screens (AR space, display setup, virtual displays) share: the services they
+// act through (found in the locator, null while start-up has not registered them), their texts,
+// and the monitors and glasses they are given.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
-#include <QVariantMap>
 
 #include <optional>
 #include <vector>
-
-#include <QCoro/QCoroTask>
 
 #include "app/services/native/native_core_api.h"
 #include "shared/common_kox/data/rendering_window.h"
@@ -23,7 +22,7 @@ class NativeBridgeService;
 class VirtualDisplayService;
 }  // namespace app::services::native
 
-namespace app::features::ar_space {
+namespace app::services::screen_links {
 
 services::RiRididService* riridid();
 services::StorageService* storage();
@@ -37,10 +36,6 @@ QString tr_text(const char* key);
 /// The text of `key` with its placeholders filled in order.
 QString tr_format(const char* key, const QStringList& arguments);
 
-/// Pushes the module's page `page` ("features/…/X.qml") and completes with its result; a page
-/// that is not part of this build is logged and completes with none at once.
-QCoro::Task<QVariant> push_page(QString page, QVariantMap properties = {});
-
 /// The monitor of the published list with `id`.
 std::optional<common_kox::data::RenderingWindow> find_monitor(
     const std::vector<common_kox::data::RenderingWindow>& list, std::uint32_t id);
@@ -48,4 +43,4 @@ std::optional<common_kox::data::RenderingWindow> find_monitor(
 /// The glasses a page was opened for (the router hands them over as a QVariant).
 std::optional<services::native::ArDevice> device_of(const QVariant& value);
 
-}  // namespace app::features::ar_space
+}  // namespace app::services::screen_links

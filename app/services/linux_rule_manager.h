@@ -13,7 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
-namespace app::features::splash {
+namespace app::services {
 
 inline constexpr auto kRulesFileName = "70-orvelxr-drivers.rules";
 
@@ -78,4 +78,4 @@ class LinuxRuleManager {
   Setup setup_;
 };
 
-}  // namespace app::features::splash
+}  // namespace app::services

@@ -23,7 +23,7 @@
 #include "app/services/tests/service_test_support.h"
 #include "shared/test_support/temp_folder.h"
 
-namespace app::features::testing {
+namespace app::testing {
 
 using common_kox::data::RenderingWindow;
 using services::native::ArDevice;
@@ -153,4 +153,4 @@ class ScreenWorld {
   services::native::VirtualDisplayService* displays = nullptr;
 };
 
-}  // namespace app::features::testing
+}  // namespace app::testing

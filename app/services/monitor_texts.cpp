@@ -1,4 +1,4 @@
-#include "app/features/display_setup/monitor_texts.h"
+#include "app/services/monitor_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "app/services/native/record_labels.h"
 
-namespace app::features::display_setup {
+namespace app::services::monitor_texts {
 namespace {
 
 namespace window_type = common_kox::data::rendering_window_type;
@@ -110,4 +110,4 @@ QVariantList monitor_rows(const std::vector<RenderingWindow>& windows) {
   return rows;
 }
 
-}  // namespace app::features::display_setup
+}  // namespace app::services::monitor_texts

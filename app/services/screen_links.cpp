@@ -1,19 +1,15 @@
-#include "app/features/ar_space/screen_links.h"
-
-#include <QFile>
+#include "app/services/screen_links.h"
 
 #include <algorithm>
 
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
-#include "app/core/router.h"
-#include "app/features/ar_space/log.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/riridid_service.h"
 #include "app/services/storage_service.h"
 
-namespace app::features::ar_space {
+namespace app::services::screen_links {
 
 services::RiRididService* riridid() {
   return core::Locator::instance().find<services::RiRididService>();
@@ -41,14 +37,6 @@ QString tr_format(const char* key, const QStringList& arguments) {
   return core::l10n::S::instance().format(QString::fromLatin1(key), arguments);
 }
 
-QCoro::Task<QVariant> push_page(QString page, QVariantMap properties) {
-  if (!QFile::exists(QStringLiteral(":/OrvelXr/") + page)) {
-    log()->error(QStringLiteral("The page %1 is not part of this build").arg(page));
-    co_return QVariant();
-  }
-  co_return co_await core::AppRouter::shared().push(page, properties);
-}
-
 std::optional<common_kox::data::RenderingWindow> find_monitor(
     const std::vector<common_kox::data::RenderingWindow>& list, std::uint32_t id) {
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.id == id; });
@@ -61,4 +49,4 @@ std::optional<services::native::ArDevice> device_of(const QVariant& value) {
   return value.value<services::native::ArDevice>();
 }
 
-}  // namespace app::features::ar_space
+}  // namespace app::services::screen_links

@@ -16,11 +16,11 @@
 #include "app/testing/quick_screens.h"
 #include "shared/test_support/eventually.h"
 
-namespace app::features::testing {
+namespace app::testing {
 
-class ScreenWindow {
+class DocumentWindow {
  public:
-  ScreenWindow() {
+  DocumentWindow() {
     if (!core::l10n::S::instance().has_current())
       core::l10n::S::instance().preheat(QStringLiteral("en"));
   }
@@ -29,14 +29,12 @@ class ScreenWindow {
 
   /// Loads `qml` (an AppWindow document); false when it has no window or is not shown.
   bool load(const QByteArray& qml) {
-    window_ = app::testing::load_window(engine_, qml.constData());
+    window_ = load_window(engine_, qml.constData());
     return window_ != nullptr && until([this] { return window_->isExposed(); });
   }
   QQuickWindow& window() { return *window_; }
   /// The first item named `name` in the window's item tree (delegates of views included).
-  QQuickItem* find(const char* name) {
-    return app::testing::find_item(window_, QString::fromLatin1(name));
-  }
+  QQuickItem* find(const char* name) { return find_item(window_, QString::fromLatin1(name)); }
 
   /// Runs the event loop until `ready` holds (a few seconds at most).
   static bool until(const std::function<bool()>& ready) {
@@ -50,7 +48,7 @@ class ScreenWindow {
   /// screenshots folder; false when that failed.
   bool save(const QString& name) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    return window_->grabWindow().save(app::testing::screenshot_folder() + "/" + name + ".png");
+    return window_->grabWindow().save(screenshot_folder() + "/" + name + ".png");
   }
 
  private:
@@ -58,4 +56,4 @@ class ScreenWindow {
   QQuickWindow* window_ = nullptr;
 };
 
-}  // namespace app::features::testing
+}  // namespace app::testing

@@ -1,16 +1,17 @@
 #pragma once
-// A renderer owner for the glasses screens' tests: the test sets the link flags and the reported
-// settings, pushes glasses events and sees every message, start and stop.
+// A renderer owner for the tests of screens that reach the renderer through GlassesRenderer: the
+// test sets the link flags and the reported settings, pushes glasses events and sees every
+// message, start and stop.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "app/features/glasses/glasses_renderer.h"
+#include "app/services/glasses_renderer.h"
 
-namespace app::features::glasses::testing {
+namespace app::testing {
 
-class FakeGlassesRenderer : public GlassesRenderer {
+class FakeGlassesRenderer : public services::GlassesRenderer {
  public:
   struct Start {
     QString feature;
@@ -93,4 +94,4 @@ class FakeGlassesRenderer : public GlassesRenderer {
   std::vector<std::weak_ptr<FusionListener>> listeners;
 };
 
-}  // namespace app::features::glasses::testing
+}  // namespace app::testing

@@ -1,9 +1,9 @@
-#include "app/features/glasses/glasses_renderer.h"
+#include "app/services/glasses_renderer.h"
 
 #include "app/core/locator.h"
 #include "app/services/riridid_service.h"
 
-namespace app::features::glasses {
+namespace app::services {
 namespace {
 
 class RiRididGlassesRenderer final : public GlassesRenderer {
@@ -59,4 +59,4 @@ void GlassesRenderer::sendGlassesCommand(ar_driver_utils::FusionCommand command)
       ipc_messages::server_message::GlassesCommand{std::move(command)}});
 }
 
-}  // namespace app::features::glasses
+}  // namespace app::services

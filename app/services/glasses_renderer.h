@@ -18,10 +18,8 @@
 #include "shared/ipc_messages/server_message.h"
 
 namespace app::services {
-class RiRididService;
-}
 
-namespace app::features::glasses {
+class RiRididService;
 
 class GlassesRenderer : public QObject {
   Q_OBJECT
@@ -61,4 +59,4 @@ class GlassesRenderer : public QObject {
   void glassesSettingsChanged();
 };
 
-}  // namespace app::features::glasses
+}  // namespace app::services

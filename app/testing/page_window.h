@@ -21,7 +21,7 @@
 #include "shared/test_support/eventually.h"
 #include "shared/test_support/png_file.h"
 
-namespace app::features::testing {
+namespace app::testing {
 
 constexpr char kScreenWindow[] = R"(
 import QtQuick
@@ -40,9 +40,9 @@ AppWindow {
 }
 )";
 
-class ScreenWindow {
+class PageWindow {
  public:
-  ScreenWindow() {
+  PageWindow() {
     static const bool once = [] {
       QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
       QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -55,7 +55,7 @@ class ScreenWindow {
       window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     }
   }
-  ~ScreenWindow() {
+  ~PageWindow() {
     for (QObject* route : core::dialogs::Presenters::shared().dialogs()) {
       qobject_cast<core::dialogs::DialogRoute*>(route)->close();
     }
@@ -94,4 +94,4 @@ class ScreenWindow {
   QQuickWindow* window = nullptr;
 };
 
-}  // namespace app::features::testing
+}  // namespace app::testing

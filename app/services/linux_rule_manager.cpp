@@ -1,4 +1,4 @@
-#include "app/features/splash/linux_rule_manager.h"
+#include "app/services/linux_rule_manager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,11 +18,11 @@
 #include <fmt/format.h>
 #include <QCoro/QCoroProcess>
 
-#include "app/features/splash/log.h"
+#include "app/services/log.h"
 #include "platform/platform.h"
 #include "shared/ar_driver_utils/usb_ids.h"
 
-namespace app::features::splash {
+namespace app::services {
 namespace {
 
 namespace fs = std::filesystem;
@@ -206,4 +206,4 @@ QString LinuxRuleManager::manual_rules_install_command() const {
          QStringLiteral(" &&\nsudo udevadm control --reload-rules &&\nsudo udevadm trigger\n");
 }
 
-}  // namespace app::features::splash
+}  // namespace app::services

@@ -1,5 +1,6 @@
-// The start-up: every service is registered in the fixed order and the window is shown titled
-// only after them; a native library that fails ends it before anything is registered or shown.
+// The start-up as the program runs it, with the features' services: every service is registered
+// in the fixed order and the window is shown titled only after them; a native library that fails
+// ends it before anything is registered or shown.
 #include <QEventLoop>
 #include <QQuickWindow>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "app/core/window_manager.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/tray_service.h"
+#include "orvelxr/feature_services.h"
 #include "platform/fake/fake_global_hotkeys.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"
@@ -53,7 +55,7 @@ class StartupTest : public ::testing::Test {
     const test_support::ScopedEnv lang("LANG", "en_US.UTF-8");
     auto store = Preferences::shared_default();
     if (!store || !(*store)->set_text("appLocale", stored)) return "no store";
-    const auto started = QCoro::waitFor(initialize(native_));
+    const auto started = QCoro::waitFor(initialize(native_, features_));
     if (!started) return started.error().text;
     return Locator::instance().get<services::TrayService>().show_label();
   }
@@ -69,11 +71,12 @@ class StartupTest : public ::testing::Test {
                                                                       hotkeys_};
   QQuickWindow window_;
   FakeNativeCoreLib native_;
+  const FeatureServices features_ = orvelxr::feature_services();
 };
 
 TEST_F(StartupTest, registers_every_service_in_order_then_shows_the_titled_window) {
   window_.setWindowState(Qt::WindowMinimized);
-  const auto started = QCoro::waitFor(initialize(native_));
+  const auto started = QCoro::waitFor(initialize(native_, features_));
   ASSERT_TRUE(started) << started.error().text.toStdString();
 
   // The common services come first, with the log; then the services in their fixed order.
@@ -105,7 +108,7 @@ TEST_F(StartupTest, without_a_stored_language_the_tray_menu_item_reads_in_englis
 
 TEST_F(StartupTest, a_native_library_that_fails_ends_the_start_before_anything_else) {
   native_.failure = QStringLiteral("the bridge content hash does not match");
-  const auto started = QCoro::waitFor(initialize(native_));
+  const auto started = QCoro::waitFor(initialize(native_, features_));
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().kind, QStringLiteral("native_core"));
   EXPECT_EQ(started.error().text, QStringLiteral("the bridge content hash does not match"));

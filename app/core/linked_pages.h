@@ -1,8 +1,8 @@
 #pragma once
-// The pages of other features that home and the dashboard open, as files of the module. A page
-// that is not part of the build is logged when asked for, never opened.
+// The feature pages that other features' screens open, as files of the module. A page that is not
+// part of the build is logged when asked for, never opened.
 
-namespace app::features::pages {
+namespace app::core::pages {
 
 inline constexpr auto kHome = "features/home/HomeView.qml";
 inline constexpr auto kDashboard = "features/dashboard/Dashboard.qml";
@@ -18,4 +18,4 @@ inline constexpr auto kVrVideoLobby = "features/vr_video/VrVideoLobbyView.qml";
 inline constexpr auto kWebXR = "features/webxr/WebXRView.qml";
 inline constexpr auto kManageEnvironment = "features/environments/ManageEnvironment.qml";
 
-}  // namespace app::features::pages
+}  // namespace app::core::pages

@@ -11,7 +11,7 @@
 #include "app/services/native/virtual_display_tables.h"
 #include "shared/common_kox/data/rendering_window.h"
 
-namespace app::features::display_setup {
+namespace app::services::monitor_texts {
 
 using common_kox::data::RenderingWindow;
 
@@ -39,4 +39,4 @@ bool is_single_monitor(const std::vector<RenderingWindow>& monitors);
 QVariantMap monitor_row(const RenderingWindow& window);
 QVariantList monitor_rows(const std::vector<RenderingWindow>& windows);
 
-}  // namespace app::features::display_setup
+}  // namespace app::services::monitor_texts
