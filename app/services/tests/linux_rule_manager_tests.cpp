@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/services/linux_rule_manager.h"
+#include "app/services/tests/service_test_support.h"
 #include "shared/test_support/temp_folder.h"
 
 namespace app::services {

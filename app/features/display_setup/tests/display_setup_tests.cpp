@@ -26,6 +26,7 @@ using app::testing::PageWindow;
 using app::testing::ScreenWorld;
 using app::testing::virtual_glasses;
 using common_kox::data::Fps;
+using common_kox::data::RenderingWindow;
 using common_kox::data::Resolution;
 using services::native::VirtualDisplayResolution;
 
