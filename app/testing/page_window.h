@@ -1,6 +1,7 @@
 #pragma once
 // The app's window with its root navigator, drawn offscreen by the software renderer in the
-// Material style, for the screens' tests and their screenshots.
+// Material style, for the screens' tests and their screenshots: a page shown as the router's `go`
+// shows it, its items found among the top page's children (popups too).
 
 #include <gtest/gtest.h>
 

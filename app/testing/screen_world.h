@@ -1,7 +1,8 @@
 #pragma once
-// What the AR-space screens' tests build on: the app's services over the scripted native API,
-// registered in the locator as start-up registers them, with monitors the test sets, and the
-// messages the screens send to the renderer.
+// What the tests of the display screens (AR space, display setup, virtual displays, environments)
+// build on: the app's services over the scripted native API, registered in the locator as
+// start-up registers them, with monitors the test sets, and the messages the screens send to the
+// renderer.
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

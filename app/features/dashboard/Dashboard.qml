@@ -15,7 +15,7 @@ Item {
 
     VrVideoDisplayFlow {
         id: vrVideoFlow
-        function onDialogRequested(dialog) { vrPopup.show(dialog) }
+        onDialogRequested: function(dialog) { vrPopup.show(dialog) }
     }
 
     AppContainer {
