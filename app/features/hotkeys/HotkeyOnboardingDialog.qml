@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import OrvelXr
 
 // The one-time hot-key introduction: four features and the way to the management screen; a click
-// outside closes it. The home screen opens it once, through showHotkeyOnboarding.
+// outside closes it. The home screen opens it once, over the window.
 Dialog {
     id: dialog
     objectName: "HotkeyOnboardingDialog"

@@ -1,12 +1,9 @@
 #include "app/features/hotkeys/manage_hotkey_controller.h"
 
-#include <QQmlEngine>
-
 #include <array>
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
-#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
 #include "app/core/page_opener.h"
 #include "app/features/hotkeys/hotkey_recorder.h"
@@ -90,10 +87,6 @@ void ManageHotkeyController::dialogClosed(int index, const QString& word, const 
   // The dialog switched every hot key off; they come back whatever it ended with.
   hotkeys_.registerHotkeys();
   Q_EMIT changed();
-}
-
-bool showHotkeyOnboarding() {
-  return core::openPopup(QString::fromLatin1(core::pages::kHotkeyOnboarding));
 }
 
 void HotkeyOnboarding::openManageHotkeys() {

@@ -66,8 +66,4 @@ class HotkeyOnboarding : public QObject {
   Q_INVOKABLE void openManageHotkeys();
 };
 
-/// Opens the hot-key introduction over the window of the root navigator; false when there is
-/// none. The caller stores the one-time flag first.
-bool showHotkeyOnboarding();
-
 }  // namespace app::features::hotkeys

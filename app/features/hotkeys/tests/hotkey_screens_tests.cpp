@@ -11,7 +11,9 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/linked_pages.h"
 #include "app/core/locator.h"
+#include "app/core/page_opener.h"
 #include "app/core/preferences.h"
 #include "app/features/hotkeys/manage_hotkey_controller.h"
 #include "app/services/hotkey_service.h"
@@ -144,7 +146,8 @@ TEST_F(HotkeyScreens, the_introduction_opens_over_the_page_and_leads_to_the_mana
   ScreenWindow screen(1000, 760);
   QQuickItem* page = screen.show("features/settings/AppInfoView.qml");
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(showHotkeyOnboarding());
+  // As the home screen opens it.
+  ASSERT_TRUE(core::openPopup(QString::fromLatin1(core::pages::kHotkeyOnboarding)));
   QPointer<QObject> dialog =
       screen.window()->findChild<QObject*>(QStringLiteral("HotkeyOnboardingDialog"));
   ASSERT_NE(dialog, nullptr);
