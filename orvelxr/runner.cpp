@@ -128,6 +128,8 @@ int run(int argc, char** argv) {
     say("cannot find the runtime folder: " + paths.error());
     return 1;
   }
+  // Forwarded launches reach the UI thread through this; it outlives the lock's server thread.
+  QObject launch_receiver;
   auto lock = InstanceLock::acquire(*paths);
   if (!lock) {
     say("cannot take the single-instance lock: " + lock.error());
@@ -154,8 +156,10 @@ int run(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
   QQuickStyle::setStyle(QStringLiteral("Material"));
 
-  auto& links = app::core::LaunchLinks::shared();
-  app::core::PlayModeInputChannel play_mode(platform::pointer_button_grab());
+  // Ends with the services, after the pages that listen to it.
+  app::core::Locator::instance().add(
+      std::make_unique<app::core::PlayModeInputChannel>(platform::pointer_button_grab()),
+      QStringLiteral("PlayModeInputChannel"));
 
   // Ended before the services: a page's end may still call one (the VR lobby stops the
   // renderer).
@@ -170,16 +174,17 @@ int run(int argc, char** argv) {
     say("the main window could not be created");
     return 1;
   }
-  auto& window_manager = app::core::WindowManager::shared();
-  window_manager.attach(window);
+  app::core::WindowManager::shared().attach(window);
   write_item_map_when_asked(window);
 
-  (**lock)->serve([&links, &window_manager](std::vector<std::string> forwarded) {
+  // The lock serves until the process ends, after the services: a launch is handed over only
+  // while the event loop runs.
+  (**lock)->serve([&launch_receiver](std::vector<std::string> forwarded) {
     QMetaObject::invokeMethod(
-        &links,
-        [&links, &window_manager, list = to_qt(forwarded)] {
-          links.forward(list);
-          window_manager.bring_to_front();
+        &launch_receiver,
+        [list = to_qt(forwarded)] {
+          app::core::LaunchLinks::shared().forward(list);
+          app::core::WindowManager::shared().bring_to_front();
         },
         Qt::QueuedConnection);
   });
@@ -194,8 +199,9 @@ int run(int argc, char** argv) {
   const int code = application.exec();
   frame.reset();
   engine.reset();
+  const auto program = app::core::ProgramRestart::shared().requested();
   app::core::Locator::instance().clear();
-  if (const auto program = app::core::ProgramRestart::shared().requested(); program && code == 0) {
+  if (program && code == 0) {
     // The new program must find the lock free, or it would hand its start to this one.
     (**lock).reset();
     restart_into(program->toStdString(), arguments);

@@ -4,14 +4,8 @@
 
 namespace app::core {
 
-Capabilities* Capabilities::create(QQmlEngine*, QJSEngine*) {
-  static auto* instance = [] {
-    auto* capabilities = new Capabilities;
-    QQmlEngine::setObjectOwnership(capabilities, QQmlEngine::CppOwnership);
-    return capabilities;
-  }();
-  return instance;
-}
+// The flags are fixed, so every engine gets its own object and ends it.
+Capabilities* Capabilities::create(QQmlEngine*, QJSEngine*) { return new Capabilities; }
 
 bool Capabilities::supportsWebXRForDevice(const ar_driver_utils::ArDeviceType& type) {
   return supportsWebXR() && !type.is<ar_driver_utils::ar_device::OpenXR>();

@@ -1,5 +1,7 @@
 #include "app/core/launch_links.h"
 
+#include "app/core/locator.h"
+
 namespace app::core {
 namespace {
 
@@ -9,8 +11,8 @@ constexpr std::size_t kMaxWaiting = 16;
 }  // namespace
 
 LaunchLinks& LaunchLinks::shared() {
-  static LaunchLinks instance;
-  return instance;
+  return Locator::instance().get_or_add<LaunchLinks>(
+      QStringLiteral("LaunchLinks"), [] { return std::make_unique<LaunchLinks>(); });
 }
 
 void LaunchLinks::forward(const QStringList& arguments) {

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+
+#include "app/core/locator.h"
+
 namespace app::core {
 
 const std::vector<LicenseNotice>& license_notices() {
@@ -36,12 +40,19 @@ const std::vector<LicenseNotice>& glasses_license_notices() {
 }
 
 LicenseRegistry& LicenseRegistry::shared() {
-  static LicenseRegistry registry;
-  return registry;
+  return Locator::instance().get_or_add<LicenseRegistry>(
+      QStringLiteral("LicenseRegistry"), [] { return std::make_unique<LicenseRegistry>(); });
 }
 
 void LicenseRegistry::add_collector(Collector collector) {
   collectors_.push_back(std::move(collector));
+}
+
+bool LicenseRegistry::add_collector_once(const void* key, Collector collector) {
+  if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return false;
+  keys_.push_back(key);
+  add_collector(std::move(collector));
+  return true;
 }
 
 std::vector<LicenseEntry> LicenseRegistry::entries() const {
@@ -64,10 +75,8 @@ LicenseEntry load_license_entry(const LicenseNotice& notice) {
 namespace {
 
 // The texts are read only when the licence page asks, not at start-up.
-void add_collector_once(bool& added, const std::vector<LicenseNotice>& notices) {
-  if (added) return;
-  added = true;
-  LicenseRegistry::shared().add_collector([&notices] {
+void add_collector_once(const std::vector<LicenseNotice>& notices) {
+  (void)LicenseRegistry::shared().add_collector_once(&notices, [&notices] {
     std::vector<LicenseEntry> entries;
     for (const auto& notice : notices) entries.push_back(load_license_entry(notice));
     return entries;
@@ -76,14 +85,8 @@ void add_collector_once(bool& added, const std::vector<LicenseNotice>& notices) 
 
 }  // namespace
 
-void addLicenses() {
-  static bool added = false;
-  add_collector_once(added, license_notices());
-}
+void addLicenses() { add_collector_once(license_notices()); }
 
-void addGlassesLicenses() {
-  static bool added = false;
-  add_collector_once(added, glasses_license_notices());
-}
+void addGlassesLicenses() { add_collector_once(glasses_license_notices()); }
 
 }  // namespace app::core

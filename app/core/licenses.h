@@ -35,12 +35,15 @@ class LicenseRegistry {
   static LicenseRegistry& shared();
 
   void add_collector(Collector collector);
+  /// Adds `collector` unless one was added under `key` before; true when it was added.
+  bool add_collector_once(const void* key, Collector collector);
   /// Every collector's entries, in the order they were added.
   std::vector<LicenseEntry> entries() const;
   std::size_t collectors() const { return collectors_.size(); }
 
  private:
   std::vector<Collector> collectors_;
+  std::vector<const void*> keys_;
 };
 
 /// Adds the notices' collector to the registry; a later call adds nothing.

@@ -11,6 +11,7 @@ Locator& Locator::instance() {
 }
 
 void Locator::put(std::type_index type, std::shared_ptr<void> service, const QString& name) {
+  std::lock_guard lock(mutex_);
   if (services_.count(type) != 0) {
     std::fprintf(stderr, "service registered twice: %s\n", qPrintable(name));
     std::abort();
@@ -20,9 +21,15 @@ void Locator::put(std::type_index type, std::shared_ptr<void> service, const QSt
   order_.push_back(name);
 }
 
-void* Locator::lookup(std::type_index type) const {
+std::shared_ptr<void> Locator::lookup(std::type_index type) const {
+  std::lock_guard lock(mutex_);
   const auto it = services_.find(type);
-  return it == services_.end() ? nullptr : it->second.get();
+  return it == services_.end() ? nullptr : it->second;
+}
+
+QStringList Locator::order() const {
+  std::lock_guard lock(mutex_);
+  return order_;
 }
 
 void Locator::missing(const char* type) {
@@ -31,9 +38,19 @@ void Locator::missing(const char* type) {
 }
 
 void Locator::clear() {
-  for (auto it = added_.rbegin(); it != added_.rend(); ++it) services_.erase(*it);
-  added_.clear();
-  order_.clear();
+  for (;;) {
+    std::shared_ptr<void> last;
+    {
+      std::lock_guard lock(mutex_);
+      if (added_.empty()) return;
+      last = std::move(services_.extract(added_.back()).mapped());
+      added_.pop_back();
+      order_.pop_back();
+    }
+    // Ended outside the lock: a service's end may still fetch one registered before it, and
+    // other threads may go on asking.
+    last.reset();
+  }
 }
 
 }  // namespace app::core

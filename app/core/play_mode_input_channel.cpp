@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "app/core/locator.h"
 #include "app/core/log.h"
 
 namespace app::core {
@@ -11,9 +12,6 @@ namespace {
 // Well inside the grab's watchdog, so that only a blocked event loop lets the buttons go.
 constexpr auto kHeartbeat = std::chrono::milliseconds(250);
 
-// The one channel of the window, as the engine's messenger would hold it.
-PlayModeInputChannel* opened = nullptr;
-
 }  // namespace
 
 PlayModeInputChannel::PlayModeInputChannel(std::shared_ptr<platform::PointerButtonGrab> grab,
@@ -21,15 +19,15 @@ PlayModeInputChannel::PlayModeInputChannel(std::shared_ptr<platform::PointerButt
     : QObject(parent), grab_(std::move(grab)) {
   heartbeat_.setInterval(kHeartbeat);
   connect(&heartbeat_, &QTimer::timeout, this, [this] { grab_->keep_alive(); });
-  if (opened == nullptr) opened = this;
 }
 
-PlayModeInputChannel* PlayModeInputChannel::current() { return opened; }
+PlayModeInputChannel* PlayModeInputChannel::current() {
+  return Locator::instance().find<PlayModeInputChannel>();
+}
 
 PlayModeInputChannel::~PlayModeInputChannel() {
   // Gone while listened to: the buttons must not stay with a channel that no longer exists.
   if (listeners_ > 0) grab_->release();
-  if (opened == this) opened = nullptr;
 }
 
 void PlayModeInputChannel::listen() {

@@ -23,7 +23,7 @@ class PlayModeInputChannel : public QObject {
                                 QObject* parent = nullptr);
   ~PlayModeInputChannel() override;
 
-  /// The channel the runner opened for the window, or null outside of it.
+  /// The channel the runner registered for the window, or null outside of it.
   static PlayModeInputChannel* current();
 
   /// One more listener; the first one takes the buttons. A grab that fails is logged and leaves

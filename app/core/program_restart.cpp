@@ -2,13 +2,14 @@
 
 #include <QCoreApplication>
 
+#include "app/core/locator.h"
 #include "app/core/window_manager.h"
 
 namespace app::core {
 
 ProgramRestart& ProgramRestart::shared() {
-  static ProgramRestart restart;
-  return restart;
+  return Locator::instance().get_or_add<ProgramRestart>(
+      QStringLiteral("ProgramRestart"), [] { return std::make_unique<ProgramRestart>(); });
 }
 
 void ProgramRestart::request(const QString& program) {

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "app/core/locator.h"
 #include "app/core/log.h"
 
 namespace app::core {
@@ -39,12 +40,11 @@ std::optional<std::vector<RoutePage>> route_stack(const QString& route) {
 }
 
 AppRouter& AppRouter::shared() {
-  static AppRouter* instance = [] {
-    auto* router = new AppRouter;
-    QQmlEngine::setObjectOwnership(router, QQmlEngine::CppOwnership);
+  return Locator::instance().get_or_add<AppRouter>(QStringLiteral("AppRouter"), [] {
+    auto router = std::unique_ptr<AppRouter>(new AppRouter);
+    QQmlEngine::setObjectOwnership(router.get(), QQmlEngine::CppOwnership);
     return router;
-  }();
-  return *instance;
+  });
 }
 
 AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) { return &shared(); }

@@ -4,11 +4,13 @@
 #include <QEvent>
 #include <QQuickWindow>
 
+#include "app/core/locator.h"
+
 namespace app::core {
 
 WindowManager& WindowManager::shared() {
-  static WindowManager instance;
-  return instance;
+  return Locator::instance().get_or_add<WindowManager>(
+      QStringLiteral("WindowManager"), [] { return std::make_unique<WindowManager>(); });
 }
 
 void WindowManager::attach(QQuickWindow* window) {

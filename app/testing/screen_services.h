@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/preferences.h"
 #include "app/services/native/native_bridge_service.h"
@@ -33,7 +34,12 @@ class RegisteredScreenServices {
   static services::StorageService& add_storage(services::native::NativeCoreApi& api,
                                                const std::filesystem::path& preferences) {
     auto& locator = core::Locator::instance();
+    // The texts are the locator's too: they come back in the language the test chose.
+    auto& texts = core::l10n::S::instance();
+    const bool had_texts = texts.has_current();
+    const auto language = texts.preferred_locale();
     locator.clear();
+    if (had_texts) core::l10n::S::instance().preheat(language);
     auto& storage = locator.add<services::StorageService>(
         std::make_unique<services::StorageService>(api), QStringLiteral("StorageService"));
     (void)storage.init(std::make_shared<core::Preferences>(preferences));

@@ -45,6 +45,9 @@ inline ArDevice virtual_glasses(std::string id = "virtual-1") {
 class ScreenWorld {
  public:
   explicit ScreenWorld(std::vector<RenderingWindow> monitors = {}) : monitors(std::move(monitors)) {
+    // Emptied first: the texts and the presenters below are the locator's too.
+    auto& locator = core::Locator::instance();
+    locator.clear();
     services::testing::app_log();
     core::l10n::S::instance().preheat(QStringLiteral("en"));
     core::dialogs::Presenters::shared().setHost(&host);
@@ -53,8 +56,6 @@ class ScreenWorld {
                                              [this] { return this->monitors; });
     api.answer<std::vector<std::uint32_t>>("virtual_display_get_virtual_display_ids",
                                            [this] { return virtual_ids; });
-    auto& locator = core::Locator::instance();
-    locator.clear();
     files = &locator.add(
         std::make_unique<services::FileService>(
             services::UserFolders{folder / "cache", folder / "docs", folder / "data", folder / "P"},

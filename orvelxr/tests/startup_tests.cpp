@@ -79,16 +79,25 @@ TEST_F(StartupTest, registers_every_service_in_order_then_shows_the_titled_windo
   const auto started = QCoro::waitFor(initialize(native_, features_));
   ASSERT_TRUE(started) << started.error().text.toStdString();
 
-  // The common services come first, with the log; then the services in their fixed order.
+  // The common services come first, with the log; then the services in their fixed order. The
+  // window (this test's), the log, the licences, the launch links and the texts are registered by
+  // their first caller, each before the first service that relies on it, so that it ends after.
+  const QStringList first_use{"WindowManager", "LoggerService", "LicenseRegistry", "LaunchLinks",
+                              "S"};
   const QStringList expected{
-      "CommonStorageService",  "UserFeedbackService", "InAppUpdateService",   "AppService",
-      "CommonFirebaseService", "AuthService",         "FileService",          "CefService",
-      "DeepLinkService",       "StorageService",      "AnalyticsService",     "TrayService",
-      "Vrto3dJsonManager",     "HotkeyService",       "PolyHavenService",     "RiRididService",
-      "NativeBridgeService",   "AppMoverManager",     "VirtualDisplayService"};
-  EXPECT_EQ(Locator::instance().order().join(", ").toStdString(),
-            expected.join(", ").toStdString());
-  EXPECT_EQ(Locator::instance().order().mid(6), service_order());
+      "WindowManager",         "LoggerService",      "CommonStorageService",
+      "UserFeedbackService",   "InAppUpdateService", "AppService",
+      "CommonFirebaseService", "AuthService",        "FileService",
+      "LicenseRegistry",       "CefService",         "DeepLinkService",
+      "LaunchLinks",           "StorageService",     "S",
+      "AnalyticsService",      "TrayService",        "Vrto3dJsonManager",
+      "HotkeyService",         "PolyHavenService",   "RiRididService",
+      "NativeBridgeService",   "AppMoverManager",    "VirtualDisplayService"};
+  const QStringList order = Locator::instance().order();
+  EXPECT_EQ(order.join(", ").toStdString(), expected.join(", ").toStdString());
+  QStringList registered = order;
+  for (const auto& name : first_use) registered.removeAll(name);
+  EXPECT_EQ(registered.mid(6), service_order());
   EXPECT_EQ(native_.init_calls, 1);
   EXPECT_EQ(native_.fake.calls_named("get_log_path"), 1);
   // Hot keys of an earlier run are cleared; the hot-key service then registers its own.
@@ -112,7 +121,8 @@ TEST_F(StartupTest, a_native_library_that_fails_ends_the_start_before_anything_e
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().kind, QStringLiteral("native_core"));
   EXPECT_EQ(started.error().text, QStringLiteral("the bridge content hash does not match"));
-  EXPECT_TRUE(Locator::instance().order().isEmpty());
+  // Only the window this test registered.
+  EXPECT_EQ(Locator::instance().order(), QStringList({"WindowManager"}));
   EXPECT_EQ(hotkeys_->unregister_calls(), 0);
   EXPECT_FALSE(window_.isVisible());
 }

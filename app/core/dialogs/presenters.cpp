@@ -7,6 +7,7 @@
 
 #include "app/core/dialogs/common_texts.h"
 #include "app/core/dialogs/log.h"
+#include "app/core/locator.h"
 
 namespace app::core::dialogs {
 namespace {
@@ -20,8 +21,8 @@ Presenters::Presenters(QObject* parent) : QObject(parent) {}
 Presenters::~Presenters() = default;
 
 Presenters& Presenters::shared() {
-  static Presenters presenters(nullptr);
-  return presenters;
+  return Locator::instance().get_or_add<Presenters>(
+      QStringLiteral("Presenters"), [] { return std::make_unique<Presenters>(nullptr); });
 }
 
 Presenters* Presenters::create(QQmlEngine*, QJSEngine*) {

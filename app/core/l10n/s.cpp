@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/locale_resolution.h"
 #include "app/core/l10n/log.h"
+#include "app/core/locator.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -16,9 +17,9 @@ QStringList qt_system_languages() { return QLocale::system().uiLanguages(); }
 }  // namespace
 
 S& S::instance() {
-  // Never destroyed: QML engines and services may read it until the process ends.
-  static S* const accessor = new S;
-  return *accessor;
+  // Registered at first use: services read their texts before start-up registers the rest.
+  return Locator::instance().get_or_add<S>(QStringLiteral("S"),
+                                           [] { return std::unique_ptr<S>(new S); });
 }
 
 S* S::create(QQmlEngine*, QJSEngine*) {

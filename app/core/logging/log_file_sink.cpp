@@ -15,6 +15,10 @@ namespace {
 class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   explicit LogFileSink(LoggerService& service) : service_(service) {}
+  explicit LogFileSink(std::shared_ptr<LoggerService> service)
+      : service_(*service), owned_(std::move(service)) {}
+
+  const std::shared_ptr<LoggerService>& owned() const { return owned_; }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& message) override {
@@ -38,12 +42,27 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   LoggerService& service_;
+  std::shared_ptr<LoggerService> owned_;
 };
 
 }  // namespace
 
 void route_module_logs_to(LoggerService& service) {
   common_kox::logging::sinks().set_sinks({std::make_shared<LogFileSink>(service)});
+}
+
+void route_module_logs_to(std::shared_ptr<LoggerService> service) {
+  common_kox::logging::sinks().set_sinks({std::make_shared<LogFileSink>(std::move(service))});
+}
+
+std::shared_ptr<LoggerService> routed_logger() {
+  // The sinks change only while the log is set up, on the UI thread.
+  for (const auto& sink : common_kox::logging::sinks().sinks()) {
+    if (const auto* log = dynamic_cast<const LogFileSink*>(sink.get()); log && log->owned()) {
+      return log->owned();
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace app::core::logging

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "app/core/locator.h"
 #include "app/core/logging/module_log.h"
 #include "app/services/log_redaction.h"
 #include "shared/common_kox/logging/log_file.h"
@@ -133,8 +134,12 @@ LoggerService::~LoggerService() {
 }
 
 LoggerService& LoggerService::shared() {
-  static LoggerService service;
-  return service;
+  return Locator::instance().get_or_add<LoggerService>(QStringLiteral("LoggerService"), [] {
+    // The process has one log: after a clear of the locator (tests) the module loggers still
+    // write to the one they were routed to, and it comes back.
+    if (auto routed = routed_logger()) return routed;
+    return std::make_shared<LoggerService>();
+  });
 }
 
 void LoggerService::init(const std::optional<QString>& folder) {
@@ -247,7 +252,7 @@ bool LoggerService::flush(std::chrono::milliseconds limit) {
 
 void initLogger(const std::optional<QString>& folder) {
   LoggerService::shared().init(folder);
-  route_module_logs_to(LoggerService::shared());
+  route_module_logs_to(Locator::instance().share<LoggerService>());
 }
 
 void openLogDirectory() { LoggerService::shared().openLogDirectory(); }

@@ -34,7 +34,7 @@ class LoggerService {
   LoggerService(const LoggerService&) = delete;
   LoggerService& operator=(const LoggerService&) = delete;
 
-  /// The process's logger (`loggerService`), made at its first use.
+  /// The process's logger (`loggerService`), registered in the locator at its first use.
   static LoggerService& shared();
 
   /// Opens the log file in `folder`, or in the support folder when none; the file is emptied.

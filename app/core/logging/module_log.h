@@ -31,7 +31,12 @@ class LoggerService;
 std::shared_ptr<spdlog::logger> module_logger(std::string_view module_path);
 
 /// Makes `service` the only sink of every module logger: debug lines become debug records,
-/// info and warnings info records, errors and worse error records with the caller's stack.
+/// info and warnings info records, errors and worse error records with the caller's stack. The
+/// caller keeps `service` until the logs go elsewhere.
 void route_module_logs_to(LoggerService& service);
+/// The same, the sink sharing in `service`: module loggers may write until the process ends.
+void route_module_logs_to(std::shared_ptr<LoggerService> service);
+/// The service shared by the sink of the module loggers, or null.
+std::shared_ptr<LoggerService> routed_logger();
 
 }  // namespace app::core::logging

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace app::core {
@@ -26,6 +28,60 @@ TEST(Locator, keeps_the_registration_order_and_drops_the_last_first) {
   locator.clear();
   EXPECT_EQ(ends, std::vector<int>({2, 1}));
   EXPECT_EQ(locator.find<First>(), nullptr);
+}
+
+TEST(Locator, get_or_add_registers_once_even_when_threads_ask_together) {
+  std::vector<int> ends;
+  Locator locator;
+  std::atomic<int> made{0};
+  std::vector<First*> seen(8);
+  std::vector<std::jthread> askers;
+  for (auto& slot : seen) {
+    askers.emplace_back([&] {
+      slot = &locator.get_or_add<First>("First", [&] {
+        ++made;
+        return std::make_unique<First>(&ends);
+      });
+    });
+  }
+  askers.clear();
+  EXPECT_EQ(made, 1);
+  for (First* one : seen) EXPECT_EQ(one, &locator.get<First>());
+  EXPECT_EQ(locator.order(), QStringList({"First"}));
+  // After a clear the next caller gets a fresh one, never the one that ended.
+  locator.clear();
+  EXPECT_EQ(ends, std::vector<int>({1}));
+  locator.get_or_add<First>("First", [&] { return std::make_unique<First>(&ends); });
+  EXPECT_EQ(locator.order(), QStringList({"First"}));
+}
+
+TEST(Locator, a_share_keeps_its_service_past_a_clear) {
+  std::vector<int> ends;
+  Locator locator;
+  locator.add(std::make_unique<First>(&ends), "First");
+  std::shared_ptr<First> kept = locator.share<First>();
+  locator.clear();
+  EXPECT_EQ(locator.find<First>(), nullptr);
+  EXPECT_TRUE(ends.empty());
+  kept.reset();
+  EXPECT_EQ(ends, std::vector<int>({1}));
+  EXPECT_EQ(locator.share<Second>(), nullptr);
+}
+
+TEST(Locator, a_service_ending_in_the_clear_may_fetch_one_registered_before_it) {
+  struct Late {
+    Locator* locator;
+    bool* found;
+    ~Late() { *found = locator->find<First>() != nullptr; }
+  };
+  std::vector<int> ends;
+  bool found = false;
+  Locator locator;
+  locator.add(std::make_unique<First>(&ends), "First");
+  locator.add(std::make_unique<Late>(&locator, &found), "Late");
+  locator.clear();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ends, std::vector<int>({1}));
 }
 
 TEST(Locator, a_type_never_registered_is_not_found) {

@@ -61,14 +61,13 @@ AppMoverManager* AppMoverManager::to() {
 }
 
 AppMoverManager* AppMoverManager::create(QQmlEngine*, QJSEngine*) {
-  AppMoverManager* manager = to();
-  if (manager == nullptr) {
-    // Screens loaded without start-up (tests) get an app mover that finds no displays.
-    static AppMoverManager* idle = new AppMoverManager(AppMoverLinks{});
-    manager = idle;
+  if (AppMoverManager* manager = to()) {
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
   }
-  QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
-  return manager;
+  // Screens loaded without start-up (tests) get an app mover that finds no displays, which their
+  // engine ends.
+  return new AppMoverManager(AppMoverLinks{});
 }
 
 std::vector<Display> AppMoverManager::displaysFor(const std::vector<Display>& all) const {

@@ -26,9 +26,11 @@ QString endpoint_text(const services::NetworkProtocolConfig& config) {
   return config.host + QLatin1Char(':') + QString::number(config.port);
 }
 
+// One network access for the driver's downloads, so that its connections are reused.
 QNetworkAccessManager& app_network() {
-  static auto* network = new QNetworkAccessManager;
-  return *network;
+  return core::Locator::instance().get_or_add<QNetworkAccessManager>(
+      QStringLiteral("QNetworkAccessManager"),
+      [] { return std::make_unique<QNetworkAccessManager>(); });
 }
 
 ReleaseCache storage_cache(services::StorageService* storage) {

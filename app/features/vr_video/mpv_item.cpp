@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/core/locator.h"
+
 namespace app::features::vr_video {
 
 namespace {
@@ -25,8 +28,12 @@ namespace {
 class FrameRelay : public QObject {
  public:
   static FrameRelay& instance() {
-    static FrameRelay* relay = new FrameRelay;
-    return *relay;
+    return core::Locator::instance().get_or_add<FrameRelay>(QStringLiteral("FrameRelay"), [] {
+      // libmpv's thread may be the first to ask: the relay delivers on the UI thread.
+      auto relay = std::make_unique<FrameRelay>();
+      if (auto* app = QCoreApplication::instance()) relay->moveToThread(app->thread());
+      return relay;
+    });
   }
   quint64 add(MpvItem* item) {
     const quint64 id = ++next_;

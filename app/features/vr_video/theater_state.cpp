@@ -3,13 +3,15 @@
 #include <QElapsedTimer>
 #include <QQmlEngine>
 
+#include "app/core/locator.h"
 #include "app/features/vr_video/log.h"
 
 namespace app::features::vr_video {
 
 TheaterTemplateCache& TheaterTemplateCache::instance() {
-  static TheaterTemplateCache cache;
-  return cache;
+  return core::Locator::instance().get_or_add<TheaterTemplateCache>(
+      QStringLiteral("TheaterTemplateCache"),
+      [] { return std::make_unique<TheaterTemplateCache>(); });
 }
 
 QQmlComponent* TheaterTemplateCache::get(QQmlEngine& engine, const QUrl& url, QString& error) {

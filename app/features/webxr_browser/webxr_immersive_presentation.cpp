@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "app/core/locator.h"
 #include "app/features/webxr_browser/log.h"
 
 namespace app::features::webxr_browser {
@@ -35,12 +36,19 @@ class MainWindow final : public PresentationWindow {
   }
 };
 
+// The host with the window it switches, as the locator keeps them.
+struct MainWindowPresentation {
+  MainWindow window;
+  WebxrImmersivePresentationHost host{window};
+};
+
 }  // namespace
 
 WebxrImmersivePresentationHost& WebxrImmersivePresentationHost::instance() {
-  static MainWindow window;
-  static WebxrImmersivePresentationHost host(window);
-  return host;
+  return core::Locator::instance()
+      .get_or_add<MainWindowPresentation>(QStringLiteral("WebxrImmersivePresentationHost"),
+                                          [] { return std::make_unique<MainWindowPresentation>(); })
+      .host;
 }
 
 void WebxrImmersivePresentationHost::enterPresentation() {

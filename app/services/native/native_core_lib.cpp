@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "app/core/locator.h"
+
 namespace app::services::native {
 
 namespace fs = std::filesystem;
@@ -62,9 +64,9 @@ NativeCoreLib::NativeCoreLib(std::int32_t expected_hash)
 NativeCoreLib::~NativeCoreLib() { shut_down(); }
 
 NativeCoreLib& NativeCoreLib::instance() {
-  // Lives until the process ends: native threads may still post to it.
-  static auto* lib = new NativeCoreLib();
-  return *lib;
+  // Registered at first use, before the services that call through it: it ends after them.
+  return core::Locator::instance().get_or_add<NativeCoreLib>(
+      QStringLiteral("NativeCoreLib"), [] { return std::make_unique<NativeCoreLib>(); });
 }
 
 NativeResult<fs::path> NativeCoreLib::locate() {

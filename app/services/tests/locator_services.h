@@ -31,6 +31,9 @@ class LocatorServices {
   /// `folder` holds the services' files; `delays` replace the renderer service's own.
   LocatorServices(const std::filesystem::path& library, const std::filesystem::path& folder,
                   std::optional<RendererDelays> delays = std::nullopt) {
+    // Emptied first: the texts and the presenters below are the locator's too.
+    auto& locator = core::Locator::instance();
+    locator.clear();
     core::l10n::S::instance().preheat(QStringLiteral("en"));
     app_log();
     core::dialogs::Presenters::shared().setHost(&host_);
@@ -39,8 +42,6 @@ class LocatorServices {
       error_ = loaded.error().text;
       return;
     }
-    auto& locator = core::Locator::instance();
-    locator.clear();
     files = &locator.add(
         std::make_unique<FileService>(
             UserFolders{folder / "cache", folder / "docs", folder / "data/orvel_xr", folder / "P"},
