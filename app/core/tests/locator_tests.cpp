@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include "app/core/dialogs/presenters.h"
+#include "app/core/l10n/s.h"
+#include "app/core/licenses.h"
+#include "app/core/window_manager.h"
 
 namespace app::core {
 namespace {
@@ -82,6 +90,44 @@ TEST(Locator, a_service_ending_in_the_clear_may_fetch_one_registered_before_it) 
   locator.clear();
   EXPECT_TRUE(found);
   EXPECT_EQ(ends, std::vector<int>({1}));
+}
+
+// The process's objects that callers fetch through their accessors: each is the locator's, and
+// after a clear the next caller gets a fresh one, never the one that ended.
+TEST(Locator, every_accessor_hands_out_the_locators_instance_and_a_fresh_one_after_a_clear) {
+  struct Accessor {
+    const char* name;
+    std::function<const void*()> fetch;
+    std::function<void()> mark;
+    std::function<bool()> marked;
+  };
+  QObject host;
+  const std::vector<Accessor> accessors{
+      {"Presenters", [] { return &dialogs::Presenters::shared(); },
+       [&] { dialogs::Presenters::shared().setHost(&host); },
+       [] { return dialogs::Presenters::shared().host() != nullptr; }},
+      {"S", [] { return &l10n::S::instance(); }, [] { l10n::S::instance().preheat(QString("en")); },
+       [] { return l10n::S::instance().has_current(); }},
+      {"WindowManager", [] { return &WindowManager::shared(); },
+       [] { WindowManager::shared().set_prevent_close(true); },
+       [] { return WindowManager::shared().is_prevent_close(); }},
+      {"LicenseRegistry", [] { return &LicenseRegistry::shared(); },
+       [] { LicenseRegistry::shared().add_collector([] { return std::vector<LicenseEntry>{}; }); },
+       [] { return LicenseRegistry::shared().collectors() > 0; }},
+  };
+  auto& locator = Locator::instance();
+  for (const auto& accessor : accessors) {
+    locator.clear();
+    const void* first = accessor.fetch();
+    EXPECT_EQ(locator.order(), QStringList({accessor.name}));
+    EXPECT_EQ(accessor.fetch(), first) << accessor.name;
+    accessor.mark();
+    ASSERT_TRUE(accessor.marked()) << accessor.name;
+    locator.clear();
+    EXPECT_FALSE(accessor.marked()) << accessor.name << " kept its state past the clear";
+    EXPECT_EQ(locator.order(), QStringList({accessor.name}));
+  }
+  locator.clear();
 }
 
 TEST(Locator, a_type_never_registered_is_not_found) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/locator.h"
 #include "app/core/logging/module_log.h"
 #include "app/core/preferences.h"
 #include "platform/error.h"
@@ -230,6 +231,36 @@ TEST(LoggerService, the_shared_logger_drops_early_records_and_writes_every_modul
   expect_error_tail({lines.begin(), second}, 1);
   expect_error_tail({second, third}, 1);
   expect_error_tail({third, lines.end()}, 1);
+}
+
+// A process that empties the locator (as tests do between screens) and logs on.
+[[noreturn]] void log_across_a_clear_of_the_locator(const QString& folder) {
+  initLogger(folder);
+  const LoggerService* before = &LoggerService::shared();
+  Locator::instance().clear();
+  module_logger("app::core::tests")->info("after the clear");
+  // Still alive, held by the module loggers' sink: the same address is the same log.
+  const bool same = &LoggerService::shared() == before;
+  std::_Exit(same && LoggerService::shared().flush() ? 0 : 1);
+}
+
+TEST(LoggerService, the_shared_logger_stays_the_processs_log_past_a_clear_of_the_locator) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr char kFolderVariable[] = "ORVELXR_CLEARED_LOGGER_TEST_FOLDER";
+  std::optional<test_support::TempFolder> temp;
+  std::string folder;
+  if (const char* given = std::getenv(kFolderVariable)) {
+    folder = given;
+  } else {
+    temp.emplace();
+    folder = temp->path().string();
+  }
+  test_support::ScopedEnv env(kFolderVariable, folder);
+  EXPECT_EXIT(log_across_a_clear_of_the_locator(QString::fromStdString(folder)),
+              testing::ExitedWithCode(0), "");
+  const auto lines = lines_of(temp->read("orvelxr.log"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines.front().ends_with(" after the clear")) << lines.front();
 }
 
 }  // namespace
