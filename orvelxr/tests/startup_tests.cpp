@@ -38,7 +38,11 @@ class FakeNativeCoreLib : public NativeCoreLib {
 
 class StartupTest : public ::testing::Test {
  protected:
-  void SetUp() override { WindowManager::shared().attach(&window_); }
+  void SetUp() override {
+    // What earlier tests of this program registered goes: the order below is the start-up's.
+    Locator::instance().clear();
+    WindowManager::shared().attach(&window_);
+  }
   void TearDown() override {
     // The services' own delayed first steps (the link server starts a second later) run before
     // the services go.
