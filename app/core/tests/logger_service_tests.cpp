@@ -182,6 +182,23 @@ TEST(LoggerService, opening_the_folder_passes_the_remembered_folder_or_nothing) 
   EXPECT_EQ(opened, QStringList({QString(), QString(), folder_of(temp)}));
 }
 
+// The folder of a test that runs in a process of its own: the child process runs the test again
+// from its start and takes the parent's folder from `variable`; the parent owns the folder.
+struct ChildFolder {
+  explicit ChildFolder(const char* variable) {
+    if (const char* given = std::getenv(variable)) {
+      path = QString::fromUtf8(given);
+    } else {
+      temp.emplace();
+      path = QString::fromStdString(temp->path().string());
+    }
+    env.emplace(variable, path.toStdString());
+  }
+  std::optional<test_support::TempFolder> temp;
+  QString path;
+  std::optional<test_support::ScopedEnv> env;
+};
+
 // What a process writes through its module loggers: records before the common start-up, then
 // two errors and a preferences store that cannot write its file after it.
 [[noreturn]] void log_through_the_shared_logger(const QString& folder) {
@@ -200,20 +217,10 @@ TEST(LoggerService, opening_the_folder_passes_the_remembered_folder_or_nothing) 
 // The process's logger is set up once, so it is used in a process of its own.
 TEST(LoggerService, the_shared_logger_drops_early_records_and_writes_every_modules_errors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child process runs this test again from its start and takes the parent's folder.
-  constexpr char kFolderVariable[] = "ORVELXR_SHARED_LOGGER_TEST_FOLDER";
-  std::optional<test_support::TempFolder> temp;
-  std::string folder;
-  if (const char* given = std::getenv(kFolderVariable)) {
-    folder = given;
-  } else {
-    temp.emplace();
-    temp->write("not_a_folder", "");
-    folder = temp->path().string();
-  }
-  test_support::ScopedEnv env(kFolderVariable, folder);
-  EXPECT_EXIT(log_through_the_shared_logger(QString::fromStdString(folder)),
-              testing::ExitedWithCode(0), "");
+  ChildFolder folder("ORVELXR_SHARED_LOGGER_TEST_FOLDER");
+  auto& temp = folder.temp;
+  if (temp) temp->write("not_a_folder", "");
+  EXPECT_EXIT(log_through_the_shared_logger(folder.path), testing::ExitedWithCode(0), "");
 
   const std::string text = temp->read("orvelxr.log");
   const auto lines = lines_of(text);
@@ -246,19 +253,9 @@ TEST(LoggerService, the_shared_logger_drops_early_records_and_writes_every_modul
 
 TEST(LoggerService, the_shared_logger_stays_the_processs_log_past_a_clear_of_the_locator) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  constexpr char kFolderVariable[] = "ORVELXR_CLEARED_LOGGER_TEST_FOLDER";
-  std::optional<test_support::TempFolder> temp;
-  std::string folder;
-  if (const char* given = std::getenv(kFolderVariable)) {
-    folder = given;
-  } else {
-    temp.emplace();
-    folder = temp->path().string();
-  }
-  test_support::ScopedEnv env(kFolderVariable, folder);
-  EXPECT_EXIT(log_across_a_clear_of_the_locator(QString::fromStdString(folder)),
-              testing::ExitedWithCode(0), "");
-  const auto lines = lines_of(temp->read("orvelxr.log"));
+  ChildFolder folder("ORVELXR_CLEARED_LOGGER_TEST_FOLDER");
+  EXPECT_EXIT(log_across_a_clear_of_the_locator(folder.path), testing::ExitedWithCode(0), "");
+  const auto lines = lines_of(folder.temp->read("orvelxr.log"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines.front().ends_with(" after the clear")) << lines.front();
 }
