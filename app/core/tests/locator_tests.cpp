@@ -119,13 +119,14 @@ TEST(Locator, every_accessor_hands_out_the_locators_instance_and_a_fresh_one_aft
   for (const auto& accessor : accessors) {
     locator.clear();
     const void* first = accessor.fetch();
-    EXPECT_EQ(locator.order(), QStringList({accessor.name}));
+    // With what it relies on registered before it (the presenters' messages follow the texts).
+    EXPECT_EQ(locator.order().last(), accessor.name);
     EXPECT_EQ(accessor.fetch(), first) << accessor.name;
     accessor.mark();
     ASSERT_TRUE(accessor.marked()) << accessor.name;
     locator.clear();
     EXPECT_FALSE(accessor.marked()) << accessor.name << " kept its state past the clear";
-    EXPECT_EQ(locator.order(), QStringList({accessor.name}));
+    EXPECT_EQ(locator.order().last(), accessor.name);
   }
   locator.clear();
 }
