@@ -70,14 +70,11 @@ CefService* CefService::create(QQmlEngine*, QJSEngine*) {
     QJSEngine::setObjectOwnership(registered, QJSEngine::CppOwnership);
     return registered;
   }
-  // A screen shown before start-up (or in a test) sees no runtime and no download.
-  static CefService* idle = [] {
-    CefServiceSetup setup;
-    setup.target = [] { return std::optional<CefTargetInfo>(); };
-    return new CefService(std::move(setup));
-  }();
-  QJSEngine::setObjectOwnership(idle, QJSEngine::CppOwnership);
-  return idle;
+  // A screen shown before start-up (or in a test) sees no runtime and no download, from a
+  // service its engine ends.
+  CefServiceSetup setup;
+  setup.target = [] { return std::optional<CefTargetInfo>(); };
+  return new CefService(std::move(setup));
 }
 
 QCoro::Task<void> CefService::init() {
