@@ -56,11 +56,24 @@ const glm::vec3 kZ{0.0f, 0.0f, 1.0f};
 
 glm::quat about(float angle, const glm::vec3& axis) { return glm::angleAxis(angle, axis); }
 
+// Ctrl or Cmd with a letter is a shortcut (Ctrl+Shift+A opens the apps launcher), so the letter
+// does not walk as well, unless the walk's own chord holds that modifier.
+bool walk_held(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys, Action action) {
+  if (!data::bindings_held(map, action, keys)) return false;
+  const auto chord = data::action_bindings(map, action);
+  for (const KeyCode modifier : {KeyCode::ControlLeft, KeyCode::ControlRight, KeyCode::SuperLeft,
+                                 KeyCode::SuperRight}) {
+    if (keys.pressed(modifier) && std::find(chord->begin(), chord->end(), modifier) == chord->end())
+      return false;
+  }
+  return true;
+}
+
 // One of −1, 0, +1 from a pair of opposite actions.
 float axis(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys, Action plus,
            Action minus) {
-  const bool p = data::bindings_held(map, plus, keys);
-  const bool m = data::bindings_held(map, minus, keys);
+  const bool p = walk_held(map, keys, plus);
+  const bool m = walk_held(map, keys, minus);
   return p == m ? 0.0f : (p ? 1.0f : -1.0f);
 }
 

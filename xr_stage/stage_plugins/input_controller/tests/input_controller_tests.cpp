@@ -65,6 +65,11 @@ TEST_F(InputControllerTest, held_keys_walk_the_camera_at_the_set_speeds) {
       {"W with S stands still", {KeyCode::KeyW, KeyCode::KeyS}, {0, 0, 0}},
       {"W with ShiftLeft runs", {KeyCode::KeyW, KeyCode::ShiftLeft}, {0, 0, -15}},
       {"D goes right", {KeyCode::KeyD}, {5, 0, 0}},
+      {"A with ShiftLeft runs left", {KeyCode::KeyA, KeyCode::ShiftLeft}, {-15, 0, 0}},
+      {"the apps launcher's Ctrl+Shift+A stands still",
+       {KeyCode::ControlLeft, KeyCode::ShiftLeft, KeyCode::KeyA},
+       {0, 0, 0}},
+      {"W with SuperRight stands still", {KeyCode::SuperRight, KeyCode::KeyW}, {0, 0, 0}},
       {"E rises", {KeyCode::KeyE}, {0, 5, 0}},
       {"W with D along the diagonal",
        {KeyCode::KeyW, KeyCode::KeyD},
@@ -96,6 +101,14 @@ TEST_F(InputControllerTest, an_empty_forward_binding_does_not_walk_on_its_own) {
   t.bindings().key_bindings[data::InputControllerAction::Forward] = {};
   t.frames(2);
   expect_near(camera_at(), {0, 0, 5});
+}
+
+TEST_F(InputControllerTest, a_walk_bound_with_control_walks_with_control) {
+  t.bindings().key_bindings[data::InputControllerAction::Left] = {KeyCode::ControlLeft,
+                                                                  KeyCode::KeyA};
+  t.press({KeyCode::ControlLeft, KeyCode::KeyA});
+  t.frames();
+  expect_near(one_frame_step(), glm::vec3(-5, 0, 0) * testing::InputTestApp::kFrame);
 }
 
 TEST_F(InputControllerTest, a_move_pad_direction_acts_for_fifteen_hundredths_of_a_second) {
