@@ -61,8 +61,8 @@ glm::quat about(float angle, const glm::vec3& axis) { return glm::angleAxis(angl
 bool walk_held(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys, Action action) {
   if (!data::bindings_held(map, action, keys)) return false;
   const auto chord = data::action_bindings(map, action);
-  for (const KeyCode modifier : {KeyCode::ControlLeft, KeyCode::ControlRight, KeyCode::SuperLeft,
-                                 KeyCode::SuperRight}) {
+  for (const KeyCode modifier :
+       {KeyCode::ControlLeft, KeyCode::ControlRight, KeyCode::SuperLeft, KeyCode::SuperRight}) {
     if (keys.pressed(modifier) && std::find(chord->begin(), chord->end(), modifier) == chord->end())
       return false;
   }
