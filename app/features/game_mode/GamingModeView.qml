@@ -90,26 +90,32 @@ Item {
                             spacing: 8
                             RowLayout {
                                 Layout.fillWidth: true
-                                Label { text: "\u{1F527}" }
-                                Label {
-                                    text: S.current.gameModeDriverOptions
-                                    textFormat: Text.PlainText
-                                    font.bold: true
-                                }
-                                Rectangle {
-                                    objectName: "driverBadge"
-                                    radius: 10
-                                    implicitHeight: 24
-                                    implicitWidth: badge.implicitWidth + 16
-                                    color: view.controller && view.controller.driverFolderExists
-                                           ? Qt.rgba(0.43, 0.16, 0.85, 0.5) : "#FFE082"
+                                // Placed by their own widths, which follow the window's font.
+                                Row {
+                                    spacing: 8
+                                    Label { text: "\u{1F527}"; anchors.verticalCenter: parent.verticalCenter }
                                     Label {
-                                        id: badge
-                                        anchors.centerIn: parent
-                                        text: view.controller ? view.controller.driverVersion : ""
+                                        objectName: "driverTitle"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: S.current.gameModeDriverOptions
                                         textFormat: Text.PlainText
+                                        font.bold: true
+                                    }
+                                    Rectangle {
+                                        objectName: "driverBadge"
+                                        radius: 10
+                                        implicitHeight: 24
+                                        implicitWidth: badge.implicitWidth + 16
                                         color: view.controller && view.controller.driverFolderExists
-                                               ? "white" : "#E65100"
+                                               ? Qt.rgba(0.43, 0.16, 0.85, 0.5) : "#FFE082"
+                                        Label {
+                                            id: badge
+                                            anchors.centerIn: parent
+                                            text: view.controller ? view.controller.driverVersion : ""
+                                            textFormat: Text.PlainText
+                                            color: view.controller && view.controller.driverFolderExists
+                                                   ? "white" : "#E65100"
+                                        }
                                     }
                                 }
                                 Item { Layout.fillWidth: true }

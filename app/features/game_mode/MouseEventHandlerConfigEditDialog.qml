@@ -52,7 +52,7 @@ Dialog {
                     color: AppColors.violet100
                 }
             }
-            Switch {
+            OnOffSwitch {
                 objectName: "invertSwitch"
                 checked: dialog.invert
                 onToggled: dialog.invert = checked

@@ -51,7 +51,8 @@ Item {
         property string label: ""
         Layout.fillWidth: true
         Label { Layout.fillWidth: true; text: parent.label; textFormat: Text.PlainText }
-        Switch {
+        OnOffSwitch {
+            objectName: "flagSwitch_" + parent.key
             checked: view.controller ? view.controller.flags[parent.key] === true : false
             onToggled: view.controller.setFlag(parent.key, checked)
         }
@@ -330,7 +331,7 @@ Item {
     component FlagSwitchAuto: RowLayout {
         Layout.fillWidth: true
         Label { Layout.fillWidth: true; text: S.current.gameModeAutoLaunchOrvelxr; textFormat: Text.PlainText }
-        Switch {
+        OnOffSwitch {
             objectName: "autoLaunchSwitch"
             checked: view.controller ? view.controller.autoLaunch : false
             onToggled: view.controller.autoLaunch = checked

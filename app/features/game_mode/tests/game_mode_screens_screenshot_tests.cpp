@@ -154,6 +154,14 @@ TEST(GameModeScreens, the_game_mode_screen_shows_the_handlers_and_the_driver) {
   auto* chips = screen.find("driverChips");
   ASSERT_NE(chips, nullptr);
   ASSERT_TRUE(DocumentWindow::until([&] { return chips->isVisible(); }));
+  // The version badge keeps clear of the title before it.
+  auto* title = screen.find("driverTitle");
+  auto* badge = screen.find("driverBadge");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(badge, nullptr);
+  const QRectF title_box = title->mapRectToScene(title->boundingRect());
+  const QRectF badge_box = badge->mapRectToScene(badge->boundingRect());
+  EXPECT_GE(badge_box.left() - title_box.right(), 6.0);
   EXPECT_TRUE(screen.save("game_mode_view"));
 }
 
@@ -181,6 +189,17 @@ TEST(GameModeScreens, the_configuration_editor_shows_the_file_in_sections) {
   auto* card = screen.find("displayCardText");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->property("text").toString(), "XREAL One Pro (3840x1080) (Index:0)");
+  // An off switch still draws its knob, so off and on can be told apart.
+  for (const char* name : {"autoLaunchSwitch", "flagSwitch_async_enable", "flagSwitch_yaw_enable"}) {
+    auto* toggle = screen.find(name);
+    ASSERT_NE(toggle, nullptr) << name;
+    EXPECT_FALSE(toggle->property("checked").toBool()) << name;
+    auto* indicator = toggle->property("indicator").value<QQuickItem*>();
+    ASSERT_NE(indicator, nullptr) << name;
+    auto* knob = indicator->property("handle").value<QQuickItem*>();
+    ASSERT_NE(knob, nullptr) << name;
+    EXPECT_TRUE(knob->isVisible() && knob->width() > 0) << name;
+  }
   EXPECT_TRUE(screen.save("game_mode_config_editor"));
 }
 
