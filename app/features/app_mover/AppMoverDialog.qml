@@ -124,6 +124,12 @@ Rectangle {
                 clip: true
                 visible: dialog.ready && !dialog.controller.loading && dialog.controller.totalItems > 0
                 model: dialog.ready ? dialog.controller.rows : []
+                // Shown whenever rows lie below the fold, so a cut-off list does not look complete.
+                ScrollBar.vertical: ScrollBar {
+                    id: listBar
+                    objectName: "appMoverScrollBar"
+                    policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
                 NumberAnimation {
                     id: scroll
                     target: list
@@ -133,7 +139,7 @@ Rectangle {
                 }
                 delegate: Loader {
                     required property var modelData
-                    width: ListView.view.width
+                    width: ListView.view.width - (listBar.visible ? listBar.width : 0)
                     sourceComponent: modelData.type === "header" ? headerRow : itemRow
                     property var row: modelData
                 }

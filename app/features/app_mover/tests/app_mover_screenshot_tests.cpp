@@ -63,6 +63,12 @@ TEST(AppMoverScreen, the_dialog_lists_windows_and_apps_with_the_selection_and_th
   ASSERT_NE(choice, nullptr);
   EXPECT_TRUE(choice->isVisible()) << "two displays: a drop-down";
   EXPECT_EQ(choice->property("currentIndex").toInt(), 1);
+  // Five entries and two headers do not fit: the rows below the fold are marked by a scroll bar.
+  ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
+  auto* bar = screen.find("appMoverScrollBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_LT(bar->property("size").toDouble(), 1.0);
   EXPECT_TRUE(screen.save("app_mover_dialog"));
 
   mover.setQuery("nothing like this");
