@@ -19,15 +19,18 @@ Rectangle {
         id: row
         anchors.fill: parent
         anchors.margins: 12
+        // The texts take the spare width, so the button keeps to the right edge.
         ColumnLayout {
             Layout.fillWidth: true
             Label {
+                Layout.fillWidth: true
                 text: selector.controller.hasSavedSetup ? selector.controller.savedSetupTitle
                                                         : S.current.arNoDisplaySetup
                 textFormat: Text.PlainText
                 font.bold: true
             }
             Label {
+                Layout.fillWidth: true
                 text: selector.controller.hasSavedSetup ? selector.controller.savedSetupCount
                                                         : S.current.arSelectSavedSetup
                 textFormat: Text.PlainText
@@ -35,6 +38,7 @@ Rectangle {
             }
         }
         BarIconButton {
+            objectName: "setupSelectorButton"
             glyph: selector.controller.hasSavedSetup ? "\u2716" : "\u203A"
             iconColor: selector.controller.hasSavedSetup ? AppColors.error : "white"
             onClicked: if (selector.controller.hasSavedSetup) selector.controller.selectSetup(undefined)

@@ -256,6 +256,13 @@ TEST(DisplaySetupScreens, the_basic_and_advanced_setups_are_saved_as_pictures) {
               {{QStringLiteral("device"), QVariant::fromValue(glasses)},
                {QStringLiteral("advancedSetup"), true}});
   ASSERT_NE(screen.find("DisplayAdvancedSetup"), nullptr);
+  // The setup row's arrow keeps to the row's right edge, inside its 12-pixel margin.
+  auto* row = screen.find("displaySetupSelector");
+  auto* arrow = screen.find("setupSelectorButton");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(arrow, nullptr);
+  const QRectF arrow_box = arrow->mapRectToItem(row, arrow->boundingRect());
+  EXPECT_NEAR(arrow_box.right(), row->width() - 12, 1.0);
   screen.save(QStringLiteral("advanced_setup_monitors"));
 }
 
