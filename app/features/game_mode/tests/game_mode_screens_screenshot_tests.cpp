@@ -190,7 +190,8 @@ TEST(GameModeScreens, the_configuration_editor_shows_the_file_in_sections) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->property("text").toString(), "XREAL One Pro (3840x1080) (Index:0)");
   // An off switch still draws its knob, so off and on can be told apart.
-  for (const char* name : {"autoLaunchSwitch", "flagSwitch_async_enable", "flagSwitch_yaw_enable"}) {
+  for (const char* name :
+       {"autoLaunchSwitch", "flagSwitch_async_enable", "flagSwitch_yaw_enable"}) {
     auto* toggle = screen.find(name);
     ASSERT_NE(toggle, nullptr) << name;
     EXPECT_FALSE(toggle->property("checked").toBool()) << name;
