@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/core/log.h"
+#include "shared/common_kox/outside_json.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/persistent_store/storage.h"
 
@@ -46,7 +47,8 @@ Json load(const std::filesystem::path& file) {
     }
     return Json::object();
   }
-  Json parsed = Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+  // Bounded like any JSON from outside: another program, or a person, may have written it.
+  Json parsed = common_kox::parse_outside_json<Json>(*bytes, persistent_store::kMaxFileBytes);
   if (parsed.is_discarded()) {
     keep_unreadable(file, "not JSON");
     return Json::object();

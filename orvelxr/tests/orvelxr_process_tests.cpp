@@ -1,11 +1,16 @@
 // orvelxr as processes: a second launch hands its link to the first and ends with 0, a killed
 // first instance leaves nothing that stops the next start, and a native library that cannot be
 // loaded ends the start with 1 and says why.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string_view>
 
 #include "orvelxr/tests/orvelxr_process.h"
 #include "shared/test_support/child_process.h"
@@ -117,6 +122,29 @@ TEST_F(OrvelxrProcessTest, a_run_writes_only_into_the_folders_it_was_given_and_l
   EXPECT_EQ(listed(folder_ / "home"), std::vector<std::string>{}) << "nothing in the real home";
   EXPECT_EQ(listed(folder_ / "tmp"), std::vector<std::string>{}) << "nothing left in the temp";
   EXPECT_FALSE(serving());
+}
+
+// Whether the program file holds `text` anywhere, as a name the program could look up.
+bool program_holds(const char* program, std::string_view text) {
+  const int fd = ::open(program, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  ::fstat(fd, &info);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (bytes == MAP_FAILED) return false;
+  const char* begin = static_cast<const char*>(bytes);
+  const bool found =
+      std::search(begin, begin + size,
+                  std::boyer_moore_horspool_searcher(text.begin(), text.end())) != begin + size;
+  ::munmap(bytes, size);
+  return found;
+}
+
+TEST(OrvelxrProgram, the_item_map_for_click_tests_is_in_their_build_alone) {
+  EXPECT_FALSE(program_holds(ORVELXR_TEST_BINARY, "ORVELXR_ITEM_MAP"));
+  EXPECT_TRUE(program_holds(ORVELXR_WALK_BINARY, "ORVELXR_ITEM_MAP"));
 }
 
 TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with_one) {

@@ -44,6 +44,9 @@ Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int6
   size_t size = 0;
   la_int64_t offset = 0;
   Written result = Written::Ok;
+  // The file's length so far, holes of a sparse entry included: that is what it takes from the
+  // budget, not only the data blocks it carries.
+  std::int64_t length = 0;
   for (;;) {
     const int r = archive_read_data_block(reader, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
@@ -51,10 +54,15 @@ Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int6
       result = Written::Damaged;
       break;
     }
-    budget -= static_cast<std::int64_t>(size);
-    if (budget < 0) {
+    if (offset < 0 || offset - length > budget ||
+        static_cast<std::int64_t>(size) > budget - (offset - length)) {
       result = Written::TooLarge;
       break;
+    }
+    const std::int64_t end = offset + static_cast<std::int64_t>(size);
+    if (end > length) {
+      budget -= end - length;
+      length = end;
     }
     if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
       result = Written::Failed;
@@ -118,6 +126,10 @@ tl::expected<void, ArchiveError> unpack(const fs::path& archive_path, const fs::
     for (fs::path step = path.parent_path(); step != target && step.has_relative_path();
          step = step.parent_path()) {
       if (fs::is_symlink(step)) return failed(ArchiveError::Kind::Outside, "a linked folder");
+    }
+    // The length the entry declares counts too: a sparse entry can end in a hole.
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget) {
+      return failed(ArchiveError::Kind::TooLarge, "more bytes than allowed");
     }
     switch (write_file(reader.get(), path, archive_entry_perm(entry), budget)) {
       case Written::Ok:

@@ -140,10 +140,11 @@ tl::expected<void, StoreError> Storage::write_bytes(std::string_view text) const
   const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const auto temp = folder / fmt::format(".{}.tmp-{}-{}", path.filename().string(), ::getpid(),
                                          temp_counter.fetch_add(1));
-  // Keep the permissions of the file being replaced; a new file is the user's alone.
+  // Keep the permissions of the file being replaced; a new file, or one in a link's place, is
+  // the user's alone.
   mode_t mode = 0600;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return tl::unexpected(filesystem_error(errno));
