@@ -159,13 +159,20 @@ TEST(UiSocketName, refuses_a_fallback_folder_of_another_user) {
 }
 
 TEST(UiSocketName, refuses_a_path_too_long_for_a_socket_address) {
-  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR",
-                                  "/" + std::string(95, 'r'));  // 96 + 13 = 109 bytes
+  test_support::TempFolder temp;
+  // A private runtime folder whose path has `length` characters.
+  const auto runtime_of_length = [&](std::size_t length) {
+    const std::size_t base = temp.path().string().size() + 1;
+    const fs::path folder = temp.path() / std::string(length - base, 'r');
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0700);
+    return folder.string();
+  };
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_of_length(96));  // 96 + 13 = 109
   auto name = ui_socket_name();
   ASSERT_FALSE(name);
   EXPECT_EQ(name.error().kind, StorageError::Kind::TooLong);
-  test_support::ScopedEnv fits("XDG_RUNTIME_DIR",
-                               "/" + std::string(93, 'r'));  // 94 + 13 = 107 bytes
+  test_support::ScopedEnv fits("XDG_RUNTIME_DIR", runtime_of_length(94));  // 94 + 13 = 107 bytes
   EXPECT_TRUE(ui_socket_name());
 }
 
