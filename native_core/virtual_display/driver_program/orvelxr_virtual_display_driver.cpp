@@ -76,8 +76,7 @@ int main() {
   platform::xrandr::VirtualOutputs outputs("");
   // A driver before this one that was killed left its monitors on the screen: they go first.
   if (auto swept = outputs.show({}); !swept) {
-    std::fprintf(stderr, "What an earlier driver left cannot be taken off: %s
-",
+    std::fprintf(stderr, "What an earlier driver left cannot be taken off: %s\n",
                  swept.error().text.c_str());
   }
   vd::DriverServer server([&](const std::vector<vd::DriverMonitor>& monitors) {
