@@ -1,5 +1,6 @@
 #include "glasses/ar_bridge/fusion_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -183,7 +184,9 @@ TEST(FusionData, the_virtual_glasses_stand_still) {
       feed(kMinute);
       const auto minute = f.orientations();
       EXPECT_LE(minute.size(), 61u);  // about one a second
-      for (const auto& q : minute) EXPECT_LT(angle_between(q, settled.back()), 0.1f * kDegree);
+      float turned = 0.0f;
+      for (const auto& q : minute) turned = std::max(turned, angle_between(q, settled.back()));
+      EXPECT_LT(turned, 0.1f * kDegree);
     }
   }
 }
