@@ -173,8 +173,8 @@ void FusionData::send_pose(const ev::UpdateImu& pose, bool even_unchanged) {
   // Rounding in the smoothing makes a still orientation wobble in its last bits.
   constexpr float kSame = 1e-6f;
   const std::uint64_t now = clock_();
-  if (!even_unchanged && last_pose_sent_ && last_pose_sent_->position == pose.position &&
-      now - last_pose_sent_ms_ < kRepeatMs) {
+  if (quiet_repeats_ && !even_unchanged && last_pose_sent_ &&
+      last_pose_sent_->position == pose.position && now - last_pose_sent_ms_ < kRepeatMs) {
     bool same = true;
     for (std::size_t i = 0; i < pose.orientation.size(); ++i) {
       same = same && std::fabs(pose.orientation[i] - last_pose_sent_->orientation[i]) <= kSame;

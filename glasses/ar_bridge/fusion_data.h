@@ -52,9 +52,10 @@ class FusionData {
   static constexpr std::uint64_t kCalibrationMs = 5000;
   /// A window with fewer readings than this leaves its bias as it was.
   static constexpr std::size_t kMinimumSamples = 50;
-  /// An orientation that repeats the last one sent goes out again only after this long: a
-  /// source that stands still does not wake the engine at every sample, and a consumer that
-  /// joins late still learns the pose.
+  /// With `quiet_repeats`, an orientation that repeats the last one sent goes out again only
+  /// after this long: a source whose readings are exact (the virtual glasses) does not wake the
+  /// engine at every sample while it stands still, and a consumer that joins late still learns
+  /// the pose.
   static constexpr std::uint64_t kRepeatMs = 1000;
 
   /// Opens the device's calibration (migration included) and builds the filter.
@@ -67,6 +68,8 @@ class FusionData {
 
   /// Feeds one device event; only `AccGyro`, `Quat` and `YawPitchRoll` do anything.
   void handle_imu_event(const glasses_drivers::GlassesEvent& event);
+  /// Repeated orientations go out at most every kRepeatMs (off: every one goes out).
+  void set_quiet_repeats(bool quiet) { quiet_repeats_ = quiet; }
   /// Makes the current head orientation straight ahead.
   void recenter();
   /// A new filter of that kind, from its starting state.
@@ -110,6 +113,7 @@ class FusionData {
   std::optional<YawPitchRoll> recenter_offset_;
   std::optional<ar_driver_utils::fusion_event::UpdateImu> last_pose_sent_;
   std::uint64_t last_pose_sent_ms_ = 0;
+  bool quiet_repeats_ = false;
 
   bool calibrating_ = false;
   std::optional<std::uint64_t> calibration_started_ms_;

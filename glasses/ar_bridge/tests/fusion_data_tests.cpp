@@ -166,6 +166,7 @@ TEST(FusionData, the_virtual_glasses_stand_still) {
     for (const bool calibrated : {false, true}) {
       SCOPED_TRACE(filter.to_json().value_or("?") + (calibrated ? " calibrated" : ""));
       Fusion f(filter);
+      f.fusion->set_quiet_repeats(true);  // as the bridge sets it for the virtual glasses
       std::uint64_t n = 0;
       const auto feed = [&](std::uint64_t samples) {
         for (std::uint64_t i = 0; i < samples; ++i) {
