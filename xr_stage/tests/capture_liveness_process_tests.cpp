@@ -8,7 +8,9 @@
 // machine may be loaded (CI runs tests side by side), so a late frame is told apart from a lost
 // one: a change that never shows within seconds fails at once, and the latencies fail only when
 // their median passes the limit or more than two of ten do. The video's rate is measured over a
-// few spans, beside the rate at which the monitor itself changed in the same span.
+// few spans, beside the rate at which the monitor itself changed in the same span. Where the
+// machine has more runnable work than cores (lavapipe draws on the CPU), the rate and the single
+// typing measure are held only to what tells a stalled panel from a slow one.
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,11 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +32,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "bench/thread_cpu.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
@@ -95,21 +96,6 @@ Shot shoot(Display* x, int left, int top, int width, int height) {
   }
   XDestroyImage(image);
   return shot;
-}
-
-// User and system time of a process so far, in seconds.
-double cpu_seconds(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto end_of_name = text.rfind(')');
-  if (end_of_name == std::string::npos) return 0;
-  std::istringstream fields(text.substr(end_of_name + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Whether more work waits to run than the machine has cores (the one-minute load average).
@@ -410,7 +396,8 @@ TEST_P(CapturedPanelLiveness, colours_text_and_video_reach_the_panel_as_they_cha
             << "\n";
   ASSERT_TRUE(text_latency) << "the panel never read the whole line (" << panel_extent() << " of "
                             << complete << ")";
-  EXPECT_LE(*text_latency, kLatencyLimit);
+  // One measure, not ten: on a machine with more work than cores it may be late, not lost.
+  EXPECT_LE(*text_latency, overloaded() ? 4 * kLatencyLimit : kLatencyLimit);
   xterm.signal(SIGTERM);
   (void)xterm.wait(5s);
 
@@ -454,11 +441,12 @@ TEST_P(CapturedPanelLiveness, colours_text_and_video_reach_the_panel_as_they_cha
   };
   std::pair<double, double> best{0, 0};
   for (int span = 0; span < 3; ++span) {
-    const double cpu0 = cpu_seconds(stage_->pid());
+    const double cpu0 = bench_support::cpu_seconds(fmt::format("/proc/{}/stat", stage_->pid()));
     const auto t0 = Clock::now();
     const auto r = rates(2s);
-    const double cores = (cpu_seconds(stage_->pid()) - cpu0) /
-                         std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cores =
+        (bench_support::cpu_seconds(fmt::format("/proc/{}/stat", stage_->pid())) - cpu0) /
+        std::chrono::duration<double>(Clock::now() - t0).count();
     std::cout << fmt::format("video: monitor {:.1f}/s, panel {:.1f}/s, renderer {:.2f} cores\n",
                              r.first, r.second, cores);
     if (r.second > best.second) best = r;
