@@ -125,6 +125,19 @@ TEST_F(OrvelxrProcessTest, a_mimeapps_list_that_is_a_fifo_or_a_device_neither_ho
     EXPECT_EQ(wait_exit(pid), 0);
     EXPECT_EQ(fs::symlink_status(list).type(), fifo ? fs::file_type::fifo : fs::file_type::symlink);
   }
+  // Where there is no such file the same start registers the scheme there.
+  fs::remove(list);
+  remove_app_log();
+  const pid_t pid = start({}, {{"DISPLAY", server->display()},
+                               {"ORVELXR_PLATFORM", ""},
+                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                               {"HOME", (folder_ / "home").string()},
+                               {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+  ASSERT_TRUE(started());
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return read(list).find("x-scheme-handler/orvelxr=") != std::string::npos; }, 20s));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid), 0);
 }
 
 TEST_F(OrvelxrProcessTest, a_run_writes_only_into_the_folders_it_was_given_and_leaves_no_socket) {

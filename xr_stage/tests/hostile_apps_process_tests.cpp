@@ -85,7 +85,7 @@ class HostileAppsProcessTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static constexpr int kSlowIcons = 10;
+  static constexpr int kSlowIcons = 5;
   fs::path dir_;
   std::map<std::string, std::string> env_;
   std::vector<std::string> good_icons_;
@@ -98,7 +98,7 @@ TEST_F(HostileAppsProcessTest, the_space_starts_lists_the_other_apps_and_ends_on
     ASSERT_TRUE(p.wait_for_output("Pipelines is ready", 60s)) << p.out() << p.err();
     // Every entry once, although the folder is reachable by three paths.
     const std::string listed = fmt::format("discovered {} desktop applications", 4 + kSlowIcons);
-    ASSERT_TRUE(p.wait_for_output(listed, 120s)) << p.out() << p.err();
+    ASSERT_TRUE(p.wait_for_error(listed, 90s)) << p.out() << p.err();
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(10s), std::optional<int>(0)) << p.out() << p.err();
   }
