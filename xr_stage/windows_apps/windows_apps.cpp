@@ -182,14 +182,20 @@ void receive_catalog(World& world) {
   catalog.scanning = false;
 }
 
-AppCatalogScan start_catalog_scan(const World& world) {
+// The scan on its own thread; none when no thread can be had.
+std::optional<AppCatalogScan> start_catalog_scan(const World& world) {
   auto [sender, receiver] = common_kox::make_channel<std::vector<InstalledApp>>(1);
   engine::app::wake_on_arrival(world, receiver);
   AppCatalogScan scan{std::move(receiver), {}};
-  scan.thread = std::jthread([sender = std::move(sender)](std::stop_token stop) {
-    auto apps = scanner::scan_installed_apps(stop);
-    if (!stop.stop_requested()) (void)sender.try_send(std::move(apps));
-  });
+  try {
+    scan.thread = std::jthread([sender = std::move(sender)](std::stop_token stop) {
+      auto apps = scanner::scan_installed_apps(stop);
+      if (!stop.stop_requested()) (void)sender.try_send(std::move(apps));
+    });
+  } catch (const std::system_error& e) {
+    log()->warn("Cannot scan the installed apps in the background: {}", e.what());
+    return std::nullopt;
+  }
   return scan;
 }
 
@@ -198,8 +204,13 @@ AppCatalogScan start_catalog_scan(const World& world) {
 void WindowsAppsPlugin::build(engine::app::App& app) {
   auto [sender, receiver] = common_kox::make_channel<LaunchedWindow>(0);
   engine::app::wake_on_arrival(app.world(), receiver);  // a found window wakes a sleeping loop
-  app.insert_resource(AppCatalog{{}, true});
-  app.insert_resource(start_catalog_scan(app.world()));
+  if (auto scan = start_catalog_scan(app.world())) {
+    app.insert_resource(AppCatalog{{}, true});
+    app.insert_resource(std::move(*scan));
+  } else {
+    app.insert_resource(AppCatalog{scanner::scan_installed_apps()});
+    app.init_resource<AppCatalogScan>();
+  }
   app.insert_resource(LaunchedWindowSender{std::move(sender)});
   app.insert_resource(LaunchedWindowReceiver{std::move(receiver)});
   app.init_resource<LaunchWatchTimings>();
