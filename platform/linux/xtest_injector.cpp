@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/linux/x11_session.h"
 
@@ -59,6 +60,13 @@ int notches(std::int64_t step) {
 }
 
 Error failed(const char* what) { return Error{ErrorKind::Failed, what}; }
+
+// The character of a Latin-1 or Unicode keysym; 0 for the others.
+char32_t character_of(std::uint32_t keysym) {
+  if (keysym < 0x100) return static_cast<char32_t>(keysym);
+  if ((keysym & 0xFF00'0000u) == 0x0100'0000u) return static_cast<char32_t>(keysym & 0xFF'FFFFu);
+  return 0;
+}
 
 // How many spare keys stay bound at once.
 constexpr std::size_t kSpareKeys = 4;
@@ -139,6 +147,22 @@ struct KeyboardMap {
     return true;
   }
   bool is_lock_or_latch(KeyCode k) const { return is_lock_or_latch_keysym(keysym(k, 0)); }
+  // Whether the key types the character with the modifier keys `held` (Shift and the third
+  // level as the core map lists them: 1, 2, then 5, 6 for the third level).
+  bool types(KeyCode k, char32_t character, const std::set<KeyCode>& held) const {
+    unsigned int mask = 0;
+    for (const KeyCode m : held) mask |= modifier_of(m);
+    const int level = ((mask & Mod5Mask) ? 4 : 0) + ((mask & ShiftMask) ? 1 : 0);
+    const KeySym s = keysym(k, level);
+    return s != NoSymbol && xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(s)) == character;
+  }
+  bool is_dead(KeyCode k) const {
+    for (int i = 0; i < per_key; ++i) {
+      const KeySym s = keysym(k, i);
+      if (s >= XK_dead_grave && s <= 0xfe8f) return true;
+    }
+    return false;
+  }
   unsigned int modifier_of(KeyCode k) const {
     const auto it = modifiers.find(k);
     return it == modifiers.end() ? 0 : it->second;
@@ -431,10 +455,17 @@ class XTestInjector final : public InputInjector {
       }
       return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
     }
-    // What no key of the map produces now (a key a typing tool bound for a moment, a keysym of
-    // no key) goes on a spare key bound to it for that one key.
+    // What the key no longer types (a key a typing tool bound for a moment and bound again), or
+    // a keysym of no key, goes on a spare key bound to it for that one key. A key after a dead
+    // key typed what the two make together, and goes as it is.
     bool spare = false;
-    if (event.keysym != 0 && (code == 0 || map.produces_nothing(code))) {
+    const char32_t typed_char = character_of(event.keysym);
+    const bool after_dead_key = last_typed_dead_;
+    last_typed_dead_ = code != 0 && map.is_dead(code) && typed_char == 0;
+    const bool typed_elsewhere =
+        typed_char != 0 && code != 0 &&
+        !map.types(code, typed_char, wanted_modifiers(map, event.modifiers)) && !after_dead_key;
+    if (event.keysym != 0 && (code == 0 || map.produces_nothing(code) || typed_elsewhere)) {
       code = bind_spare(d, map, event.keysym);
       if (code == 0) return false;
       spare = true;
@@ -782,6 +813,8 @@ class XTestInjector final : public InputInjector {
   // The modifier keys the poster holds for the window `keys_for_`.
   std::set<KeyCode> held_modifiers_;
   ::Window keys_for_ = 0;
+  // Whether the last key typed was a dead key.
+  bool last_typed_dead_ = false;
   // The spare keys bound for the last keys typed that no key of the map produced, oldest first.
   std::deque<KeyCode> bound_spares_;
   ::Window held_for_ = 0;

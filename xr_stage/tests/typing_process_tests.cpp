@@ -175,7 +175,13 @@ struct Step {
   std::string text;
 };
 
-Step type(const std::string& text) { return {"type --delay 60 '" + text + "'", text}; }
+Step type(const std::string& text, int delay_ms = 60) {
+  return {fmt::format("type --delay {} '{}'", delay_ms, text), text};
+}
+// A typing tool types what no key of the map produces on a spare keycode bound for a moment;
+// the renderer reads what the key typed when it takes the key, which must be before the tool
+// binds the keycode again.
+constexpr int kSpareKeyDelayMs = 300;
 
 const std::string kGerman = "Grüße, Ärger über Öl @ € {} ~ | ^ °";
 const std::string kFrench = "àéèù ç œ € @ #";
@@ -197,7 +203,9 @@ std::vector<Case> all_cases() {
   const std::vector<Step> sentence{type(std::string(kSentence))};
   // German: AltGr keys, a key typed through a spare keycode (^), then two dead keys and the
   // ASCII sentence, whose y and z sit on each other's keys.
-  const std::vector<Step> german{type(kGerman),
+  const std::vector<Step> german{type(kGerman.substr(0, kGerman.find('^'))),
+                                 type("^", kSpareKeyDelayMs),
+                                 type(kGerman.substr(kGerman.find('^') + 1)),
                                  {"key dead_circumflex e dead_acute a", "êá"},
                                  type(" " + std::string(kSentence))};
   std::vector<Case> cases;
@@ -214,10 +222,20 @@ std::vector<Case> all_cases() {
           {std::string("de_") + peer->name + (wm ? "_openbox" : "_bare"), peer, wm, "de", german});
     }
   }
-  cases.push_back({"fr_xterm_bare", &kXterm, false, "fr", {type(kFrench)}});
+  // The French map has no œ: it goes on a spare keycode.
+  const std::string oe = "œ";
+  cases.push_back({"fr_xterm_bare",
+                   &kXterm,
+                   false,
+                   "fr",
+                   {type(kFrench.substr(0, kFrench.find(oe))), type(oe, kSpareKeyDelayMs),
+                    type(kFrench.substr(kFrench.find(oe) + oe.size()))}});
   // No key of the US map types these: a typing tool binds a spare keycode for each.
-  cases.push_back(
-      {"us_spare_keys_gtk_mousepad_bare", &kMousepad, false, "us", {type("äöü ÄÖÜ ß")}});
+  cases.push_back({"us_spare_keys_gtk_mousepad_bare",
+                   &kMousepad,
+                   false,
+                   "us",
+                   {type("äöü ß öäü", kSpareKeyDelayMs)}});
   cases.push_back({"repeat_xterm_bare", &kXterm, false, "us", {}, Probe::Repeat});
   return cases;
 }
