@@ -463,7 +463,7 @@ class XTestInjector final : public InputInjector {
     const bool after_dead_key = last_typed_dead_;
     last_typed_dead_ = code != 0 && map.is_dead(code) && typed_char == 0;
     const bool typed_elsewhere =
-        typed_char != 0 && code != 0 &&
+        typed_char != 0 && event.keycode != 0 &&
         !map.types(code, typed_char, wanted_modifiers(map, event.modifiers)) && !after_dead_key;
     if (event.keysym != 0 && (code == 0 || map.produces_nothing(code) || typed_elsewhere)) {
       code = bind_spare(d, map, event.keysym);
