@@ -137,6 +137,9 @@ std::optional<SimKey> forwarded_key(const engine::input::KeyboardInput& k) {
   return input_simulation::key_code_to_sim_key(k.key_code);
 }
 
+// How soon the press of a key left held comes back to the renderer at the latest.
+constexpr std::chrono::milliseconds kComingBack{150};
+
 // Most repeats typed in one frame, after a stall.
 constexpr int kMostRepeatsAtOnce = 100;
 
@@ -171,8 +174,8 @@ void key_posts(World& world, LockedWindow& locked,
       posts.push_back(ev::KeyRelease{*key});
       continue;
     }
-    if (locked.coming_back == *key) {
-      locked.coming_back.reset();
+    if (const auto back = std::exchange(locked.coming_back, std::nullopt);
+        back && back->first == *key && now - back->second < kComingBack) {
       continue;
     }
     const bool repeating = r && r->press.key == *key &&
@@ -254,7 +257,9 @@ void forward_input_to_windows_app(World& world) {
   for (const auto& post : posts) {
     auto sent = input.simulate_to_window(post, target);
     if (const auto* press = std::get_if<ev::KeyPress>(&post); press && sent) {
-      if (WindowInput::held_again(press->key)) locked->coming_back = press->key;
+      if (WindowInput::held_again(press->key)) {
+        locked->coming_back = {press->key, std::chrono::steady_clock::now()};
+      }
     }
     if (sent) continue;
     const bool key =

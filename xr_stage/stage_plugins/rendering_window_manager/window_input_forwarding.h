@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -38,8 +39,10 @@ struct LockedWindow {
   std::optional<glm::vec2> pointer_before;
   /// The last key typed that repeats, while it stays down.
   std::optional<RepeatingKey> repeating;
-  /// A key left held again after it was typed: its press that comes back is not typed.
-  std::optional<input_simulation::SimKey> coming_back;
+  /// A key left held again after it was typed, and when: its press that comes back soon after
+  /// is not typed.
+  std::optional<std::pair<input_simulation::SimKey, std::chrono::steady_clock::time_point>>
+      coming_back;
 };
 
 /// Whether the mouse button is bound as a hot key's mouse shortcut: it then acts as that hot
