@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/services/native/native_bridge_service.h"
+#include "app/services/native/virtual_display_driver_program.h"
 #include "app/services/native/virtual_display_tables.h"
 
 namespace app::services::native {
@@ -93,6 +94,8 @@ class VirtualDisplayService : public QObject {
   NativeBridgeService* nativeBridge_ = nullptr;
   VirtualDisplayHandle virtualDisplay_;
   std::function<void()> addFlow_;
+  /// Our driver, started with the first display added while none serves.
+  VirtualDisplayDriverProgram driver_{VirtualDisplayDriverProgram::besideProgram()};
 };
 
 }  // namespace app::services::native
