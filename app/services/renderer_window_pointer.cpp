@@ -14,7 +14,9 @@ tl::expected<void, QString> move_pointer_into_window_of(std::int64_t pid) {
     if (static_cast<std::int64_t>(w.process_id) != pid || !w.visible || w.minimized || !w.rect) {
       continue;
     }
-    const auto area = [](const platform::WindowRect& r) { return std::int64_t{r.width} * r.height; };
+    const auto area = [](const platform::WindowRect& r) {
+      return std::int64_t{r.width} * r.height;
+    };
     if (!best || area(*w.rect) > area(*best)) best = w.rect;
   }
   if (!best) return tl::unexpected(QStringLiteral("the renderer shows no window"));

@@ -37,8 +37,7 @@ QString VirtualDisplayDriverProgram::besideProgram() {
 }
 
 bool VirtualDisplayDriverProgram::serving() {
-  const auto path =
-      common_kox::storage_manager::runtime_path(kDriverSocket);
+  const auto path = common_kox::storage_manager::runtime_path(kDriverSocket);
   return path && platform::connect_local(*path).has_value();
 }
 
@@ -54,7 +53,8 @@ QCoro::Task<tl::expected<void, QString>> VirtualDisplayDriverProgram::ensureRunn
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(program_, {});
     if (!process_.waitForStarted(5000)) {
-      log()->error(QStringLiteral("The virtual display driver did not start: ") + process_.errorString());
+      log()->error(QStringLiteral("The virtual display driver did not start: ") +
+                   process_.errorString());
       co_return tl::unexpected(start_it_text(program_));
     }
   }

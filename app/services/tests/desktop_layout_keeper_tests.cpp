@@ -25,7 +25,8 @@ TEST(DesktopLayoutKeeper, the_monitors_and_their_windows_go_back_where_they_were
   xterm.visible = true;
   xterm.rect = platform::WindowRect{100, 100, 640, 480};
   desktop->add_window(xterm);
-  test_support::ScopedFacility<platform::MonitorFacility> m{platform::set_monitor_facility, monitors};
+  test_support::ScopedFacility<platform::MonitorFacility> m{platform::set_monitor_facility,
+                                                            monitors};
   test_support::ScopedFacility<platform::DesktopWindows> d{platform::set_desktop_windows, desktop};
 
   DesktopLayoutKeeper keeper;
