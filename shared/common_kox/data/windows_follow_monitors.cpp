@@ -15,7 +15,8 @@ auto log() { return logging::logger(kLogTarget); }
 std::int64_t overlap(const platform::WindowRect& w, const platform::DesktopRect& m) {
   const std::int64_t left = std::max<std::int64_t>(w.x, m.x);
   const std::int64_t top = std::max<std::int64_t>(w.y, m.y);
-  const std::int64_t right = std::min<std::int64_t>(std::int64_t{w.x} + w.width, std::int64_t{m.x} + m.width);
+  const std::int64_t right =
+      std::min<std::int64_t>(std::int64_t{w.x} + w.width, std::int64_t{m.x} + m.width);
   const std::int64_t bottom =
       std::min<std::int64_t>(std::int64_t{w.y} + w.height, std::int64_t{m.y} + m.height);
   return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
@@ -59,12 +60,14 @@ platform::WindowRect placed_on(const platform::WindowRect& rect, std::int64_t of
 
 }  // namespace
 
-std::vector<WindowMove> windows_following_monitors(const std::vector<platform::MonitorInfo>& before,
-                                                   const std::vector<platform::MonitorInfo>& after,
-                                                   const std::vector<platform::WindowInfo>& windows) {
+std::vector<WindowMove> windows_following_monitors(
+    const std::vector<platform::MonitorInfo>& before,
+    const std::vector<platform::MonitorInfo>& after,
+    const std::vector<platform::WindowInfo>& windows) {
   std::vector<WindowMove> moves;
   if (after.empty()) return moves;
-  const auto primary = std::find_if(after.begin(), after.end(), [](auto& m) { return m.is_primary; });
+  const auto primary =
+      std::find_if(after.begin(), after.end(), [](auto& m) { return m.is_primary; });
   const platform::MonitorInfo& fallback = primary != after.end() ? *primary : after.front();
   for (const auto& w : windows) {
     if (!w.visible || w.minimized || !w.rect) continue;
@@ -79,8 +82,8 @@ std::vector<WindowMove> windows_following_monitors(const std::vector<platform::M
       target.y = clamp32(std::int64_t{rect.y} + now->rect.y - was->rect.y);
     }
     if (!now || !home_of(target, after)) {
-      target = placed_on(rect, std::int64_t{rect.x} - was->rect.x, std::int64_t{rect.y} - was->rect.y,
-                         fallback.rect);
+      target = placed_on(rect, std::int64_t{rect.x} - was->rect.x,
+                         std::int64_t{rect.y} - was->rect.y, fallback.rect);
     }
     if (target != rect) moves.push_back({w.handle, target});
   }

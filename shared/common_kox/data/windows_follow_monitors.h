@@ -23,9 +23,10 @@ struct WindowMove {
 /// whose display is gone goes to the same offset on the primary display (the first when none is
 /// primary), kept inside it. Hidden and minimised windows, and those that lay on no display
 /// before, stay.
-std::vector<WindowMove> windows_following_monitors(const std::vector<platform::MonitorInfo>& before,
-                                                   const std::vector<platform::MonitorInfo>& after,
-                                                   const std::vector<platform::WindowInfo>& windows);
+std::vector<WindowMove> windows_following_monitors(
+    const std::vector<platform::MonitorInfo>& before,
+    const std::vector<platform::MonitorInfo>& after,
+    const std::vector<platform::WindowInfo>& windows);
 
 /// Moves the shown windows of the desktop after its displays went from `before` to what they are
 /// now; failures are logged, never fatal.

@@ -41,13 +41,17 @@ TEST(WindowsFollowMonitors, windows_go_with_their_monitor_and_none_is_left_on_no
     std::optional<WindowRect> to;  // none: the window stays
   };
   const std::vector<Case> cases{
-      {"on the moved monitor", kSynced, window(10, {100, 50, 600, 400}), WindowRect{3940, 50, 600, 400}},
+      {"on the moved monitor", kSynced, window(10, {100, 50, 600, 400}),
+       WindowRect{3940, 50, 600, 400}},
       {"on the monitor that stayed", kSynced, window(11, {2000, 10, 300, 200}), std::nullopt},
-      {"mostly on the moved one", kSynced, window(12, {1500, 0, 500, 300}), WindowRect{5340, 0, 500, 300}},
+      {"mostly on the moved one", kSynced, window(12, {1500, 0, 500, 300}),
+       WindowRect{5340, 0, 500, 300}},
       {"hidden", kSynced, window(13, {100, 50, 600, 400}, false), std::nullopt},
       {"already on no monitor", kSynced, window(14, {-5000, 0, 100, 100}), std::nullopt},
       {"its monitor gone: onto the primary, kept inside",
-       {monitor(1, "DUMMY0", 0, 0, true)}, window(15, {3000, 900, 600, 400}), WindowRect{1080, 680, 600, 400}},
+       {monitor(1, "DUMMY0", 0, 0, true)},
+       window(15, {3000, 900, 600, 400}),
+       WindowRect{1080, 680, 600, 400}},
       {"nothing moved", kBefore, window(16, {100, 50, 600, 400}), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -64,7 +68,8 @@ TEST(WindowsFollowMonitors, applying_display_positions_moves_the_windows_along) 
   auto monitors = std::make_shared<platform::FakeMonitorFacility>(kBefore);
   auto desktop = std::make_shared<platform::FakeDesktopWindows>();
   desktop->add_window(window(10, {100, 50, 600, 400}));
-  test_support::ScopedFacility<platform::MonitorFacility> m{platform::set_monitor_facility, monitors};
+  test_support::ScopedFacility<platform::MonitorFacility> m{platform::set_monitor_facility,
+                                                            monitors};
   test_support::ScopedFacility<platform::DesktopWindows> d{platform::set_desktop_windows, desktop};
   std::ostringstream out;
   ASSERT_TRUE(apply_display_positions({{{1, "DUMMY0"}, {3840, 0}}}, out)) << out.str();
