@@ -99,6 +99,47 @@ TEST_F(OrvelxrProcessTest, a_link_or_fifo_at_the_logs_place_is_set_aside_and_the
   }
 }
 
+TEST_F(OrvelxrProcessTest, a_mimeapps_list_that_is_a_fifo_or_a_device_neither_holds_nor_grows) {
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
+  const auto server = test_support::XvfbServer::start();
+  ASSERT_TRUE(server);
+  const fs::path list = folder_ / "config" / "mimeapps.list";
+  fs::create_directories(folder_ / "home");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "link to /dev/zero");
+    fs::remove(list);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", list);
+    }
+    remove_app_log();
+    // The real platform registers the URL scheme in mimeapps.list at start.
+    const pid_t pid = start({}, {{"DISPLAY", server->display()},
+                                 {"ORVELXR_PLATFORM", ""},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                 {"HOME", (folder_ / "home").string()},
+                                 {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+    ASSERT_TRUE(started());
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(fs::symlink_status(list).type(), fifo ? fs::file_type::fifo : fs::file_type::symlink);
+  }
+  // Where there is no such file the same start registers the scheme there.
+  fs::remove(list);
+  remove_app_log();
+  const pid_t pid = start({}, {{"DISPLAY", server->display()},
+                               {"ORVELXR_PLATFORM", ""},
+                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                               {"HOME", (folder_ / "home").string()},
+                               {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+  ASSERT_TRUE(started());
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return read(list).find("x-scheme-handler/orvelxr=") != std::string::npos; }, 20s));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid), 0);
+}
+
 TEST_F(OrvelxrProcessTest, a_run_writes_only_into_the_folders_it_was_given_and_leaves_no_socket) {
   // A home and a temporary folder of their own, apart from the XDG folders.
   for (const char* name : {"home", "tmp", "cache"}) fs::create_directories(folder_ / name);

@@ -121,7 +121,10 @@ std::pair<int, int> largest_screen(Display* display) {
 // is refused.
 const VirtualOutputMode& area_mode(Display* display, const std::vector<VirtualOutputMode>& modes,
                                    int x) {
-  const auto [max_w, max_h] = largest_screen(display);
+  // Named copies: clang 14 cannot capture structured bindings in a lambda.
+  const auto largest = largest_screen(display);
+  const int max_w = largest.first;
+  const int max_h = largest.second;
   auto fits = std::find_if(modes.begin(), modes.end(), [&](const VirtualOutputMode& m) {
     return x + static_cast<std::int64_t>(m.width) <= max_w &&
            static_cast<std::int64_t>(m.height) <= max_h;
