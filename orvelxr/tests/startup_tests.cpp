@@ -9,7 +9,7 @@
 
 #include "app/core/locator.h"
 #include "app/core/preferences.h"
-#include "app/core/startup.h"
+#include "orvelxr/startup.h"
 #include "app/core/window_manager.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/tray_service.h"
