@@ -19,8 +19,8 @@
 #include <fmt/format.h>
 
 #include "app/core/locator.h"
+#include "app/core/logging/log_redaction.h"
 #include "app/core/logging/module_log.h"
-#include "app/services/log_redaction.h"
 #include "shared/common_kox/logging/log_file.h"
 
 namespace app::core::logging {
@@ -192,7 +192,7 @@ void LoggerService::hand_over(std::string record) noexcept {
 void LoggerService::debug(const QString& text) noexcept {
   try {
     const std::string stamp = time_stamp();
-    auto lines = split_lines(services::redact_secrets(text));
+    auto lines = split_lines(redact_secrets(text));
     lines.front() = stamp + " " + lines.front();
     hand_over(join_record(lines));
   } catch (...) {
@@ -209,7 +209,7 @@ void LoggerService::error(const QString& text) noexcept {
 void LoggerService::error(const QString& text, int skip) noexcept {
   try {
     const std::string stamp = time_stamp();
-    auto lines = split_lines(services::redact_secrets(text));
+    auto lines = split_lines(redact_secrets(text));
     for (auto& line : stack_lines(skip + 1)) lines.push_back(std::move(line));
     lines.push_back(stamp + " [ERROR] ");
     hand_over(join_record(lines));
