@@ -21,6 +21,7 @@
 #include "app/core/locator.h"
 #include "app/core/logging/log_redaction.h"
 #include "app/core/logging/module_log.h"
+#include "app/core/logging/qt_messages.h"
 #include "shared/common_kox/logging/log_file.h"
 
 namespace app::core::logging {
@@ -201,6 +202,16 @@ void LoggerService::debug(const QString& text) noexcept {
 
 void LoggerService::info(const QString& text) noexcept { debug(text); }
 
+void LoggerService::warning(const QString& text) noexcept {
+  try {
+    const std::string stamp = time_stamp();
+    auto lines = split_lines(redact_secrets(text));
+    lines.front() = stamp + " [WARN] " + lines.front();
+    hand_over(join_record(lines));
+  } catch (...) {
+  }
+}
+
 void LoggerService::error(const QString& text) noexcept {
   error(text, 1);
   ORVELXR_KEEP_FRAME();
@@ -253,6 +264,7 @@ bool LoggerService::flush(std::chrono::milliseconds limit) {
 void initLogger(const std::optional<QString>& folder) {
   LoggerService::shared().init(folder);
   route_module_logs_to(Locator::instance().share<LoggerService>());
+  route_qt_messages();
 }
 
 void openLogDirectory() { LoggerService::shared().openLogDirectory(); }
