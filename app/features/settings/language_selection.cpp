@@ -9,7 +9,7 @@
 
 namespace app::features::settings {
 using core::Locator;
-using core::l10n::AppLocales;
+namespace AppLocales = core::l10n::AppLocales;
 using core::l10n::canonical_language_code;
 using core::l10n::LangVo;
 using core::l10n::S;
