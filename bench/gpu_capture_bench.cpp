@@ -1,8 +1,10 @@
 // Capture to texture: a worker grabs 1920x1080 frames of a source (the synthetic one, or a monitor
-// of an Xvfb server of the benchmark's own, whose picture keeps changing) and copies each into
-// memory the renderer imports; measured per frame from the grab to the frame's announcement on
-// the panel's channel, with the process's CPU time per frame, and beside it, in the same run, the
-// CPU of the source's bare grab per frame: `vs_grab` is how many bare grabs one frame costs.
+// of an Xvfb server of the benchmark's own, whose picture keeps changing: a small square, or the
+// whole monitor as a video or a scrolled page changes it) and copies each into memory the
+// renderer imports; measured per frame from the grab to the frame's announcement on the panel's
+// channel, with the process's CPU time per frame, and beside it, in the same run, the CPU of the
+// source's bare grab per frame of the same picture: `vs_grab` is how many bare grabs one frame
+// costs.
 
 #include <algorithm>
 #include <atomic>
@@ -91,7 +93,9 @@ void BM_SyntheticCaptureToTexture(benchmark::State& state) {
 }
 BENCHMARK(BM_SyntheticCaptureToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
+// The monitor of the benchmark's Xvfb, with a scribbler changing `width` x `height` of it.
+void x11_monitor_capture(benchmark::State& state, unsigned width, unsigned height,
+                         unsigned period_us) {
   static auto server =
       test_support::XvfbServer::installed() ? test_support::XvfbServer::start() : nullptr;
   if (!server) {
@@ -104,11 +108,22 @@ void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
     state.SkipWithError("no monitor");
     return;
   }
-  bench_support::ScreenScribbler scribbler(server->display());
+  bench_support::ScreenScribbler scribbler(server->display(), width, height, period_us);
   capture_to_texture(state, platform::x11::make_screen_capture(),
                      {platform::CaptureSource::Kind::Monitor, monitors->front().id, false});
 }
+
+void BM_X11MonitorCaptureToTexture(benchmark::State& state) {
+  x11_monitor_capture(state, 16, 16, 1000);
+}
 BENCHMARK(BM_X11MonitorCaptureToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every frame new everywhere, as under a full-screen video: a new colour over the whole monitor
+// faster than frames are taken.
+void BM_X11FullMonitorChangeToTexture(benchmark::State& state) {
+  x11_monitor_capture(state, 1920, 1080, 4000);
+}
+BENCHMARK(BM_X11FullMonitorChangeToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

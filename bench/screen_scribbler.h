@@ -1,7 +1,8 @@
 #pragma once
-// A child process that keeps changing a small square at the top-left of an X display, over its
-// windows (a new colour every millisecond), so that captures, which grab only what changed,
-// always have a new picture. Its CPU is its own, not the benchmark's.
+// A child process that keeps changing a rectangle at the top-left of an X display, over its
+// windows (a new colour every `period_us`; a small square every millisecond by default), so
+// that captures, which grab only what changed, always have a new picture. Its CPU is its own,
+// not the benchmark's.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -16,7 +17,8 @@ namespace bench_support {
 
 class ScreenScribbler {
  public:
-  explicit ScreenScribbler(const std::string& display) {
+  explicit ScreenScribbler(const std::string& display, unsigned width = 16, unsigned height = 16,
+                           unsigned period_us = 1000) {
     pid_ = fork();
     if (pid_ != 0) return;
     Display* d = XOpenDisplay(display.c_str());
@@ -25,9 +27,9 @@ class ScreenScribbler {
     XSetSubwindowMode(d, gc, IncludeInferiors);  // over the windows too
     for (unsigned long colour = 0;; ++colour) {
       XSetForeground(d, gc, colour * 0x010305ul);
-      XFillRectangle(d, DefaultRootWindow(d), gc, 0, 0, 16, 16);
+      XFillRectangle(d, DefaultRootWindow(d), gc, 0, 0, width, height);
       XSync(d, False);
-      usleep(1000);
+      usleep(period_us);
     }
   }
   ~ScreenScribbler() {

@@ -385,6 +385,12 @@ VkSampler Renderer::State::sampler(const ImageSampler& s) {
   return vk;
 }
 
+void Renderer::State::run_finished_deletions() {
+  for (Frame& f : frames) {
+    if (vkGetFenceStatus(gpu->device(), f.fence) == VK_SUCCESS) f.deletions.run();
+  }
+}
+
 VkDescriptorSet Renderer::State::allocate_set(VkDescriptorSetLayout layout) {
   Frame& f = frame();
   for (;; ++f.pool_in_use) {
@@ -501,10 +507,12 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
 
   if (!force && !frame_changed(s, world, jobs, draws)) {
     // Nothing new to show. Asset and window news are still taken in (their messages do not
-    // wait), once no frame in flight can use what they free.
+    // wait), once no frame in flight can use what they free, and what waited for those frames
+    // runs now: a capture slot handed back must not wait for a frame that may never come.
     std::array<VkFence, frames_in_flight> fences{};
     for (std::uint32_t i = 0; i < frames_in_flight; ++i) fences[i] = s.frames[i].fence;
     vkWaitForFences(d, frames_in_flight, fences.data(), VK_TRUE, UINT64_MAX);
+    s.run_finished_deletions();
     s.track_asset_events(world);
     s.forget_closed_windows(world);
     if (!s.uploads_pending(world, used_meshes, used_images)) return false;
@@ -517,7 +525,7 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
   s.timings.wait = t1 - t0;
   s.recording = true;
   std::chrono::nanoseconds upload_time{0};
-  f.deletions.run();
+  s.run_finished_deletions();
   f.arena.reset(d);
   for (auto p : f.pools) vkResetDescriptorPool(d, p, 0);
   f.pool_in_use = 0;

@@ -159,7 +159,9 @@ struct Renderer::State {
   VkSampler sampler(const ImageSampler& s);
   VkDescriptorSet allocate_set(VkDescriptorSetLayout layout);
   Frame& frame() { return frames[frame_index]; }
-  /// Defers destruction of a GPU object until the current frame's slot comes round again.
+  /// Runs what waited for frames the GPU has finished, whichever slot draws next.
+  void run_finished_deletions();
+  /// Defers destruction of a GPU object until the GPU has finished the current frame.
   template <class F>
   void defer(F&& fn) {
     frame().deletions.push(std::forward<F>(fn));

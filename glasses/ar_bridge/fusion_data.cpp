@@ -162,12 +162,29 @@ void FusionData::publish_orientation(glm::quat q,
     }
   }
   smoothed_orientation_ = q;
-  send_quietly(ev::UpdateImu{to_xyzw(q), position});
+  send_pose(ev::UpdateImu{to_xyzw(q), position}, false);
+}
+
+void FusionData::send_pose(const ev::UpdateImu& pose, bool even_unchanged) {
+  // Rounding in the smoothing makes a still orientation wobble in its last bits.
+  constexpr float kSame = 1e-6f;
+  const std::uint64_t now = clock_();
+  if (quiet_repeats_ && !even_unchanged && last_pose_sent_ &&
+      last_pose_sent_->position == pose.position && now - last_pose_sent_ms_ < kRepeatMs) {
+    bool same = true;
+    for (std::size_t i = 0; i < pose.orientation.size(); ++i) {
+      same = same && std::fabs(pose.orientation[i] - last_pose_sent_->orientation[i]) <= kSame;
+    }
+    if (same) return;
+  }
+  last_pose_sent_ = pose;
+  last_pose_sent_ms_ = now;
+  send_quietly(pose);
 }
 
 void FusionData::recenter() {
   recenter_offset_ = euler_yxz(adjusted_orientation_);
-  send_quietly(ev::UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, last_position_});
+  send_pose(ev::UpdateImu{{0.0f, 0.0f, 0.0f, 1.0f}, last_position_}, true);
 }
 
 void FusionData::start_calibration() {

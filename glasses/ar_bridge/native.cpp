@@ -210,6 +210,9 @@ void run_ar_bridge(BridgeStart start) {
   auto fusion =
       std::make_unique<FusionData>(key.key, key.legacy_key, device->pitch_adjustment(),
                                    start.events, start.storage_folder, start.filter, start.clock);
+  // The virtual glasses stand still unless told otherwise: their still pose is not repeated at
+  // every sample. Every other source's stream goes out whole, as the pose server relays it.
+  fusion->set_quiet_repeats(model == VirtualGlasses::kModelName);
   auto& events = start.events;
   if (!events.send(ev::GlassConnected{std::string(device->model_name())})) {
     native_log()->error("Error sending GlassConnected event: {}", kSendError);

@@ -157,7 +157,8 @@ class MonitorSession final : public CaptureSession {
 };
 
 /// A window: with XComposite its own contents even where other windows cover it, else what it
-/// shows on the screen. Followed through its structure events (resize, unmap, destroy).
+/// shows on the screen. Followed through its structure events (resize, unmap, destroy); a grab
+/// waits for a change of its contents (or a pointer move), as a monitor's does.
 class WindowSession final : public CaptureSession {
  public:
   static Result<std::unique_ptr<CaptureSession>> open(const CaptureSource& source) {
@@ -195,10 +196,12 @@ class WindowSession final : public CaptureSession {
     for (;;) {
       take_events();
       if (gone_) return gone();
-      if (viewable_) break;
+      if (viewable_ && (whole_ || watch_.changed())) break;
       // An unmapped window has no contents to read until it is shown again.
       if (!wait_for_event(d, deadline)) {
-        return fail(ErrorKind::Timeout, fmt::format("window {} is not shown", source_.id));
+        return fail(ErrorKind::Timeout, viewable_
+                                            ? fmt::format("window {} did not change", source_.id)
+                                            : fmt::format("window {} is not shown", source_.id));
       }
     }
     if (redirected_ && pixmap_ == 0) {
@@ -206,10 +209,14 @@ class WindowSession final : public CaptureSession {
       if (session_->take_error() != 0) pixmap_ = 0;
     }
     const ::Drawable drawable = pixmap_ != 0 ? pixmap_ : window_;
-    frame.changed.clear();  // a window's image is new everywhere
-    auto read = reader_.read(drawable, 0, 0, width_, height_, frame.changed, frame);
+    auto parts = watch_.reset();
+    if (whole_) parts.clear();
+    whole_ = true;  // until this read is done
+    auto read = reader_.read(drawable, 0, 0, width_, height_, parts, frame);
     if (!read && read.error().kind == ErrorKind::Failed) return explain_failure();
     if (!read) return read;
+    whole_ = false;
+    frame.changed = std::move(parts);
     if (source_.with_cursor) {
       int x = 0;
       int y = 0;
@@ -232,7 +239,8 @@ class WindowSession final : public CaptureSession {
         window_(window),
         width_(static_cast<unsigned>(attributes.width)),
         height_(static_cast<unsigned>(attributes.height)),
-        viewable_(attributes.map_state == IsViewable) {
+        viewable_(attributes.map_state == IsViewable),
+        watch_(*session_, window, source.with_cursor) {
     ::Display* d = session_->display();
     int event_base = 0;
     int error_base = 0;
@@ -251,6 +259,7 @@ class WindowSession final : public CaptureSession {
     while (XPending(d) > 0) {
       XEvent event;
       XNextEvent(d, &event);
+      if (watch_.take(event)) continue;
       switch (event.type) {
         case DestroyNotify:
           if (event.xdestroywindow.window == window_) gone_ = true;
@@ -281,9 +290,11 @@ class WindowSession final : public CaptureSession {
     drop_pixmap();  // a window shown again gets a new pixmap
   }
 
+  // A new pixmap, or none, is read whole.
   void drop_pixmap() {
     if (pixmap_ != 0) XFreePixmap(session_->display(), pixmap_);
     pixmap_ = 0;
+    whole_ = true;
   }
 
   // Why a read failed: the window went away or was hidden meanwhile, or the server failed.
@@ -317,6 +328,8 @@ class WindowSession final : public CaptureSession {
   unsigned width_;
   unsigned height_;
   bool viewable_;
+  ChangeWatch watch_;
+  bool whole_ = true;  // the next read counts as changed everywhere
   bool redirected_ = false;
   bool gone_ = false;
   ::Pixmap pixmap_ = 0;

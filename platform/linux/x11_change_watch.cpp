@@ -128,9 +128,13 @@ bool ChangeWatch::take(const XEvent& event) {
       int wx = 0;
       int wy = 0;
       unsigned int buttons = 0;
-      if (XQueryPointer(d, session_.root(), &root, &child, &x, &y, &wx, &wy, &buttons)) {
-        changed_ =
-            in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach, 2 * kPointerReach);
+      // A move elsewhere leaves what was drawn meanwhile as changed as it was. One over the area
+      // changes it wherever the pointer was drawn before and is drawn now: anywhere, as told.
+      if (XQueryPointer(d, session_.root(), &root, &child, &x, &y, &wx, &wy, &buttons) &&
+          in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach, 2 * kPointerReach)) {
+        changed_ = true;
+        everywhere_ = true;
+        parts_.clear();
       }
     }
     return true;

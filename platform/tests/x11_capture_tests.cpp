@@ -137,22 +137,35 @@ TEST_F(X11CaptureTest, a_monitor_is_the_screen_as_drawn) {
   EXPECT_EQ(pixel_at(frame, 100, 50), bgra(kBlue));
 }
 
-// A monitor's grab waits for its picture to change: with nothing drawn it times out, and one
-// pixel drawn on the monitor ends the wait with the new picture.
-TEST_F(X11CaptureTest, a_monitor_grab_waits_for_a_change_and_brings_it) {
-  auto session = open(Kind::Monitor, monitor_id());
-  ASSERT_TRUE(session);
-  CaptureFrame frame;
-  ASSERT_TRUE(session->grab(frame, 1s));
-  const auto unchanged = session->grab(frame, 200ms);
-  ASSERT_FALSE(unchanged);
-  EXPECT_EQ(unchanged.error().kind, ErrorKind::Timeout);
-  EXPECT_EQ(frame.sequence, 1u);
+// A grab of a monitor or a window waits for its picture to change: with nothing drawn it times
+// out, and one pixel drawn ends the wait with the new picture, told where it changed.
+TEST_F(X11CaptureTest, a_grab_waits_for_a_change_and_brings_it) {
+  const Window window = make_window(100, 100, 400, 300, kWhite);
+  const struct {
+    Kind kind;
+    std::uint64_t id;
+    Window drawn_on;
+    int x, y;
+  } cases[] = {{Kind::Monitor, monitor_id(), root_, 700, 500},
+               {Kind::Window, window, window, 30, 40}};
+  for (const auto& c : cases) {
+    auto session = open(c.kind, c.id);
+    ASSERT_TRUE(session);
+    CaptureFrame frame;
+    ASSERT_TRUE(session->grab(frame, 1s));
+    const auto unchanged = session->grab(frame, 200ms);
+    ASSERT_FALSE(unchanged);
+    EXPECT_EQ(unchanged.error().kind, ErrorKind::Timeout);
+    EXPECT_EQ(frame.sequence, 1u);
 
-  fill(root_, 700, 500, 1, 1, kRed);
-  ASSERT_TRUE(session->grab(frame, 10s));
-  EXPECT_EQ(frame.sequence, 2u);
-  EXPECT_EQ(pixel_at(frame, 700, 500), bgra(kRed));
+    fill(c.drawn_on, c.x, c.y, 1, 1, kRed);
+    ASSERT_TRUE(session->grab(frame, 10s));
+    EXPECT_EQ(frame.sequence, 2u);
+    EXPECT_EQ(pixel_at(frame, c.x, c.y), bgra(kRed));
+    ASSERT_FALSE(frame.changed.empty());
+    EXPECT_LE(frame.changed.front().x, static_cast<std::uint32_t>(c.x));
+    EXPECT_LE(frame.changed.front().y, static_cast<std::uint32_t>(c.y));
+  }
 }
 
 // After the first grab only the changed rows are read again: the picture must still be the whole
@@ -334,6 +347,7 @@ TEST_F(X11CaptureWithoutExtensions, monitors_and_windows_are_still_read) {
   EXPECT_EQ(pixel_at(frame, 299, 149), bgra(kRed));
   EXPECT_EQ(pixel_at(frame, 300, 150), bgra(kDesk));
   for (int i = 0; i < 2; ++i) {
+    if (i > 0) fill(window, 0, 0, 50, 100, kGreen);  // a grab waits for a change
     ASSERT_TRUE(shown->grab(frame, 1s));
     EXPECT_EQ(frame.width, 200u);
     EXPECT_EQ(pixel_at(frame, 0, 0), bgra(kGreen));

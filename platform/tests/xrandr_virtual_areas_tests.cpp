@@ -30,6 +30,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace platform::xrandr {
@@ -182,6 +183,16 @@ TEST_F(VirtualAreas, a_monitor_grows_the_screen_shows_live_content_and_goes_with
   XWindowAttributes attributes{};
   ASSERT_NE(XGetWindowAttributes(display_, terminal, &attributes), 0);
   EXPECT_EQ(std::pair(attributes.x, attributes.y), std::pair(100, 100));
+}
+
+TEST_F(VirtualAreas, an_empty_list_takes_off_every_monitor_of_ours_wherever_it_came_from) {
+  // What a driver that was killed leaves: its monitor, and the screen grown to hold it.
+  ASSERT_EQ(set_virtual_area(display_, 7, {kReal, 0, 1280, 720}), "");
+  ASSERT_EQ(screen_size(display_), std::pair(kReal + 1280, kHeight));
+  VirtualOutputs outputs("");
+  ASSERT_TRUE(outputs.show({}));
+  EXPECT_EQ(monitor_names(), std::vector<std::string>{"screen"});
+  EXPECT_EQ(screen_size(display_), std::pair(kReal, kHeight));
 }
 
 TEST_F(VirtualAreas, another_program_shrinking_the_screen_is_undone_when_the_change_is_told) {
@@ -372,6 +383,36 @@ TEST_F(VirtualAreas, a_capture_of_an_area_waits_for_damage_there_and_brings_it) 
   EXPECT_EQ((std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]}),
             (std::array<std::uint8_t, 3>{0, 0, 0xFF}))
       << "BGRA of the red window";
+}
+
+// The pointer moving elsewhere, just after something was drawn over the area, does not make the
+// capture forget that drawing.
+TEST_F(VirtualAreas, a_pointer_move_elsewhere_does_not_hide_a_change_of_the_area) {
+  VirtualOutputs outputs("");
+  ASSERT_TRUE(outputs.show({monitor(6, 1280, 720)}));
+  auto area = listed(virtual_area_name(6));
+  ASSERT_TRUE(area);
+  auto session = x11::make_screen_capture()->open({CaptureSource::Kind::Monitor, area->id, true});
+  ASSERT_TRUE(session) << session.error().text;
+  CaptureFrame frame;
+  ASSERT_TRUE((*session)->grab(frame, 10s));
+  XTestFakeMotionEvent(display_, -1, 100, 100, CurrentTime);  // on the real display
+  XSync(display_, False);
+  (void)(*session)->grab(frame, 500ms);  // the move may bring a frame or not
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xFF0000;
+  const Window window = XCreateWindow(display_, DefaultRootWindow(display_), kReal + 100, 200, 200,
+                                      100, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  XTestFakeMotionEvent(display_, -1, 300, 300, CurrentTime);
+  XSync(display_, False);
+  ASSERT_TRUE((*session)->grab(frame, 5s)) << "the drawing was not brought";
+  const std::uint8_t* pixel = frame.image().data() + std::size_t{250} * frame.stride + 150 * 4;
+  EXPECT_EQ((std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]}),
+            (std::array<std::uint8_t, 3>{0, 0, 0xFF}));
 }
 
 }  // namespace

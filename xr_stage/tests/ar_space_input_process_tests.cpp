@@ -29,6 +29,7 @@
 #include "shared/test_support/facility.h"
 #include "shared/test_support/png_file.h"
 #include "shared/test_support/xvfb_server.h"
+#include "xr_stage/tests/two_monitor_xorg.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -108,20 +109,10 @@ class ArSpaceInputTest : public ::testing::Test {
     auto box = test_support::make_sandbox("orvelxr-ar-input-" + std::to_string(::getpid()));
     dir_ = box.dir;
     env_ = box.env;
-    fs::create_directories(dir_ / "x");
-    fs::permissions(dir_ / "x", fs::perms::owner_all);
-    // The scripts' own two-monitor server: DUMMY0 at the left, DUMMY1 at the right.
-    ChildProcess start("/bin/bash",
-                       {"-c",
-                        "source \"$0\"; private_dir=\"$1\"; start_two_monitors || exit 1; "
-                        "echo \"$DISPLAY $x_pid\"",
-                        X_DISPLAY_SCRIPT, (dir_ / "x").string()},
-                       {{"DISPLAY", ""}});
-    const auto status = start.wait(30s);
-    std::istringstream said(start.out());
-    said >> display_ >> x_pid_;
-    if (status != std::optional<int>(0) || x_pid_ <= 0)
-      ORVELXR_FACILITY_SKIP() << "the two-monitor Xorg did not start: " << start.err();
+    xorg_.emplace(dir_ / "x");
+    if (!xorg_->running())
+      ORVELXR_FACILITY_SKIP() << "the two-monitor Xorg did not start: " << xorg_->error();
+    display_ = xorg_->display();
     env_["DISPLAY"] = display_;
     env_["ORVELXR_PLATFORM"] = "";
     x_ = XOpenDisplay(display_.c_str());
@@ -129,12 +120,7 @@ class ArSpaceInputTest : public ::testing::Test {
   }
   void TearDown() override {
     if (x_) XCloseDisplay(x_);
-    if (x_pid_ > 0) {
-      ::kill(x_pid_, SIGTERM);
-      if (!test_support::eventually([&] { return ::kill(x_pid_, 0) != 0; }, 5s)) {
-        ::kill(x_pid_, SIGKILL);
-      }
-    }
+    xorg_.reset();
     fs::remove_all(dir_);
   }
 
@@ -194,8 +180,8 @@ class ArSpaceInputTest : public ::testing::Test {
 
   fs::path dir_;
   std::map<std::string, std::string> env_;
+  std::optional<TwoMonitorXorg> xorg_;
   std::string display_;
-  pid_t x_pid_ = 0;
   Display* x_ = nullptr;
 };
 

@@ -454,6 +454,20 @@ TEST_F(RenderTest, an_unchanged_scene_is_not_drawn_again) {
   EXPECT_TRUE(pixel_is(*read_image(app_, target_), 28, 32, {0, 0, 0, 255}));
 }
 
+// A frame with nothing new to show is skipped, but what waited for the frames before it still
+// runs: a capture slot handed back must not wait for a frame that may never be drawn.
+TEST_F(RenderTest, a_skipped_frame_runs_what_waited_for_the_frames_drawn_before_it) {
+  spawn_camera();
+  draw();
+  world().insert_resource(app::FrameDemand{});
+  bool ran = false;
+  renderer_->when_gpu_done([&] { ran = true; });
+  const std::uint64_t drawn = renderer_->frame_count();
+  app_.update();
+  EXPECT_EQ(renderer_->frame_count(), drawn);
+  EXPECT_TRUE(ran);
+}
+
 TEST(RenderHeadless, other_systems_run_and_cameras_learn_their_target_size) {
   app::App app;
   GpuSettings settings;

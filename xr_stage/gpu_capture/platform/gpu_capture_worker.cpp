@@ -345,6 +345,16 @@ std::optional<std::size_t> SharedCaptureTexture::begin_write() {
   return pick;
 }
 
+bool SharedCaptureTexture::writable() const {
+  return std::any_of(states_.begin(), states_.end(),
+                     [](State s) { return s == State::Free || s == State::Ready; });
+}
+
+bool SharedCaptureTexture::wait_writable(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return freed_.wait_for(lock, timeout, [&] { return writable(); });
+}
+
 void SharedCaptureTexture::finish_write(std::size_t slot) {
   std::lock_guard lock(mutex_);
   states_[slot] = State::Ready;
@@ -367,8 +377,12 @@ std::optional<std::size_t> SharedCaptureTexture::take_newest() {
 }
 
 void SharedCaptureTexture::release(std::size_t slot) {
-  std::lock_guard lock(mutex_);
-  if (states_[slot] == State::Held) states_[slot] = State::Free;
+  {
+    std::lock_guard lock(mutex_);
+    if (states_[slot] != State::Held) return;
+    states_[slot] = State::Free;
+  }
+  freed_.notify_all();  // a worker may keep a frame back for want of a slot
 }
 
 namespace {
@@ -387,6 +401,8 @@ struct WorkerState {
   std::shared_ptr<CaptureDevice> device;
   std::shared_ptr<SharedCaptureTexture> texture;
   std::optional<PendingFrame> pending;
+  // The last grabbed frame found every slot taken: it is written once one comes free.
+  bool kept_back = false;
 };
 
 enum class Step { Continue, End };
@@ -416,8 +432,27 @@ bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step:
   return announce(s, *std::exchange(s.pending, std::nullopt));
 }
 
-// One grabbed frame: its copy into a slot of the texture of its size is started, and the frame
-// before it, whose copy ran meanwhile, is announced.
+// Starts the copy of the grabbed frame into a slot, and announces the frame before it, whose
+// copy ran meanwhile. With every slot taken the frame is kept back, not dropped: its changes
+// would otherwise wait for the next change of the source, which may never come.
+::platform::Result<Step> write_frame(WorkerState& s, const ::platform::CaptureFrame& f) {
+  auto slot = s.texture->begin_write();
+  if (!slot && s.pending) {
+    // The slot being copied into is the only one left once announced.
+    auto step = announce_pending(s);
+    if (ends(step)) return step;
+    slot = s.texture->begin_write();
+  }
+  s.kept_back = !slot;
+  if (!slot) return Step::Continue;
+  if (auto ok = s.device->upload(f, s.texture->slot(*slot)); !ok) {
+    return tl::unexpected(ok.error());
+  }
+  const auto before = std::exchange(s.pending, PendingFrame{s.texture, *slot});
+  return before ? announce(s, *before) : Step::Continue;
+}
+
+// One grabbed frame: into the texture of its size, where each slot learns what it lacks.
 ::platform::Result<Step> on_capture_frame(WorkerState& s, const ::platform::CaptureFrame& f) {
   if (f.width == 0 || f.height == 0) return Step::Continue;
   if (!s.texture || s.texture->width != f.width || s.texture->height != f.height) {
@@ -440,19 +475,7 @@ bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step:
       slot.stale.insert(slot.stale.end(), f.changed.begin(), f.changed.end());
     }
   }
-  auto slot = s.texture->begin_write();
-  if (!slot && s.pending) {
-    // The slot being copied into is the only one left once announced.
-    auto step = announce_pending(s);
-    if (ends(step)) return step;
-    slot = s.texture->begin_write();
-  }
-  if (!slot) return Step::Continue;  // the renderer holds every slot: this frame is dropped
-  if (auto ok = s.device->upload(f, s.texture->slot(*slot)); !ok) {
-    return tl::unexpected(ok.error());
-  }
-  const auto before = std::exchange(s.pending, PendingFrame{s.texture, *slot});
-  return before ? announce(s, *before) : Step::Continue;
+  return write_frame(s, f);
 }
 
 // Sleeps until `until` or a stop.
@@ -496,6 +519,13 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
   ::platform::CaptureFrame frame;
   auto next = std::chrono::steady_clock::now();
   while (!stop.stop_requested() && !s.frames.is_closed()) {
+    if (s.kept_back) {
+      // The renderer hands a slot back once the frames that showed it are done.
+      if (s.texture->wait_writable(kPoll)) {
+        if (auto step = write_frame(s, frame); ends(step)) return ended_by(step);
+      }
+      continue;
+    }
     if (interval.count() > 0) {
       // A frame is not kept back over a pause.
       if (std::chrono::steady_clock::now() < next) {

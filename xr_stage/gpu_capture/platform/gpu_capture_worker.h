@@ -3,11 +3,14 @@
 // copies them on a Vulkan device of its own into memory that the renderer imports, and announces
 // each frame on the panel's channel. A frame is handed over only once its copy has finished, into
 // one of a few slots the renderer is not reading, so no half-written frame is ever shown; the
-// worker grabs the next frame while the GPU copies the last one. A worker ends when its panel's
-// channel is dropped, when it is stopped, or when its source goes away.
+// worker grabs the next frame while the GPU copies the last one. A frame that finds every slot
+// taken waits for the renderer to hand one back, so no change is lost. A worker ends when its
+// panel's channel is dropped, when it is stopped, or when its source goes away.
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -99,6 +102,8 @@ class SharedCaptureTexture {
   std::optional<std::size_t> take_newest();
   /// The renderer no longer reads this slot.
   void release(std::size_t slot);
+  /// Waits at most `timeout` until `begin_write` would give a slot; true when it would.
+  bool wait_writable(std::chrono::milliseconds timeout);
 
  private:
   friend class CaptureDevice;
@@ -106,7 +111,9 @@ class SharedCaptureTexture {
   std::shared_ptr<CaptureDevice> device_;
   VkCommandPool command_pool_ = VK_NULL_HANDLE;  // the slots' command buffers; worker side only
   std::array<Slot, slot_count> slots_{};
+  bool writable() const;  // under the lock
   std::mutex mutex_;
+  std::condition_variable freed_;
   std::array<State, slot_count> states_{};
   std::array<std::uint64_t, slot_count> written_at_{};
   std::uint64_t writes_ = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -14,11 +15,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/app/frame_wake.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
+#include "engine/window/frame_pacing.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
@@ -64,13 +67,27 @@ constexpr std::uint64_t kGoneId = 404;
 class TestCapture : public ::platform::ScreenCapture {
  public:
   void set(std::uint32_t w, std::uint32_t h, Bgra left, Bgra right) {
+    {
+      std::lock_guard lock(mutex_);
+      width_ = w;
+      height_ = h;
+      left_ = left;
+      right_ = right;
+      ++version_;
+    }
+    changed_.notify_all();
+  }
+  // From now on a grab gives a frame only after `set`, as a monitor watched for damage does.
+  void only_changes() {
     std::lock_guard lock(mutex_);
-    width_ = w;
-    height_ = h;
-    left_ = left;
-    right_ = right;
+    only_changes_ = true;
   }
   int open_sessions() const { return open_sessions_.load(); }
+  // Whether a grab has taken the picture set last.
+  bool grabbed_last() {
+    std::lock_guard lock(mutex_);
+    return grabbed_ == version_;
+  }
 
   tl::expected<std::unique_ptr<::platform::CaptureSession>, ::platform::Error> open(
       const ::platform::CaptureSource& source) override {
@@ -86,9 +103,14 @@ class TestCapture : public ::platform::ScreenCapture {
     explicit Session(TestCapture& owner) : owner_(owner) { ++owner_.open_sessions_; }
     ~Session() override { --owner_.open_sessions_; }
     tl::expected<void, ::platform::Error> grab(::platform::CaptureFrame& frame,
-                                               std::chrono::milliseconds) override {
+                                               std::chrono::milliseconds timeout) override {
       std::this_thread::sleep_for(2ms);
-      std::lock_guard lock(owner_.mutex_);
+      std::unique_lock lock(owner_.mutex_);
+      if (owner_.only_changes_ &&
+          !owner_.changed_.wait_for(lock, timeout, [&] { return owner_.version_ != seen_; })) {
+        return tl::unexpected(::platform::Error{::platform::ErrorKind::Timeout, "no change"});
+      }
+      seen_ = owner_.grabbed_ = owner_.version_;
       frame.width = owner_.width_;
       frame.height = owner_.height_;
       frame.stride = frame.width * 4;
@@ -105,9 +127,13 @@ class TestCapture : public ::platform::ScreenCapture {
 
    private:
     TestCapture& owner_;
+    std::uint64_t seen_ = 0;
   };
 
   std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t version_ = 0, grabbed_ = 0;
+  bool only_changes_ = false;
   std::uint32_t width_ = 64, height_ = 32;
   Bgra left_{0, 0, 255, 255}, right_{255, 0, 0, 255};
   std::atomic<int> open_sessions_{0};
@@ -249,6 +275,42 @@ TEST(SharedCaptureTexture, a_slot_being_copied_into_or_shown_is_not_written) {
 }
 
 // ---- on the GPU (lavapipe, validation on) ----
+
+// A change that comes while the renderer holds every slot is not dropped: the worker keeps it
+// and hands it over once a slot comes back, though the source changes no more.
+TEST(GpuCaptureWorker, a_change_while_every_slot_is_held_is_announced_once_one_comes_back) {
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  engine::render::GpuSettings settings;
+  settings.validation = true;
+  auto gpu = engine::render::Gpu::create(settings);
+  ASSERT_TRUE(gpu);
+  platform::GpuCaptureBridgeCell cell;
+  ASSERT_TRUE(platform::setup_gpu_capture(cell, **gpu));
+  auto source = std::make_shared<TestCapture>();
+  source->only_changes();
+  source->set(64, 32, {1, 0, 0, 255}, {1, 0, 0, 255});
+  auto [tx, rx] = common_kox::make_channel<CaptureFrame>(2);
+  GpuCaptureStream stream(
+      std::move(rx), platform::spawn_capture_worker(request_for(1), std::move(tx), source, cell));
+  std::shared_ptr<platform::SharedCaptureTexture> texture;
+  std::vector<std::size_t> held;
+  for (std::uint8_t change = 2; held.size() < platform::SharedCaptureTexture::slot_count;
+       ++change) {
+    const auto frame = stream.frames().receive_for(10s);
+    ASSERT_TRUE(frame) << "frame " << int(change);
+    texture = frame->texture;
+    if (auto slot = texture->take_newest()) held.push_back(*slot);
+    if (held.size() < platform::SharedCaptureTexture::slot_count)
+      source->set(64, 32, {change, 0, 0, 255}, {change, 0, 0, 255});
+  }
+  source->set(64, 32, {0, 9, 0, 255}, {0, 9, 0, 255});  // the last change: no slot is free
+  ASSERT_TRUE(test_support::eventually([&] { return source->grabbed_last(); }));
+  texture->release(held.front());
+  const auto kept = stream.frames().receive_for(10s);
+  ASSERT_TRUE(kept) << "the change made while every slot was held was dropped";
+  EXPECT_TRUE(kept->texture->take_newest());
+  EXPECT_TRUE(platform::capture_device_validation_messages().empty());
+}
 
 // An Xvfb of the test's own, made the process's display, with one plain red 64 x 36 window at
 // (100, 80) named "red window"; the desktop around it is Xvfb's grey weave.
@@ -397,6 +459,39 @@ TEST_F(GpuCaptureRenderTest, the_sources_pixels_show_at_the_panels_place_with_ro
   source->set(64, 32, {255, 255, 255, 255}, {0, 255, 0, 255});
   EXPECT_TRUE(shows({-1, 0, 0}, kWhite));
   EXPECT_EQ(shown_at({1, 0, 0}), kGreen);
+}
+
+// Under the loop that draws on demand, with nothing else moving (a still head): every change of
+// the source reaches the panel, also while the renderer still holds the slots of the frames
+// before it, and a frame that shows nothing new still hands those slots back.
+TEST_F(GpuCaptureRenderTest, each_change_reaches_the_panel_when_only_its_capture_wakes_the_loop) {
+  engine::window::FramePacingPlugin pacing;
+  pacing.longest_idle = std::chrono::hours(1);  // no idle frame to make up for a missed wake
+  app.add_plugins(std::move(pacing));
+  source->only_changes();
+  open_panel(0.0f);
+  std::atomic<std::uint32_t> shown{0};  // the panel's middle as the loop last drew it, RGBA
+  std::atomic<bool> stop{false};
+  app.add_systems(engine::app::Update, [&](engine::ecs::World& w) {
+    if (stop) w.write_message(engine::app::AppExit::success());
+  });
+  app.add_systems(engine::render::Render, engine::app::system([&](engine::ecs::World&) {
+                                            const auto p = shown_at({0, 0, 0});
+                                            shown = p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+                                          }).after("render"));
+  const engine::app::FrameWake wake = app.world().resource<engine::app::FrameWake>();
+  std::jthread loop([&] { app.run(); });
+  for (int i = 0; i < 10; ++i) {
+    const auto level = static_cast<std::uint8_t>(i * 25);
+    const Bgra colour{level, static_cast<std::uint8_t>(255 - level), 128, 255};
+    source->set(64, 32, colour, colour);
+    const std::uint32_t want = 128u << 24 | (255u - level) << 16 | level << 8 | 255u;
+    EXPECT_TRUE(test_support::eventually([&] { return shown == want; }, 10s))
+        << "change " << i << " shows " << std::hex << shown.load();
+  }
+  stop = true;
+  wake.notify();
+  loop.join();
 }
 
 TEST_F(GpuCaptureRenderTest, a_monitor_panel_opened_by_the_window_manager_shows_its_capture) {
