@@ -299,7 +299,8 @@ TEST(LoggerService, qt_and_qml_messages_land_in_the_log_at_their_level_behind_th
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& line) { return std::regex_match(line, record); });
   };
-  EXPECT_TRUE(warning(R"(qrc:/binding\.qml:3:\d+: ReferenceError: missing is not defined)")) << text;
+  EXPECT_TRUE(warning(R"(qrc:/binding\.qml:3:\d+: ReferenceError: missing is not defined)"))
+      << text;
   EXPECT_TRUE(warning("a module warning")) << text;
   for (const char* filtered : {"a Qt debug line", "a module debug line", "a quiet module"}) {
     EXPECT_EQ(text.find(filtered), std::string::npos) << filtered << "\n" << text;
