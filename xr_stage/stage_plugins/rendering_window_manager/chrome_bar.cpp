@@ -58,18 +58,12 @@ void shape_bar(World& world, Entity bar, const data::VideoRendererInfo& info, fl
 }
 
 // What a monitor or window panel's bar keeps the shared chrome state in.
-struct PanelChrome {
-  using Bar = RenderingChromeBar;
-  using Button = RenderingChromeButton;
-  using Child = RenderingChromeBarChild;
-  using Notch = RenderingMiniNotch;
+struct PanelChrome : chrome_behaviour::ChromeKind<RenderingChromeBar, RenderingChromeButton,
+                                                  RenderingChromeBarChild, RenderingMiniNotch> {
   static constexpr auto bar_panel = &Bar::panel;
-  static constexpr auto hovered = &Bar::hovered;
-  static constexpr auto expansion = &Bar::expansion;
   static constexpr auto target = &Bar::target_expansion;
   static constexpr auto linger = &Bar::hold_timer;
   static constexpr auto rest_look = &Bar::normal_material;
-  static constexpr auto hover_look = &Bar::hover_material;
   static constexpr auto grab_look = &Bar::grab_material;
   static constexpr auto button_panel = &Button::panel;
   static constexpr auto hover_target = &Button::target_scale;

@@ -4,12 +4,10 @@
 // ease to their hover scale. A kind of bar says what differs as data: its components, the fields
 // that hold the shared state, and how its pill is shaped.
 //
-// A kind K provides:
-//   using Bar, Button, Child, Notch;           the components of the bar, a button, a title or
-//                                              button placed on the bar, and the notch
-//   static constexpr member pointers:          bar_panel, hovered, expansion, target, linger,
-//                                              rest_look, hover_look, grab_look (of Bar) and
-//                                              button_panel, hover_target, hover_scale (of Button)
+// A kind K derives from ChromeKind, which names its components and the fields both kinds call
+// alike, and adds static constexpr member pointers to the rest of the shared state: bar_panel,
+// target, linger, rest_look, grab_look (of Bar) and button_panel, hover_target, hover_scale (of
+// Button), and
 //   static bool has_panel(const World&, Entity panel);
 //   static void shape_bar(World&, Entity bar, Entity panel, float expansion);
 
@@ -30,6 +28,19 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager::chrome_behaviour {
+
+/// The components of a kind of bar: the bar, a button, a title or button placed on the bar, and
+/// the notch.
+template <class BarComponent, class ButtonComponent, class ChildComponent, class NotchComponent>
+struct ChromeKind {
+  using Bar = BarComponent;
+  using Button = ButtonComponent;
+  using Child = ChildComponent;
+  using Notch = NotchComponent;
+  static constexpr auto hovered = &Bar::hovered;
+  static constexpr auto expansion = &Bar::expansion;
+  static constexpr auto hover_look = &Bar::hover_material;
+};
 
 inline void set_visibility(engine::ecs::World& world, engine::ecs::Entity e,
                            engine::render::Visibility v) {
@@ -54,22 +65,27 @@ engine::ecs::Entity event_button(const engine::ecs::Trigger<Event>& t,
 
 // ---- observers on the bar ----
 
+// The pointer's arrival on a bar or its leaving: the bar is hovered or not and wears its hover or
+// resting look, unless its panel is grabbed.
+template <class K>
+void show_bar_hovered(engine::ecs::World& world, engine::ecs::Entity e, bool hovered) {
+  auto* bar = world.get_mut<typename K::Bar>(e);
+  if (!bar) return;
+  bar->*K::hovered = hovered;
+  show_chrome_bar_hover(world, e, bar->*K::bar_panel,
+                        hovered ? bar->*K::hover_look : bar->*K::rest_look);
+}
+
 template <class K>
 void on_bar_over(engine::ecs::Trigger<engine::picking::Pointer<engine::picking::Over>> t,
                  engine::ecs::World& world) {
-  auto* bar = world.get_mut<typename K::Bar>(t.target());
-  if (!bar) return;
-  bar->*K::hovered = true;
-  show_chrome_bar_hover(world, t.target(), bar->*K::bar_panel, bar->*K::hover_look);
+  show_bar_hovered<K>(world, t.target(), true);
 }
 
 template <class K>
 void on_bar_out(engine::ecs::Trigger<engine::picking::Pointer<engine::picking::Out>> t,
                 engine::ecs::World& world) {
-  auto* bar = world.get_mut<typename K::Bar>(t.target());
-  if (!bar) return;
-  bar->*K::hovered = false;
-  show_chrome_bar_hover(world, t.target(), bar->*K::bar_panel, bar->*K::rest_look);
+  show_bar_hovered<K>(world, t.target(), false);
 }
 
 template <class K>

@@ -56,18 +56,13 @@ void shape_bar(World& world, Entity bar, const WebWindowRoot& root, float e) {
 }
 
 // What a web window's bar keeps the shared chrome state in.
-struct WebChrome {
-  using Bar = WebChromeBar;
-  using Button = WebChromeButton;
-  using Child = ChromeBarChild;
-  using Notch = ChromeMiniNotch;
+struct WebChrome
+    : rendering_window_manager::chrome_behaviour::ChromeKind<WebChromeBar, WebChromeButton,
+                                                             ChromeBarChild, ChromeMiniNotch> {
   static constexpr auto bar_panel = &Bar::root;
-  static constexpr auto hovered = &Bar::hovered;
-  static constexpr auto expansion = &Bar::expansion;
   static constexpr auto target = &Bar::expansion_target;
   static constexpr auto linger = &Bar::linger;
   static constexpr auto rest_look = &Bar::idle_material;
-  static constexpr auto hover_look = &Bar::hover_material;
   static constexpr auto grab_look = &Bar::active_material;
   static constexpr auto button_panel = &Button::root;
   static constexpr auto hover_target = &Button::hover_target;
