@@ -120,24 +120,38 @@ std::vector<std::string> launch_arguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+// The window's own items (popups and the like) end while the window is whole: one that still
+// holds the focus tells its window on the way out, and during the window's own end that window
+// is already gone.
+void end_window_items(QQuickWindow* window) {
+  window->contentItem()->setFocus(true);
+  for (QQuickItem* item : window->findChildren<QQuickItem*>(Qt::FindDirectChildrenOnly)) {
+    if (item != window->contentItem()) delete item;
+  }
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   // Copied before Qt takes its own options out of argv.
   const auto arguments = launch_arguments(argc, argv);
   auto paths = instance_paths();
   if (!paths) {
-    say("cannot find the runtime folder: " + paths.error());
+    say("cannot find the runtime folder: " + paths.error().text);
     return 1;
   }
   // Forwarded launches reach the UI thread through this; it outlives the lock's server thread.
   QObject launch_receiver;
   auto lock = InstanceLock::acquire(*paths);
   if (!lock) {
-    say("cannot take the single-instance lock: " + lock.error());
+    say("cannot take the single-instance lock: " + lock.error().text);
     return 1;
   }
   if (!*lock) {
     if (auto forwarded = forward_arguments(*paths, arguments, kForwardWait); !forwarded) {
-      say("another instance holds the lock and did not take the launch: " + forwarded.error());
+      say("another instance holds the lock and did not take the launch: " + forwarded.error().text);
       return 1;
     }
     return 0;
@@ -198,6 +212,7 @@ int run(int argc, char** argv) {
       &application, [&] { starting.emplace(start_app(native, frame)); }, Qt::QueuedConnection);
   const int code = application.exec();
   frame.reset();
+  end_window_items(window);
   engine.reset();
   const auto program = app::core::ProgramRestart::shared().requested();
   app::core::Locator::instance().clear();

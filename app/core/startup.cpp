@@ -160,6 +160,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native,
     co_return failed("VirtualDisplayService", QString::fromStdString(ready.error().display()));
   }
   svc::native::connect_renderer_requests(renderer, displays);
+  displays.manageDriver(svc::native::VirtualDisplayDriverProgram::besideProgram());
   // The screens' ways home and to the page that adds a virtual display.
   bridge.setNavigateHome([] { AppRouter::shared().goNamed(QStringLiteral("home")); });
   displays.setAddVirtualDisplayFlow([] {

@@ -1,5 +1,7 @@
 #include "app/features/vr_video/engine_binding.h"
 
+#include "app/core/dialogs/presenters.h"
+#include "app/services/localized_text.h"
 #include "app/services/log_redaction.h"
 
 namespace app::features::vr_video {
@@ -34,6 +36,10 @@ EngineBinding::EngineBinding(const void* owner, MpvEngine& engine, Hooks hooks)
   engineConnections_.push_back(
       QObject::connect(&engine_, &MpvEngine::errorOccurred, [this](const QString& text) {
         if (hooks_.log) hooks_.log(services::redact_secrets(QStringLiteral("[MPV ERROR] ") + text));
+        // A stream that cannot play would otherwise stay black at 00:00.
+        core::dialogs::UI::presentError(services::localized("videoPlaybackFailed",
+                                                            "This video cannot be played: {error}",
+                                                            {services::redact_secrets(text)}));
       }));
 }
 
