@@ -125,19 +125,19 @@ int run(int argc, char** argv) {
   const auto arguments = launch_arguments(argc, argv);
   auto paths = instance_paths();
   if (!paths) {
-    say("cannot find the runtime folder: " + paths.error());
+    say("cannot find the runtime folder: " + paths.error().text);
     return 1;
   }
   // Forwarded launches reach the UI thread through this; it outlives the lock's server thread.
   QObject launch_receiver;
   auto lock = InstanceLock::acquire(*paths);
   if (!lock) {
-    say("cannot take the single-instance lock: " + lock.error());
+    say("cannot take the single-instance lock: " + lock.error().text);
     return 1;
   }
   if (!*lock) {
     if (auto forwarded = forward_arguments(*paths, arguments, kForwardWait); !forwarded) {
-      say("another instance holds the lock and did not take the launch: " + forwarded.error());
+      say("another instance holds the lock and did not take the launch: " + forwarded.error().text);
       return 1;
     }
     return 0;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "app/core/locator.h"
 #include "app/services/log.h"
 #include "app/services/log_redaction.h"
 #include "platform/platform.h"
@@ -172,6 +173,7 @@ class FakeProtection final : public DataProtection {
   }
 };
 
+// The process's facility and the one tests put in its place; the locator holds them.
 struct Slot {
   std::mutex mutex;
   std::shared_ptr<DataProtection> replacement;
@@ -179,8 +181,8 @@ struct Slot {
 };
 
 Slot& slot() {
-  static Slot instance;
-  return instance;
+  return core::Locator::instance().get_or_add<Slot>(QStringLiteral("DataProtection"),
+                                                    [] { return std::make_shared<Slot>(); });
 }
 
 QString default_key_path() {

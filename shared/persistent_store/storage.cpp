@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/regular_files.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace persistent_store {
@@ -89,61 +90,23 @@ tl::expected<void, StoreError> Storage::initialize() const {
 }
 
 tl::expected<std::string, StoreError> Storage::read_bytes() const {
-  // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
-  // refuses it. A link is followed: only what it leads to must be a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return tl::unexpected(filesystem_error(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return tl::unexpected(filesystem_error(error));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return tl::unexpected(filesystem_error(EISDIR));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return tl::unexpected(StoreError{StoreError::Kind::Unreadable, "not a regular file"});
-  }
-  const auto too_large = [] {
-    return StoreError{StoreError::Kind::Unreadable,
-                      fmt::format("larger than {} bytes", kMaxFileBytes)};
-  };
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-    ::close(fd);
-    return tl::unexpected(too_large());
-  }
-  std::string bytes;
-  char buf[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return tl::unexpected(filesystem_error(error));
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxFileBytes) {  // grew while being read
-      ::close(fd);
-      return tl::unexpected(too_large());
-    }
-  }
-  ::close(fd);
-  return bytes;
+  // Non-blocking, so that a FIFO never waits for a writer; a link is followed: only what it
+  // leads to must be a regular file.
+  auto bytes = platform::read_regular_file(path, kMaxFileBytes);
+  if (bytes) return std::move(*bytes);
+  if (bytes.error().code != 0) return tl::unexpected(filesystem_error(bytes.error().code));
+  return tl::unexpected(StoreError{StoreError::Kind::Unreadable, bytes.error().text});
 }
 
 tl::expected<void, StoreError> Storage::write_bytes(std::string_view text) const {
   const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const auto temp = folder / fmt::format(".{}.tmp-{}-{}", path.filename().string(), ::getpid(),
                                          temp_counter.fetch_add(1));
-  // Keep the permissions of the file being replaced; a new file is the user's alone.
+  // Keep the permissions of the file being replaced; a new file, or one in a link's place, is
+  // the user's alone.
   mode_t mode = 0600;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return tl::unexpected(filesystem_error(errno));

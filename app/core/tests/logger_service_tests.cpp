@@ -101,8 +101,8 @@ TEST(LoggerService, a_start_empties_the_previous_runs_file_and_keeps_it_private)
 }
 
 TEST(LoggerService, what_is_no_log_file_goes_aside_and_a_fresh_private_file_is_made) {
-  enum class Kind { Link, Fifo };
-  for (const Kind kind : {Kind::Link, Kind::Fifo}) {
+  enum class Kind { Link, HardLink, Fifo };
+  for (const Kind kind : {Kind::Link, Kind::HardLink, Kind::Fifo}) {
     test_support::TempFolder temp;
     temp.write("other.txt", "someone else's file\n");
     ::chmod((temp / "other.txt").c_str(), 0644);
@@ -110,6 +110,8 @@ TEST(LoggerService, what_is_no_log_file_goes_aside_and_a_fresh_private_file_is_m
     std::filesystem::create_directories(temp / "logs");
     if (kind == Kind::Link) {
       ASSERT_EQ(::symlink((temp / "other.txt").c_str(), log.c_str()), 0);
+    } else if (kind == Kind::HardLink) {
+      ASSERT_EQ(::link((temp / "other.txt").c_str(), log.c_str()), 0);
     } else {
       ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);  // no reader: a blocking open would never return
     }
@@ -123,7 +125,10 @@ TEST(LoggerService, what_is_no_log_file_goes_aside_and_a_fresh_private_file_is_m
     ASSERT_EQ(::stat((temp / "other.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     ASSERT_EQ(::lstat((log + ".bad").c_str(), &info), 0) << "set aside";
-    EXPECT_TRUE(kind == Kind::Link ? S_ISLNK(info.st_mode) : S_ISFIFO(info.st_mode));
+    const bool kept_as_it_was = kind == Kind::Link       ? S_ISLNK(info.st_mode)
+                                : kind == Kind::HardLink ? S_ISREG(info.st_mode)
+                                                         : S_ISFIFO(info.st_mode);
+    EXPECT_TRUE(kept_as_it_was);
     ASSERT_EQ(::lstat(log.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -101,7 +101,7 @@ QCoro::Task<void> DetectUsbController::prepare(std::vector<UsbDevice> devices) {
   }
   auto indented = reindentJson(*json);
   if (!indented) {
-    log()->error(QStringLiteral("Could not write the USB report: ") + indented.error());
+    log()->error(QStringLiteral("Could not write the USB report: ") + indented.error().text);
     co_return;
   }
   prepared_ = QByteArray::fromStdString(*indented);

@@ -114,7 +114,7 @@ QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer
   auto listening = listener_.start([this](const WebxrHeadPose& pose) { onPose(pose); }, port_);
   if (!listening) {
     undo();
-    co_return tl::unexpected(listening.error());
+    co_return tl::unexpected(listening.error().text);
   }
   services::NetworkProtocolConfig udp;
   udp.host = QStringLiteral("127.0.0.1");
