@@ -55,9 +55,14 @@ class WebXRHost : public ::testing::Test {
     sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
   }
   std::unique_ptr<WebXRHostController> make() {
-    return std::make_unique<WebXRHostController>(renderer, services::native::ArDevice{}, port);
+    return std::make_unique<WebXRHostController>(renderer, glasses, port);
   }
 
+  // Glasses that give a head pose (a default device is the virtual one, which gives none).
+  const services::native::ArDevice glasses{
+      "xreal-1", "XREAL Air 2 Pro",
+      "XREAL",   0x3318,
+      0x0432,    ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Xreal{})};
   QObject host;
   quint16 port = free_port();
   QUdpSocket sender;
