@@ -8,6 +8,9 @@ find_package(nlohmann_json REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(X11 REQUIRED)
+# Boost's headers (Asio, Beast) for the renderer, the native library and the benchmarks, pinned
+# to Debian 12's version.
+find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS headers)
 # The UI application (app, orvelxr): Qt 6.4 as Debian ships it, QCoro for awaited steps.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 Widgets Network
              WebSockets Test QuickTest)

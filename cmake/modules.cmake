@@ -7,16 +7,29 @@ function(orvel_module name)
   target_link_libraries(${name} PUBLIC ${M_DEPS})
 endfunction()
 
-# orvel_tests(NAME SOURCES ... [DEPS ...]): one test program, each of its cases registered with CTest.
+# orvel_tests(NAME SOURCES ... [DEPS ...] [MAIN TARGET] [TIMEOUT SECONDS] [ENVIRONMENT ...]): one
+# test program, each of its cases registered with CTest. MAIN replaces GoogleTest's own main (the
+# app's tests make their Qt application first); ENVIRONMENT is set for every case.
 function(orvel_tests name)
   if(NOT ORVELXR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "MAIN;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  if(NOT T_MAIN)
+    set(T_MAIN GTest::gtest_main)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock ${T_MAIN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(T_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
 endfunction()
 
 # orvel_bench(NAME SOURCES ... [DEPS ...]): one Google Benchmark program, run by scripts/bench.

@@ -23,17 +23,17 @@
 #include "app/core/launch_links.h"
 #include "app/core/locator.h"
 #include "app/core/logging/module_log.h"
-#include "app/core/native_core_loader.h"
 #include "app/core/play_mode_input_channel.h"
 #include "app/core/program_restart.h"
 #include "app/core/router.h"
-#include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/features/ar_space/demo_pilot.h"
 #include "app/features/webxr_browser/chromium_environment.h"
 #include "orvelxr/feature_services.h"
 #include "orvelxr/item_map.h"
+#include "orvelxr/native_core_loader.h"
 #include "orvelxr/single_instance.h"
+#include "orvelxr/startup.h"
 #include "platform/pointer_button_grab.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -121,24 +121,38 @@ std::vector<std::string> launch_arguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+// The window's own items (popups and the like) end while the window is whole: one that still
+// holds the focus tells its window on the way out, and during the window's own end that window
+// is already gone.
+void end_window_items(QQuickWindow* window) {
+  window->contentItem()->setFocus(true);
+  for (QQuickItem* item : window->findChildren<QQuickItem*>(Qt::FindDirectChildrenOnly)) {
+    if (item != window->contentItem()) delete item;
+  }
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   // Copied before Qt takes its own options out of argv.
   const auto arguments = launch_arguments(argc, argv);
   auto paths = instance_paths();
   if (!paths) {
-    say("cannot find the runtime folder: " + paths.error());
+    say("cannot find the runtime folder: " + paths.error().text);
     return 1;
   }
   // Forwarded launches reach the UI thread through this; it outlives the lock's server thread.
   QObject launch_receiver;
   auto lock = InstanceLock::acquire(*paths);
   if (!lock) {
-    say("cannot take the single-instance lock: " + lock.error());
+    say("cannot take the single-instance lock: " + lock.error().text);
     return 1;
   }
   if (!*lock) {
     if (auto forwarded = forward_arguments(*paths, arguments, kForwardWait); !forwarded) {
-      say("another instance holds the lock and did not take the launch: " + forwarded.error());
+      say("another instance holds the lock and did not take the launch: " + forwarded.error().text);
       return 1;
     }
     return 0;
@@ -200,6 +214,7 @@ int run(int argc, char** argv) {
       &application, [&] { starting.emplace(start_app(native, frame)); }, Qt::QueuedConnection);
   const int code = application.exec();
   frame.reset();
+  end_window_items(window);
   engine.reset();
   const auto program = app::core::ProgramRestart::shared().requested();
   app::core::Locator::instance().clear();

@@ -20,6 +20,7 @@ namespace orvelxr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::ErrorKind;
 // How long one launch may take to send its arguments.
 constexpr auto kReceiveWait = std::chrono::seconds(2);
 // Launches being received at once; a newcomer past it closes the oldest.
@@ -74,16 +75,16 @@ std::vector<std::string> decode(const std::string& bytes) {
   return arguments;
 }
 
-tl::expected<void, std::string> try_forward(const std::string& socket, const std::string& bytes,
-                                            Clock::time_point deadline) {
+platform::Result<void> try_forward(const std::string& socket, const std::string& bytes,
+                                   Clock::time_point deadline) {
   auto connection = platform::connect_local(socket);
-  if (!connection) return tl::unexpected(connection.error().text);
+  if (!connection) return tl::unexpected(connection.error());
   const int fd = connection->fd();
   if (!platform::peer_runs_as(fd, ::getuid())) {
-    return tl::unexpected(std::string("the running instance belongs to another user"));
+    return platform::fail(ErrorKind::Refused, "the running instance belongs to another user");
   }
   if (!send_all(fd, bytes, deadline) || ::shutdown(fd, SHUT_WR) != 0) {
-    return tl::unexpected(std::string("the running instance did not take the arguments"));
+    return platform::fail(ErrorKind::Failed, "the running instance did not take the arguments");
   }
   char answer = 0;
   while (wait_for(fd, POLLIN, deadline)) {
@@ -92,7 +93,7 @@ tl::expected<void, std::string> try_forward(const std::string& socket, const std
     if (got == 1 && answer == kAcknowledged) return {};
     break;
   }
-  return tl::unexpected(std::string("the running instance did not answer"));
+  return platform::fail(ErrorKind::Timeout, "the running instance did not answer");
 }
 
 }  // namespace
@@ -108,32 +109,37 @@ std::string utf8_or_empty(std::string text) {
   return text;
 }
 
-tl::expected<InstancePaths, std::string> instance_paths() {
+platform::Result<InstancePaths> instance_paths() {
   auto lock = common_kox::storage_manager::runtime_path(kInstanceLockName);
-  if (!lock) return tl::unexpected(lock.error().message);
+  if (!lock) return platform::fail(ErrorKind::NotFound, lock.error().message);
   auto socket = common_kox::storage_manager::runtime_path(kInstanceSocketName);
-  if (!socket) return tl::unexpected(socket.error().message);
+  if (!socket) return platform::fail(ErrorKind::NotFound, socket.error().message);
   return InstancePaths{std::move(*lock), std::move(*socket)};
 }
 
-tl::expected<std::optional<std::unique_ptr<InstanceLock>>, std::string> InstanceLock::acquire(
+platform::Result<std::optional<std::unique_ptr<InstanceLock>>> InstanceLock::acquire(
     const InstancePaths& paths) {
   const int fd = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    return tl::unexpected(fmt::format("cannot open {}: {}", paths.lock, std::strerror(errno)));
+    const int error = errno;
+    return platform::fail(platform::errno_kind(error),
+                          fmt::format("cannot open {}: {}", paths.lock, std::strerror(error)),
+                          error);
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) return std::optional<std::unique_ptr<InstanceLock>>{};
-    return tl::unexpected(fmt::format("cannot lock {}: {}", paths.lock, std::strerror(error)));
+    return platform::fail(platform::errno_kind(error),
+                          fmt::format("cannot lock {}: {}", paths.lock, std::strerror(error)),
+                          error);
   }
   // Holding the lock, a socket file left by a killed instance is ours to replace.
   ::unlink(paths.socket.c_str());
   auto listener = platform::LocalListener::open(paths.socket, 8);
   if (!listener) {
     ::close(fd);
-    return tl::unexpected(listener.error().text);
+    return tl::unexpected(listener.error());
   }
   return std::optional(std::unique_ptr<InstanceLock>(new InstanceLock(fd, std::move(*listener))));
 }
@@ -201,16 +207,15 @@ bool InstanceLock::receive_launch(PendingLaunch& launch) {
   }
 }
 
-tl::expected<void, std::string> forward_arguments(const InstancePaths& paths,
-                                                  const std::vector<std::string>& arguments,
-                                                  std::chrono::milliseconds wait) {
+platform::Result<void> forward_arguments(const InstancePaths& paths,
+                                         const std::vector<std::string>& arguments,
+                                         std::chrono::milliseconds wait) {
   const std::string bytes = encode(arguments);
   if (bytes.size() > kMaxForwardedBytes) {
-    return tl::unexpected(std::string("the launch arguments are too long to forward"));
+    return platform::fail(ErrorKind::Refused, "the launch arguments are too long to forward");
   }
   const auto deadline = Clock::now() + wait;
-  tl::expected<void, std::string> last =
-      tl::unexpected(std::string("no running instance answered"));
+  platform::Result<void> last = platform::fail(ErrorKind::Timeout, "no running instance answered");
   // The running instance may hold the lock and not listen yet: try again until the deadline.
   do {
     last = try_forward(paths.socket, bytes, deadline);

@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "platform/error.h"
 #include "platform/local_socket.h"
 
 namespace orvelxr {
@@ -28,7 +29,7 @@ struct InstancePaths {
 };
 
 /// The lock and socket paths in the user's runtime folder.
-tl::expected<InstancePaths, std::string> instance_paths();
+platform::Result<InstancePaths> instance_paths();
 
 /// The first instance's hold on the lock and its socket; both go with the object.
 class InstanceLock {
@@ -38,7 +39,7 @@ class InstanceLock {
 
   /// Takes the lock and opens the socket. nullopt when another process holds the lock; an error
   /// when the folder or the socket cannot be used.
-  static tl::expected<std::optional<std::unique_ptr<InstanceLock>>, std::string> acquire(
+  static platform::Result<std::optional<std::unique_ptr<InstanceLock>>> acquire(
       const InstancePaths& paths);
 
   ~InstanceLock();
@@ -69,9 +70,9 @@ class InstanceLock {
 
 /// Hands `arguments` to the running instance, trying for at most `wait` while it is still
 /// starting; succeeds once it has acknowledged them.
-tl::expected<void, std::string> forward_arguments(const InstancePaths& paths,
-                                                  const std::vector<std::string>& arguments,
-                                                  std::chrono::milliseconds wait);
+platform::Result<void> forward_arguments(const InstancePaths& paths,
+                                         const std::vector<std::string>& arguments,
+                                         std::chrono::milliseconds wait);
 
 /// Valid UTF-8 as it is; anything else becomes "".
 std::string utf8_or_empty(std::string text);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <span>
 #include <system_error>
@@ -12,6 +10,8 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/regular_files.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -118,20 +118,18 @@ std::vector<std::string> data_dirs() {
   return dirs;
 }
 
-std::optional<std::string> read_small_file(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  const auto size = fs::file_size(path, error);
-  if (error || size > kMaxEntryBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Folders by device and inode: a link back into a folder would otherwise have each walk of it
+// walk it again, exponentially in the number of such links.
+using FolderIds = std::set<std::pair<dev_t, ino_t>>;
 
 void collect_entries(const fs::path& folder, const fs::path& base, int depth,
-                     std::string_view locale, std::set<std::string>& seen,
+                     std::string_view locale, std::set<std::string>& seen, FolderIds& walked,
                      std::vector<DesktopEntry>& out) {
   if (depth > kMaxFolderDepth) return;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !walked.emplace(info.st_dev, info.st_ino).second) {
+    return;
+  }
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) return;
@@ -145,18 +143,15 @@ void collect_entries(const fs::path& folder, const fs::path& base, int depth,
   for (const auto& entry : entries) {
     std::error_code e;
     if (entry.is_directory(e)) {
-      collect_entries(entry.path(), base, depth + 1, locale, seen, out);
+      collect_entries(entry.path(), base, depth + 1, locale, seen, walked, out);
       continue;
     }
     if (entry.path().extension() != ".desktop") continue;
     std::string id = entry.path().lexically_relative(base).string();
     std::replace(id.begin(), id.end(), '/', '-');
     if (!seen.insert(id).second) continue;  // shadowed by a more important folder
-    auto text = read_small_file(entry.path());
-    if (!text) continue;
-    auto parsed = parse_desktop_entry(*text, locale);
+    auto parsed = read_desktop_entry(entry.path().string(), locale);
     if (!parsed) continue;
-    parsed->file_path = entry.path().string();
     parsed->desktop_id = std::move(id);
     out.push_back(std::move(*parsed));
   }
@@ -197,8 +192,7 @@ std::optional<std::string> find_in_theme(const fs::path& theme, const std::strin
 
 }  // namespace
 
-tl::expected<DesktopEntry, std::string> parse_desktop_entry(std::string_view text,
-                                                            std::string_view locale) {
+Result<DesktopEntry> parse_desktop_entry(std::string_view text, std::string_view locale) {
   DesktopEntry entry;
   const auto keys = locale_keys(locale);
   std::size_t best_name_rank = keys.size() + 1;  // lower is better; keys.size() is the plain Name
@@ -251,12 +245,21 @@ tl::expected<DesktopEntry, std::string> parse_desktop_entry(std::string_view tex
       entry.terminal = is_true(value);
     }
   }
-  if (!found_group) return tl::unexpected(std::string("no [Desktop Entry] group"));
+  if (!found_group) return fail(ErrorKind::Failed, "no [Desktop Entry] group");
   return entry;
 }
 
-tl::expected<std::vector<std::string>, std::string> exec_arguments(
-    const DesktopEntry& entry, const std::vector<std::string>& files) {
+std::optional<DesktopEntry> read_desktop_entry(const std::string& path, std::string_view locale) {
+  const auto text = read_regular_file(path, kMaxEntryBytes);
+  if (!text) return std::nullopt;
+  auto entry = parse_desktop_entry(*text, locale);
+  if (!entry) return std::nullopt;
+  entry->file_path = path;
+  return std::move(*entry);
+}
+
+Result<std::vector<std::string>> exec_arguments(const DesktopEntry& entry,
+                                                const std::vector<std::string>& files) {
   std::vector<std::string> args;
   const std::string_view exec = entry.exec;
   std::size_t i = 0;
@@ -278,7 +281,7 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
           }
           arg.push_back(exec[i++]);
         }
-        if (i == exec.size()) return tl::unexpected(std::string("unterminated quote in Exec"));
+        if (i == exec.size()) return fail(ErrorKind::Failed, "unterminated quote in Exec");
         ++i;
         continue;
       }
@@ -287,7 +290,7 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
         ++i;
         continue;
       }
-      if (i + 1 == exec.size()) return tl::unexpected(std::string("incomplete field code in Exec"));
+      if (i + 1 == exec.size()) return fail(ErrorKind::Failed, "incomplete field code in Exec");
       const char code = exec[i + 1];
       i += 2;
       const bool alone = arg.empty() && (i == exec.size() || exec[i] == ' ' || exec[i] == '\t');
@@ -306,7 +309,8 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
           break;
         case 'F':
         case 'U':
-          if (!alone) return tl::unexpected(fmt::format("%{} must stand alone in Exec", code));
+          if (!alone)
+            return fail(ErrorKind::Failed, fmt::format("%{} must stand alone in Exec", code));
           args.insert(args.end(), files.begin(), files.end());
           expanded_list = true;
           break;
@@ -335,13 +339,13 @@ tl::expected<std::vector<std::string>, std::string> exec_arguments(
         case 'm':
           break;  // deprecated
         default:
-          return tl::unexpected(fmt::format("unknown field code %{} in Exec", code));
+          return fail(ErrorKind::Failed, fmt::format("unknown field code %{} in Exec", code));
       }
     }
     if (expanded_list && arg.empty()) continue;
     if (!arg.empty() || quoted_any) args.push_back(std::move(arg));
   }
-  if (args.empty() || args.front().empty()) return tl::unexpected(std::string("empty Exec"));
+  if (args.empty() || args.front().empty()) return fail(ErrorKind::Failed, "empty Exec");
   return args;
 }
 
@@ -390,7 +394,8 @@ std::vector<DesktopEntry> scan_desktop_entries(const std::vector<std::string>& f
                                                std::string_view locale) {
   std::vector<DesktopEntry> out;
   std::set<std::string> seen;
-  for (const auto& folder : folders) collect_entries(folder, folder, 0, locale, seen, out);
+  FolderIds walked;
+  for (const auto& folder : folders) collect_entries(folder, folder, 0, locale, seen, walked, out);
   return out;
 }
 

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <mutex>
 #include <system_error>
 
+#include "app/core/locator.h"
 #include "app/core/log.h"
+#include "shared/common_kox/outside_json.h"
 #include "shared/common_kox/storage_manager.h"
 #include "shared/persistent_store/storage.h"
 
@@ -46,7 +49,8 @@ Json load(const std::filesystem::path& file) {
     }
     return Json::object();
   }
-  Json parsed = Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+  // Bounded like any JSON from outside: another program, or a person, may have written it.
+  Json parsed = common_kox::parse_outside_json<Json>(*bytes, persistent_store::kMaxFileBytes);
   if (parsed.is_discarded()) {
     keep_unreadable(file, "not JSON");
     return Json::object();
@@ -57,6 +61,22 @@ Json load(const std::filesystem::path& file) {
   }
   return parsed;
 }
+
+// The stores open in this process, by file; the locator holds it.
+class OpenPreferences {
+ public:
+  std::shared_ptr<Preferences> store(const std::filesystem::path& file) {
+    std::lock_guard lock(mutex_);
+    if (auto existing = stores_[file].lock()) return existing;
+    auto store = std::make_shared<Preferences>(file);
+    stores_[file] = store;
+    return store;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::filesystem::path, std::weak_ptr<Preferences>> stores_;
+};
 
 }  // namespace
 
@@ -74,12 +94,9 @@ PreferencesResult<std::filesystem::path> Preferences::default_file() {
 }
 
 std::shared_ptr<Preferences> Preferences::shared(const std::filesystem::path& file) {
-  static std::map<std::filesystem::path, std::weak_ptr<Preferences>> open;
-  const auto canonical = std::filesystem::absolute(file).lexically_normal();
-  if (auto existing = open[canonical].lock()) return existing;
-  auto store = std::make_shared<Preferences>(canonical);
-  open[canonical] = store;
-  return store;
+  auto& open = Locator::instance().get_or_add<OpenPreferences>(
+      QStringLiteral("OpenPreferences"), [] { return std::make_shared<OpenPreferences>(); });
+  return open.store(std::filesystem::absolute(file).lexically_normal());
 }
 
 PreferencesResult<std::shared_ptr<Preferences>> Preferences::shared_default() {

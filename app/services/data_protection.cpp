@@ -15,8 +15,9 @@
 #include <cerrno>
 #include <mutex>
 
+#include "app/core/locator.h"
+#include "app/core/logging/log_redaction.h"
 #include "app/services/log.h"
-#include "app/services/log_redaction.h"
 #include "platform/platform.h"
 
 namespace app::services {
@@ -172,6 +173,7 @@ class FakeProtection final : public DataProtection {
   }
 };
 
+// The process's facility and the one tests put in its place; the locator holds them.
 struct Slot {
   std::mutex mutex;
   std::shared_ptr<DataProtection> replacement;
@@ -179,8 +181,8 @@ struct Slot {
 };
 
 Slot& slot() {
-  static Slot instance;
-  return instance;
+  return core::Locator::instance().get_or_add<Slot>(QStringLiteral("DataProtection"),
+                                                    [] { return std::make_shared<Slot>(); });
 }
 
 QString default_key_path() {
@@ -219,7 +221,7 @@ QString protect_text(const QString& plain) {
   if (plain.isEmpty()) return plain;
   if (auto sealed = data_protection().protect(plain)) return *sealed;
   log()->error("[DataProtection] Sealing is not possible here: the secrets in a text are not kept");
-  return redact_secrets(plain);
+  return core::logging::redact_secrets(plain);
 }
 
 QString protect_secret(const QString& plain) {

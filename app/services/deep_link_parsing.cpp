@@ -10,14 +10,16 @@ std::optional<QString> link_argument(const QStringList& arguments) {
   return std::nullopt;
 }
 
-tl::expected<QUrl, QString> accepted_link(const QString& text) {
+core::Result<QUrl> accepted_link(const QString& text) {
   const auto bytes = text.toUtf8().size();
   if (bytes > kMaxDeepLinkBytes) {
-    return tl::unexpected(QStringLiteral("Ignored a deep link of %1 bytes").arg(bytes));
+    return core::fail(core::ErrorKind::Refused,
+                      QStringLiteral("Ignored a deep link of %1 bytes").arg(bytes));
   }
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.scheme().compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
-    return tl::unexpected(QStringLiteral("Ignored a deep link that does not parse"));
+    return core::fail(core::ErrorKind::Refused,
+                      QStringLiteral("Ignored a deep link that does not parse"));
   }
   return url;
 }

@@ -11,6 +11,8 @@
 
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
+
 namespace app::services {
 
 inline constexpr QLatin1String kUrlScheme{"orvelxr"};
@@ -23,7 +25,7 @@ namespace deep_links {
 std::optional<QString> link_argument(const QStringList& arguments);
 /// The link of `text` when it is at most kMaxDeepLinkBytes long, parses strictly and has the
 /// scheme; otherwise the reason, for the log.
-tl::expected<QUrl, QString> accepted_link(const QString& text);
+core::Result<QUrl> accepted_link(const QString& text);
 
 }  // namespace deep_links
 }  // namespace app::services

@@ -63,7 +63,7 @@ std::optional<QUrl> DeepLinkService::linkFromArguments(const QStringList& argume
 std::optional<QUrl> DeepLinkService::acceptedLink(const QString& text) {
   auto url = deep_links::accepted_link(text);
   if (!url) {
-    log()->debug(url.error());
+    log()->debug(url.error().text);
     return std::nullopt;
   }
   return *url;

@@ -13,6 +13,7 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/licenses.h"
+#include "app/core/locator.h"
 #include "app/services/log.h"
 
 namespace app::services {
@@ -33,7 +34,17 @@ fs::path xdg_folder(const char* variable, const char* below_home) {
   return fs::path(home != nullptr ? home : "/") / below_home;
 }
 
-std::atomic<bool> dll_directory_added{false};
+// Whether the glasses SDK's folder was added for this process; the locator holds it.
+struct SdkFolderAdded {
+  std::atomic<bool> added{false};
+};
+
+std::atomic<bool>& dll_directory_added() {
+  return core::Locator::instance()
+      .get_or_add<SdkFolderAdded>(QStringLiteral("SdkFolderAdded"),
+                                  [] { return std::make_shared<SdkFolderAdded>(); })
+      .added;
+}
 
 }  // namespace
 
@@ -52,11 +63,11 @@ UserFolders UserFolders::of_this_user() {
 QString VitureSdk::sdkPath(const QString& folder, const fs::path& program) {
   // Joining an absolute folder replaces the program folder.
   const fs::path library = program / folder.toStdString() / kSdkLibrary;
-  if (!dll_directory_added.exchange(true)) _addDllDirectory(text(library.parent_path()));
+  if (!dll_directory_added().exchange(true)) _addDllDirectory(text(library.parent_path()));
   return text(library);
 }
 
-bool VitureSdk::dllDirectoryAdded() { return dll_directory_added.load(); }
+bool VitureSdk::dllDirectoryAdded() { return dll_directory_added().load(); }
 
 void VitureSdk::_addDllDirectory(const QString& folder) {
   // Linux has no per-process library folder to add: the renderer is given the library's full

@@ -2,14 +2,15 @@
 
 #include <QStringList>
 #include <QUuid>
-#include <Qt>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/qt_keys.h"
 #include "platform/keyboard_keys.h"
 
 namespace app::services {
@@ -28,71 +29,6 @@ constexpr std::array<std::pair<HotkeyModifier, std::string_view>, 6> kModifierNa
 
 constexpr std::array<std::string_view, 6> kModifierDisplay{"Alt", "Caps Lock", "Control",
                                                            "Fn",  "Meta",      "Shift"};
-
-// Logical keys (Qt's key ids) that name one physical key.
-const std::vector<std::pair<std::int64_t, std::string_view>>& logical_keys() {
-  static const auto table = [] {
-    std::vector<std::pair<std::int64_t, std::string_view>> t{
-        {Qt::Key_Space, "Space"},
-        {Qt::Key_Escape, "Escape"},
-        {Qt::Key_Tab, "Tab"},
-        {Qt::Key_Backspace, "Backspace"},
-        {Qt::Key_Return, "Enter"},
-        {Qt::Key_Enter, "NumpadEnter"},
-        {Qt::Key_Insert, "Insert"},
-        {Qt::Key_Delete, "Delete"},
-        {Qt::Key_Pause, "Pause"},
-        {Qt::Key_Print, "PrintScreen"},
-        {Qt::Key_Home, "Home"},
-        {Qt::Key_End, "End"},
-        {Qt::Key_Left, "ArrowLeft"},
-        {Qt::Key_Up, "ArrowUp"},
-        {Qt::Key_Right, "ArrowRight"},
-        {Qt::Key_Down, "ArrowDown"},
-        {Qt::Key_PageUp, "PageUp"},
-        {Qt::Key_PageDown, "PageDown"},
-        {Qt::Key_Shift, "ShiftLeft"},
-        {Qt::Key_Control, "ControlLeft"},
-        {Qt::Key_Meta, "SuperLeft"},
-        {Qt::Key_Alt, "AltLeft"},
-        {Qt::Key_CapsLock, "CapsLock"},
-        {Qt::Key_NumLock, "NumLock"},
-        {Qt::Key_ScrollLock, "ScrollLock"},
-        {Qt::Key_Menu, "ContextMenu"},
-        {Qt::Key_Minus, "Minus"},
-        {Qt::Key_Equal, "Equal"},
-        {Qt::Key_BracketLeft, "BracketLeft"},
-        {Qt::Key_BracketRight, "BracketRight"},
-        {Qt::Key_Backslash, "Backslash"},
-        {Qt::Key_Semicolon, "Semicolon"},
-        {Qt::Key_Apostrophe, "Quote"},
-        {Qt::Key_QuoteLeft, "Backquote"},
-        {Qt::Key_Comma, "Comma"},
-        {Qt::Key_Period, "Period"},
-        {Qt::Key_Slash, "Slash"},
-    };
-    static const std::array<std::string, 26> letters = [] {
-      std::array<std::string, 26> a;
-      for (int i = 0; i < 26; ++i) a[i] = std::string("Key") + static_cast<char>('A' + i);
-      return a;
-    }();
-    static const std::array<std::string, 10> digits = [] {
-      std::array<std::string, 10> a;
-      for (int i = 0; i < 10; ++i) a[i] = std::string("Digit") + static_cast<char>('0' + i);
-      return a;
-    }();
-    static const std::array<std::string, 24> functions = [] {
-      std::array<std::string, 24> a;
-      for (int i = 0; i < 24; ++i) a[i] = "F" + std::to_string(i + 1);
-      return a;
-    }();
-    for (int i = 0; i < 26; ++i) t.emplace_back(Qt::Key_A + i, letters[i]);
-    for (int i = 0; i < 10; ++i) t.emplace_back(Qt::Key_0 + i, digits[i]);
-    for (int i = 0; i < 24; ++i) t.emplace_back(Qt::Key_F1 + i, functions[i]);
-    return t;
-  }();
-  return table;
-}
 
 std::optional<HotkeyModifier> modifier_from_name(std::string_view name) {
   for (const auto& [modifier, text] : kModifierNames) {
@@ -203,10 +139,12 @@ platform::HotkeyCombination KeyBinding::combination() const {
 }
 
 std::optional<std::uint32_t> usageOfLogicalKey(std::int64_t key_id) {
-  for (const auto& [id, name] : logical_keys()) {
-    if (id == key_id) return platform::physical_key_from_name(name)->usage;
-  }
-  return std::nullopt;
+  if (key_id < 0 || key_id > std::numeric_limits<int>::max()) return std::nullopt;
+  const auto name = core::qt_key_name({static_cast<int>(key_id)});
+  if (!name) return std::nullopt;
+  const auto key = platform::physical_key_from_name(*name);
+  if (!key || key->usage == 0) return std::nullopt;
+  return key->usage;
 }
 
 tl::expected<KeyBinding, HotkeyReadError> readKeyBinding(std::string_view text) {

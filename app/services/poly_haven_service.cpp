@@ -12,6 +12,7 @@
 #include "app/core/locator.h"
 #include "app/services/log.h"
 #include "app/services/online_http.h"
+#include "shared/common_kox/numeric.h"
 
 #ifndef ORVELXR_POLY_HAVEN_API
 #define ORVELXR_POLY_HAVEN_API ""
@@ -98,9 +99,7 @@ std::vector<PolyHavenDownloadOption> download_options(const Json& files) {
         o.format = QString::fromStdString(format).toUpper();
         o.url = text_of(file["url"]);
         if (const auto& size = file.value("size", Json()); size.is_number()) {
-          // Truncated, and held inside the integer range whatever the number.
-          o.size = static_cast<std::int64_t>(
-              std::clamp(std::trunc(size.get<double>()), -9.2e18, 9.2e18));
+          o.size = common_kox::saturating_cast<std::int64_t>(size.get<double>());
         }
         if (const auto& md5 = file.value("md5", Json()); md5.is_string()) {
           o.md5 = QString::fromStdString(md5.get<std::string>()).toLower();

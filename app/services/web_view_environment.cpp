@@ -2,14 +2,22 @@
 
 #include <system_error>
 
+#include "app/core/locator.h"
 #include "app/services/log.h"
 
 namespace app::services {
 namespace {
 
+// The folder made at start-up; the locator holds it.
+struct MadeEnvironment {
+  std::optional<QString> folder;
+};
+
 std::optional<QString>& environment() {
-  static std::optional<QString> made;
-  return made;
+  return core::Locator::instance()
+      .get_or_add<MadeEnvironment>(QStringLiteral("WebViewEnvironment"),
+                                   [] { return std::make_shared<MadeEnvironment>(); })
+      .folder;
 }
 
 }  // namespace

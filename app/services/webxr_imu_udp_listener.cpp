@@ -20,13 +20,14 @@ constexpr qint64 kMaxDatagram = 512;
 
 WebxrImuUdpListener::~WebxrImuUdpListener() { stop(); }
 
-tl::expected<void, QString> WebxrImuUdpListener::start(PoseCallback callback, quint16 port) {
+core::Result<void> WebxrImuUdpListener::start(PoseCallback callback, quint16 port) {
   stop();
   auto socket = std::make_unique<QUdpSocket>();
   if (!socket->bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress)) {
-    return tl::unexpected(QStringLiteral("Failed to listen for head poses on 127.0.0.1:%1: %2")
-                              .arg(port)
-                              .arg(socket->errorString()));
+    return core::fail(core::ErrorKind::Busy,
+                      QStringLiteral("Failed to listen for head poses on 127.0.0.1:%1: %2")
+                          .arg(port)
+                          .arg(socket->errorString()));
   }
   callback_ = std::move(callback);
   connect(socket.get(), &QUdpSocket::readyRead, this, &WebxrImuUdpListener::readPending);

@@ -12,6 +12,8 @@
 
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
+
 namespace app::services {
 
 /// One head pose as the browser takes it: orientation (x, y, z, w), position in metres, whether
@@ -34,7 +36,7 @@ class WebxrImuUdpListener : public QObject {
 
   /// Stops a previous socket, then listens on 127.0.0.1 at `port`; the error says why the bind
   /// failed. The port is not shared: no other socket can take the poses meant for this one.
-  tl::expected<void, QString> start(PoseCallback callback, quint16 port);
+  core::Result<void> start(PoseCallback callback, quint16 port);
   /// Closes the socket and forgets the callback.
   void stop();
   bool listening() const { return socket_ != nullptr; }

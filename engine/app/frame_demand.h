@@ -4,6 +4,7 @@
 // transition is in progress, an update by a given time for a timer, and otherwise a sleep until
 // an event. `draw` makes the renderer draw this frame even when nothing it extracts changed.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -42,6 +43,20 @@ inline void request_update_by(ecs::World& world, FrameDemand::Clock::time_point 
   auto* d = world.get_resource<FrameDemand>();
   if (!d || (d->update_by && *d->update_by <= at)) return;
   world.resource_mut<FrameDemand>().update_by = at;
+}
+
+/// A frame runs no later than `after` from now: a timer's or a delay's deadline (a scheduled
+/// wake). A deadline already passed asks for the next refresh.
+template <class Rep, class Period>
+void request_update_in(ecs::World& world, std::chrono::duration<Rep, Period> after) {
+  const auto wait = std::chrono::duration_cast<FrameDemand::Clock::duration>(after);
+  request_update_by(world,
+                    FrameDemand::Clock::now() + std::max(wait, FrameDemand::Clock::duration{}));
+}
+
+/// The same for a delay in seconds.
+inline void request_update_in_secs(ecs::World& world, double seconds) {
+  request_update_in(world, std::chrono::duration<double>(seconds));
 }
 
 /// A callable that wakes the app's loop from any thread; empty when the app has no FrameWake.

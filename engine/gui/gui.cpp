@@ -1,9 +1,11 @@
 #include "engine/gui/gui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include <backends/imgui_impl_vulkan.h>
@@ -467,6 +469,22 @@ std::uint64_t draw_data_hash(const ImDrawData* data) {
   return h;
 }
 
+// Seconds until the text cursor of the field being edited next shows or hides, if one blinks:
+// ImGui shows it for 0.8 s of every 1.2 s, and steadily for a moment after each key, and
+// changes it only in a frame.
+std::optional<float> next_cursor_blink_secs() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.IO.ConfigInputTextCursorBlink || g.ActiveId == 0 || g.InputTextState.ID != g.ActiveId)
+    return std::nullopt;
+  constexpr float kShown = 0.8f;
+  constexpr float kPeriod = 1.2f;
+  constexpr float kPast = 1e-3f;  // the frame lands just past the change
+  const float anim = g.InputTextState.CursorAnim;
+  if (anim <= 0.0f) return kShown - anim + kPast;
+  const float phase = std::fmod(anim, kPeriod);
+  return (phase <= kShown ? kShown - phase : kPeriod - phase) + kPast;
+}
+
 // Closes the GUI frame and tells the rest of the app what the GUI took. A GUI that looks
 // different from the last frame is drawn, and gets one more frame to settle (ImGui answers some
 // input a frame late).
@@ -483,6 +501,7 @@ void end_gui_frame(ecs::World& world) {
     app::request_draw(world);
     app::request_next_frame(world);
   }
+  if (const auto blink = next_cursor_blink_secs()) app::request_update_in_secs(world, *blink);
   const ImGuiIO& io = ImGui::GetIO();
   const GuiWantsInput wants{io.WantCaptureMouse, io.WantCaptureKeyboard};
   const auto* old = world.get_resource<GuiWantsInput>();

@@ -35,6 +35,14 @@ class Time {
   std::uint64_t frame_count_ = 0;
 };
 
+/// The last frame's length for one step of an easing, in seconds and at most `longest`: the
+/// first frame after the loop slept has a long delta, and an easing that took it whole would jump.
+inline float easing_step_secs(const Time* time, float longest = 1.0f / 30.0f) {
+  if (!time) return 0.0f;
+  const float delta = time->delta_secs();
+  return delta < longest ? delta : longest;
+}
+
 /// How TimePlugin measures a frame: the steady clock, or a fixed length that a test chooses.
 struct TimeUpdateStrategy {
   std::optional<Duration> manual;

@@ -52,6 +52,11 @@ class FusionData {
   static constexpr std::uint64_t kCalibrationMs = 5000;
   /// A window with fewer readings than this leaves its bias as it was.
   static constexpr std::size_t kMinimumSamples = 50;
+  /// With `quiet_repeats`, an orientation that repeats the last one sent goes out again only
+  /// after this long: a source whose readings are exact (the virtual glasses) does not wake the
+  /// engine at every sample while it stands still, and a consumer that joins late still learns
+  /// the pose.
+  static constexpr std::uint64_t kRepeatMs = 1000;
 
   /// Opens the device's calibration (migration included) and builds the filter.
   FusionData(std::string device_key, std::optional<std::string> legacy_key,
@@ -63,6 +68,8 @@ class FusionData {
 
   /// Feeds one device event; only `AccGyro`, `Quat` and `YawPitchRoll` do anything.
   void handle_imu_event(const glasses_drivers::GlassesEvent& event);
+  /// Repeated orientations go out at most every kRepeatMs (off: every one goes out).
+  void set_quiet_repeats(bool quiet) { quiet_repeats_ = quiet; }
   /// Makes the current head orientation straight ahead.
   void recenter();
   /// A new filter of that kind, from its starting state.
@@ -85,6 +92,7 @@ class FusionData {
   void update_calibration_progress();
   void complete_calibration(std::uint64_t elapsed);
   void end_run();
+  void send_pose(const ar_driver_utils::fusion_event::UpdateImu& pose, bool even_unchanged);
   void send_event(ar_driver_utils::FusionEvent event);
   void send_quietly(ar_driver_utils::FusionEvent event);
 
@@ -103,6 +111,9 @@ class FusionData {
   std::optional<std::uint64_t> last_timestamp_us_;
   std::optional<std::array<float, 3>> last_position_;
   std::optional<YawPitchRoll> recenter_offset_;
+  std::optional<ar_driver_utils::fusion_event::UpdateImu> last_pose_sent_;
+  std::uint64_t last_pose_sent_ms_ = 0;
+  bool quiet_repeats_ = false;
 
   bool calibrating_ = false;
   std::optional<std::uint64_t> calibration_started_ms_;

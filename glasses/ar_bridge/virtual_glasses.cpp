@@ -14,12 +14,12 @@ constexpr float kGravity = 9.80665f;  // m/s², along +z while the glasses lie l
 
 VirtualGlasses::VirtualGlasses() : start_(std::chrono::steady_clock::now()) {}
 
-float VirtualGlasses::noise() {
-  // xorshift32: the same stream on every run, about ±0.005 per reading.
-  seed_ ^= seed_ << 13;
-  seed_ ^= seed_ >> 17;
-  seed_ ^= seed_ << 5;
-  return (static_cast<float>(seed_ % 2001u) - 1000.0f) * 5e-6f;
+gd::glasses_event::AccGyro VirtualGlasses::sample(std::uint64_t n) {
+  gd::glasses_event::AccGyro sample;
+  sample.accelerometer = {0.0f, 0.0f, kGravity};
+  sample.gyroscope = {0.0f, 0.0f, 0.0f};
+  sample.timestamp = static_cast<std::uint64_t>(kPeriod.count()) * n;
+  return sample;
 }
 
 gd::HidFuture<gd::DriverResult<gd::GlassesEvent>> VirtualGlasses::read_event() {
@@ -28,11 +28,8 @@ gd::HidFuture<gd::DriverResult<gd::GlassesEvent>> VirtualGlasses::read_event() {
   const auto due = start_ + kPeriod * (samples_ + 1);
   std::this_thread::sleep_until(due);
   ++samples_;
-  gd::glasses_event::AccGyro sample;
-  sample.accelerometer = {noise() * kGravity, noise() * kGravity, kGravity + noise()};
-  sample.gyroscope = {noise(), noise(), noise()};
-  sample.timestamp = static_cast<std::uint64_t>(kPeriod.count()) * samples_;
-  return gd::HidFuture<gd::DriverResult<gd::GlassesEvent>>::ready(gd::GlassesEvent{sample});
+  return gd::HidFuture<gd::DriverResult<gd::GlassesEvent>>::ready(
+      gd::GlassesEvent{sample(samples_)});
 }
 
 gd::HidFuture<gd::DriverResult<std::string>> VirtualGlasses::serial_number() {

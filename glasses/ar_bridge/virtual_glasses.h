@@ -1,6 +1,8 @@
 #pragma once
-// Glasses that are not there: a level, motionless pair whose IMU streams at 100 Hz with a little
-// sensor noise, so that the bridge, the fusion, calibration and the renderer run without hardware.
+// Glasses that are not there: a level, motionless pair whose IMU streams at 100 Hz, so that the
+// bridge, the fusion, calibration and the renderer run without hardware. Its readings are exact:
+// sensor noise, integrated by the fusion or measured into a calibration's bias, would turn the
+// view of a device that stands still.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,8 @@ class VirtualGlasses final : public glasses_drivers::GlassesDevice {
 
   VirtualGlasses();
 
+  /// The `n`th sample (from 1): level and still, stamped on the 100 Hz grid.
+  static glasses_drivers::glasses_event::AccGyro sample(std::uint64_t n);
   /// The next sample on the 100 Hz grid, waiting for it; at once `PacketTimeout` while the
   /// drivers' shutdown flag is set.
   glasses_drivers::HidFuture<glasses_drivers::DriverResult<glasses_drivers::GlassesEvent>>
@@ -29,10 +33,8 @@ class VirtualGlasses final : public glasses_drivers::GlassesDevice {
       read_setting(ar_driver_utils::GlassSettingKind) override;
 
  private:
-  float noise();
   std::chrono::steady_clock::time_point start_;
   std::uint64_t samples_ = 0;
-  std::uint32_t seed_ = 0x2545F491u;
 };
 
 }  // namespace ar_bridge

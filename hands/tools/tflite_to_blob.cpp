@@ -385,7 +385,7 @@ void list(const Graph& graph) {
 
 void write_blob(const std::vector<NamedTensor>& tensors, const std::string& path) {
   auto blob = hand_detection::model::write_weight_blob(tensors, kProducer);
-  if (!blob) fail(blob.error());
+  if (!blob) fail(blob.error().text);
   write_file(path, *blob);
 }
 

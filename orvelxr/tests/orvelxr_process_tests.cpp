@@ -1,11 +1,16 @@
 // orvelxr as processes: a second launch hands its link to the first and ends with 0, a killed
 // first instance leaves nothing that stops the next start, and a native library that cannot be
 // loaded ends the start with 1 and says why.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string_view>
 
 #include "orvelxr/tests/orvelxr_process.h"
 #include "shared/test_support/child_process.h"
@@ -99,6 +104,47 @@ TEST_F(OrvelxrProcessTest, a_link_or_fifo_at_the_logs_place_is_set_aside_and_the
   }
 }
 
+TEST_F(OrvelxrProcessTest, a_mimeapps_list_that_is_a_fifo_or_a_device_neither_holds_nor_grows) {
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "Xvfb is not installed";
+  const auto server = test_support::XvfbServer::start();
+  ASSERT_TRUE(server);
+  const fs::path list = folder_ / "config" / "mimeapps.list";
+  fs::create_directories(folder_ / "home");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "link to /dev/zero");
+    fs::remove(list);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", list);
+    }
+    remove_app_log();
+    // The real platform registers the URL scheme in mimeapps.list at start.
+    const pid_t pid = start({}, {{"DISPLAY", server->display()},
+                                 {"ORVELXR_PLATFORM", ""},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                 {"HOME", (folder_ / "home").string()},
+                                 {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+    ASSERT_TRUE(started());
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(fs::symlink_status(list).type(), fifo ? fs::file_type::fifo : fs::file_type::symlink);
+  }
+  // Where there is no such file the same start registers the scheme there.
+  fs::remove(list);
+  remove_app_log();
+  const pid_t pid = start({}, {{"DISPLAY", server->display()},
+                               {"ORVELXR_PLATFORM", ""},
+                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                               {"HOME", (folder_ / "home").string()},
+                               {"XDG_CACHE_HOME", (folder_ / "cache").string()}});
+  ASSERT_TRUE(started());
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return read(list).find("x-scheme-handler/orvelxr=") != std::string::npos; }, 20s));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid), 0);
+}
+
 TEST_F(OrvelxrProcessTest, a_run_writes_only_into_the_folders_it_was_given_and_leaves_no_socket) {
   // A home and a temporary folder of their own, apart from the XDG folders.
   for (const char* name : {"home", "tmp", "cache"}) fs::create_directories(folder_ / name);
@@ -117,6 +163,29 @@ TEST_F(OrvelxrProcessTest, a_run_writes_only_into_the_folders_it_was_given_and_l
   EXPECT_EQ(listed(folder_ / "home"), std::vector<std::string>{}) << "nothing in the real home";
   EXPECT_EQ(listed(folder_ / "tmp"), std::vector<std::string>{}) << "nothing left in the temp";
   EXPECT_FALSE(serving());
+}
+
+// Whether the program file holds `text` anywhere, as a name the program could look up.
+bool program_holds(const char* program, std::string_view text) {
+  const int fd = ::open(program, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  ::fstat(fd, &info);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (bytes == MAP_FAILED) return false;
+  const char* begin = static_cast<const char*>(bytes);
+  const bool found =
+      std::search(begin, begin + size,
+                  std::boyer_moore_horspool_searcher(text.begin(), text.end())) != begin + size;
+  ::munmap(bytes, size);
+  return found;
+}
+
+TEST(OrvelxrProgram, the_item_map_for_click_tests_is_in_their_build_alone) {
+  EXPECT_FALSE(program_holds(ORVELXR_TEST_BINARY, "ORVELXR_ITEM_MAP"));
+  EXPECT_TRUE(program_holds(ORVELXR_WALK_BINARY, "ORVELXR_ITEM_MAP"));
 }
 
 TEST_F(OrvelxrProcessTest, a_native_library_that_cannot_load_ends_the_start_with_one) {

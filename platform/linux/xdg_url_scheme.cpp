@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "platform/regular_files.h"
 
 namespace platform::xdg {
 namespace {
@@ -109,18 +109,22 @@ Result<std::filesystem::path> base_folder(const char* variable, const char* belo
   return std::filesystem::path(home) / below_home;
 }
 
+// mimeapps.list is a few kilobytes.
+constexpr std::size_t kMaxMimeappsBytes = std::size_t{1} << 20;
+
+// The file as the settings files are read: a regular file only, bounded, and never waiting on a
+// FIFO; a missing file is an empty one.
 Result<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(ErrorKind::Failed, fmt::format("cannot read {}", path.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto text = read_regular_file(path, kMaxMimeappsBytes);
+  if (text) return text;
+  if (text.error().kind == ErrorKind::NotFound) return std::string();
+  return fail(text.error().kind,
+              fmt::format("cannot read {}: {}", path.string(), text.error().text));
 }
 
-// Written beside the old file and renamed over it, so a reader never sees half of it; a new file
-// is readable by all (desktops read these), a replaced one keeps its permissions.
+// Written beside the old file and renamed over it, so a reader never sees half of it and a link
+// at the path is replaced, its target left alone; a new file is readable by all (desktops read
+// these), a replaced regular file keeps its permissions.
 Result<void> write_atomically(const std::filesystem::path& path, std::string_view text) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
@@ -130,7 +134,7 @@ Result<void> write_atomically(const std::filesystem::path& path, std::string_vie
   }
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   const auto temp = path.parent_path() / fmt::format(".{}.tmp-{}-{}", path.filename().string(),
                                                      ::getpid(), temp_counter.fetch_add(1));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

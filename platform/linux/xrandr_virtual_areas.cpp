@@ -202,4 +202,22 @@ std::optional<VirtualArea> listed_virtual_area(Display* display, std::uint32_t i
   return listed;
 }
 
+std::map<std::uint32_t, VirtualArea> listed_virtual_areas(Display* display) {
+  std::map<std::uint32_t, VirtualArea> listed;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), False, &count);
+  if (monitors == nullptr) return listed;
+  for (int m = 0; m < count; ++m) {
+    const XRRMonitorInfo& info = monitors[m];
+    char* name = info.name != None ? XGetAtomName(display, info.name) : nullptr;
+    if (name == nullptr) continue;
+    if (const auto id = virtual_area_id(name)) {
+      listed[*id] = VirtualArea{info.x, info.y, info.width, info.height};
+    }
+    XFree(name);
+  }
+  XRRFreeMonitors(monitors);
+  return listed;
+}
+
 }  // namespace platform::xrandr

@@ -6,6 +6,7 @@
 // and sent events only.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +49,9 @@ bool virtual_area_listed(_XDisplay* display, std::uint32_t id, const VirtualArea
 
 /// Where the monitor `id` is listed now (a mode change may have resized it), or none.
 std::optional<VirtualArea> listed_virtual_area(_XDisplay* display, std::uint32_t id);
+
+/// Every monitor of our naming the server lists, by id, wherever it came from (a driver that
+/// was killed leaves its monitors behind).
+std::map<std::uint32_t, VirtualArea> listed_virtual_areas(_XDisplay* display);
 
 }  // namespace platform::xrandr

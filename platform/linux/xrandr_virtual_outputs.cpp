@@ -1,8 +1,11 @@
 #include "platform/linux/xrandr_virtual_outputs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -121,12 +124,64 @@ std::pair<int, int> largest_screen(Display* display) {
 // is refused.
 const VirtualOutputMode& area_mode(Display* display, const std::vector<VirtualOutputMode>& modes,
                                    int x) {
-  const auto [max_w, max_h] = largest_screen(display);
+  // Named copies: clang 14 cannot capture structured bindings in a lambda.
+  const auto largest = largest_screen(display);
+  const int max_w = largest.first;
+  const int max_h = largest.second;
   auto fits = std::find_if(modes.begin(), modes.end(), [&](const VirtualOutputMode& m) {
     return x + static_cast<std::int64_t>(m.width) <= max_w &&
            static_cast<std::int64_t>(m.height) <= max_h;
   });
   return fits != modes.end() ? *fits : modes.front();
+}
+
+// The id in a mode name we gave ("orvelxr-ID-WxH@R"), or none.
+std::optional<std::uint32_t> mode_owner(const XRRModeInfo& mode) {
+  const std::string_view name(mode.name, mode.nameLength);
+  constexpr std::string_view kPrefix = "orvelxr-";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view rest = name.substr(kPrefix.size());
+  std::uint32_t id = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
+  if (error != std::errc{} || end == rest.data() || *end != '-') return std::nullopt;
+  return id;
+}
+
+// Takes off what a display of ours shows that no live display owns: the leftovers of a driver
+// that was killed, which would otherwise stay on the screen until the session ends.
+void sweep_leftovers(Connection& x, const std::set<std::uint32_t>& live) {
+  for (const auto& [id, area] : listed_virtual_areas(x.display)) {
+    if (live.count(id) == 0) remove_virtual_area(x.display, id, area);
+  }
+  for (int o = 0; o < x.resources->noutput; ++o) {
+    const RROutput output = x.resources->outputs[o];
+    XRROutputInfo* info = XRRGetOutputInfo(x.display, x.resources, output);
+    if (info == nullptr) continue;
+    std::vector<RRMode> stale;
+    for (int m = 0; m < info->nmode; ++m) {
+      for (int r = 0; r < x.resources->nmode; ++r) {
+        const XRRModeInfo& mode = x.resources->modes[r];
+        if (mode.id != info->modes[m]) continue;
+        const auto owner = mode_owner(mode);
+        if (owner && live.count(*owner) == 0) stale.push_back(mode.id);
+      }
+    }
+    if (!stale.empty()) {
+      if (info->crtc != None) {
+        XRRSetCrtcConfig(x.display, x.resources, info->crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
+                         nullptr, 0);
+      }
+      for (const RRMode mode : stale) {
+        XRRDeleteOutputMode(x.display, output, mode);
+        XRRDestroyMode(x.display, mode);
+      }
+      XRRDeleteOutputProperty(x.display, output, edid_atom(x));
+      (void)x.error();
+    }
+    XRRFreeOutputInfo(info);
+  }
+  XRRFreeScreenResources(x.resources);
+  x.resources = XRRGetScreenResources(x.display, DefaultRootWindow(x.display));
 }
 
 void set_screen_size(Connection& x, int width, int height) {
@@ -249,6 +304,13 @@ Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>
     if (x.error() != 0)
       problems.push_back(fmt::format("monitor {} was not fully taken off", it->first));
     it = shown_.erase(it);
+  }
+  std::set<std::uint32_t> live;
+  for (const auto& [id, s] : shown_) live.insert(id);
+  sweep_leftovers(x, live);
+  if (x.resources == nullptr) {
+    XUngrabServer(x.display);
+    return fail(ErrorKind::Failed, "cannot read the X screen's resources");
   }
 
   // The right and bottom edges of what is shown: lit CRTCs and our areas.

@@ -3,6 +3,7 @@
 #include "shared/test_support/temp_folder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,7 +41,7 @@ Hidden=true
 
 TEST(DesktopEntry, fields_of_the_desktop_entry_group_only) {
   auto entry = parse_desktop_entry(kEntry, "C");
-  ASSERT_TRUE(entry) << entry.error();
+  ASSERT_TRUE(entry) << entry.error().text;
   EXPECT_EQ(entry->type, "Application");
   EXPECT_EQ(entry->name, "Text Editor");
   EXPECT_EQ(entry->exec, "gedit --new-window %U");
@@ -106,7 +107,7 @@ TEST(DesktopEntry, exec_field_codes_expand_to_arguments) {
   for (const auto& c : cases) {
     entry.exec = c.exec;
     auto argv = exec_arguments(entry, c.files);
-    ASSERT_TRUE(argv) << c.exec << ": " << argv.error();
+    ASSERT_TRUE(argv) << c.exec << ": " << argv.error().text;
     EXPECT_EQ(*argv, c.argv) << c.exec;
   }
 }
@@ -125,7 +126,8 @@ TEST(DesktopEntry, bad_exec_values_are_refused) {
     entry.exec = exec;
     auto argv = exec_arguments(entry);
     ASSERT_FALSE(argv) << exec;
-    EXPECT_EQ(argv.error(), error);
+    EXPECT_EQ(argv.error().text, error);
+    EXPECT_EQ(argv.error().kind, ErrorKind::Failed);
   }
 }
 
@@ -181,6 +183,36 @@ TEST_F(ApplicationFoldersTest, more_important_folders_shadow_entries_of_the_same
   EXPECT_TRUE(entries[1].hidden);  // the user's hidden entry stands for the system's one
   EXPECT_EQ(entries[2].desktop_id, "kde-tool.desktop");
   EXPECT_EQ(entries[2].file_path, (root_ / "system/applications/kde/tool.desktop").string());
+}
+
+TEST_F(ApplicationFoldersTest, each_folder_is_walked_once_however_many_links_lead_to_it) {
+  write("user/applications/editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=a\n");
+  write("user/applications/kde/tool.desktop",
+        "[Desktop Entry]\nType=Application\nName=Tool\nExec=b\n");
+  // Links back into the folder itself and into its parent: each walk of them would walk them
+  // again.
+  fs::create_directory_symlink(".", root_ / "user/applications/again");
+  fs::create_directory_symlink("..", root_ / "user/applications/kde/up");
+  fs::create_directory_symlink(root_ / "user/applications", root_ / "user/applications/kde/home");
+  // A system folder that is a link to the user's adds nothing.
+  fs::create_directories(root_ / "system");
+  fs::create_directory_symlink(root_ / "user/applications", root_ / "system/applications");
+  const auto entries = scan_desktop_entries(
+      {(root_ / "user/applications").string(), (root_ / "system/applications").string()}, "C");
+  std::vector<std::string> ids;
+  for (const auto& e : entries) ids.push_back(e.desktop_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"editor.desktop", "kde-tool.desktop"}));
+}
+
+TEST_F(ApplicationFoldersTest, entries_that_are_no_regular_files_are_passed_over_without_waiting) {
+  write("user/applications/editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=a\n");
+  ASSERT_EQ(::mkfifo((root_ / "user/applications/fifo.desktop").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root_ / "user/applications/zero.desktop");
+  const auto entries = scan_desktop_entries({(root_ / "user/applications").string()}, "C");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Editor");
 }
 
 TEST_F(ApplicationFoldersTest, folders_and_programs_follow_the_environment) {

@@ -2,6 +2,10 @@
 // mimeapps.list, and both files written into a private XDG folder.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/linux/xdg_url_scheme.h"
@@ -103,6 +107,47 @@ TEST(XdgUrlScheme, registering_writes_both_files_into_the_users_folders) {
   struct stat st {};
   ASSERT_EQ(::stat((folder / "data/applications/orvelxr.desktop").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(XdgUrlScheme, a_mimeapps_list_that_is_no_regular_file_is_refused_without_waiting) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder folder;
+  test_support::ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", (folder / "config").string());
+  const fs::path list = folder / "config/mimeapps.list";
+  const std::function<void()> plants[] = {
+      [&] { ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0); },  // would wait for a writer
+      [&] { fs::create_symlink("/dev/zero", list); },       // would never end
+      [&] { std::ofstream(list) << std::string((1 << 20) + 1, '#'); },
+  };
+  for (const auto& plant : plants) {
+    fs::remove_all(folder / "config");
+    fs::create_directories(folder / "config");
+    plant();
+    const auto result = make_url_scheme()->register_handler(handler("/usr/bin/orvelxr"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ErrorKind::Refused) << result.error().text;
+  }
+}
+
+TEST(XdgUrlScheme, a_linked_mimeapps_list_is_replaced_and_its_target_left_alone) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder folder;
+  test_support::ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", (folder / "config").string());
+  folder.write("elsewhere/target.list", "[Default Applications]\ntext/html=ff.desktop\n");
+  fs::create_directories(folder / "config");
+  ::chmod((folder / "elsewhere/target.list").c_str(), 0600);
+  fs::create_symlink(folder / "elsewhere/target.list", folder / "config/mimeapps.list");
+  ASSERT_TRUE(make_url_scheme()->register_handler(handler("/usr/bin/orvelxr")));
+  EXPECT_FALSE(fs::is_symlink(folder / "config/mimeapps.list"));
+  EXPECT_EQ(folder.read("config/mimeapps.list"),
+            "[Default Applications]\ntext/html=ff.desktop\n"
+            "x-scheme-handler/orvelxr=orvelxr.desktop\n");
+  EXPECT_EQ(folder.read("elsewhere/target.list"), "[Default Applications]\ntext/html=ff.desktop\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((folder / "config/mimeapps.list").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // a new file of ours, not the target's mode
 }
 
 TEST(XdgUrlScheme, without_a_home_or_xdg_folders_registering_fails) {

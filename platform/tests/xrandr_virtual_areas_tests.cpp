@@ -185,6 +185,16 @@ TEST_F(VirtualAreas, a_monitor_grows_the_screen_shows_live_content_and_goes_with
   EXPECT_EQ(std::pair(attributes.x, attributes.y), std::pair(100, 100));
 }
 
+TEST_F(VirtualAreas, an_empty_list_takes_off_every_monitor_of_ours_wherever_it_came_from) {
+  // What a driver that was killed leaves: its monitor, and the screen grown to hold it.
+  ASSERT_EQ(set_virtual_area(display_, 7, {kReal, 0, 1280, 720}), "");
+  ASSERT_EQ(screen_size(display_), std::pair(kReal + 1280, kHeight));
+  VirtualOutputs outputs("");
+  ASSERT_TRUE(outputs.show({}));
+  EXPECT_EQ(monitor_names(), std::vector<std::string>{"screen"});
+  EXPECT_EQ(screen_size(display_), std::pair(kReal, kHeight));
+}
+
 TEST_F(VirtualAreas, another_program_shrinking_the_screen_is_undone_when_the_change_is_told) {
   VirtualOutputs outputs("");
   const int watch = outputs.watch_descriptor();

@@ -54,15 +54,15 @@ constexpr std::uint16_t kInairVendor = 0x0483;
 constexpr std::uint16_t kRokidVendor = 0x04D2;
 
 template <class Model, std::size_t N>
-tl::expected<Model, std::string> model_of(const std::array<ModelIds<Model>, N>& table,
-                                          std::uint16_t product_id, std::string_view error) {
+platform::Result<Model> model_of(const std::array<ModelIds<Model>, N>& table,
+                                 std::uint16_t product_id, std::string_view error) {
   for (const auto& entry : table) {
     if (std::find(entry.product_ids.begin(), entry.product_ids.end(), product_id) !=
         entry.product_ids.end()) {
       return entry.model;
     }
   }
-  return tl::unexpected(std::string(error));
+  return platform::fail(platform::ErrorKind::NotSupported, std::string(error));
 }
 
 template <class Model, std::size_t N>
@@ -82,15 +82,15 @@ std::string_view display_name(InairModel model) {
   return model == InairModel::InairPro ? "INAIR Pro" : "INAIR 2 Pro";
 }
 
-tl::expected<XrealModel, std::string> xreal_model_from_product_id(std::uint16_t product_id) {
+platform::Result<XrealModel> xreal_model_from_product_id(std::uint16_t product_id) {
   return model_of(kXrealModels, product_id, "unsupported XREAL product");
 }
 
-tl::expected<XrealOneModel, std::string> xreal_one_model_from_product_id(std::uint16_t product_id) {
+platform::Result<XrealOneModel> xreal_one_model_from_product_id(std::uint16_t product_id) {
   return model_of(kXrealOneModels, product_id, "unsupported XREAL ONE product");
 }
 
-tl::expected<VitureModel, std::string> viture_model_from_product_id(std::uint16_t product_id) {
+platform::Result<VitureModel> viture_model_from_product_id(std::uint16_t product_id) {
   return model_of(kVitureModels, product_id, "Unknown Viture product");
 }
 

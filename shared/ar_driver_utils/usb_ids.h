@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <tl/expected.hpp>
-
+#include "platform/error.h"
 #include "shared/ar_driver_utils/ar_device_type.h"
 
 namespace ar_driver_utils {
@@ -41,11 +40,11 @@ std::string_view display_name(VitureModel model);
 std::string_view display_name(InairModel model);
 
 /// The model of a product id; else "unsupported XREAL product".
-tl::expected<XrealModel, std::string> xreal_model_from_product_id(std::uint16_t product_id);
+platform::Result<XrealModel> xreal_model_from_product_id(std::uint16_t product_id);
 /// The model of a product id; else "unsupported XREAL ONE product".
-tl::expected<XrealOneModel, std::string> xreal_one_model_from_product_id(std::uint16_t product_id);
+platform::Result<XrealOneModel> xreal_one_model_from_product_id(std::uint16_t product_id);
 /// The model of a product id; else "Unknown Viture product".
-tl::expected<VitureModel, std::string> viture_model_from_product_id(std::uint16_t product_id);
+platform::Result<VitureModel> viture_model_from_product_id(std::uint16_t product_id);
 
 /// The kind of a USB device, or none when it is no supported glasses. Note the order: product
 /// id first. XREAL product ids are taken whatever the vendor id.

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "shared/common_kox/logging/logging.h"
 #include "shared/persistent_store/fatal.h"
 
 namespace common_kox::storage_manager {
@@ -80,6 +81,14 @@ tl::expected<std::string, StorageError> private_runtime_folder() {
   return folder;
 }
 
+// True for a folder of this user that no one else may enter: where anyone else could write, they
+// could take our lock's or socket's name before we do.
+bool private_folder_of_this_user(const std::string& folder) {
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 tl::expected<std::string, StorageError> base_storage_directory() {
@@ -95,6 +104,14 @@ tl::expected<std::string, StorageError> base_storage_directory() {
 
 tl::expected<std::string, StorageError> runtime_path(std::string_view name) {
   std::optional<std::string> runtime = absolute_env("XDG_RUNTIME_DIR");
+  if (runtime && !private_folder_of_this_user(*runtime)) {
+    auto folder = private_runtime_folder();
+    if (!folder) return tl::unexpected(folder.error());
+    logging::logger("common_kox::storage_manager")
+        ->warn("the runtime folder {} is not a private folder of this user; using {} instead",
+               *runtime, *folder);
+    runtime = std::move(*folder);
+  }
   if (!runtime) {
     auto folder = private_runtime_folder();
     if (!folder) return tl::unexpected(folder.error());

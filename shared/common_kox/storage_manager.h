@@ -29,8 +29,9 @@ tl::expected<std::string, StorageError> base_storage_directory();
 /// without it no setting could be kept.
 std::string base_storage_directory_or_stop();
 
-/// `name` in $XDG_RUNTIME_DIR; without that variable in a private 0700 folder of our own under
-/// the temp folder, which is created when missing and refused when it is not ours or not private.
+/// `name` in $XDG_RUNTIME_DIR; without that variable, or when it names no folder of this user that
+/// is closed to everyone else (logged), in a private 0700 folder of our own under the temp folder,
+/// which is created when missing and refused when it is not ours or not private.
 /// TooLong when the path would not fit a Unix socket address.
 tl::expected<std::string, StorageError> runtime_path(std::string_view name);
 

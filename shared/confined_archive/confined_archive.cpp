@@ -36,7 +36,10 @@ std::optional<fs::path> confined_name(const char* raw) {
 
 enum class Written { Ok, Damaged, Failed, TooLarge };
 
-Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int64_t& budget) {
+// `declared` is the length the entry's header gives, -1 when it gives none: a sparse entry that
+// ends in a hole carries no data up to its end.
+Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int64_t declared,
+                   std::int64_t& budget) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         (mode & 0755) | 0600);
   if (fd < 0) return Written::Failed;
@@ -44,6 +47,9 @@ Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int6
   size_t size = 0;
   la_int64_t offset = 0;
   Written result = Written::Ok;
+  // The file's length so far, holes of a sparse entry included: that is what it takes from the
+  // budget, not only the data blocks it carries.
+  std::int64_t length = 0;
   for (;;) {
     const int r = archive_read_data_block(reader, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
@@ -51,14 +57,28 @@ Written write_file(archive* reader, const fs::path& path, mode_t mode, std::int6
       result = Written::Damaged;
       break;
     }
-    budget -= static_cast<std::int64_t>(size);
-    if (budget < 0) {
+    if (offset < 0 || offset - length > budget ||
+        static_cast<std::int64_t>(size) > budget - (offset - length)) {
       result = Written::TooLarge;
       break;
+    }
+    const std::int64_t end = offset + static_cast<std::int64_t>(size);
+    if (end > length) {
+      budget -= end - length;
+      length = end;
     }
     if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
       result = Written::Failed;
       break;
+    }
+  }
+  if (result == Written::Ok && declared > length) {
+    if (declared - length > budget) {
+      result = Written::TooLarge;
+    } else if (::ftruncate(fd, declared) != 0) {
+      result = Written::Failed;
+    } else {
+      budget -= declared - length;
     }
   }
   if (::close(fd) != 0 && result == Written::Ok) result = Written::Failed;
@@ -119,7 +139,10 @@ tl::expected<void, ArchiveError> unpack(const fs::path& archive_path, const fs::
          step = step.parent_path()) {
       if (fs::is_symlink(step)) return failed(ArchiveError::Kind::Outside, "a linked folder");
     }
-    switch (write_file(reader.get(), path, archive_entry_perm(entry), budget)) {
+    // The length the entry declares counts too: a sparse entry can end in a hole.
+    const std::int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    if (declared > budget) return failed(ArchiveError::Kind::TooLarge, "more bytes than allowed");
+    switch (write_file(reader.get(), path, archive_entry_perm(entry), declared, budget)) {
       case Written::Ok:
         break;
       case Written::TooLarge:

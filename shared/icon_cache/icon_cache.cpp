@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/regular_files.h"
+
 // The image codecs are compiled here, private to this file.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -112,17 +114,13 @@ bool write_whole(const fs::path& target, const std::vector<unsigned char>& bytes
   return false;
 }
 
-// The whole file when it is a regular file of 1 to `limit` bytes.
+// The whole file when it is a regular file of 1 to `limit` bytes; a FIFO or a device named as an
+// icon is refused without waiting on it.
 std::optional<std::vector<unsigned char>> read_bounded(const std::string& path,
                                                        std::uintmax_t limit) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  const auto size = fs::file_size(path, error);
-  if (error || size == 0 || size > limit) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-  if (bytes.size() != size) return std::nullopt;
-  return bytes;
+  const auto text = platform::read_regular_file(path, limit);
+  if (!text || text->empty()) return std::nullopt;
+  return std::vector<unsigned char>(text->begin(), text->end());
 }
 
 std::optional<Pixels> decode_bounded(const std::vector<unsigned char>& bytes) {
@@ -247,11 +245,11 @@ std::optional<Pixels> read_png(const std::string& path) {
   return decode_bounded(*bytes);
 }
 
-std::optional<Pixels> read_icon_file(const std::string& path) {
+std::optional<Pixels> read_icon_file(const std::string& path, std::stop_token stop) {
   if (!path.ends_with(".svg")) return read_png(path);
   const auto bytes = read_bounded(path, kMaxIconFileBytes);
   if (!bytes) return std::nullopt;
-  return rasterize_svg(*bytes, kSvgIconSide);
+  return rasterize_svg(*bytes, kSvgIconSide, stop);
 }
 
 std::optional<Pixels> load_icon_rgba(const std::string& path) {

@@ -5,9 +5,11 @@
 // than its source is made again. Icon files from outside are read with bounded size; SVG icons
 // are drawn with librsvg.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +48,21 @@ std::optional<Pixels> read_png(const std::string& path);
 /// The side of the square an SVG icon is drawn into: the size of the icons the cache holds.
 constexpr std::uint32_t kSvgIconSide = 256;
 
+/// The longest one SVG icon may take to draw.
+inline constexpr std::chrono::milliseconds kSvgDrawDeadline{2000};
+
 /// RGBA pixels of an icon file found for an application: an SVG file (by its ".svg" name, at
-/// most 8 MiB) drawn into a `kSvgIconSide` square, any other file read as `read_png` does.
-std::optional<Pixels> read_icon_file(const std::string& path);
+/// most 8 MiB) drawn into a `kSvgIconSide` square as `rasterize_svg` draws it, any other file
+/// read as `read_png` does.
+std::optional<Pixels> read_icon_file(const std::string& path, std::stop_token stop = {});
 
 /// An SVG document drawn into a `side` × `side` square (at most 1024), its proportions kept and
-/// centred; none for a document that does not parse or draw. It reads no other file.
-std::optional<Pixels> rasterize_svg(std::span<const unsigned char> bytes, std::uint32_t side);
+/// centred; none for a document that does not parse or draw. It reads no other file. It is drawn
+/// in a child process, given up (none) when it takes longer than `deadline` or a stop is
+/// requested.
+std::optional<Pixels> rasterize_svg(std::span<const unsigned char> bytes, std::uint32_t side,
+                                    std::stop_token stop = {},
+                                    std::chrono::milliseconds deadline = kSvgDrawDeadline);
 
 /// RGBA pixels (straight alpha, rows from the top) of an image file whose format is told by its
 /// first bytes (PNG, JPEG, BMP or GIF); none for a file over 8 MiB, an image over 1024 × 1024

@@ -29,13 +29,9 @@ class PersistentBuilder {
     if (!format_) fatal("persistent resource format is not set");
     if (!path_) fatal("persistent resource path is not set");
     if (!default_) fatal("persistent resource default is not set");
-    // A link to a regular file is resolved, so that a replacing write lands on the linked file.
-    // Any other path keeps its name (a file not there yet; a link to a device or a FIFO, so that
-    // setting it aside moves the link and never what it leads to).
-    std::error_code error;
-    auto canonical = std::filesystem::canonical(*path_, error);
-    const bool regular = !error && std::filesystem::is_regular_file(canonical, error);
-    Storage storage{regular ? canonical : *path_};
+    // The path keeps its name even when it is a link: it is read through, and the first save
+    // puts a file of our own in the link's place, so what it leads to is never rewritten.
+    Storage storage{*path_};
     return Persistent<T>::create(*name_, *format_, std::move(storage), loaded_, *default_,
                                  revertible_, revert_on_errors_);
   }

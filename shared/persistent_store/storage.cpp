@@ -16,7 +16,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/regular_files.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/persistent_store/log.h"
 
 namespace persistent_store {
 namespace {
@@ -89,61 +91,23 @@ tl::expected<void, StoreError> Storage::initialize() const {
 }
 
 tl::expected<std::string, StoreError> Storage::read_bytes() const {
-  // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
-  // refuses it. A link is followed: only what it leads to must be a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return tl::unexpected(filesystem_error(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return tl::unexpected(filesystem_error(error));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return tl::unexpected(filesystem_error(EISDIR));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return tl::unexpected(StoreError{StoreError::Kind::Unreadable, "not a regular file"});
-  }
-  const auto too_large = [] {
-    return StoreError{StoreError::Kind::Unreadable,
-                      fmt::format("larger than {} bytes", kMaxFileBytes)};
-  };
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-    ::close(fd);
-    return tl::unexpected(too_large());
-  }
-  std::string bytes;
-  char buf[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return tl::unexpected(filesystem_error(error));
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxFileBytes) {  // grew while being read
-      ::close(fd);
-      return tl::unexpected(too_large());
-    }
-  }
-  ::close(fd);
-  return bytes;
+  // Non-blocking, so that a FIFO never waits for a writer; a link is followed: only what it
+  // leads to must be a regular file.
+  auto bytes = platform::read_regular_file(path, kMaxFileBytes);
+  if (bytes) return std::move(*bytes);
+  if (bytes.error().code != 0) return tl::unexpected(filesystem_error(bytes.error().code));
+  return tl::unexpected(StoreError{StoreError::Kind::Unreadable, bytes.error().text});
 }
 
 tl::expected<void, StoreError> Storage::write_bytes(std::string_view text) const {
   const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const auto temp = folder / fmt::format(".{}.tmp-{}-{}", path.filename().string(), ::getpid(),
                                          temp_counter.fetch_add(1));
-  // Keep the permissions of the file being replaced; a new file is the user's alone.
+  // Keep the permissions of the file being replaced; a new file, or one in a link's place, is
+  // the user's alone.
   mode_t mode = 0600;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return tl::unexpected(filesystem_error(errno));
@@ -179,8 +143,7 @@ void Storage::remove_stale_temporaries() const {
     std::error_code kind_error;
     if (!entry.is_regular_file(kind_error) || entry.is_symlink(kind_error)) continue;
     if (::unlink(entry.path().c_str()) == 0) {
-      common_kox::logging::logger("persistent_store::storage")
-          ->info("removed {} left by an interrupted save", entry.path().string());
+      storage_log()->info("removed {} left by an interrupted save", entry.path().string());
     }
   }
 }
@@ -193,8 +156,7 @@ FolderLock::FolderLock(const std::filesystem::path& file, bool exclusive) {
   const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   while (::flock(fd_, operation) != 0) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-      common_kox::logging::logger("persistent_store::storage")
-          ->warn("could not lock {}; going on without the lock", folder.string());
+      storage_log()->warn("could not lock {}; going on without the lock", folder.string());
       ::close(fd_);
       fd_ = -1;
       return;

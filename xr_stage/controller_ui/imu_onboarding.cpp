@@ -1,11 +1,13 @@
 #include "xr_stage/controller_ui/imu_onboarding.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/gui/wide_glyphs.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/persistent_store/persistent.h"
@@ -25,6 +27,8 @@ using GlassState = persistent_store::Persistent<GlassStatePersistent>;
 namespace cmd = ar_driver_utils::fusion_command;
 
 namespace {
+
+constexpr double kSpinnerSteps = 8.0;  // a second
 
 void complete_onboarding(GlassState& state) {
   (void)state.update([](GlassStatePersistent& s) { s.has_completed_imu_onboarding = true; });
@@ -85,7 +89,10 @@ void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRu
     ImGui::Separator();
     if (runtime.calibrating) {
       const float progress = std::clamp(runtime.calibration_progress.value_or(0.0f), 0.0f, 1.0f);
-      const char spinner[] = {"|/-\\"[static_cast<int>(ImGui::GetTime() * 8) % 4], 0};
+      const double turns = ImGui::GetTime() * kSpinnerSteps;
+      const char spinner[] = {"|/-\\"[static_cast<int>(turns) % 4], 0};
+      // The spinner's next step comes at its time, not at whatever wakes the loop.
+      engine::app::request_update_in_secs(world, (std::floor(turns) + 1.0 - turns) / kSpinnerSteps);
       ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.2f, 1.0f), "%s Calibrating... Keep glasses still!",
                          spinner);
       ImGui::ProgressBar(progress, ImVec2(-1.0f, 0.0f),

@@ -1,12 +1,14 @@
 #include "xr_stage/controller_ui/settings_tab.h"
 
 #include <algorithm>
+#include <string>
 
 #include <imgui.h>
 
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
+#include "shared/persistent_store/persistent.h"
 #include "xr_stage/controller_ui/displays_tab.h"
 #include "xr_stage/controller_ui/hand_tracking_section.h"
 #include "xr_stage/controller_ui/hotkey_editor.h"
@@ -15,6 +17,7 @@
 #include "xr_stage/controller_ui/web_apps_section.h"
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 #include "xr_stage/controller_ui/widgets/manage_apps_widget.h"
+#include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/ar_space_args.h"
 #include "xr_stage/data/input_controller.h"
@@ -93,12 +96,6 @@ bool scene_has_entities(World& world) {
     return true;
   }
   return false;
-}
-
-void remove_web_app(Settings& settings, std::string id) {
-  (void)settings.update([&](data::AppSettings& s) {
-    std::erase_if(s.web_apps, [&](const data::WebAppDefinition& app) { return app.id == id; });
-  });
 }
 
 void draw_settings_tab(World& world) {

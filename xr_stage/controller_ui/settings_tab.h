@@ -2,11 +2,7 @@
 // The contents of the settings window's section panel: the dispatch on the selected section and
 // the sections drawn here (the controller sliders of Key Bindings, Advanced).
 
-#include <string>
-
 #include "engine/ecs/world.h"
-#include "shared/persistent_store/persistent.h"
-#include "xr_stage/data/app_settings.h"
 
 namespace xr_stage::controller_ui {
 
@@ -15,8 +11,5 @@ void draw_settings_tab(engine::ecs::World& world);
 
 /// The immersive scene has an entity to edit (cameras do not count).
 bool scene_has_entities(engine::ecs::World& world);
-
-/// Removes every web app whose id is `id`, then saves the settings (also when none matched).
-void remove_web_app(persistent_store::Persistent<data::AppSettings>& settings, std::string id);
 
 }  // namespace xr_stage::controller_ui

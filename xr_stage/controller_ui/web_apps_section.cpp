@@ -11,7 +11,6 @@
 
 #include "engine/gui/wide_glyphs.h"
 #include "shared/persistent_store/persistent.h"
-#include "xr_stage/controller_ui/settings_tab.h"
 #include "xr_stage/controller_ui/web_apps.h"
 #include "xr_stage/data/app_triggers.h"
 

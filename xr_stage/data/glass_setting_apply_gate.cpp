@@ -1,5 +1,7 @@
 #include "xr_stage/data/glass_setting_apply_gate.h"
 
+#include <algorithm>
+
 namespace xr_stage::data {
 
 using ar_driver_utils::GlassSetting;
@@ -40,6 +42,13 @@ std::optional<GlassSetting> GlassSettingApplyGate::take_due(double now) {
   applied_.insert_or_assign(*picked, setting);
   next_send_at_ = now + kSpacing;
   return setting;
+}
+
+std::optional<double> GlassSettingApplyGate::next_due_at() const {
+  if (due_at_.empty()) return std::nullopt;
+  double soonest = due_at_.begin()->second;
+  for (const auto& [kind, due] : due_at_) soonest = std::min(soonest, due);
+  return std::max(soonest, next_send_at_);
 }
 
 void GlassSettingApplyGate::remove_pending(GlassSettingKind kind) {

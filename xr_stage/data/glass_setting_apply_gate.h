@@ -40,6 +40,9 @@ class GlassSettingApplyGate {
     return applied_;
   }
   double next_send_at() const { return next_send_at_; }
+  /// When take_due next gives a setting (or drops one the glasses hold); none while nothing
+  /// is pending.
+  std::optional<double> next_due_at() const;
 
  private:
   void remove_pending(ar_driver_utils::GlassSettingKind kind);

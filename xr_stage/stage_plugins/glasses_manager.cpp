@@ -51,6 +51,14 @@ void popup(World& world, std::string message, data::PopupKind kind = data::Popup
   world.commands().trigger(data::ShowPopupTrigger{std::move(message), kind});
 }
 
+// Whether a fixed step has work: events of the glasses or commands to them wait.
+bool fixed_work_waiting(World& world) {
+  const auto* pending = world.get_resource<PendingFusionCommands>();
+  if (pending && !pending->commands.empty()) return true;
+  auto* bridge = world.get_resource_mut<ar_bridge::ArBridge>();
+  return bridge && bridge->events().len() > 0;
+}
+
 // Frame time handed out in fixed steps; each step runs the two fixed schedules.
 void run_fixed_steps(engine::app::App& app, World& world) {
   const auto* time = world.get_resource<engine::time::Time>();
@@ -64,6 +72,11 @@ void run_fixed_steps(engine::app::App& app, World& world) {
     ++steps;
   }
   if (clock->carried >= clock->period) clock->carried %= clock->period;
+  if (steps == 0 && fixed_work_waiting(world)) {
+    // A frame that came sooner than a step (a monitor faster than the steps) leaves the news of
+    // the glasses for the next step: the loop wakes at that step's time.
+    engine::app::request_update_in(world, clock->period - clock->carried);
+  }
   for (int i = 0; i < steps; ++i) {
     world.resource_mut<FixedStepClock>().elapsed_secs +=
         std::chrono::duration<double>(world.resource<FixedStepClock>().period).count();
@@ -322,6 +335,10 @@ void flush_glass_setting_applies(World& world) {
     send_fusion_command(world.get_resource_mut<ar_bridge::ArBridge>(),
                         cmd::ApplyGlassSetting{*due});
   }
+  // The next setting leaves at its time, whether or not anything else wakes the loop then.
+  if (const auto at = world.resource<GlassSettingApplyGate>().next_due_at()) {
+    engine::app::request_update_in_secs(world, *at - now);
+  }
 }
 
 // Per frame: darkens the film while a screen is in view and clears it otherwise.
@@ -346,11 +363,15 @@ void auto_electrochromic_film_system(World& world) {
   if (memory.last_seen_in_view != in_view) {
     memory.last_seen_in_view = in_view;
     memory.changed_at = now;
+  }
+  if (memory.last_applied_in_view == in_view) return;
+  if (now - memory.changed_at < kFilmSettleSecs) {
+    // The view has to hold still for the settle time: look again when it is over.
+    engine::app::request_update_in_secs(world, memory.changed_at + kFilmSettleSecs - now);
     return;
   }
-  if (now - memory.changed_at < kFilmSettleSecs) return;
-  if (memory.last_applied_in_view == in_view) return;
   memory.last_applied_in_view = in_view;
+  engine::app::request_next_frame(world);  // the command is taken up by the next frame
   if (in_view) {
     const auto level = runtime.saved_film_level ? runtime.saved_film_level : runtime.film_level_max;
     if (level) {

@@ -25,8 +25,10 @@ struct InstalledApp {
 };
 
 /// Resource: the catalog in catalog order; indices stay valid until `apps` is replaced.
+/// `scanning` while the first scan is still on its way (the list is empty until it arrives).
 struct AppCatalog {
   std::vector<InstalledApp> apps;
+  bool scanning = false;
 };
 
 /// One-shot trigger: start the catalog's app at `index`, or bring its open window in.

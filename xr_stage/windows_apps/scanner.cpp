@@ -51,12 +51,13 @@ std::optional<std::string> target_of(const platform::DesktopEntry& entry) {
   return platform::find_program((*argv)[at]);
 }
 
-std::optional<std::string> icon_of(const platform::DesktopEntry& entry, std::string_view source,
-                                   const std::optional<std::string>& cache_folder) {
+std::optional<std::string> icon_of(const platform::DesktopEntry& entry,
+                                   const std::optional<std::string>& cache_folder,
+                                   std::stop_token stop) {
   if (!cache_folder || entry.icon.empty()) return std::nullopt;
   const auto file = platform::find_icon_file(entry.icon);
   if (!file) return std::nullopt;
-  return cache_app_icon(source, *file, *cache_folder);
+  return cache_app_icon(*file, *cache_folder, stop);
 }
 
 }  // namespace
@@ -69,12 +70,13 @@ bool is_skipped_app_name(std::string_view name) {
   return std::find(std::begin(kOwnNames), std::end(kOwnNames), lower) != std::end(kOwnNames);
 }
 
-std::optional<std::string> cache_app_icon(std::string_view source, const std::string& icon_file,
-                                          const std::string& cache_folder) {
-  if (auto cached = icon_cache::cached_icon(source, cache_folder, icon_file)) return cached;
-  auto pixels = icon_cache::read_icon_file(icon_file);
+std::optional<std::string> cache_app_icon(const std::string& icon_file,
+                                          const std::string& cache_folder, std::stop_token stop) {
+  if (auto cached = icon_cache::cached_icon(icon_file, cache_folder, icon_file)) return cached;
+  auto pixels = icon_cache::read_icon_file(icon_file, stop);
   if (!pixels) return std::nullopt;
-  return icon_cache::store_icon(source, cache_folder, pixels->width, pixels->height, pixels->rgba);
+  return icon_cache::store_icon(icon_file, cache_folder, pixels->width, pixels->height,
+                                pixels->rgba);
 }
 
 char32_t initial_of(std::string_view name) {
@@ -84,13 +86,14 @@ char32_t initial_of(std::string_view name) {
   return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
 }
 
-std::vector<InstalledApp> scan_installed_apps() {
+std::vector<InstalledApp> scan_installed_apps(std::stop_token stop) {
   const auto cache_folder = icon_cache::icon_cache_dir(kIconCacheFolder);
   std::set<std::string> keys;
   std::vector<InstalledApp> apps;
   // The user's folder comes first, so its entry wins over the system's for the same command.
   for (const auto& entry : platform::scan_desktop_entries(platform::application_folders(),
                                                           platform::message_locale())) {
+    if (stop.stop_requested()) return {};
     if (entry.type != "Application" || entry.hidden || entry.no_display) continue;
     if (entry.try_exec && !platform::find_program(*entry.try_exec)) continue;  // not installed
     std::string name = trim(entry.name);
@@ -101,7 +104,7 @@ std::vector<InstalledApp> scan_installed_apps() {
     const auto command = target ? platform::exec_command_key(entry) : std::nullopt;
     if (!keys.insert(command ? *command : data::lower_case_name(name)).second) continue;
 
-    auto icon = icon_of(entry, target ? *target : entry.file_path, cache_folder);
+    auto icon = icon_of(entry, cache_folder, stop);
     const char32_t initial = initial_of(name);
     apps.push_back({std::move(name), target, entry.file_path, std::move(icon), initial});
   }

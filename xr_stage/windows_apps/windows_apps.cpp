@@ -2,8 +2,6 @@
 
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -22,21 +20,10 @@ namespace fs = std::filesystem;
 using engine::ecs::Trigger;
 using engine::ecs::World;
 
-constexpr std::uintmax_t kMaxEntryBytes = 1 << 20;
-
 // The entry a catalog app was read from, when it can still be read.
 std::optional<platform::DesktopEntry> read_entry(const std::optional<std::string>& path) {
   if (!path) return std::nullopt;
-  std::error_code error;
-  if (!fs::is_regular_file(*path, error) || fs::file_size(*path, error) > kMaxEntryBytes || error) {
-    return std::nullopt;
-  }
-  std::ifstream in(*path, std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  auto entry = platform::parse_desktop_entry(text, platform::message_locale());
-  if (!entry) return std::nullopt;
-  entry->file_path = *path;
-  return std::move(*entry);
+  return platform::read_desktop_entry(*path, platform::message_locale());
 }
 
 std::optional<std::string> folder_of(const std::string& path) {
@@ -87,7 +74,7 @@ std::optional<Started> start_through_entry(const InstalledApp& app,
   }
   auto argv = platform::exec_arguments(*entry);
   if (!argv) {
-    log()->warn("Failed to launch shortcut {}: {}", path, argv.error());
+    log()->warn("Failed to launch shortcut {}: {}", path, argv.error().text);
     return std::nullopt;
   }
   auto pid = platform::spawn_detached(*argv, entry->working_dir);
@@ -183,16 +170,52 @@ void poll_launched_windows(World& world) {
   }
 }
 
+// Takes the background scan's catalog once it has arrived.
+void receive_catalog(World& world) {
+  auto& scan = world.resource_mut<AppCatalogScan>();
+  if (!scan.thread.joinable()) return;
+  auto apps = scan.result.try_receive();
+  if (!apps) return;
+  scan.thread.join();
+  auto& catalog = world.resource_mut<AppCatalog>();
+  catalog.apps = std::move(*apps);
+  catalog.scanning = false;
+}
+
+// The scan on its own thread; none when no thread can be had.
+std::optional<AppCatalogScan> start_catalog_scan(const World& world) {
+  auto [sender, receiver] = common_kox::make_channel<std::vector<InstalledApp>>(1);
+  engine::app::wake_on_arrival(world, receiver);
+  AppCatalogScan scan{std::move(receiver), {}};
+  try {
+    scan.thread = std::jthread([sender = std::move(sender)](std::stop_token stop) {
+      auto apps = scanner::scan_installed_apps(stop);
+      if (!stop.stop_requested()) (void)sender.try_send(std::move(apps));
+    });
+  } catch (const std::system_error& e) {
+    log()->warn("Cannot scan the installed apps in the background: {}", e.what());
+    return std::nullopt;
+  }
+  return scan;
+}
+
 }  // namespace
 
 void WindowsAppsPlugin::build(engine::app::App& app) {
   auto [sender, receiver] = common_kox::make_channel<LaunchedWindow>(0);
   engine::app::wake_on_arrival(app.world(), receiver);  // a found window wakes a sleeping loop
-  app.insert_resource(AppCatalog{scanner::scan_installed_apps()});
+  if (auto scan = start_catalog_scan(app.world())) {
+    app.insert_resource(AppCatalog{{}, true});
+    app.insert_resource(std::move(*scan));
+  } else {
+    app.insert_resource(AppCatalog{scanner::scan_installed_apps()});
+    app.init_resource<AppCatalogScan>();
+  }
   app.insert_resource(LaunchedWindowSender{std::move(sender)});
   app.insert_resource(LaunchedWindowReceiver{std::move(receiver)});
   app.init_resource<LaunchWatchTimings>();
   app.init_resource<LaunchWatchers>();
+  app.add_systems(engine::app::PreUpdate, receive_catalog);
   app.add_systems(engine::app::Update, poll_launched_windows);
   app.add_observer(observe_launch_app_request);
 }

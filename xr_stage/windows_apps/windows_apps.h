@@ -1,7 +1,8 @@
 #pragma once
-// WindowsAppsPlugin: the installed-apps catalog, starting a catalog app, and catching the app's
-// window onto a virtual screen. A start that finds no open window leaves a watcher thread that
-// looks for the new window and hands it to the main thread through the launched-window channel.
+// WindowsAppsPlugin: the installed-apps catalog (scanned in the background), starting a catalog
+// app, and catching the app's window onto a virtual screen. A start that finds no open window
+// leaves a watcher thread that looks for the new window and hands it to the main thread through the
+// launched-window channel.
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,14 @@ struct LaunchWatchers {
     std::jthread thread;
   };
   std::vector<Watcher> running;
+};
+
+/// Resource: the catalog scan, which runs on a thread of its own so that no icon holds up the
+/// start; its result replaces the catalog's apps on the frame it arrives. A scan still running
+/// when the app ends is stopped and joined.
+struct AppCatalogScan {
+  common_kox::Receiver<std::vector<InstalledApp>> result;
+  std::jthread thread;
 };
 
 class WindowsAppsPlugin : public engine::app::Plugin {

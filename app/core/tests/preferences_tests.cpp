@@ -65,7 +65,11 @@ TEST(Preferences, a_value_of_another_kind_reads_as_none) {
 }
 
 TEST(Preferences, an_unreadable_file_is_kept_as_bad_and_the_store_starts_empty) {
-  for (const std::string content : {"{not json", "[1,2]", "\"text\"", ""}) {
+  // The last is JSON, but nests deeper than any file of ours: parsing it whole would cost
+  // hundreds of megabytes at a few megabytes of brackets.
+  const std::string deep = "{\"k\":" + std::string(300, '[') + std::string(300, ']') + "}";
+  for (const std::string& content : {std::string("{not json"), std::string("[1,2]"),
+                                     std::string("\"text\""), std::string(), deep}) {
     SCOPED_TRACE(content);
     test_support::TempFolder folder;
     folder.write("ui_preferences.json", content);

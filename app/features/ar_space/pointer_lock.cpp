@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "app/core/locator.h"
+
 namespace app::features::ar_space {
 namespace {
 
@@ -34,9 +36,16 @@ class WindowPointerLock : public PointerLock {
   bool hidden_ = false;
 };
 
+// The process's lock; the locator holds it.
+struct CurrentLock {
+  std::shared_ptr<PointerLock> lock = std::make_shared<WindowPointerLock>();
+};
+
 std::shared_ptr<PointerLock>& current() {
-  static std::shared_ptr<PointerLock> lock = std::make_shared<WindowPointerLock>();
-  return lock;
+  return core::Locator::instance()
+      .get_or_add<CurrentLock>(QStringLiteral("KeyboardPadPointerLock"),
+                               [] { return std::make_shared<CurrentLock>(); })
+      .lock;
 }
 
 }  // namespace

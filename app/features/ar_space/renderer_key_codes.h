@@ -6,15 +6,11 @@
 
 #include <optional>
 
+#include "app/core/qt_keys.h"
+
 namespace app::features::ar_space {
 
-/// One key as Qt reports it: `key` is a Qt::Key, `keypad` whether it came from the numeric
-/// keypad, `keysym` the X keysym (0 when unknown), which tells left from right modifiers.
-struct LogicalKey {
-  int key = 0;
-  bool keypad = false;
-  quint32 keysym = 0;
-};
+using LogicalKey = core::QtKey;
 
 /// "KeyA", "ArrowUp", "NumpadEnter", …; none for a key outside the forwarded set.
 std::optional<QString> renderer_key_code(const LogicalKey& key);

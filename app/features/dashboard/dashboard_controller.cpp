@@ -3,7 +3,6 @@
 #include "app/core/capabilities.h"
 #include "app/core/linked_pages.h"
 #include "app/core/locator.h"
-#include "app/core/logging/logger_service.h"
 #include "app/core/router.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/native/native_bridge_service.h"

@@ -8,7 +8,16 @@
 namespace app::features::game_mode {
 
 struct GameModeError {
-  enum class Kind { Io, Format, Network, RateLimited, Verification, Archive, Refused };
+  enum class Kind {
+    Io,
+    Format,
+    Network,
+    RateLimited,
+    Verification,
+    Archive,
+    Refused,
+    Device,  // the virtual pad or its driver failed
+  };
   Kind kind = Kind::Io;
   QString text;
 };

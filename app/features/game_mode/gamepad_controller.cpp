@@ -58,13 +58,13 @@ GamepadLinks locator_links() {
   // Without pkexec the user gets the command to run by hand, as on the start screen.
   auto rules = services::system_rule_manager();
   links.installerAvailable = [] { return true; };
-  links.runInstaller = [rules]() -> QCoro::Task<tl::expected<void, QString>> {
+  links.runInstaller = [rules]() -> QCoro::Task<GameModeResult<void>> {
     if (!rules->has_pkexec()) {
       co_await services::install_usb_rules(rules, services::copy_to_system_clipboard, nullptr);
-      co_return tl::expected<void, QString>{};
+      co_return GameModeResult<void>{};
     }
-    if (co_await rules->install_rules()) co_return tl::expected<void, QString>{};
-    co_return tl::unexpected(QStringLiteral("Failed to install drivers"));
+    if (co_await rules->install_rules()) co_return GameModeResult<void>{};
+    co_return fail(GameModeError::Kind::Device, QStringLiteral("Failed to install drivers"));
   };
   links.addresses = system_addresses;
   links.presentError = [](const QString& text) { core::dialogs::UI::presentError(text); };
@@ -110,7 +110,7 @@ GamepadController::~GamepadController() {
   if (auto pad = links_.pad) {
     [](std::shared_ptr<VirtualPad> pad) -> QCoro::Task<void> {
       if (auto done = co_await pad->disconnect(); !done) {
-        log()->debug("ViGEm disconnect after UDP stop: {}", done.error().toStdString());
+        log()->debug("ViGEm disconnect after UDP stop: {}", done.error().text);
       }
     }(pad);
   }
@@ -211,13 +211,14 @@ QCoro::Task<void> GamepadController::_listenToUdpGamepadInputs() {
   } else {
     connect(socket_, &QUdpSocket::readyRead, this, &GamepadController::readDatagrams);
     auto pad = links_.pad;
-    tl::expected<void, QString> plugged = tl::unexpected(QStringLiteral("No virtual pad"));
+    GameModeResult<void> plugged =
+        fail(GameModeError::Kind::Device, QStringLiteral("No virtual pad"));
     if (pad) {
       auto plugging = pad->connectXbox360();
       plugged = co_await std::move(plugging);
     }
     if (!self) co_return;
-    if (!plugged) failure = plugged.error();
+    if (!plugged) failure = plugged.error().text;
   }
   if (failure.isEmpty()) {
     running_ = true;
@@ -266,7 +267,7 @@ QCoro::Task<void> GamepadController::forwardLatest() {
     if (!self) co_return;
     if (!connected || !*connected) continue;
     if (auto sent = co_await pad->updateGamepad(state); !sent) {
-      log()->debug("UDP gamepad ViGEm update failed: {}", sent.error().toStdString());
+      log()->debug("UDP gamepad ViGEm update failed: {}", sent.error().text);
     }
   }
   if (self) forwarding_ = false;
@@ -289,7 +290,7 @@ QCoro::Task<void> GamepadController::_disconnectViGEmForUdp() {
   auto pad = links_.pad;
   if (!pad) co_return;
   if (auto done = co_await pad->disconnect(); !done) {
-    log()->debug("ViGEm disconnect after UDP stop: {}", done.error().toStdString());
+    log()->debug("ViGEm disconnect after UDP stop: {}", done.error().text);
   }
 }
 
@@ -317,7 +318,7 @@ QCoro::Task<void> GamepadController::_launchViGemDriverManager() {
   const auto ran = co_await links_.runInstaller();
   if (!self) co_return;
   if (!ran) {
-    links_.presentError(ran.error());
+    links_.presentError(ran.error().text);
   } else {
     co_await _probeViGEmDriver(false);
     if (!self) co_return;

@@ -34,7 +34,7 @@ struct GamepadLinks {
   /// Whether the driver installer can be run at all.
   std::function<bool()> installerAvailable;
   /// Runs the driver installer; an error text when it could not be started.
-  std::function<QCoro::Task<tl::expected<void, QString>>()> runInstaller;
+  std::function<QCoro::Task<GameModeResult<void>>()> runInstaller;
   /// The machine's addresses, interface by interface, in the system's order.
   std::function<QList<QHostAddress>()> addresses;
   std::function<void(const QString&)> presentError;

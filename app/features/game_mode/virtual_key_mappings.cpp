@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/virtual_keys.h"
+
 namespace app::features::game_mode {
 namespace {
 
@@ -14,26 +16,86 @@ QStringList sorted_names(const NameCodeTable& table) {
   return names;
 }
 
+// The driver's names in its order, with Windows' name of each code where the two differ.
+struct DriverKey {
+  const char* name;
+  std::uint8_t code;
+};
+
+constexpr DriverKey kDriverKeys[] = {
+    {"VK_LMOUSE", platform::virtual_key("VK_LBUTTON")},
+    {"VK_RMOUSE", platform::virtual_key("VK_RBUTTON")},
+    {"VK_MMOUSE", platform::virtual_key("VK_MBUTTON")},
+    {"VK_MOUSE4", platform::virtual_key("VK_XBUTTON1")},
+    {"VK_MOUSE5", platform::virtual_key("VK_XBUTTON2")},
+    {"VK_BACKSPACE", platform::virtual_key("VK_BACK")},
+    {"VK_TAB", platform::virtual_key("VK_TAB")},
+    {"VK_SHIFT", platform::virtual_key("VK_SHIFT")},
+    {"VK_CONTROL", platform::virtual_key("VK_CONTROL")},
+    {"VK_MENU", platform::virtual_key("VK_MENU")},
+    {"VK_PAUSE", platform::virtual_key("VK_PAUSE")},
+    {"VK_CAPS", platform::virtual_key("VK_CAPITAL")},
+    {"VK_ESCAPE", platform::virtual_key("VK_ESCAPE")},
+    {"VK_SPACE", platform::virtual_key("VK_SPACE")},
+    {"VK_PGUP", platform::virtual_key("VK_PRIOR")},
+    {"VK_PGDWN", platform::virtual_key("VK_NEXT")},
+    {"VK_END", platform::virtual_key("VK_END")},
+    {"VK_HOME", platform::virtual_key("VK_HOME")},
+    {"VK_LEFT", platform::virtual_key("VK_LEFT")},
+    {"VK_UP", platform::virtual_key("VK_UP")},
+    {"VK_RIGHT", platform::virtual_key("VK_RIGHT")},
+    {"VK_DOWN", platform::virtual_key("VK_DOWN")},
+    {"VK_SNAPSHOT", platform::virtual_key("VK_SNAPSHOT")},
+    {"VK_INSERT", platform::virtual_key("VK_INSERT")},
+    {"VK_DELETE", platform::virtual_key("VK_DELETE")},
+    {"VK_NUMPAD0", platform::virtual_key("VK_NUMPAD0")},
+    {"VK_NUMPAD1", platform::virtual_key("VK_NUMPAD1")},
+    {"VK_NUMPAD2", platform::virtual_key("VK_NUMPAD2")},
+    {"VK_NUMPAD3", platform::virtual_key("VK_NUMPAD3")},
+    {"VK_NUMPAD4", platform::virtual_key("VK_NUMPAD4")},
+    {"VK_NUMPAD5", platform::virtual_key("VK_NUMPAD5")},
+    {"VK_NUMPAD6", platform::virtual_key("VK_NUMPAD6")},
+    {"VK_NUMPAD7", platform::virtual_key("VK_NUMPAD7")},
+    {"VK_NUMPAD8", platform::virtual_key("VK_NUMPAD8")},
+    {"VK_NUMPAD9", platform::virtual_key("VK_NUMPAD9")},
+    {"VK_MULTIPLY", platform::virtual_key("VK_MULTIPLY")},
+    {"VK_ADD", platform::virtual_key("VK_ADD")},
+    {"VK_SUBTRACT", platform::virtual_key("VK_SUBTRACT")},
+    {"VK_DECIMAL", platform::virtual_key("VK_DECIMAL")},
+    {"VK_DIVIDE", platform::virtual_key("VK_DIVIDE")},
+    {"VK_F1", platform::virtual_key("VK_F1")},
+    {"VK_F2", platform::virtual_key("VK_F2")},
+    {"VK_F3", platform::virtual_key("VK_F3")},
+    {"VK_F4", platform::virtual_key("VK_F4")},
+    {"VK_F5", platform::virtual_key("VK_F5")},
+    {"VK_F6", platform::virtual_key("VK_F6")},
+    {"VK_F7", platform::virtual_key("VK_F7")},
+    {"VK_F8", platform::virtual_key("VK_F8")},
+    {"VK_F9", platform::virtual_key("VK_F9")},
+    {"VK_F10", platform::virtual_key("VK_F10")},
+    {"VK_F11", platform::virtual_key("VK_F11")},
+    {"VK_F12", platform::virtual_key("VK_F12")},
+    {"VK_F13", platform::virtual_key("VK_F13")},
+    {"VK_F14", platform::virtual_key("VK_F14")},
+    {"VK_F15", platform::virtual_key("VK_F15")},
+    {"VK_F16", platform::virtual_key("VK_F16")},
+    {"VK_F17", platform::virtual_key("VK_F17")},
+    {"VK_F18", platform::virtual_key("VK_F18")},
+    {"VK_F19", platform::virtual_key("VK_F19")},
+    {"VK_F20", platform::virtual_key("VK_F20")},
+    {"VK_F21", platform::virtual_key("VK_F21")},
+    {"VK_F22", platform::virtual_key("VK_F22")},
+    {"VK_F23", platform::virtual_key("VK_F23")},
+    {"VK_F24", platform::virtual_key("VK_F24")},
+    {"VK_OEM_MINUS", platform::virtual_key("VK_OEM_MINUS")},
+    {"VK_OEM_PLUS", platform::virtual_key("VK_OEM_PLUS")},
+    {"VK_LBRACKET", platform::virtual_key("VK_OEM_4")},
+    {"VK_RBRACKET", platform::virtual_key("VK_OEM_6")},
+};
+
 NameCodeTable make_virtual_keys() {
-  NameCodeTable table = {
-      {"VK_LMOUSE", 1},   {"VK_RMOUSE", 2},    {"VK_MMOUSE", 4},    {"VK_MOUSE4", 5},
-      {"VK_MOUSE5", 6},   {"VK_BACKSPACE", 8}, {"VK_TAB", 9},       {"VK_SHIFT", 16},
-      {"VK_CONTROL", 17}, {"VK_MENU", 18},     {"VK_PAUSE", 19},    {"VK_CAPS", 20},
-      {"VK_ESCAPE", 27},  {"VK_SPACE", 32},    {"VK_PGUP", 33},     {"VK_PGDWN", 34},
-      {"VK_END", 35},     {"VK_HOME", 36},     {"VK_LEFT", 37},     {"VK_UP", 38},
-      {"VK_RIGHT", 39},   {"VK_DOWN", 40},     {"VK_SNAPSHOT", 44}, {"VK_INSERT", 45},
-      {"VK_DELETE", 46},
-  };
-  for (int i = 0; i <= 9; ++i) table.emplace_back(QStringLiteral("VK_NUMPAD%1").arg(i), 96 + i);
-  table.insert(table.end(), {{"VK_MULTIPLY", 106},
-                             {"VK_ADD", 107},
-                             {"VK_SUBTRACT", 109},
-                             {"VK_DECIMAL", 110},
-                             {"VK_DIVIDE", 111}});
-  for (int i = 1; i <= 24; ++i) table.emplace_back(QStringLiteral("VK_F%1").arg(i), 111 + i);
-  table.insert(
-      table.end(),
-      {{"VK_OEM_MINUS", 189}, {"VK_OEM_PLUS", 187}, {"VK_LBRACKET", 219}, {"VK_RBRACKET", 221}});
+  NameCodeTable table;
+  for (const auto& [name, code] : kDriverKeys) table.emplace_back(QString::fromLatin1(name), code);
   return table;
 }
 

@@ -6,8 +6,9 @@ namespace {
 using services::native::NativeResult;
 
 template <class T>
-tl::expected<T, QString> as_text(NativeResult<T> result) {
-  if (!result) return tl::unexpected(QString::fromStdString(result.error().text));
+GameModeResult<T> as_text(NativeResult<T> result) {
+  if (!result)
+    return fail(GameModeError::Kind::Device, QString::fromStdString(result.error().text));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {
@@ -20,19 +21,19 @@ class BridgedPad : public VirtualPad {
   BridgedPad(services::native::NativeCoreApi& api, services::native::VigemServiceHandle service)
       : api_(api), service_(std::move(service)) {}
 
-  QCoro::Task<tl::expected<void, QString>> connectXbox360() override {
+  QCoro::Task<GameModeResult<void>> connectXbox360() override {
     auto reply = co_await api_.vigem_service_connect_xbox360(service_);
     co_return as_text(std::move(reply));
   }
-  QCoro::Task<tl::expected<void, QString>> updateGamepad(PadState state) override {
+  QCoro::Task<GameModeResult<void>> updateGamepad(PadState state) override {
     auto reply = co_await api_.vigem_service_update_gamepad(service_, state);
     co_return as_text(std::move(reply));
   }
-  QCoro::Task<tl::expected<bool, QString>> isConnected() override {
+  QCoro::Task<GameModeResult<bool>> isConnected() override {
     auto reply = co_await api_.vigem_service_is_connected(service_);
     co_return as_text(std::move(reply));
   }
-  QCoro::Task<tl::expected<void, QString>> disconnect() override {
+  QCoro::Task<GameModeResult<void>> disconnect() override {
     auto reply = co_await api_.vigem_service_disconnect(service_);
     co_return as_text(std::move(reply));
   }

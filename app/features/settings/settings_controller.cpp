@@ -27,9 +27,16 @@ namespace {
 using core::dialogs::DialogRoute;
 using core::dialogs::UI;
 
+// What `setAccountLinks` was given; the locator holds it.
+struct GivenAccountLinks {
+  AccountLinks links;
+};
+
 AccountLinks& accountLinks() {
-  static AccountLinks links;
-  return links;
+  return core::Locator::instance()
+      .get_or_add<GivenAccountLinks>(QStringLiteral("GivenAccountLinks"),
+                                     [] { return std::make_shared<GivenAccountLinks>(); })
+      .links;
 }
 
 QString text(const char* key) { return core::l10n::S::instance().text(QString::fromLatin1(key)); }
@@ -93,14 +100,17 @@ SettingsLinks defaultSettingsLinks() {
     }
     return state;
   };
-  links.storageFolder = []() -> tl::expected<QString, QString> {
+  links.storageFolder = []() -> core::Result<QString> {
     auto folder = common_kox::storage_manager::base_storage_directory();
-    if (!folder) return tl::unexpected(QString::fromStdString(folder.error().message));
+    if (!folder) {
+      return core::fail(core::ErrorKind::NotFound, QString::fromStdString(folder.error().message));
+    }
     return QString::fromStdString(*folder);
   };
-  links.openFolder = [](const QString& folder) -> tl::expected<void, QString> {
+  links.openFolder = [](const QString& folder) -> core::Result<void> {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
-      return tl::unexpected(QStringLiteral("no file browser could open ") + folder);
+      return core::fail(core::ErrorKind::NotSupported,
+                        QStringLiteral("no file browser could open ") + folder);
     }
     return {};
   };
@@ -252,7 +262,7 @@ QCoro::Task<void> SettingsController::signOutAndClose() {
 }
 
 void SettingsController::openLanguage() {
-  open(QStringLiteral("core/l10n/LanguageSelectionView.qml"), true);
+  open(QStringLiteral("features/settings/LanguageSelectionView.qml"), true);
 }
 void SettingsController::openHotkeys() {
   open(QStringLiteral("features/hotkeys/ManageHotkey.qml"), false);
@@ -320,10 +330,9 @@ void SettingsController::confirmReset() {
 }
 
 void SettingsController::resetRiRididSettings() {
-  const auto folder =
-      links_.storageFolder ? links_.storageFolder() : tl::expected<QString, QString>(QString());
+  const auto folder = links_.storageFolder ? links_.storageFolder() : core::Result<QString>();
   if (!folder) {
-    log()->error(QStringLiteral("Cannot reset RiRidid settings: ") + folder.error());
+    log()->error(QStringLiteral("Cannot reset RiRidid settings: ") + folder.error().text);
     return;
   }
   if (auto reset =
@@ -334,17 +343,16 @@ void SettingsController::resetRiRididSettings() {
 }
 
 void SettingsController::openRiRididStorageDirectory() {
-  const auto folder =
-      links_.storageFolder ? links_.storageFolder() : tl::expected<QString, QString>(QString());
-  tl::expected<void, QString> opened = tl::unexpected(folder ? QString() : folder.error());
+  const auto folder = links_.storageFolder ? links_.storageFolder() : core::Result<QString>();
+  core::Result<void> opened = tl::unexpected(folder ? core::Error{} : folder.error());
   if (folder) {
     log()->debug(QStringLiteral("Storage Directory: ") + *folder);
     opened = links_.openFolder ? links_.openFolder(*folder)
-                               : tl::expected<void, QString>(tl::unexpected(QString()));
+                               : core::fail(core::ErrorKind::NotSupported, QString());
   }
   if (!opened) {
     UI::presentError(core::l10n::S::instance().format(QStringLiteral("settingsOpenStorageError"),
-                                                      QStringList{opened.error()}));
+                                                      QStringList{opened.error().text}));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
 #include "app/features/settings/settings_texts.h"
 
 namespace app::services {
@@ -44,8 +45,8 @@ struct SettingsLinks {
   std::function<bool()> rendererConnected;
   std::function<bool()> webAppsSupported;
   std::function<WebAppsState()> webApps;
-  std::function<tl::expected<QString, QString>()> storageFolder;
-  std::function<tl::expected<void, QString>(const QString& folder)> openFolder;
+  std::function<core::Result<QString>()> storageFolder;
+  std::function<core::Result<void>(const QString& folder)> openFolder;
   std::function<void(const QString& url)> openUrl;
   std::function<void()> openLogs;
   std::vector<std::pair<QPointer<QObject>, QByteArray>> changeSources;

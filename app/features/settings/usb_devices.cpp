@@ -47,9 +47,11 @@ QVariantMap usbDeviceCard(const services::native::UsbDevice& device) {
           {QStringLiteral("interfaces"), interfaces}};
 }
 
-tl::expected<std::string, QString> reindentJson(const std::string& json) {
+core::Result<std::string> reindentJson(const std::string& json) {
   const auto parsed = nlohmann::ordered_json::parse(json, nullptr, false);
-  if (parsed.is_discarded()) return tl::unexpected(QStringLiteral("the device list is not JSON"));
+  if (parsed.is_discarded()) {
+    return core::fail(core::ErrorKind::Failed, QStringLiteral("the device list is not JSON"));
+  }
   // Device strings are outside text: invalid UTF-8 is replaced rather than aborting the dump.
   return parsed.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

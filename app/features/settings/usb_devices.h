@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
 #include "app/services/native/native_core_api.h"
 
 namespace app::features::settings {
@@ -24,6 +25,6 @@ QString formatId(std::uint32_t id);
 QVariantMap usbDeviceCard(const services::native::UsbDevice& device);
 
 /// The JSON text again, indented by two spaces, with its keys in their order.
-tl::expected<std::string, QString> reindentJson(const std::string& json);
+core::Result<std::string> reindentJson(const std::string& json);
 
 }  // namespace app::features::settings

@@ -64,6 +64,14 @@ void WebXRHostController::init() {
           &WebXRHostController::onRendererChanged);
   connect(renderer_.get(), &services::GlassesRenderer::isStartingChanged, this,
           &WebXRHostController::onRendererChanged);
+  // A pose server that ends by itself (no glasses, say) sends no pose ever: say why at once.
+  connect(renderer_.get(), &services::GlassesRenderer::ended, this,
+          [this](int, const QString& lastLine) {
+            if (!server_active_) return;
+            reportGlassesConnectionError(
+                localized("webxrServerEnded", "The glasses server ended: {reason}",
+                          {lastLine.isEmpty() ? QStringLiteral("-") : lastLine}));
+          });
   onRendererChanged();
 }
 
@@ -121,7 +129,7 @@ QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer
   auto listening = listener_.start([this](const WebxrHeadPose& pose) { onPose(pose); }, port_);
   if (!listening) {
     undo();
-    co_return tl::unexpected(listening.error());
+    co_return tl::unexpected(listening.error().text);
   }
   services::NetworkProtocolConfig udp;
   udp.host = QStringLiteral("127.0.0.1");

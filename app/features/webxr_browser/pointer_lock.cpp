@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "app/core/locator.h"
+
 namespace app::features::webxr_browser {
 namespace {
 
@@ -74,19 +76,26 @@ class QtPointerLock final : public QObject, public PointerLock {
   bool cursorOverridden_ = false;
 };
 
+// The process's lock; the locator holds it.
+struct CurrentLock {
+  std::shared_ptr<PointerLock> lock;
+};
+
 std::shared_ptr<PointerLock>& slot() {
-  static std::shared_ptr<PointerLock> lock;
-  return lock;
+  return core::Locator::instance()
+      .get_or_add<CurrentLock>(QStringLiteral("PlayModePointerLock"),
+                               [] { return std::make_shared<CurrentLock>(); })
+      .lock;
 }
 
 }  // namespace
 
-std::shared_ptr<PointerLock> pointerLock() {
+std::shared_ptr<PointerLock> pointer_lock() {
   if (!slot()) slot() = std::make_shared<QtPointerLock>();
   return slot();
 }
 
-std::shared_ptr<PointerLock> setPointerLock(std::shared_ptr<PointerLock> lock) {
+std::shared_ptr<PointerLock> set_pointer_lock(std::shared_ptr<PointerLock> lock) {
   auto before = std::move(slot());
   slot() = std::move(lock);
   return before;

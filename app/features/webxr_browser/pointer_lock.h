@@ -21,8 +21,8 @@ class PointerLock {
 };
 
 /// The process's lock: Qt's window grab with a blank cursor and warping back to the centre.
-std::shared_ptr<PointerLock> pointerLock();
+std::shared_ptr<PointerLock> pointer_lock();
 /// Replaces it (tests); nullptr goes back to the default. Returns the one before.
-std::shared_ptr<PointerLock> setPointerLock(std::shared_ptr<PointerLock> lock);
+std::shared_ptr<PointerLock> set_pointer_lock(std::shared_ptr<PointerLock> lock);
 
 }  // namespace app::features::webxr_browser

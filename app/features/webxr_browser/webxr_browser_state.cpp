@@ -101,7 +101,7 @@ void WebxrBrowserState::componentComplete() {
 
 void WebxrBrowserState::init() {
   presentation_ = &WebxrImmersivePresentationHost::instance();
-  pointerLock_ = pointerLock();
+  pointerLock_ = pointer_lock();
   glassesConnectionTimer_.setSingleShot(true);
   glassesConnectionTimer_.setInterval(config_.timings.glassesConnection);
   glassesIdleShutdownTimer_.setSingleShot(true);

@@ -1,9 +1,9 @@
 #include "app/features/webxr_browser/webxr_play_mode_bindings.h"
 
-#include <Qt>
-
 #include <algorithm>
+#include <string_view>
 
+#include "app/core/qt_keys.h"
 #include "app/services/localized_text.h"
 
 namespace app::features::webxr_browser {
@@ -13,11 +13,13 @@ using Json = nlohmann::ordered_json;
 using B = WebxrPlayModeBindings;
 using services::localized;
 
-// X11 keysyms of the modifier keys, left and right.
-constexpr quint32 kShiftR = 0xffe2;
-constexpr quint32 kControlR = 0xffe4;
-constexpr quint32 kAltR = 0xffea;
-constexpr quint32 kAltGr = 0xfe03;
+// The keys that can be bound, by their code.
+constexpr std::string_view kBindable[] = {
+    "ControlLeft", "ControlRight", "ShiftLeft", "ShiftRight", "AltLeft",   "AltRight",   "Space",
+    "KeyW",        "KeyA",         "KeyS",      "KeyD",       "KeyE",      "KeyR",       "KeyX",
+    "KeyZ",        "KeyF",         "KeyV",      "KeyT",       "KeyG",      "KeyQ",       "KeyC",
+    "Tab",         "Enter",        "ArrowUp",   "ArrowDown",  "ArrowLeft", "ArrowRight",
+};
 
 Json array(const B::Keys& keys) {
   Json out = Json::array();
@@ -205,40 +207,10 @@ QStringList B::mouseAxisInstructions() {
 namespace WebxrDomKey {
 
 std::optional<QString> fromLogicalKey(int qtKey, quint32 nativeKeysym) {
-  switch (qtKey) {
-    case Qt::Key_Control:
-      return nativeKeysym == kControlR ? "ControlRight" : "ControlLeft";
-    case Qt::Key_Shift:
-      return nativeKeysym == kShiftR ? "ShiftRight" : "ShiftLeft";
-    case Qt::Key_Alt:
-      return nativeKeysym == kAltR ? "AltRight" : "AltLeft";
-    case Qt::Key_AltGr:
-      return nativeKeysym == kAltGr || nativeKeysym == kAltR ? std::optional<QString>("AltRight")
-                                                             : std::nullopt;
-    case Qt::Key_Space:
-      return "Space";
-    case Qt::Key_Tab:
-      return "Tab";
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return "Enter";
-    case Qt::Key_Up:
-      return "ArrowUp";
-    case Qt::Key_Down:
-      return "ArrowDown";
-    case Qt::Key_Left:
-      return "ArrowLeft";
-    case Qt::Key_Right:
-      return "ArrowRight";
-    default:
-      break;
-  }
-  static const QString letters = QStringLiteral("WASDERXZFVTGQC");
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
-    const QChar letter(static_cast<char16_t>(qtKey));
-    if (letters.contains(letter)) return QStringLiteral("Key") + letter;
-  }
-  return std::nullopt;
+  const auto name = core::qt_key_name({qtKey, false, nativeKeysym});
+  if (!name || std::find(std::begin(kBindable), std::end(kBindable), *name) == std::end(kBindable))
+    return std::nullopt;
+  return QString::fromLatin1(name->data(), static_cast<qsizetype>(name->size()));
 }
 
 QString label(const QString& code) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/common_kox/numeric.h"
+
 namespace app::services::polyheaven_client {
 namespace {
 
@@ -72,8 +74,7 @@ class Reader {
       if (!e.is_number()) continue;
       const double d = e.get<double>();
       if (!std::isfinite(d)) continue;
-      // Truncated towards zero and held inside the integer range.
-      out.push_back(static_cast<std::int64_t>(std::clamp(std::trunc(d), -9.2e18, 9.2e18)));
+      out.push_back(common_kox::saturating_cast<std::int64_t>(d));
     }
     return out;
   }

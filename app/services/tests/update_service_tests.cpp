@@ -515,11 +515,17 @@ TEST(PackageInstall, the_new_folder_takes_the_old_ones_place_and_a_bad_package_k
   test_support::TempFolder temp;
   const auto install = temp / "OrvelXR";
   temp.write("OrvelXR/bin/orvelxr", "old program");
-  temp.write("OrvelXR/.orvelxr-install", "");
-  write_tar(temp / "good.tar.gz", {{".orvelxr-install", ""}, {"bin/orvelxr", "new program"}});
+  temp.write("OrvelXR/.orvelxr-install", "1.2.0\n");
+  write_tar(temp / "good.tar.gz",
+            {{".orvelxr-install", "1.3.0\n"}, {"bin/orvelxr", "new program"}});
   ASSERT_TRUE(own_install(install));
-  auto done = install_package(temp / "good.tar.gz", install);
+  auto done = install_package(temp / "good.tar.gz", install, "1.2.0");
   ASSERT_TRUE(done) << done.error().toStdString();
+  EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program");
+  // The old program is kept until the new one has started from the folder.
+  EXPECT_EQ(temp.read(".OrvelXR.old/bin/orvelxr"), "old program");
+  finish_earlier_install(install);
+  EXPECT_FALSE(std::filesystem::exists(temp / ".OrvelXR.old"));
   EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program");
 
   struct Case {
@@ -527,12 +533,16 @@ TEST(PackageInstall, the_new_folder_takes_the_old_ones_place_and_a_bad_package_k
     std::vector<ArchiveEntry> entries;
   };
   const Case bad[] = {
-      {"an entry outside", {{".orvelxr-install", ""}, {"bin/orvelxr", "evil"}, {"../../x", "y"}}},
+      {"an entry outside",
+       {{".orvelxr-install", "1.4.0"}, {"bin/orvelxr", "evil"}, {"../../x", "y"}}},
       {"no install mark", {{"bin/orvelxr", "other program"}}},
+      {"a mark without a version", {{".orvelxr-install", ""}, {"bin/orvelxr", "unknown"}}},
+      // Signed once by the maker, and offered again under a newer number in the feed.
+      {"an older program", {{".orvelxr-install", "1.1.9"}, {"bin/orvelxr", "older program"}}},
   };
   for (const auto& c : bad) {
     write_tar(temp / "bad.tar.gz", c.entries);
-    EXPECT_FALSE(install_package(temp / "bad.tar.gz", install)) << c.name;
+    EXPECT_FALSE(install_package(temp / "bad.tar.gz", install, "1.3.0")) << c.name;
     EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program") << c.name;
   }
   // Only the program folder and the packages are left.
@@ -541,14 +551,29 @@ TEST(PackageInstall, the_new_folder_takes_the_old_ones_place_and_a_bad_package_k
   EXPECT_EQ(entries, 3);
 }
 
+TEST(PackageInstall, a_start_clears_what_an_interrupted_install_left_beside_the_program) {
+  test_support::TempFolder temp;
+  const auto install = temp / "OrvelXR";
+  temp.write("OrvelXR/bin/orvelxr", "program");
+  temp.write("OrvelXR/.orvelxr-install", "1.0");
+  temp.write(".OrvelXR.new-a1b2c3/bin/orvelxr", "half unpacked");
+  temp.write(".OrvelXR.old/bin/orvelxr", "the one before");
+  temp.write(".Other.old/kept", "not ours to clear");
+  finish_earlier_install(install);
+  EXPECT_FALSE(std::filesystem::exists(temp / ".OrvelXR.new-a1b2c3"));
+  EXPECT_FALSE(std::filesystem::exists(temp / ".OrvelXR.old"));
+  EXPECT_EQ(temp.read(".Other.old/kept"), "not ours to clear");
+  EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "program");
+}
+
 TEST(PackageInstall, a_folder_that_is_not_the_programs_own_install_is_never_replaced) {
   test_support::TempFolder temp;
   // A program started from a folder of the user's with other files in it.
   temp.write("bin/orvelxr", "program");
   temp.write("bin/notes.txt", "the user's own file");
-  write_tar(temp / "good.tar.gz", {{".orvelxr-install", ""}, {"orvelxr", "new program"}});
+  write_tar(temp / "good.tar.gz", {{".orvelxr-install", "9.0"}, {"orvelxr", "new program"}});
   EXPECT_FALSE(own_install(temp / "bin"));
-  EXPECT_FALSE(install_package(temp / "good.tar.gz", temp / "bin"));
+  EXPECT_FALSE(install_package(temp / "good.tar.gz", temp / "bin", "1.0"));
   EXPECT_EQ(temp.read("bin/notes.txt"), "the user's own file");
 }
 

@@ -110,7 +110,8 @@ TEST_F(ImuListener, a_taken_port_fails_the_start_with_the_reason) {
   WebxrImuUdpListener listener;
   const auto started = listener.start(collect(poses), port);
   ASSERT_FALSE(started);
-  EXPECT_TRUE(started.error().contains(QString::number(port))) << started.error().toStdString();
+  EXPECT_TRUE(started.error().text.contains(QString::number(port)))
+      << started.error().text.toStdString();
   EXPECT_FALSE(listener.listening());
 }
 

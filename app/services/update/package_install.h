@@ -1,10 +1,12 @@
 #pragma once
 // Installing a checked update package: a tar archive (gzip, xz or none) of the program folder.
-// The confined extractor unpacks it into a fresh staging folder beside the program folder, and
-// the staging folder then takes the program folder's place by rename; the old one is removed.
+// The confined extractor unpacks it into a fresh staging folder beside the program folder; once
+// it is on the disk, one atomic exchange puts it in the program folder's place, and the old
+// folder is kept beside it as ".NAME.old" until the new program has started.
 // Only a folder the user owns that is marked as the program's own install (the file
-// ".orvelxr-install" in it) is ever replaced, and only by a package that carries the same mark:
-// a program started from a folder shared with other files (~/bin) is never swapped away.
+// ".orvelxr-install" in it) is ever replaced, and only by a package that carries the same mark
+// with its version in it, no older than the running one: a program started from a folder shared
+// with other files (~/bin) is never swapped away, and an old signed package is never put back.
 
 #include <QString>
 
@@ -36,9 +38,15 @@ tl::expected<void, QString> unpack_confined(const std::filesystem::path& archive
                                             const std::filesystem::path& target,
                                             const PackageLimits& limits = {});
 
-/// Unpacks `archive` beside `install` and swaps it in by rename.
+/// Unpacks `archive` beside `install` and swaps it in; refuses a package whose mark names no
+/// version or one older than `current_version`.
 tl::expected<void, QString> install_package(const std::filesystem::path& archive,
                                             const std::filesystem::path& install,
+                                            const QString& current_version,
                                             const PackageLimits& limits = {});
+
+/// At the start of the program from `install`: removes the old folder that the last install
+/// kept, and what an interrupted one left beside it.
+void finish_earlier_install(const std::filesystem::path& install);
 
 }  // namespace app::services::update

@@ -41,8 +41,11 @@ FeedUpdaterSettings built_updater_settings() {
   settings.publicKey = built_public_key().value_or(QByteArray());
   const auto install = running_install_folder();
   settings.userInstall = own_install(install);
-  settings.install = [install](const std::filesystem::path& package, const ReleaseItem&) {
-    return install_package(package, install);
+  // This program started from the folder: what the last install kept aside can go.
+  if (settings.userInstall) finish_earlier_install(install);
+  settings.install = [install, current = settings.currentVersion](
+                         const std::filesystem::path& package, const ReleaseItem&) {
+    return install_package(package, install, current);
   };
   // The new program lies where this one was started from: the install took the folder's place.
   settings.restart = [] {

@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
+#include "engine/time/demand_steps.h"
 #include "engine/transform/transform.h"
 #include "engine/window/fake_backend.h"
 #include "engine/window/window_plugin.h"
@@ -99,6 +100,31 @@ TEST(Gui, button_clicks_arrive_through_gui_input_without_a_gpu) {
   EXPECT_EQ(gui.app.world().resource<Clicks>().count, 1);
   gui.app.update();
   EXPECT_FALSE(gui.app.world().resource<GuiWantsInput>().mouse);
+}
+
+// A text field being edited, with nothing else happening: its cursor shows for 0.8 s and hides
+// for 0.4 s, and the loop runs a frame for each change rather than one every refresh.
+TEST(Gui, the_cursor_of_an_edited_field_blinks_at_its_rate_on_a_loop_that_sleeps) {
+  using namespace std::chrono_literals;
+  GuiApp gui(false);
+  gui.app.add_plugins(time::TimePlugin{});
+  std::string typed;
+  gui.app.add_systems(GuiPass, [&typed](ecs::World& w) { name_field(w, typed); });
+  const glm::vec2 on_field(60, 135);
+  gui.input(on_field, false);
+  gui.app.update();
+  gui.input(on_field, true);
+  gui.app.update();
+  gui.input(on_field, false);
+  gui.app.update();
+  ASSERT_TRUE(gui.app.world().resource<GuiWantsInput>().keyboard);  // the field is edited
+
+  const auto blinking = time::run_on_demand(gui.app, 12s);
+  EXPECT_FALSE(blinking.asleep);
+  // Twenty changes in twelve seconds (two a period), each drawn once and looked at once more.
+  EXPECT_GE(blinking.drawn, 19);
+  EXPECT_LE(blinking.drawn, 22);
+  EXPECT_LE(blinking.frames, 2 * blinking.drawn + 4);
 }
 
 // An app with one 240 × 160 window on a fake desktop, its GUI drawn into it (headless GPU).

@@ -1,5 +1,6 @@
 #include "glasses/ar_bridge/fusion_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "glasses/ar_bridge/tests/test_support.h"
+#include "glasses/ar_bridge/virtual_glasses.h"
 #include "shared/common_kox/json/json.h"
 
 namespace ar_bridge {
@@ -19,6 +21,8 @@ namespace imu = ar_driver_utils::imu_filter;
 using ar_driver_utils::FusionEvent;
 using testing::LogCapture;
 using testing::TempFolder;
+
+constexpr float kDegree = 0.017453292f;
 
 float angle_between(const glm::quat& a, const glm::quat& b) {
   return 2.0f *
@@ -148,6 +152,43 @@ TEST(FusionData, recenter_centres_the_view_for_every_kind_of_device) {
     for (int i = 0; i < 100; ++i) feed();
     const auto out = f.orientations();
     EXPECT_LT(angle_between(out.back(), glm::quat(1, 0, 0, 0)), 1e-3f);
+  }
+}
+
+// The virtual glasses on the desk for a simulated minute, with every filter, before and after a
+// calibration on them: the view stays where it was, and a still pose is not sent at every sample.
+TEST(FusionData, the_virtual_glasses_stand_still) {
+  const ar_driver_utils::ImuFilterType filters[] = {imu::Plain{}, imu::Madgwick{0.025},
+                                                    imu::Mahony{0.5, 0.0},
+                                                    imu::FusionAhrs{0.5f, 2000.0f, 10.0f, 20.0f}};
+  constexpr std::uint64_t kMinute = 6000;  // samples at 100 Hz
+  for (const auto& filter : filters) {
+    for (const bool calibrated : {false, true}) {
+      SCOPED_TRACE(filter.to_json().value_or("?") + (calibrated ? " calibrated" : ""));
+      Fusion f(filter);
+      f.fusion->set_quiet_repeats(true);  // as the bridge sets it for the virtual glasses
+      std::uint64_t n = 0;
+      const auto feed = [&](std::uint64_t samples) {
+        for (std::uint64_t i = 0; i < samples; ++i) {
+          f.fusion->handle_imu_event(VirtualGlasses::sample(++n));
+          f.now_ms += 10;
+        }
+      };
+      if (calibrated) {
+        f.fusion->start_calibration();
+        feed(600);
+        ASSERT_TRUE(f.fusion->is_calibrated());
+      }
+      feed(100);
+      const auto settled = f.orientations();
+      ASSERT_FALSE(settled.empty());
+      feed(kMinute);
+      const auto minute = f.orientations();
+      EXPECT_LE(minute.size(), 61u);  // about one a second
+      float turned = 0.0f;
+      for (const auto& q : minute) turned = std::max(turned, angle_between(q, settled.back()));
+      EXPECT_LT(turned, 0.1f * kDegree);
+    }
   }
 }
 

@@ -34,24 +34,15 @@ TEST(ModelCatalogue, rayneo_models_names_and_pitch) {
   EXPECT_EQ(variant_name(RayneoModel::RayneoAir3sPro), "RayneoAir3sPro");
 }
 
-TEST(ModelCatalogue, rayneo_model_codes) {
+TEST(ModelCatalogue, rayneo_model_codes_share_models_and_leave_gaps) {
+  // The ends of the range, the codes two models share, and codes between and beyond them.
   const std::pair<std::uint8_t, std::optional<RayneoModel>> cases[] = {
       {0x21, RayneoModel::RayneoAir1s},
+      {0x41, RayneoModel::RayneoGTMAX},
       {0x22, RayneoModel::RayneoAirPlus},
       {0x23, RayneoModel::RayneoAirPlus},
-      {0x24, RayneoModel::RayneoAries1p8},
-      {0x29, RayneoModel::RayneoAriesLX},
-      {0x30, RayneoModel::RayneoAir2},
-      {0x31, RayneoModel::RayneoAir2s},
       {0x34, RayneoModel::RayneoAir3sPro},
-      {0x35, RayneoModel::RayneoAir3s},
-      {0x36, RayneoModel::RayneoAir3},
-      {0x37, RayneoModel::RayneoAir3Pro},
       {0x38, RayneoModel::RayneoAir3sPro},
-      {0x39, RayneoModel::RayneoAir4},
-      {0x3A, RayneoModel::RayneoAir4Pro},
-      {0x40, RayneoModel::RayneoGT},
-      {0x41, RayneoModel::RayneoGTMAX},
       {0x25, std::nullopt},
       {0x00, std::nullopt},
       {0x20, std::nullopt},

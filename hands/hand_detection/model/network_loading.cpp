@@ -8,10 +8,10 @@ HandResult<std::map<std::string, std::vector<float>>> load_network_parameters(
     std::span<const std::uint8_t> blob, const std::vector<LayerSpec>& layers) {
   constexpr std::string_view kPrefix = "embedded weights failed to load: ";
   auto read = read_weight_blob(blob);
-  if (!read) return message_error(std::string(kPrefix) + read.error());
+  if (!read) return message_error(std::string(kPrefix) + read.error().text);
   const auto wanted = parameters_of(layers);
   auto loaded = load_parameters(*read, wanted);
-  if (!loaded) return message_error(std::string(kPrefix) + loaded.error());
+  if (!loaded) return message_error(std::string(kPrefix) + loaded.error().text);
   std::map<std::string, std::vector<float>> parameters;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     parameters.emplace(wanted[i].name, std::move((*loaded)[i]));

@@ -40,35 +40,38 @@ std::uint64_t get_le(const std::uint8_t* in, int bytes) {
   return value;
 }
 
+// A blob or tensor list that does not hold what it should.
+tl::unexpected<platform::Error> invalid(std::string text) {
+  return platform::fail(platform::ErrorKind::Failed, std::move(text));
+}
+
 std::string shape_text(const std::vector<std::size_t>& shape) {
   return fmt::format("[{}]", fmt::join(shape, ", "));
 }
 
-tl::expected<BlobTensor, std::string> read_entry(const nlohmann::json& entry,
-                                                 std::span<const std::uint8_t> data) {
-  if (!entry.is_object()) return tl::unexpected<std::string>("entry is not a map");
+platform::Result<BlobTensor> read_entry(const nlohmann::json& entry,
+                                        std::span<const std::uint8_t> data) {
+  if (!entry.is_object()) return invalid("entry is not a map");
   const auto dtype = entry.find("dtype");
   const auto shape = entry.find("shape");
   const auto offsets = entry.find("data_offsets");
   const auto id = entry.find("param_id");
   if (dtype == entry.end() || !dtype->is_string() || shape == entry.end() || !shape->is_array() ||
       offsets == entry.end() || !offsets->is_array() || offsets->size() != 2) {
-    return tl::unexpected<std::string>("entry lacks dtype, shape or data_offsets");
+    return invalid("entry lacks dtype, shape or data_offsets");
   }
   BlobTensor tensor;
   tensor.dtype = dtype->get<std::string>();
   for (const auto& d : *shape) {
-    if (!d.is_number_unsigned())
-      return tl::unexpected<std::string>("shape holds a value that is no size");
+    if (!d.is_number_unsigned()) return invalid("shape holds a value that is no size");
     tensor.shape.push_back(d.get<std::size_t>());
   }
   if (!(*offsets)[0].is_number_unsigned() || !(*offsets)[1].is_number_unsigned()) {
-    return tl::unexpected<std::string>("data_offsets hold a value that is no offset");
+    return invalid("data_offsets hold a value that is no offset");
   }
   const auto start = (*offsets)[0].get<std::uint64_t>();
   const auto end = (*offsets)[1].get<std::uint64_t>();
-  if (start > end || end > data.size())
-    return tl::unexpected<std::string>("data_offsets lie outside the data");
+  if (start > end || end > data.size()) return invalid("data_offsets lie outside the data");
   tensor.bytes = data.subspan(std::size_t(start), std::size_t(end - start));
   if (id != entry.end() && id->is_number_unsigned()) tensor.param_id = id->get<std::uint64_t>();
   return tensor;
@@ -85,15 +88,15 @@ std::uint64_t parameter_id(std::string_view name) {
   return hash | (std::uint64_t(1) << 63);
 }
 
-tl::expected<std::vector<std::uint8_t>, std::string> write_weight_blob(
+platform::Result<std::vector<std::uint8_t>> write_weight_blob(
     const std::vector<NamedTensor>& tensors, std::string_view producer) {
   std::vector<std::size_t> starts;
   std::size_t offset = 0;
   for (const auto& tensor : tensors) {
     const auto count = element_count(tensor.shape);
     if (!count || *count != tensor.data.size()) {
-      return tl::unexpected(fmt::format("{}: {} values for the shape {}", tensor.name,
-                                        tensor.data.size(), shape_text(tensor.shape)));
+      return invalid(fmt::format("{}: {} values for the shape {}", tensor.name, tensor.data.size(),
+                                 shape_text(tensor.shape)));
     }
     offset = align_up(offset);
     starts.push_back(offset);
@@ -131,18 +134,17 @@ tl::expected<std::vector<std::uint8_t>, std::string> write_weight_blob(
   return blob;
 }
 
-tl::expected<WeightBlob, std::string> read_weight_blob(std::span<const std::uint8_t> blob) {
+platform::Result<WeightBlob> read_weight_blob(std::span<const std::uint8_t> blob) {
   if (blob.size() < kHeaderBytes ||
       !std::equal(kSignature.begin(), kSignature.end(), blob.begin())) {
-    return tl::unexpected<std::string>("weight blob: not a weight container");
+    return invalid("weight blob: not a weight container");
   }
   const auto version = get_le(blob.data() + 4, 2);
   if (version != kWeightBlobVersion) {
-    return tl::unexpected(fmt::format("weight blob: version {} is not supported", version));
+    return invalid(fmt::format("weight blob: version {} is not supported", version));
   }
   const auto length = std::size_t(get_le(blob.data() + 6, 4));
-  if (length > blob.size() - kHeaderBytes)
-    return tl::unexpected<std::string>("weight blob: metadata cut short");
+  if (length > blob.size() - kHeaderBytes) return invalid("weight blob: metadata cut short");
   const std::size_t data_start = align_up(kHeaderBytes + length);
   const auto data =
       data_start <= blob.size() ? blob.subspan(data_start) : std::span<const std::uint8_t>{};
@@ -150,16 +152,16 @@ tl::expected<WeightBlob, std::string> read_weight_blob(std::span<const std::uint
       nlohmann::json::from_cbor(blob.begin() + kHeaderBytes, blob.begin() + kHeaderBytes + length,
                                 /*strict=*/true, /*allow_exceptions=*/false);
   if (metadata.is_discarded() || !metadata.is_object()) {
-    return tl::unexpected<std::string>("weight blob: metadata is not valid CBOR");
+    return invalid("weight blob: metadata is not valid CBOR");
   }
   const auto tensors = metadata.find("tensors");
   if (tensors == metadata.end() || !tensors->is_object()) {
-    return tl::unexpected<std::string>("weight blob: metadata has no tensors");
+    return invalid("weight blob: metadata has no tensors");
   }
   WeightBlob result;
   for (const auto& [name, entry] : tensors->items()) {
     auto tensor = read_entry(entry, data);
-    if (!tensor) return tl::unexpected(fmt::format("weight blob: {}: {}", name, tensor.error()));
+    if (!tensor) return invalid(fmt::format("weight blob: {}: {}", name, tensor.error().text));
     result.tensors.emplace(name, std::move(*tensor));
   }
   if (const auto meta = metadata.find("metadata"); meta != metadata.end() && meta->is_object()) {
@@ -171,7 +173,7 @@ tl::expected<WeightBlob, std::string> read_weight_blob(std::span<const std::uint
   return result;
 }
 
-tl::expected<std::vector<std::vector<float>>, std::string> load_parameters(
+platform::Result<std::vector<std::vector<float>>> load_parameters(
     const WeightBlob& blob, const std::vector<ParameterSpec>& wanted) {
   std::vector<std::vector<float>> values;
   std::vector<std::string> import_errors;
@@ -202,10 +204,10 @@ tl::expected<std::vector<std::vector<float>>, std::string> load_parameters(
     values.emplace_back();
   }
   if (!import_errors.empty()) {
-    return tl::unexpected(fmt::format("Import errors: {}", fmt::join(import_errors, ", ")));
+    return invalid(fmt::format("Import errors: {}", fmt::join(import_errors, ", ")));
   }
   if (!missing.empty()) {
-    return tl::unexpected(fmt::format("Missing tensors: {}", fmt::join(missing, ", ")));
+    return invalid(fmt::format("Missing tensors: {}", fmt::join(missing, ", ")));
   }
   return values;
 }

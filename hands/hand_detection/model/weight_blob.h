@@ -14,6 +14,7 @@
 #include <tl/expected.hpp>
 
 #include "hands/hand_detection/model/network_layers.h"
+#include "platform/error.h"
 
 namespace hand_detection::model {
 
@@ -32,7 +33,7 @@ std::uint64_t parameter_id(std::string_view name);
 
 /// The whole blob; tensors are laid out in the given order, the metadata sorted by name.
 /// Fails when a tensor's data does not match its shape.
-tl::expected<std::vector<std::uint8_t>, std::string> write_weight_blob(
+platform::Result<std::vector<std::uint8_t>> write_weight_blob(
     const std::vector<NamedTensor>& tensors, std::string_view producer);
 
 struct BlobTensor {
@@ -48,12 +49,12 @@ struct WeightBlob {
 };
 
 /// Reads the blob in place; every offset and length is checked against its size.
-tl::expected<WeightBlob, std::string> read_weight_blob(std::span<const std::uint8_t> blob);
+platform::Result<WeightBlob> read_weight_blob(std::span<const std::uint8_t> blob);
 
 /// The parameters of `wanted` from the blob, in the same order. Fails with "Import errors: …"
 /// (a tensor of another shape or kind) before "Missing tensors: …"; tensors nobody asks for are
 /// ignored; names compare exactly.
-tl::expected<std::vector<std::vector<float>>, std::string> load_parameters(
+platform::Result<std::vector<std::vector<float>>> load_parameters(
     const WeightBlob& blob, const std::vector<ParameterSpec>& wanted);
 
 }  // namespace hand_detection::model

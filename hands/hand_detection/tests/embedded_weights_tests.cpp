@@ -20,7 +20,7 @@ TEST(EmbeddedWeights, both_blobs_are_aligned_and_hold_every_parameter) {
     EXPECT_EQ(c.blob.size(), c.size);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c.blob.data()) % 256, 0u);
     const auto blob = read_weight_blob(c.blob);
-    ASSERT_TRUE(blob) << blob.error();
+    ASSERT_TRUE(blob) << blob.error().text;
     EXPECT_EQ(blob->producer, "orvelxr tflite_to_blob 1");
     for (const auto& [name, tensor] : blob->tensors) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(tensor.bytes.data()) % 256, 0u) << name;
@@ -28,7 +28,7 @@ TEST(EmbeddedWeights, both_blobs_are_aligned_and_hold_every_parameter) {
     const auto parameters = parameters_of(c.layers);
     EXPECT_EQ(blob->tensors.size(), parameters.size());
     const auto loaded = load_parameters(*blob, parameters);
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().text;
   }
 }
 

@@ -148,18 +148,6 @@ void watch_launched_window(LaunchWatch watch) {
   }
 }
 
-std::optional<platform::DesktopEntry> read_desktop_file(const std::string& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > (1 << 20))
-    return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  auto entry = platform::parse_desktop_entry(text, "C");
-  if (!entry) return std::nullopt;
-  entry->file_path = path;
-  return std::move(*entry);
-}
-
 bool is_desktop_entry(const std::string& path) {
   return app_text::to_lower(app_text::extension(path)) == "desktop";
 }
@@ -303,7 +291,7 @@ platform::Result<void> AppMover::launch_app_and_move_to_display(const std::strin
   }
 
   if (is_desktop_entry(path)) {
-    auto entry = read_desktop_file(path);
+    auto entry = platform::read_desktop_entry(path, "C");
     if (!entry) {
       return platform::fail(platform::ErrorKind::Failed,
                             fmt::format("{}{}", app_mover::kLaunchShortcutFailed,
@@ -311,8 +299,9 @@ platform::Result<void> AppMover::launch_app_and_move_to_display(const std::strin
     }
     auto argv = platform::exec_arguments(*entry);
     if (!argv)
-      return platform::fail(platform::ErrorKind::Failed,
-                            fmt::format("{}{}", app_mover::kLaunchShortcutFailed, argv.error()));
+      return platform::fail(
+          platform::ErrorKind::Failed,
+          fmt::format("{}{}", app_mover::kLaunchShortcutFailed, argv.error().text));
     auto started = platform::spawn_detached(*argv, entry->working_dir);
     if (!started) {
       return platform::fail(

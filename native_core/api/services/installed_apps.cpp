@@ -1,11 +1,7 @@
 #include "native_core/api/services/installed_apps.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <system_error>
 
 #include "native_core/api/services/app_text.h"
 #include "platform/applications.h"
@@ -18,18 +14,6 @@ constexpr std::string_view kSkippedParts[] = {
     "uninstall", "remove",  "setup",   "installer",    "readme",        "help", "documentation",
     "manual",    "website", "license", "release note", "configuration", "about"};
 constexpr std::string_view kOwnPrograms[] = {"orvelxr", "xr_stage", "orvelxr riridid"};
-
-std::optional<platform::DesktopEntry> read_entry(const std::string& path, std::string_view locale) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  if (std::filesystem::file_size(path, error) > (1 << 20) || error) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  auto entry = platform::parse_desktop_entry(text, locale);
-  if (!entry) return std::nullopt;
-  entry->file_path = path;
-  return std::move(*entry);
-}
 
 std::optional<std::string> program_of(const platform::DesktopEntry& entry) {
   auto argv = platform::exec_arguments(entry);
@@ -60,19 +44,18 @@ bool is_skipped_app_name(std::string_view name) {
 }
 
 std::optional<std::string> resolve_shortcut(const std::string& desktop_file) {
-  auto entry = read_entry(desktop_file, "C");
+  auto entry = platform::read_desktop_entry(desktop_file, "C");
   if (!entry) return std::nullopt;
   return program_of(*entry);
 }
 
-std::optional<std::string> entry_icon(std::string_view source, const std::string& icon,
-                                      const std::string& cache_folder) {
+std::optional<std::string> entry_icon(const std::string& icon, const std::string& cache_folder) {
   auto file = platform::find_icon_file(icon);
   if (!file) return std::nullopt;
-  if (auto cached = icon_cache::cached_icon(source, cache_folder, *file)) return cached;
+  if (auto cached = icon_cache::cached_icon(*file, cache_folder, *file)) return cached;
   auto pixels = icon_cache::read_icon_file(*file);
   if (!pixels) return std::nullopt;
-  return icon_cache::store_icon(source, cache_folder, pixels->width, pixels->height, pixels->rgba);
+  return icon_cache::store_icon(*file, cache_folder, pixels->width, pixels->height, pixels->rgba);
 }
 
 std::vector<models::InstalledAppInfo> list_installed_apps(const Sources& sources) {
@@ -91,7 +74,7 @@ std::vector<models::InstalledAppInfo> list_installed_apps(const Sources& sources
 
     std::optional<std::string> icon;
     if (sources.icon_cache) {
-      icon = entry_icon(target ? *target : entry.file_path, entry.icon, *sources.icon_cache);
+      icon = entry_icon(entry.icon, *sources.icon_cache);
     }
     apps.push_back({name, target, entry.file_path, icon});
   }

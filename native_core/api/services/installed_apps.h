@@ -33,8 +33,8 @@ std::optional<std::string> resolve_shortcut(const std::string& desktop_file);
 std::vector<models::InstalledAppInfo> list_installed_apps(const Sources& sources);
 std::vector<models::InstalledAppInfo> list_installed_apps();
 
-/// The cached PNG of an entry's icon: `source` names it in the cache, `icon` is its "Icon" key.
-std::optional<std::string> entry_icon(std::string_view source, const std::string& icon,
-                                      const std::string& cache_folder);
+/// The cached PNG of an entry's icon, `icon` its "Icon" key. The icon file it finds names it in
+/// the cache, not the program: every Flatpak entry starts the same one with icons of its own.
+std::optional<std::string> entry_icon(const std::string& icon, const std::string& cache_folder);
 
 }  // namespace native_core::api::services::installed_apps

@@ -74,6 +74,11 @@ int main() {
     return 1;
   }
   platform::xrandr::VirtualOutputs outputs("");
+  // A driver before this one that was killed left its monitors on the screen: they go first.
+  if (auto swept = outputs.show({}); !swept) {
+    std::fprintf(stderr, "What an earlier driver left cannot be taken off: %s\n",
+                 swept.error().text.c_str());
+  }
   vd::DriverServer server([&](const std::vector<vd::DriverMonitor>& monitors) {
     if (auto shown = outputs.show(monitors_to_show(monitors)); !shown) {
       std::fprintf(stderr, "Not every monitor could be shown: %s\n", shown.error().text.c_str());

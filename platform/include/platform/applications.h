@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "platform/error.h"
 
 namespace platform {
 
@@ -28,16 +28,19 @@ struct DesktopEntry {
 };
 
 /// Reads the entry; `locale` is a POSIX locale name ("de_DE.UTF-8@euro", "C") that picks the
-/// localised "Name[...]". Fails with a text when there is no "[Desktop Entry]" group.
-tl::expected<DesktopEntry, std::string> parse_desktop_entry(std::string_view text,
-                                                            std::string_view locale);
+/// localised "Name[...]". Fails (Failed) when there is no "[Desktop Entry]" group.
+Result<DesktopEntry> parse_desktop_entry(std::string_view text, std::string_view locale);
+
+/// The entry of the ".desktop" file at `path`, with its `file_path` set; none when it is no
+/// regular file of at most 1 MiB or does not parse.
+std::optional<DesktopEntry> read_desktop_entry(const std::string& path, std::string_view locale);
 
 /// The argument vector of the entry's "Exec" key with its field codes expanded: %f %u take the
 /// first of `files`, %F %U all of them, %i the icon ("--icon", icon), %c the name, %k the file
 /// path, %% a percent sign; the deprecated codes are dropped. Fails on bad quoting, an unknown
-/// field code or an empty command.
-tl::expected<std::vector<std::string>, std::string> exec_arguments(
-    const DesktopEntry& entry, const std::vector<std::string>& files = {});
+/// field code or an empty command (Failed).
+Result<std::vector<std::string>> exec_arguments(const DesktopEntry& entry,
+                                                const std::vector<std::string>& files = {});
 
 /// Where the program stands in an Exec argument vector: past an "env" prefix and its
 /// assignments; the vector's size when nothing follows them.
@@ -58,7 +61,8 @@ std::vector<std::string> application_folders();
 
 /// Every entry below the folders, depth first, each folder's names in byte order. An entry
 /// whose desktop id was already met in a more important place is shadowed and left out (so a
-/// user's hidden entry removes the system's). Unreadable folders and files are skipped.
+/// user's hidden entry removes the system's). Unreadable folders and files are skipped, and a
+/// folder met again (through a link) is not walked a second time.
 std::vector<DesktopEntry> scan_desktop_entries(const std::vector<std::string>& folders,
                                                std::string_view locale);
 

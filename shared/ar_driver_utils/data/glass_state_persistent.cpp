@@ -52,6 +52,7 @@ void GlassStatePersistent::ensure_default_axis_pairs() {
 void GlassStatePersistent::reset_keeping_name() {
   GlassStatePersistent fresh = default_for({});
   fresh.name = std::move(name);
+  fresh.unknown_members = std::move(unknown_members);  // not ours to reset
   *this = std::move(fresh);
 }
 

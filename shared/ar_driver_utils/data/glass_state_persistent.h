@@ -45,6 +45,8 @@ struct GlassStatePersistent {
   bool auto_electrochromic_film = false;
   std::vector<AxisPair> axis_pairs = default_axis_pairs();
   bool has_completed_imu_onboarding = false;
+  /// What a newer build wrote into the file, kept for it.
+  common_kox::json::UnknownMembers unknown_members;
 
   static auto json_schema() {
     namespace json = common_kox::json;

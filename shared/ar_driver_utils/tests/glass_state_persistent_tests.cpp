@@ -84,6 +84,26 @@ TEST(GlassStatePersistentJson, compact_form_and_round_trips) {
   EXPECT_EQ(json::from_json<GlassStatePersistent>(pretty), state);
 }
 
+TEST(GlassStatePersistentJson, members_of_a_newer_build_are_written_back_after_the_known_ones) {
+  const std::string newer = "{" + std::string(kRequiredKeys) +
+                            R"(,"newer_version_field":{"levels":[1, 2.50]},"name":"Air",)"
+                            R"("also_new":"x"})";
+  auto read = json::from_json<GlassStatePersistent>(newer);
+  ASSERT_TRUE(read.has_value()) << read.error().text;
+  EXPECT_EQ(read->name, "Air");
+  const std::string written = json::to_json(*read);
+  EXPECT_NE(written.find(R"("has_completed_imu_onboarding":false,)"
+                         R"("newer_version_field":{"levels":[1, 2.50]},"also_new":"x"})"),
+            std::string::npos)
+      << written;
+  // A reset leaves them too: they are the newer build's, not this one's.
+  read->reset_keeping_name();
+  EXPECT_EQ(json::from_json<GlassStatePersistent>(json::to_json(*read, json::Style::Pretty))
+                ->unknown_members,
+            (json::UnknownMembers{{"newer_version_field", R"({"levels":[1, 2.50]})"},
+                                  {"also_new", R"("x")"}}));
+}
+
 TEST(GlassStatePersistentJson, missing_keys_take_their_defaults_or_fail) {
   auto only_required =
       json::from_json<GlassStatePersistent>("{" + std::string(kRequiredKeys) + "}");

@@ -103,11 +103,11 @@ TEST(UsbModels, product_ids_give_models_with_their_display_names) {
 }
 
 TEST(UsbModels, unknown_product_ids_give_their_error_texts) {
-  EXPECT_EQ(xreal_model_from_product_id(0x0433).error(), "unsupported XREAL product");
-  EXPECT_EQ(xreal_model_from_product_id(0x0435).error(), "unsupported XREAL product");
-  EXPECT_EQ(xreal_one_model_from_product_id(0x043B).error(), "unsupported XREAL ONE product");
-  EXPECT_EQ(xreal_one_model_from_product_id(0x0423).error(), "unsupported XREAL ONE product");
-  EXPECT_EQ(viture_model_from_product_id(0x1012).error(), "Unknown Viture product");
+  EXPECT_EQ(xreal_model_from_product_id(0x0433).error().text, "unsupported XREAL product");
+  EXPECT_EQ(xreal_model_from_product_id(0x0435).error().text, "unsupported XREAL product");
+  EXPECT_EQ(xreal_one_model_from_product_id(0x043B).error().text, "unsupported XREAL ONE product");
+  EXPECT_EQ(xreal_one_model_from_product_id(0x0423).error().text, "unsupported XREAL ONE product");
+  EXPECT_EQ(viture_model_from_product_id(0x1012).error().text, "Unknown Viture product");
   EXPECT_FALSE(is_supported_viture_product(0x35CA, 0x1012));
 }
 

@@ -332,6 +332,12 @@ void write_fields(Writer& w, const C& value, const std::tuple<F...>& fields) {
          ...);
       },
       fields);
+  if constexpr (KeepsUnknownMembers<C>) {
+    for (const auto& [key, text] : value.unknown_members) {
+      w.key(key);
+      w.raw(text);
+    }
+  }
   w.end_object();
 }
 
@@ -407,6 +413,7 @@ bool read_fields(Reader& r, C& out, const std::tuple<F...>& fields, std::string_
     return ok && (ended || r.end_array());
   }
   if (!r.begin_object(what)) return false;
+  if constexpr (KeepsUnknownMembers<C>) out.unknown_members.clear();
   std::uint64_t seen = 0;
   std::string_view key;
   bool more = false;
@@ -415,7 +422,14 @@ bool read_fields(Reader& r, C& out, const std::tuple<F...>& fields, std::string_
     if (!more) break;
     const std::size_t index = field_index(fields, key);
     if (index == n) {
-      if (!r.skip_value()) return false;
+      if constexpr (KeepsUnknownMembers<C>) {
+        std::string name(key);  // the key's view ends with the next string read
+        std::string_view text;
+        if (!r.read_raw_value(text)) return false;
+        out.unknown_members.emplace_back(std::move(name), std::string(text));
+      } else if (!r.skip_value()) {
+        return false;
+      }
       continue;
     }
     const std::uint64_t bit = std::uint64_t{1} << index;

@@ -486,6 +486,14 @@ bool Reader::end_array() {
   return true;
 }
 
+bool Reader::read_raw_value(std::string_view& out) {
+  skip_white_space();
+  const std::size_t start = pos_;
+  if (!skip_value()) return false;
+  out = text_.substr(start, pos_ - start);
+  return true;
+}
+
 bool Reader::skip_value() {
   switch (peek()) {
     case '{': {

@@ -75,6 +75,8 @@ class Reader {
 
   /// Reads and drops one well-formed value.
   bool skip_value();
+  /// Reads one well-formed value and gives its text as it stands in the input.
+  bool read_raw_value(std::string_view& out);
   /// Only white space may follow the value.
   bool finish();
 

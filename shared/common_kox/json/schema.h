@@ -15,12 +15,15 @@
 // struct per variant, each with `static auto json_variant()` (`unit`, `newtype`, `tuple_variant`
 // or `struct_variant`), and carry `static constexpr std::string_view json_name`.
 
+#include <concepts>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace common_kox::json {
 
@@ -54,6 +57,16 @@ template <class C, class M, class D>
 Field<C, M> field(std::string_view name, M C::*member, D&& default_value) {
   return {name, member, Missing::Default, M(std::forward<D>(default_value))};
 }
+
+/// Members of a record's object that its fields do not name, by key, each with its JSON text as
+/// read. A record that holds them in a member `unknown_members` writes them back after its
+/// fields, so that a file written by a newer build keeps what this build does not know.
+using UnknownMembers = std::vector<std::pair<std::string, std::string>>;
+
+template <class C>
+concept KeepsUnknownMembers = requires(C c) {
+  { c.unknown_members } -> std::same_as<UnknownMembers&>;
+};
 
 /// The fields of a record, in declaration order, under the record's name ("struct <name>").
 template <class... F>

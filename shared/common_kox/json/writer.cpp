@@ -171,6 +171,11 @@ void Writer::string(std::string_view value) {
   append_quoted(out_, value);
 }
 
+void Writer::raw(std::string_view json_text) {
+  before_value();
+  out_ += json_text;
+}
+
 void Writer::fail() { failed_ = true; }
 
 void Writer::unsigned_integer(std::uint64_t value) {

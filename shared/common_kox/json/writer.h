@@ -34,6 +34,8 @@ class Writer {
   void null();
   void boolean(bool value);
   void string(std::string_view value);
+  /// A value given as JSON text that a reader took whole (`Reader::read_raw_value`).
+  void raw(std::string_view json_text);
   void unsigned_integer(std::uint64_t value);
   void signed_integer(std::int64_t value);
   /// Shortest text that reads back to the same 32-bit value; null when not finite.

@@ -10,9 +10,11 @@
 namespace common_kox::logging {
 namespace {
 
-// Errors of an open that say something other than a regular file stands there: a link
-// (O_NOFOLLOW), a FIFO without a reader (O_NONBLOCK), a folder.
-bool not_a_file_error(int error) { return error == ELOOP || error == ENXIO || error == EISDIR; }
+// Errors of an open that say something other than a file of the log's own stands there: a link
+// (O_NOFOLLOW), a FIFO without a reader (O_NONBLOCK), a folder, a hard link to another file.
+bool not_a_file_error(int error) {
+  return error == ELOOP || error == ENXIO || error == EISDIR || error == EMLINK;
+}
 
 bool set_aside(const std::filesystem::path& path) {
   auto kept = path;
@@ -20,15 +22,17 @@ bool set_aside(const std::filesystem::path& path) {
   return ::rename(path.c_str(), kept.c_str()) == 0;
 }
 
-// The regular file at `path`, or -1 with errno set; a FIFO or device opens and is refused here.
+// The regular file at `path`, or -1 with errno set; a FIFO or device opens and is refused here,
+// and so is a file with a second name, whose other name would be truncated and narrowed with it.
 int open_regular(const std::filesystem::path& path, int flags) {
   const int fd =
       ::open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular || info.st_nlink > 1) {
     ::close(fd);
-    errno = ENXIO;
+    errno = regular ? EMLINK : ENXIO;
     return -1;
   }
   return fd;

@@ -71,10 +71,26 @@ TEST(BaseStorageDirectory, does_not_create_the_folder) {
 }
 
 TEST(UiSocketName, is_the_socket_in_the_runtime_folder) {
-  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
-  EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
-  test_support::ScopedEnv slash("XDG_RUNTIME_DIR", "/run/user/1000/");
-  EXPECT_EQ(ui_socket_name(), "/run/user/1000/orvelxr.sock");
+  test_support::TempFolder run;  // made 0700
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", run.path().string());
+  EXPECT_EQ(ui_socket_name(), (run / "orvelxr.sock").string());
+  test_support::ScopedEnv slash("XDG_RUNTIME_DIR", run.path().string() + "/");
+  EXPECT_EQ(ui_socket_name(), (run / "orvelxr.sock").string());
+}
+
+TEST(UiSocketName, a_runtime_folder_others_may_enter_gives_way_to_a_private_one) {
+  test_support::TempFolder temp;
+  test_support::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  const fs::path fallback = temp.path() / fmt::format("orvelxr-{}", getuid()) / "orvelxr.sock";
+  fs::create_directory(temp / "shared");
+  chmod((temp / "shared").c_str(), 01777);  // like /tmp: anyone may plant our names first
+  fs::create_directory(temp / "open");
+  chmod((temp / "open").c_str(), 0755);
+  for (const fs::path& folder : {temp / "shared", temp / "open", temp / "missing"}) {
+    SCOPED_TRACE(folder.string());
+    test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
+    EXPECT_EQ(ui_socket_name(), fallback.string());
+  }
 }
 
 TEST(UiSocketName, without_a_runtime_folder_makes_a_private_one_under_the_temp_folder) {
@@ -143,13 +159,20 @@ TEST(UiSocketName, refuses_a_fallback_folder_of_another_user) {
 }
 
 TEST(UiSocketName, refuses_a_path_too_long_for_a_socket_address) {
-  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR",
-                                  "/" + std::string(95, 'r'));  // 96 + 13 = 109 bytes
+  test_support::TempFolder temp;
+  // A private runtime folder whose path has `length` characters.
+  const auto runtime_of_length = [&](std::size_t length) {
+    const std::size_t base = temp.path().string().size() + 1;
+    const fs::path folder = temp.path() / std::string(length - base, 'r');
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0700);
+    return folder.string();
+  };
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_of_length(96));  // 96 + 13 = 109
   auto name = ui_socket_name();
   ASSERT_FALSE(name);
   EXPECT_EQ(name.error().kind, StorageError::Kind::TooLong);
-  test_support::ScopedEnv fits("XDG_RUNTIME_DIR",
-                               "/" + std::string(93, 'r'));  // 94 + 13 = 107 bytes
+  test_support::ScopedEnv fits("XDG_RUNTIME_DIR", runtime_of_length(94));  // 94 + 13 = 107 bytes
   EXPECT_TRUE(ui_socket_name());
 }
 

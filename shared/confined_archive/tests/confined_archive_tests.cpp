@@ -101,6 +101,26 @@ TEST(ConfinedArchive, an_archive_cut_short_is_reported_damaged_not_as_a_write_fa
   EXPECT_EQ(done.error().text, "a damaged entry: engine.so");
 }
 
+TEST(ConfinedArchive, a_sparse_entry_counts_with_its_holes_against_the_budget) {
+  test_support::TempFolder temp;
+  temp.write("made/holes", "");
+  std::filesystem::resize_file(temp / "made/holes", std::uintmax_t{64} << 20);
+  test_support::ChildProcess tar("/usr/bin/tar",
+                                 {"-C", (temp / "made").string(), "--sparse", "-czf",
+                                  (temp / "sparse.tar.gz").string(), "holes"});
+  ASSERT_EQ(tar.wait(std::chrono::seconds(30)), std::optional<int>(0)) << tar.err();
+  ASSERT_LT(std::filesystem::file_size(temp / "sparse.tar.gz"), 4096u)
+      << "the holes are not stored";
+  std::filesystem::create_directories(temp / "into");
+  const auto done = unpack(temp / "sparse.tar.gz", temp / "into", {.maxBytes = 1 << 20});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().kind, ArchiveError::Kind::TooLarge) << done.error().text;
+
+  std::filesystem::create_directories(temp / "roomy");
+  ASSERT_TRUE(unpack(temp / "sparse.tar.gz", temp / "roomy", {.maxBytes = std::int64_t{65} << 20}));
+  EXPECT_EQ(std::filesystem::file_size(temp / "roomy/holes"), std::uintmax_t{64} << 20);
+}
+
 TEST(ConfinedArchive, limits_and_files_that_are_no_archive_fail) {
   test_support::TempFolder temp;
   write_archive(temp / "big", {{"a", std::string(5000, 'a')}, {"b", "b"}, {"c", "c"}});

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,38 @@ TEST(IconCache, svg_icons_are_drawn_into_the_caches_square) {
   folder.write("broken.svg", "<svg");
   EXPECT_EQ(read_icon_file((folder / "broken.svg").string()), std::nullopt);
   EXPECT_EQ(read_icon_file((folder / "missing.svg").string()), std::nullopt);
+}
+
+// 50 squares under a morphology filter of a huge radius: a few kilobytes that take librsvg many
+// seconds to draw.
+std::string slow_svg() {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)"
+                    R"(<filter id="f"><feMorphology operator="dilate" radius="1000"/></filter>)";
+  for (int i = 0; i < 50; ++i) {
+    svg += fmt::format(R"svg(<rect x="{}" y="{}" width="200" height="200" filter="url(#f)"/>)svg",
+                       i, i);
+  }
+  return svg + "</svg>";
+}
+
+TEST(IconCache, an_svg_icon_that_draws_too_long_is_given_up_and_the_next_one_drawn) {
+  test_support::TempFolder folder;
+  folder.write("slow.svg", slow_svg());
+  folder.write("plain.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                            R"(<rect width="8" height="8" fill="#00ff00"/></svg>)");
+  EXPECT_EQ(read_icon_file((folder / "slow.svg").string()), std::nullopt);
+  const auto plain = read_icon_file((folder / "plain.svg").string());
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(std::vector<int>(plain->rgba.begin(), plain->rgba.begin() + 4),
+            (std::vector<int>{0, 255, 0, 255}));
+
+  // A stop request ends the wait for a drawing of any deadline.
+  const std::string svg = slow_svg();
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(svg.data()),
+                                             svg.size());
+  std::stop_source stop;
+  std::jthread stopper([&] { stop.request_stop(); });
+  EXPECT_EQ(rasterize_svg(bytes, 64, stop.get_token(), std::chrono::hours(1)), std::nullopt);
 }
 
 }  // namespace

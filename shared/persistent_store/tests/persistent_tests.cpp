@@ -168,16 +168,20 @@ TEST_F(PersistentTest, what_is_no_settings_file_is_kept_aside_and_replaced_by_th
   EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
-TEST_F(PersistentTest, link_to_a_regular_file_is_read_and_written_through) {
+TEST_F(PersistentTest, link_to_a_regular_file_is_read_and_then_replaced_by_a_file_of_its_own) {
   fs::create_directories(file().parent_path());
   const auto target = temp_.path() / "dotfiles.json";
-  write_file(target, R"({"label":"linked","speed":3})");
+  const std::string linked = R"({"label":"linked","speed":3})";
+  write_file(target, linked);
+  fs::permissions(target, fs::perms(0644));
   fs::create_symlink(target, file());
   auto p = open();
   EXPECT_EQ(p.get(), (Settings{"linked", 3.0f, false}));
   ASSERT_TRUE(p.update([](Settings& s) { s.flag = true; }));
-  EXPECT_TRUE(fs::is_symlink(file()));
-  EXPECT_EQ(json::from_json<Settings>(read_file(target))->flag, true);
+  EXPECT_FALSE(fs::is_symlink(file()));
+  EXPECT_EQ(json::from_json<Settings>(read_file(file()))->flag, true);
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms(0600));
+  EXPECT_EQ(read_file(target), linked) << "what the link led to is left as it was";
 }
 
 TEST_F(PersistentTest, opening_removes_temporaries_of_interrupted_saves_by_dead_processes) {

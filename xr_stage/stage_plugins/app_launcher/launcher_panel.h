@@ -4,12 +4,14 @@
 // button they are made of, and the hover growth of both.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "engine/app/frame_demand.h"
 #include "engine/assets/assets.h"
 #include "engine/ecs/observer.h"
 #include "engine/ecs/world.h"
@@ -108,16 +110,33 @@ void toggle_launcher_panel(engine::ecs::World& world) {
 glm::vec2 label_quad_size(glm::vec2 pixels, float metres_per_pixel,
                           std::optional<float> max_width = std::nullopt);
 
-/// Moves every `HoverScale`'s `current` towards its `target` by min(dt × 14, 1) of the gap and
-/// scales the entity by it.
+/// Moves every `HoverScale`'s `current` towards its `target` by min(dt × 14, 1) of the gap, dt
+/// capped as an easing step is, and scales the entity by it; while one is on its way the next
+/// frame comes at the next refresh.
 template <class HoverScale>
 void animate_hover(engine::ecs::World& world) {
-  const auto* time = world.get_resource<engine::time::Time>();
-  const float k = std::min((time ? time->delta_secs() : 0.0f) * 14.0f, 1.0f);
+  constexpr float kSettled = 1e-3f;
+  const float k = std::min(
+      engine::time::easing_step_secs(world.get_resource<engine::time::Time>()) * 14.0f, 1.0f);
+  bool easing = false;
+  for (auto [e, hover, transform] :
+       world.query<const HoverScale, const engine::transform::Transform>()) {
+    if (hover.current != hover.target || transform.scale != glm::vec3(hover.current)) {
+      easing = true;
+      break;
+    }
+  }
+  if (!easing) return;
+  bool moving = false;
   for (auto [e, hover, transform] : world.query<HoverScale, engine::transform::Transform>()) {
-    hover.current += (hover.target - hover.current) * k;
+    if (hover.current != hover.target) {
+      hover.current += (hover.target - hover.current) * k;
+      if (std::fabs(hover.target - hover.current) < kSettled) hover.current = hover.target;
+      moving = moving || hover.current != hover.target;
+    }
     transform.scale = glm::vec3(hover.current);
   }
+  if (moving) engine::app::request_next_frame(world);
 }
 
 /// The hover observers' work: the target of the entity's `HoverScale`, if it has one.

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "platform/input_injection.h"
@@ -158,7 +159,11 @@ void process_hand_gestures(World& world) {
       state.thumbs_up_release_secs.erase(i);
       float& hold = state.thumbs_up_hold_secs[i];
       hold += dt;
-      if (hold < kThumbsUpHoldSecs) continue;
+      if (hold < kThumbsUpHoldSecs) {
+        // The hold ends at its time even when no new detection wakes the loop then.
+        engine::app::request_update_in_secs(world, kThumbsUpHoldSecs - hold);
+        continue;
+      }
       if (elapsed - state.last_recenter_secs >= kRecenterIntervalSecs) {
         log()->info("Hand gesture: thumbs up hold -> recenter");
         world.write_message(data::HotKeyEvent{common_kox::data::HotKeyAction::Recenter});
@@ -168,7 +173,10 @@ void process_hand_gestures(World& world) {
     } else {
       float& release = state.thumbs_up_release_secs[i];
       release += dt;
-      if (release < kThumbsUpReleaseSecs) continue;
+      if (release < kThumbsUpReleaseSecs) {
+        engine::app::request_update_in_secs(world, kThumbsUpReleaseSecs - release);
+        continue;
+      }
       state.thumbs_up_hold_secs.erase(i);
       state.thumbs_up_release_secs.erase(i);
     }
@@ -270,6 +278,8 @@ void process_hand_victory_scroll(World& world) {
       lock = VictoryScrollLock::Neutral;
       state.victory_travel = 0.0f;
       state.victory_still_secs = 0.0f;
+    } else {
+      engine::app::request_update_in_secs(world, kVictoryStillSecs - state.victory_still_secs);
     }
   } else if (along) {
     state.victory_still_secs = 0.0f;

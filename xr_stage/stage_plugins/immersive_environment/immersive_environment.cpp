@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/material.h"
 #include "engine/transform/transform.h"
@@ -133,12 +134,17 @@ void start_load(World& world, Entity entity, const std::string& path, bool image
   load->entity = entity;
   load->path = path;
   PendingLoad* shared = load.get();
-  load->worker = std::jthread([shared, path, image, limits] {
-    Loaded loaded = image ? Loaded(load_environment_image(path, limits))
-                          : Loaded(load_gltf_scene(path, limits));
-    const std::lock_guard lock(shared->mutex);
-    shared->result = std::move(loaded);
-  });
+  // A finished file wakes a loop that sleeps, so that it shows at the next refresh.
+  load->worker =
+      std::jthread([shared, path, image, limits, wake = engine::app::frame_notifier(world)] {
+        Loaded loaded = image ? Loaded(load_environment_image(path, limits))
+                              : Loaded(load_gltf_scene(path, limits));
+        {
+          const std::lock_guard lock(shared->mutex);
+          shared->result = std::move(loaded);
+        }
+        if (wake) wake();
+      });
   world.init_resource<ImmersiveLoads>().pending.push_back(std::move(load));
 }
 

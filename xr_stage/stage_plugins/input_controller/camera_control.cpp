@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -57,29 +58,41 @@ const glm::vec3 kZ{0.0f, 0.0f, 1.0f};
 glm::quat about(float angle, const glm::vec3& axis) { return glm::angleAxis(angle, axis); }
 
 // Ctrl or Cmd with a letter is a shortcut (Ctrl+Shift+A opens the apps launcher), so the letter
-// does not walk as well, unless the walk's own chord holds that modifier.
-bool walk_held(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys, Action action) {
-  if (!data::bindings_held(map, action, keys)) return false;
+// does not walk as well, unless the walk's own chord holds that modifier. A chord that was held
+// in a frame that also saw such a modifier (down, held or up, in whatever order) stays a
+// shortcut until its keys come up: the modifier may come up before the letter does.
+using ShortcutChords = std::set<Action>;
+
+bool walk_held(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys, Action action,
+               ShortcutChords& shortcuts) {
+  if (!data::bindings_held(map, action, keys)) {
+    shortcuts.erase(action);
+    return false;
+  }
   const auto chord = data::action_bindings(map, action);
   for (const KeyCode modifier :
        {KeyCode::ControlLeft, KeyCode::ControlRight, KeyCode::SuperLeft, KeyCode::SuperRight}) {
-    if (keys.pressed(modifier) && std::find(chord->begin(), chord->end(), modifier) == chord->end())
-      return false;
+    if (data::held_in_frame(keys, modifier) &&
+        std::find(chord->begin(), chord->end(), modifier) == chord->end()) {
+      shortcuts.insert(action);
+    }
   }
-  return true;
+  return !shortcuts.count(action);
 }
 
 // One of −1, 0, +1 from a pair of opposite actions.
 float axis(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys, Action plus,
-           Action minus) {
-  const bool p = walk_held(map, keys, plus);
-  const bool m = walk_held(map, keys, minus);
+           Action minus, ShortcutChords& shortcuts) {
+  const bool p = walk_held(map, keys, plus, shortcuts);
+  const bool m = walk_held(map, keys, minus, shortcuts);
   return p == m ? 0.0f : (p ? 1.0f : -1.0f);
 }
 
-glm::vec3 movement_input_direction(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys) {
-  return {axis(map, keys, Action::Right, Action::Left), axis(map, keys, Action::Up, Action::Down),
-          axis(map, keys, Action::Forward, Action::Back)};
+glm::vec3 movement_input_direction(const data::KeyBindings& map, const ButtonInput<KeyCode>& keys,
+                                   ShortcutChords& shortcuts) {
+  return {axis(map, keys, Action::Right, Action::Left, shortcuts),
+          axis(map, keys, Action::Up, Action::Down, shortcuts),
+          axis(map, keys, Action::Forward, Action::Back, shortcuts)};
 }
 
 void follow_input(InputControllableEntity& controlled, const glm::vec3& v, float speed) {
@@ -129,7 +142,7 @@ FrameInput read_frame(World& world, const data::InputController& settings,
     in.delta = std::min(t->delta_secs(), 0.1f);
     in.elapsed = static_cast<float>(t->elapsed_secs());
   }
-  in.dir = movement_input_direction(settings.key_bindings, keys);
+  in.dir = movement_input_direction(settings.key_bindings, keys, world.local<ShortcutChords>());
   return in;
 }
 

@@ -147,7 +147,12 @@ void spawn_button(World& world, Entity root, const panel::ButtonMeshes& look, fl
 
 void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& world) {
   auto& catalog = world.init_resource<AppCatalog>();
-  if (catalog.apps.empty()) catalog.apps = windows_apps::scanner::scan_installed_apps();
+  // While the first scan is on its way its result fills the panel; a rescan here would hold
+  // the frame for as long as the scan takes.
+  if (catalog.apps.empty() && !catalog.scanning) {
+    catalog.apps = windows_apps::scanner::scan_installed_apps();
+  }
+  const bool awaits_catalog = catalog.scanning;
   const auto previous = panel::despawn_previous_roots<LinuxAppLauncherRoot>(world);
   const auto pose = previous ? previous : panel::pose_in_front_of_camera(world, false);
   if (!pose) {
@@ -202,6 +207,17 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
   auto& open = world.resource_mut<LinuxAppLauncherState>();
   open.is_open = true;
   open.root = root;
+  open.awaits_catalog = awaits_catalog;
+}
+
+// An open panel that was built while the catalog was still being scanned shows it once it is in.
+void rebuild_when_catalog_arrives(World& world) {
+  const auto& state = world.resource<LinuxAppLauncherState>();
+  if (!state.is_open || !state.awaits_catalog) return;
+  const auto* catalog = world.get_resource<AppCatalog>();
+  if (catalog && catalog->scanning) return;
+  world.resource_mut<LinuxAppLauncherState>().awaits_catalog = false;
+  world.commands().trigger(data::OpenLinuxAppLauncherTrigger{});
 }
 
 void observe_close_launcher(Trigger<data::CloseLinuxAppLauncherTrigger>, World& world) {
@@ -287,6 +303,7 @@ void LinuxAppLauncherPlugin::build(engine::app::App& app) {
   app.add_observer(observe_next_page);
   app.add_observer(observe_prev_page);
   app.add_systems(engine::app::Update, animate_launcher_hover);
+  app.add_systems(engine::app::Update, rebuild_when_catalog_arrives);
 }
 
 }  // namespace xr_stage::stage_plugins::linux_app_launcher

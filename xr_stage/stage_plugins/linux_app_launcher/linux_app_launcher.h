@@ -27,6 +27,8 @@ struct LinuxAppLauncherState {
   std::optional<engine::ecs::Entity> root;
   std::size_t page = 0;
   bool is_open = false;
+  /// The panel was built before the catalog's first scan arrived: it is built again then.
+  bool awaits_catalog = false;
 };
 
 /// Resource: icon images by the file they were loaded from; kept for the renderer's life.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/frame_demand.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
@@ -103,6 +104,7 @@ void setup_passthrough(World& world) {
   channels.enabled->store(tuning.enabled);
   channels.config->lock([&](hd::DetectorConfig& c) { c = detector_config(tuning); });
   channels.detector_ready->store(!hand_tracking);
+  channels.wake = engine::app::frame_notifier(world);
 
   auto camera =
       start_passthrough_camera(uid, index, channels, hand_tracking, detector_builder(world));

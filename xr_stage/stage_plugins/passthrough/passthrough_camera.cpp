@@ -99,7 +99,8 @@ std::optional<PassthroughCameraHandle> start_passthrough_camera(
     try {
       handle.detect_thread.emplace(run_passthrough_hand_detect_thread, detect_frame,
                                    channels.results, handle.stop, channels.enabled, channels.config,
-                                   channels.detector_ready, std::move(build_detector));
+                                   channels.detector_ready, std::move(build_detector),
+                                   channels.wake);
     } catch (const std::exception&) {
       // The camera runs without detection; the ready flag stays false.
     }
@@ -109,7 +110,7 @@ std::optional<PassthroughCameraHandle> start_passthrough_camera(
   try {
     handle.camera_thread.emplace(run_passthrough_camera_thread, selector, handle.latest_image,
                                  detect_frame, handle.stop, handle.open_failed, channels.enabled,
-                                 channels.config, hand_tracking);
+                                 channels.config, hand_tracking, channels.wake);
   } catch (const std::exception&) {
     stop_passthrough_camera(handle);  // a started detection thread then ends by itself
     return std::nullopt;
@@ -132,12 +133,13 @@ void run_passthrough_camera_thread(std::string selector,
                                    Cell<std::optional<PassthroughRgbaFrame>> latest_image,
                                    Cell<std::optional<hd::CameraFrame>> detect_frame, Flag stop,
                                    Flag open_failed, Flag enabled, Cell<hd::DetectorConfig> config,
-                                   bool hand_tracking) {
+                                   bool hand_tracking, std::function<void()> wake) {
   name_this_thread("passthrough-cam");
   auto opened = hd::open_camera(selector);
   if (!opened) {
     log()->error("{}", camera_failure_notice(selector));
     open_failed->store(true);
+    if (wake) wake();  // the failure is told in the AR space
     return;
   }
   log()->info("Passthrough camera stream opened on index {} ({}x{})", opened->index, opened->width,
@@ -164,6 +166,7 @@ void run_passthrough_camera_thread(std::string selector,
                                  dimension(frame.rows)};
     latest_image->lock(
         [&](std::optional<PassthroughRgbaFrame>& slot) { slot = std::move(picture); });
+    if (wake) wake();
     if (hand_tracking && enabled->load()) {
       hd::copy_frame(detection_copy, frame);
       detect_frame->lock([&](std::optional<hd::CameraFrame>& slot) {
@@ -177,21 +180,26 @@ void run_passthrough_camera_thread(std::string selector,
 void run_passthrough_hand_detect_thread(Cell<std::optional<hd::CameraFrame>> detect_frame,
                                         Cell<HandDetections> results, Flag stop, Flag enabled,
                                         Cell<hd::DetectorConfig> config, Flag detector_ready,
-                                        DetectorBuilder build_detector) {
+                                        DetectorBuilder build_detector,
+                                        std::function<void()> wake) {
   name_this_thread("passthrough-han");
   hd::DetectorConfig seen;  // the fall-back values when the cell is poisoned
   config->lock([&](const hd::DetectorConfig& c) { seen = c; });
   auto detector = init_hand_detector(build_detector, neutral_brightness(seen));
   detector_ready->store(true);
+  if (wake) wake();  // the loading notice goes
   if (!detector) return;
   log()->info("Passthrough hand detector ready");
 
   while (!stop->load()) {
     if (!enabled->load()) {
-      results->lock([](HandDetections& r) {
+      bool cleared = false;
+      results->lock([&](HandDetections& r) {
         if (r.hands.empty() && r.frame_width == 0 && r.frame_height == 0) return;
         r = {{}, 0, 0, r.sequence + 1};
+        cleared = true;
       });
+      if (cleared && wake) wake();
       detect_frame->lock([](std::optional<hd::CameraFrame>& slot) { slot.reset(); });
       std::this_thread::sleep_for(kPausedPause);
       continue;
@@ -215,6 +223,7 @@ void run_passthrough_hand_detect_thread(Cell<std::optional<hd::CameraFrame>> det
     auto hands = detector->detect(*frame);
     if (hands) {
       replace_results(results, std::move(*hands), dimension(frame->cols), dimension(frame->rows));
+      if (wake) wake();
     } else {
       log()->warn("Passthrough hand detection failed: {}", hands.error().display());
     }

@@ -4,6 +4,7 @@
 // cells that hold the newest value; a stop flag ends both, and nothing ever waits for them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -64,17 +65,18 @@ std::string camera_failure_notice(const std::string& selector);
 /// flag again.
 void stop_passthrough_camera(PassthroughCameraHandle& camera);
 
-/// Body of the camera thread.
+/// Body of the camera thread; `wake` (may be empty) is called after each new picture.
 void run_passthrough_camera_thread(std::string selector,
                                    Cell<std::optional<PassthroughRgbaFrame>> latest_image,
                                    Cell<std::optional<hd::CameraFrame>> detect_frame, Flag stop,
                                    Flag open_failed, Flag enabled, Cell<hd::DetectorConfig> config,
-                                   bool hand_tracking);
+                                   bool hand_tracking, std::function<void()> wake);
 
-/// Body of the detection thread.
+/// Body of the detection thread; `wake` (may be empty) is called after each new result and
+/// once the detector is ready.
 void run_passthrough_hand_detect_thread(Cell<std::optional<hd::CameraFrame>> detect_frame,
                                         Cell<HandDetections> results, Flag stop, Flag enabled,
                                         Cell<hd::DetectorConfig> config, Flag detector_ready,
-                                        DetectorBuilder build_detector);
+                                        DetectorBuilder build_detector, std::function<void()> wake);
 
 }  // namespace xr_stage::stage_plugins::passthrough

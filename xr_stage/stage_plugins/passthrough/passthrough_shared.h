@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -97,6 +98,8 @@ struct PassthroughHandTrackingChannels {
   Flag enabled = make_flag(true);
   Cell<hd::DetectorConfig> config = make_cell<hd::DetectorConfig>();
   Flag detector_ready = make_flag(false);
+  /// Wakes the engine's loop when a picture, a detection or the ready flag is new; empty: none.
+  std::function<void()> wake;
 };
 
 /// Marks the plane in front of the 3D camera: the camera picture, or with hand tracking alone the

@@ -226,7 +226,6 @@ void on_rendering_chrome_btn_click(Trigger<Pointer<picking::Click>> t, World& wo
 
 // Grows a bar while it is hovered or its panel grabbed, and shrinks it after the hold time.
 void animate_rendering_chrome_bar_expansion(World& world) {
-  const float dt = chrome_frame_seconds(world);
   std::vector<Entity> bars;
   for (auto [e, bar] : world.query<const RenderingChromeBar>()) bars.push_back(e);
   for (const Entity e : bars) {
@@ -235,10 +234,8 @@ void animate_rendering_chrome_bar_expansion(World& world) {
     if (!info) continue;
     const bool held = bar.hovered || chrome_panel_grabbed(world, bar.panel);
     const bool moving =
-        grow_chrome_bar(bar.expansion, bar.target_expansion, bar.hold_timer, held, dt);
+        step_chrome_bar(world, bar.expansion, bar.target_expansion, bar.hold_timer, held);
     *world.get_mut<RenderingChromeBar>(e) = bar;
-    // The easing and the linger go on frame by frame.
-    if (moving || bar.hold_timer > 0.0f) engine::app::request_next_frame(world);
     if (!moving) continue;
     const float expansion = std::clamp(bar.expansion, 0.0f, 1.0f);
     shape_bar(world, e, *info, expansion);
@@ -265,6 +262,7 @@ void animate_rendering_chrome_button_hover(World& world) {
   for (const Entity e : buttons) {
     auto* b = world.get_mut<RenderingChromeButton>(e);
     if (std::fabs(b->target_scale - b->scale) <= 0.001f) continue;
+    engine::app::request_next_frame(world);
     b->scale = ease_chrome_button(b->scale, b->target_scale, dt);
     const float scale = b->scale;
     const auto parent = world.parent_of(e);
@@ -351,10 +349,7 @@ void add_chrome_label(World& world, Entity e, ChromeLabel label) {
 }
 
 float chrome_frame_seconds(const World& world) {
-  // The first frame after the loop slept has a long delta: easing from it would jump.
-  constexpr float kLongestStep = 1.0f / 30.0f;
-  const auto* time = world.get_resource<engine::time::Time>();
-  return time ? std::min(time->delta_secs(), kLongestStep) : 0.0f;
+  return engine::time::easing_step_secs(world.get_resource<engine::time::Time>());
 }
 
 bool chrome_panel_grabbed(const World& world, Entity panel) {
@@ -389,20 +384,33 @@ ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion, float
   return m;
 }
 
-bool grow_chrome_bar(float& expansion, float& target, float& linger, bool held, float dt) {
+bool grow_chrome_bar(float& expansion, float& target, float& linger, bool held, float dt,
+                     float elapsed) {
   if (held) {
     target = 1.0f;
     linger = kChromeLingerSeconds;
-  } else if (linger > 0.0f) {
-    linger -= dt;
-    target = 1.0f;
   } else {
-    target = 0.0f;
+    // The frame in which the linger runs out starts the collapse.
+    if (linger > 0.0f) linger -= elapsed;
+    target = linger > 0.0f ? 1.0f : 0.0f;
   }
   if (std::fabs(target - expansion) <= 1e-4f) return false;
   expansion += (target - expansion) * std::min(12.0f * dt, 1.0f);
   if (std::fabs(target - expansion) < 0.002f) expansion = target;
   return true;
+}
+
+bool step_chrome_bar(World& world, float& expansion, float& target, float& linger, bool held) {
+  const auto* time = world.get_resource<engine::time::Time>();
+  const float elapsed = time ? time->delta_secs() : 0.0f;
+  const bool moving =
+      grow_chrome_bar(expansion, target, linger, held, chrome_frame_seconds(world), elapsed);
+  if (moving) {
+    engine::app::request_next_frame(world);
+  } else if (!held && linger > 0.0f) {
+    engine::app::request_update_in_secs(world, linger);  // the collapse starts then
+  }
+  return moving;
 }
 
 float chrome_child_scale(float expansion, float hover_scale) {

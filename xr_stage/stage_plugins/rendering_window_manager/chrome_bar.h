@@ -107,10 +107,16 @@ struct ChromeBarMetrics {
 ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion, float unit);
 ChromeBarMetrics chrome_bar_metrics(glm::vec2 panel_size, float expansion);
 
-/// One frame of `dt` seconds of a bar's growth: towards full while `held` (hovered, or its panel
-/// grabbed) and for kChromeLingerSeconds after, else back to collapsed. False when the bar was
-/// already where it is heading, so that nothing needs reshaping.
-bool grow_chrome_bar(float& expansion, float& target, float& linger, bool held, float dt);
+/// One frame of a bar's growth, eased by `dt` seconds: towards full while `held` (hovered, or
+/// its panel grabbed) and for kChromeLingerSeconds after, counted down by the `elapsed` frame
+/// time, else back to collapsed. False when the bar was already where it is heading, so that
+/// nothing needs reshaping.
+bool grow_chrome_bar(float& expansion, float& target, float& linger, bool held, float dt,
+                     float elapsed);
+/// grow_chrome_bar by this frame's time, asking the loop for what comes next: the next refresh
+/// while the bar eases, one frame when its linger ends, nothing while it rests.
+bool step_chrome_bar(engine::ecs::World& world, float& expansion, float& target, float& linger,
+                     bool held);
 
 /// The scale of a title or button (with its own `hover_scale`) on a bar at `expansion`: none
 /// while the bar is too collapsed to show it.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
+#include "engine/time/demand_steps.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "engine/ui/ui.h"
@@ -347,6 +348,34 @@ TEST_F(GlassesManagerTest, the_automatic_film_follows_screens_in_view_after_a_qu
   run_for(0.6);
   bridge->commands(3);
   EXPECT_THAT(films(), ElementsAre(2, 0, 2));
+}
+
+// On a loop that sleeps between frames, what waits for a fixed step or a timer is done at its
+// time: nothing else wakes the loop here.
+TEST_F(GlassesManagerTest, fixed_steps_and_timed_applies_wake_a_sleeping_loop_at_their_time) {
+  connect();
+  // A 200 Hz monitor: a frame woken by the glasses comes sooner than the next step.
+  app.insert_resource(engine::time::TimeUpdateStrategy::manual_duration(5ms));
+  bridge->send({ev::Calibrated{false}});
+  auto steps = engine::time::run_on_demand(app, 1s, 5ms);
+  EXPECT_FALSE(runtime().calibrated);
+  EXPECT_TRUE(steps.asleep);
+
+  // A setting leaves once it has been quiet for its time.
+  world().write_message(FusionCommand{cmd::ApplyGlassSetting{gs::Brightness{6}}});
+  steps = engine::time::run_on_demand(app, 1s);
+  EXPECT_TRUE(steps.asleep);
+  EXPECT_LE(steps.frames, 6);
+  EXPECT_THAT(bridge->commands(1),
+              ElementsAre(FusionCommand{cmd::ApplyGlassSetting{gs::Brightness{6}}}));
+
+  // The automatic film follows the view once it has held for a quarter second.
+  world().resource_mut<GlassState>().get_mut().auto_electrochromic_film = true;
+  world().resource_mut<data::AppState>().screens_in_view = true;
+  steps = engine::time::run_on_demand(app, 2s);
+  EXPECT_TRUE(steps.asleep);
+  EXPECT_LE(steps.frames, 10);
+  EXPECT_EQ(bridge->commands(2).size(), 2u);
 }
 
 }  // namespace

@@ -237,15 +237,12 @@ void animate_chrome_button_hover(World& world) {
 }
 
 void animate_chrome_bar_expansion(World& world) {
-  const float dt = chrome_frame_seconds(world);
   std::vector<std::pair<Entity, float>> changed;
   for (auto [e, bar] : world.query<WebChromeBar>()) {
     if (!world.has<WebWindowRoot>(bar.root)) continue;
     const bool held = bar.hovered || chrome_panel_grabbed(world, bar.root);
-    const bool moving = rendering_window_manager::grow_chrome_bar(
-        bar.expansion, bar.expansion_target, bar.linger, held, dt);
-    // The easing and the linger go on frame by frame.
-    if (moving || bar.linger > 0.0f) engine::app::request_next_frame(world);
+    const bool moving = rendering_window_manager::step_chrome_bar(
+        world, bar.expansion, bar.expansion_target, bar.linger, held);
     if (!moving) continue;
     changed.push_back({e, std::clamp(bar.expansion, 0.0f, 1.0f)});
   }

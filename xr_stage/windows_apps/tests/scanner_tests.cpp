@@ -138,8 +138,7 @@ TEST_F(ScannerTest, icons_are_cached_privately_once_and_reused) {
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].icon_path, std::nullopt);
   ASSERT_TRUE(first[1].icon_path);
-  EXPECT_EQ(fs::path(*first[1].icon_path),
-            cache_folder() / icon_cache::icon_file_name(in("bin/notepad")));
+  EXPECT_EQ(fs::path(*first[1].icon_path), cache_folder() / icon_cache::icon_file_name(*icon));
   struct stat info {};
   ASSERT_EQ(::stat(cache_folder().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -149,6 +148,21 @@ TEST_F(ScannerTest, icons_are_cached_privately_once_and_reused) {
   EXPECT_EQ(second[1].icon_path, first[1].icon_path);
   EXPECT_EQ(fs::last_write_time(*first[1].icon_path), written);
   EXPECT_TRUE(icon_cache::load_icon_rgba(*second[1].icon_path));
+}
+
+TEST_F(ScannerTest, entries_of_one_program_keep_their_own_icons) {
+  // Every Flatpak app starts the same program, each with an icon of its own.
+  const std::vector<std::uint8_t> red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  auto a = icon_cache::store_icon("a", root().string(), 1, 1, red);
+  auto b = icon_cache::store_icon("b", root().string(), 1, 1, blue);
+  ASSERT_TRUE(a && b);
+  entry("system", "gimp.desktop", "Name=GIMP\nExec=flatpak run org.gimp\nIcon=" + *a + "\n");
+  entry("system", "ink.desktop", "Name=Inkscape\nExec=flatpak run ink\nIcon=" + *b + "\n");
+  const auto apps = scan_installed_apps();
+  ASSERT_EQ(apps.size(), 2u);
+  ASSERT_TRUE(apps[0].icon_path && apps[1].icon_path);
+  EXPECT_EQ(icon_cache::read_png(*apps[0].icon_path)->rgba, red);
+  EXPECT_EQ(icon_cache::read_png(*apps[1].icon_path)->rgba, blue);
 }
 
 TEST_F(ScannerTest, an_icon_that_exists_only_as_svg_is_drawn_into_the_cache) {

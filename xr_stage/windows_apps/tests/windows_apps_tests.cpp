@@ -80,7 +80,10 @@ class WindowsAppsTest : public ::testing::Test {
     app.world().resource_mut<LaunchWatchers>().running.clear();
   }
 
+  // The test's own catalog: the scan of the machine's entries is stopped first, so that it does
+  // not replace it.
   void catalog(std::vector<InstalledApp> apps) {
+    app.world().resource_mut<AppCatalogScan>().thread = {};
     app.world().resource_mut<AppCatalog>().apps = std::move(apps);
   }
   void launch(std::size_t index) {
@@ -293,6 +296,10 @@ TEST(WindowsAppsXvfb, a_started_xterm_is_caught_onto_a_panel) {
   });
   engine::app::App& app = *made;
   app.add_plugins(WindowsAppsPlugin{});
+  ASSERT_TRUE(eventually([&] {
+    app.update();
+    return !app.world().resource<AppCatalog>().scanning;
+  }));
   const auto& apps = app.world().resource<AppCatalog>().apps;
   ASSERT_EQ(apps.size(), 1u);
   EXPECT_EQ(apps[0].target_path, std::optional<std::string>("/usr/bin/xterm"));

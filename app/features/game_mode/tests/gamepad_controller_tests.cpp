@@ -62,9 +62,9 @@ class Gamepad : public ::testing::Test {
     l.pad = bridgedVirtualPad(api_, handle_);
     l.driverVersion = [version]() -> QCoro::Task<std::optional<QString>> { co_return version; };
     l.installerAvailable = [this] { return installer_; };
-    l.runInstaller = [this]() -> QCoro::Task<tl::expected<void, QString>> {
+    l.runInstaller = [this]() -> QCoro::Task<GameModeResult<void>> {
       ++installs_;
-      co_return tl::expected<void, QString>{};
+      co_return GameModeResult<void>{};
     };
     l.addresses = [this] { return addresses_; };
     l.presentError = [this](const QString& text) { errors_.push_back(text); };

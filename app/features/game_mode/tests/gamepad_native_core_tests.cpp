@@ -24,21 +24,21 @@ namespace fs = std::filesystem;
 class RecordingPad : public VirtualPad {
  public:
   explicit RecordingPad(std::shared_ptr<VirtualPad> pad) : pad_(std::move(pad)) {}
-  QCoro::Task<tl::expected<void, QString>> connectXbox360() override {
+  QCoro::Task<GameModeResult<void>> connectXbox360() override {
     auto done = pad_->connectXbox360();
     co_return co_await std::move(done);
   }
-  QCoro::Task<tl::expected<void, QString>> updateGamepad(PadState state) override {
+  QCoro::Task<GameModeResult<void>> updateGamepad(PadState state) override {
     auto done = pad_->updateGamepad(state);
     auto result = co_await std::move(done);
     updates.push_back({state, result.has_value()});
     co_return result;
   }
-  QCoro::Task<tl::expected<bool, QString>> isConnected() override {
+  QCoro::Task<GameModeResult<bool>> isConnected() override {
     auto done = pad_->isConnected();
     co_return co_await std::move(done);
   }
-  QCoro::Task<tl::expected<void, QString>> disconnect() override {
+  QCoro::Task<GameModeResult<void>> disconnect() override {
     auto done = pad_->disconnect();
     co_return co_await std::move(done);
   }

@@ -85,10 +85,10 @@ class SettingsControllerTest : public ::testing::Test {
     EXPECT_TRUE(storage.init(std::make_shared<core::Preferences>(folder / "ui_preferences.json")));
     core::l10n::S::instance().preheat(QString("en"));
     Presenters::shared().setHost(&window);
-    links.storageFolder = [this]() -> tl::expected<QString, QString> { return storageFolder; };
-    links.openFolder = [this](const QString& path) -> tl::expected<void, QString> {
+    links.storageFolder = [this]() -> core::Result<QString> { return storageFolder; };
+    links.openFolder = [this](const QString& path) -> core::Result<void> {
       opened.push_back(path);
-      if (!openWorks) return tl::unexpected(QString("no file browser"));
+      if (!openWorks) return core::fail(core::ErrorKind::NotSupported, "no file browser");
       return {};
     };
     links.rendererConnected = [this] { return connected; };

@@ -46,7 +46,7 @@ QCoro::Task<void> LobbyGlassesLink::start() {
       listener_.start([this](const services::WebxrHeadPose& pose) { onPose(pose); }, port_);
   if (!listening) {
     log()->debug(QStringLiteral("[VrVideoLobbyView] Error starting ArDriver: ") +
-                 listening.error());
+                 listening.error().text);
     co_return;
   }
   if (!renderer_) co_return;

@@ -91,7 +91,8 @@ class LoopbackGlasses final : public WebxrGlassesCallbacks {
   QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) override {
     ++starts;
     auto started = listener.start(std::move(callback), 0);
-    co_return started;
+    if (!started) co_return tl::unexpected(started.error().text);
+    co_return tl::expected<void, QString>{};
   }
   QCoro::Task<void> stopGlassesServer() override {
     listener.stop();

@@ -85,7 +85,7 @@ class FakeWindow final : public PresentationWindow {
 class WebxrBrowserStateTest : public ::testing::Test {
  protected:
   WebxrBrowserStateTest() {
-    previousLock = setPointerLock(lock);
+    previousLock = set_pointer_lock(lock);
     WebxrBrowserConfig config;
     config.glasses = &glasses;
     config.storage = &storage;
@@ -102,7 +102,7 @@ class WebxrBrowserStateTest : public ::testing::Test {
   }
   ~WebxrBrowserStateTest() override {
     browser.reset();
-    setPointerLock(previousLock);
+    set_pointer_lock(previousLock);
   }
 
   void page(const char* json) { browser->bridgeFor("0")->postMessage(QString::fromUtf8(json)); }

@@ -42,7 +42,7 @@ const std::vector<ParameterSpec> kSmall{{"conv2d5.weight", {2, 1, 1, 1}},
 
 TEST(WeightBlob, layout_aligns_every_tensor_and_sorts_the_metadata_by_name) {
   const auto blob = write_weight_blob(tensors_for(kSmall), "test producer");
-  ASSERT_TRUE(blob) << blob.error();
+  ASSERT_TRUE(blob) << blob.error().text;
   EXPECT_EQ(std::string(blob->begin(), blob->begin() + 4), "OXWB");
   EXPECT_EQ((*blob)[4], 1);
   EXPECT_EQ((*blob)[5], 0);
@@ -125,10 +125,10 @@ TEST(WeightBlob, loading_takes_each_parameter_by_its_exact_name) {
   const auto bytes = write_weight_blob(tensors, "p");
   ASSERT_TRUE(bytes);
   const auto blob = read_weight_blob(*bytes);
-  ASSERT_TRUE(blob) << blob.error();
+  ASSERT_TRUE(blob) << blob.error().text;
   EXPECT_EQ(blob->producer, "p");
   const auto loaded = load_parameters(*blob, kSmall);
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(loaded) << loaded.error().text;
   EXPECT_EQ((*loaded)[0], (std::vector<float>{0, 1}));
   EXPECT_EQ((*loaded)[2], (std::vector<float>{4, 5, 6}));
 }
@@ -162,7 +162,7 @@ TEST(WeightBlob, loading_reports_import_errors_before_missing_tensors) {
     ASSERT_TRUE(blob);
     const auto loaded = load_parameters(*blob, kSmall);
     ASSERT_FALSE(loaded) << c.error;
-    EXPECT_EQ(loaded.error(), c.error);
+    EXPECT_EQ(loaded.error().text, c.error);
   }
 }
 
@@ -191,7 +191,7 @@ TEST(WeightBlob, metadata_order_and_padding_do_not_change_what_loads) {
 
   const auto original = load_parameters(*read_weight_blob(*bytes), kSmall);
   const auto blob = read_weight_blob(rebuilt);
-  ASSERT_TRUE(blob) << blob.error();
+  ASSERT_TRUE(blob) << blob.error().text;
   const auto loaded = load_parameters(*blob, kSmall);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, *original);
@@ -223,7 +223,7 @@ TEST(WeightBlob, damaged_blobs_are_refused_without_reading_past_them) {
   for (const auto& c : cases) {
     const auto blob = read_weight_blob(c.bytes);
     ASSERT_FALSE(blob) << c.error;
-    EXPECT_EQ(blob.error(), c.error);
+    EXPECT_EQ(blob.error().text, c.error);
   }
 }
 

@@ -91,6 +91,23 @@ TEST_F(InstalledAppsTest, entries_that_start_one_program_with_other_arguments_ar
             (std::vector<std::string>{"Gimp copy", "Inkscape"}));
 }
 
+TEST_F(InstalledAppsTest, entries_of_one_program_keep_their_own_icons) {
+  // Two Flatpak-like entries: one program, each with its icon.
+  const std::vector<std::uint8_t> red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  auto a = icon_cache::store_icon("a", root().string(), 1, 1, red);
+  auto b = icon_cache::store_icon("b", root().string(), 1, 1, blue);
+  ASSERT_TRUE(a && b);
+  entry("system", "gimp.desktop",
+        "Type=Application\nName=GIMP\nExec=tool-a run org.gimp\nIcon=" + *a + "\n");
+  entry("system", "ink.desktop",
+        "Type=Application\nName=Inkscape\nExec=tool-a run ink\nIcon=" + *b + "\n");
+  const auto apps = installed_apps::list_installed_apps(sources());
+  ASSERT_EQ(apps.size(), 2u);
+  ASSERT_TRUE(apps[0].icon_path && apps[1].icon_path);
+  EXPECT_EQ(icon_cache::read_png(*apps[0].icon_path)->rgba, red);
+  EXPECT_EQ(icon_cache::read_png(*apps[1].icon_path)->rgba, blue);
+}
+
 TEST_F(InstalledAppsTest, hidden_entries_help_and_set_up_programs_are_left_out) {
   entry("user", "gone.desktop", "Hidden=true\n");
   entry("system", "gone.desktop", "Type=Application\nName=Gone\nExec=tool-a\n");
@@ -117,7 +134,7 @@ TEST_F(InstalledAppsTest, icons_are_extracted_once_and_again_when_deleted) {
   ASSERT_TRUE(first[0].icon_path);
   const fs::path icon = *first[0].icon_path;
   EXPECT_EQ(icon.parent_path(), cache());
-  EXPECT_EQ(icon.filename().string(), icon_cache::icon_file_name((root() / "bin/editor").string()));
+  EXPECT_EQ(icon.filename().string(), icon_cache::icon_file_name((root() / "icon.png").string()));
   const auto pixels = icon_cache::read_png(icon.string());
   ASSERT_TRUE(pixels);
   EXPECT_EQ(pixels->width, 2u);
@@ -136,7 +153,7 @@ TEST_F(InstalledAppsTest, a_broken_or_outdated_cached_file_is_made_again) {
   entry(
       "system", "editor.desktop",
       "Type=Application\nName=Editor\nExec=editor\nIcon=" + (root() / "icon.png").string() + "\n");
-  const auto name = icon_cache::icon_file_name((root() / "bin/editor").string());
+  const auto name = icon_cache::icon_file_name((root() / "icon.png").string());
   std::ofstream(cache() / name) << "truncated";
   const auto apps = installed_apps::list_installed_apps(sources());
   ASSERT_TRUE(apps[0].icon_path);

@@ -70,6 +70,13 @@ class DriverProcess {
     }
   }
   bool started() const { return pid_ > 0; }
+  // As a crash or `kill -9` ends it: nothing of its own clean-up runs.
+  void kill_hard() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
 
  private:
   pid_t pid_ = 0;
@@ -392,6 +399,20 @@ TEST_F(VirtualDisplaysWithoutSpareOutputs, an_added_display_is_listed_by_name_of
   EXPECT_TRUE(test_support::eventually([&] { return !listed_monitor(added->monitor_id); }));
   EXPECT_TRUE(test_support::eventually([&] { return screen_width() == kReal; }));
   EXPECT_TRUE(run(display->get_virtual_display_ids()).empty());
+}
+
+TEST_F(VirtualDisplaysWithoutSpareOutputs, what_a_killed_driver_showed_is_gone_at_the_next_start) {
+  test_support::ScopedFacility listed{platform::set_monitor_facility, desktop};
+  auto added = run(display->add_virtual_display({1280, 720, 110, false, 60, "Desk"}));
+  ASSERT_TRUE(added.has_value());
+  ASSERT_EQ(screen_width(), kReal + 1280);
+  driver->kill_hard();
+  ASSERT_TRUE(listed_monitor(added->monitor_id)) << "a killed driver leaves its display behind";
+
+  driver.emplace();
+  ASSERT_TRUE(driver->started());
+  EXPECT_TRUE(test_support::eventually([&] { return !listed_monitor(added->monitor_id); }));
+  EXPECT_TRUE(test_support::eventually([&] { return screen_width() == kReal; }));
 }
 
 TEST_F(VirtualDisplaysWithoutSpareOutputs, what_is_painted_on_an_added_display_shows_on_its_panel) {

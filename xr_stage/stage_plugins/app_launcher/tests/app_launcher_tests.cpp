@@ -1,7 +1,9 @@
 #include "xr_stage/stage_plugins/app_launcher/app_launcher.h"
 
+#include <chrono>
 #include <cmath>
 
+#include "engine/time/demand_steps.h"
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/app_launcher/launcher_panel.h"
@@ -231,6 +233,25 @@ TEST_F(AppLauncherTest, hovered_tiles_grow_towards_the_hover_scale_and_shrink_ba
   EXPECT_TRUE(t.ignores_pointer(edit_children[1]));
   const Entity close = only(t.all<AppLauncherCloseButton>());
   for (const Entity child : t.world().children_of(close)) EXPECT_TRUE(t.ignores_pointer(child));
+}
+
+TEST_F(AppLauncherTest, a_tile_eases_over_several_frames_even_after_the_loop_slept) {
+  using namespace std::chrono_literals;
+  t.spawn_camera();
+  t.raise(data::OpenAppLauncherTrigger{});
+  const Entity tile = tiles().at(0);
+  EXPECT_TRUE(engine::time::run_on_demand(t.app, 10s).asleep);  // nothing moves: no frames
+
+  // The hover's first frame comes after two seconds of sleep.
+  t.hover(tile);
+  t.world().insert_resource(engine::time::TimeUpdateStrategy::manual_duration(2s));
+  t.app.update();
+  EXPECT_LT(t.world().get<LauncherHoverScale>(tile)->current, 1.0f + 0.16f / 2);
+  const auto easing = engine::time::run_on_demand(t.app, 10s);
+  EXPECT_GE(easing.frames, 10);
+  EXPECT_TRUE(easing.asleep);
+  EXPECT_EQ(t.world().get<LauncherHoverScale>(tile)->current, 1.16f);
+  EXPECT_EQ(t.transform(tile).scale, glm::vec3(1.16f));
 }
 
 TEST_F(AppLauncherTest, tiles_show_their_icon_on_the_dark_disc) {

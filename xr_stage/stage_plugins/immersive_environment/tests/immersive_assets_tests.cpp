@@ -2,6 +2,9 @@
 // file shows arrives from the background read, and a failed or abandoned read leaves no mesh.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "engine/app/frame_wake.h"
 #include "engine/mesh/mesh_plugin.h"
 #include "engine/transform/transform.h"
 #include "shared/test_support/eventually.h"
@@ -49,6 +52,29 @@ TEST(ImmersiveAssets, the_entity_comes_at_once_and_its_scene_after_the_backgroun
   std::size_t meshes = 0;
   for ([[maybe_unused]] auto [e, mesh] : world.query<const engine::mesh::Mesh3d>()) ++meshes;
   EXPECT_EQ(meshes, 1u);  // nothing for the entity that went before its file was read
+}
+
+// A loop that sleeps is woken by the read that finishes: its next frame shows the scene and the
+// environment image, with no frame in between.
+TEST(ImmersiveAssets, a_finished_read_wakes_the_loop_and_shows_in_its_next_frame) {
+  test_support::TempFolder temp;
+  ASSERT_TRUE(testing::write_bytes(temp / "room.glb", testing::glb_of(testing::gltf_room())));
+  ASSERT_TRUE(testing::write_hdr(temp / "sky.hdr", 64, 32, testing::direction_panorama(64, 32)));
+  for (const char* file : {"room.glb", "sky.hdr"}) {
+    SCOPED_TRACE(file);
+    engine::app::App app;
+    app.insert_resource(engine::app::FrameWake{});
+    app.add_plugins(engine::transform::TransformPlugin{}, ImmersiveEnvironmentPlugin{});
+    auto& world = app.world();
+    const auto asset = spawn_immersive_asset(world, {"asset", (temp / file).string()});
+    app.update();
+    const auto& wake = world.resource<engine::app::FrameWake>();
+    ASSERT_TRUE(wake.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+    app.update();
+    EXPECT_FALSE(immersive_assets_loading(world));
+    const bool shown = world.has<engine::mesh::Mesh3d>(asset) || meshes_below(world, asset) > 0;
+    EXPECT_TRUE(shown);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
@@ -101,6 +102,45 @@ TEST_F(InputControllerTest, an_empty_forward_binding_does_not_walk_on_its_own) {
   t.bindings().key_bindings[data::InputControllerAction::Forward] = {};
   t.frames(2);
   expect_near(camera_at(), {0, 0, 5});
+}
+
+// Key events as a tool or a quick hand sends them, several to a frame and Ctrl or Super coming
+// up before the letter does: a shortcut never walks, and the letter alone walks again after it.
+TEST_F(InputControllerTest, a_chord_with_ctrl_or_super_never_walks_whatever_its_order) {
+  struct Event {
+    KeyCode key;
+    bool down;
+  };
+  using Frame = std::vector<Event>;
+  const KeyCode C = KeyCode::ControlLeft, S = KeyCode::ShiftLeft, A = KeyCode::KeyA,
+                W = KeyCode::KeyW, M = KeyCode::SuperLeft;
+  struct Case {
+    const char* what;
+    std::vector<Frame> frames;
+  };
+  const Case cases[] = {
+      {"all in one frame", {{{C, true}, {S, true}, {A, true}, {A, false}, {S, false}, {C, false}}}},
+      {"all in one frame, Ctrl up first",
+       {{{C, true}, {S, true}, {A, true}, {C, false}, {S, false}, {A, false}}}},
+      {"Ctrl up a frame before the letter",
+       {{{C, true}, {S, true}, {A, true}, {C, false}}, {}, {{A, false}, {S, false}}}},
+      {"the letter down as Ctrl comes up",
+       {{{C, true}, {S, true}}, {{A, true}, {C, false}}, {}, {{A, false}, {S, false}}}},
+      {"Super with W", {{{M, true}, {W, true}, {M, false}}, {}, {{W, false}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::vec3 before = camera_at();
+    for (const Frame& frame : c.frames) {
+      for (const Event& e : frame) e.down ? t.press({e.key}) : t.release({e.key});
+      t.frames();
+    }
+    t.frames(2);
+    expect_near(camera_at(), before);
+  }
+  t.press({A});
+  t.frames();
+  expect_near(one_frame_step(), glm::vec3(-5, 0, 0) * testing::InputTestApp::kFrame);
 }
 
 TEST_F(InputControllerTest, a_walk_bound_with_control_walks_with_control) {

@@ -299,6 +299,19 @@ TEST_F(LinuxAppLauncherTest, an_empty_catalog_is_scanned_again_when_the_panel_op
   EXPECT_EQ(tiles().size(), 1u);
 }
 
+TEST_F(LinuxAppLauncherTest, a_panel_opened_while_the_catalog_is_scanned_shows_it_once_it_is_in) {
+  t.world().insert_resource(AppCatalog{{}, true});
+  t.raise(data::OpenLinuxAppLauncherTrigger{});
+  EXPECT_TRUE(tiles().empty());  // no scan of its own meanwhile
+  auto& catalog = t.world().resource_mut<AppCatalog>();
+  catalog.apps = apps(3);
+  catalog.scanning = false;
+  t.app.update();
+  t.app.update();
+  EXPECT_EQ(tiles().size(), 3u);
+  EXPECT_TRUE(state().is_open);
+}
+
 TEST_F(LinuxAppLauncherTest, without_a_camera_it_warns_and_stays_closed) {
   for (const Entity camera : t.all<engine::render::Camera3d>()) t.world().despawn(camera);
   catalog(apps(1));

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/app/frame_wake.h"
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
@@ -64,6 +65,7 @@ class PassthroughApp : public ::testing::Test {
       loading_screen = world.spawn(setup::LoadingScreen{});
     }
     app->add_plugins(engine::time::TimePlugin{});
+    world.insert_resource(engine::app::FrameWake{});
     world.insert_resource(args);
     world.insert_resource(data::AppState{});
     world.insert_resource(HandDetectorSource{testing::scripted_builder(script)});
@@ -279,6 +281,31 @@ TEST_F(PassthroughApp, pictures_move_into_the_background_image_and_refresh_its_m
   const auto* t = world().get<Transform>(planes().front());
   EXPECT_NEAR(t->scale.y, 49.706f, 1e-3f);
   EXPECT_NEAR(t->scale.x, 49.706f * 16.0f / 9.0f, 1e-3f);
+}
+
+// Nothing but the camera wakes the loop, and each of its pictures is shown by the frame it
+// wakes: the view follows the camera's 50 frames a second.
+TEST_F(PassthroughApp, each_picture_wakes_the_loop_and_is_shown_at_the_cameras_rate) {
+  fake->update("/dev/video0", [](platform::FakeCameraScript& s) { s.frame_interval = 20ms; });
+  data::RiRididArgs args;
+  args.passthrough_mode = true;
+  start(args);
+  add_camera();
+  app->update();
+  auto& images = world().resource_mut<Assets<Image>>();
+  (void)images.track();
+  const auto& wake = world().resource<engine::app::FrameWake>();
+  const auto first = fake->frames_delivered("/dev/video0");
+  std::size_t shown = 0;
+  while (fake->frames_delivered("/dev/video0") < first + 25) {
+    ASSERT_TRUE(wake.wait_until(std::chrono::steady_clock::now() + 1min));
+    app->update();
+    for (const auto& e : world().resource_mut<Assets<Image>>().track()) {
+      if (e.kind == engine::assets::AssetEvent<Image>::Kind::Modified) ++shown;
+    }
+  }
+  // A picture may be replaced by the next before its frame takes it, but not most of them.
+  EXPECT_GE(shown, 15u);
 }
 
 TEST_F(PassthroughApp, a_silent_camera_is_reported_every_300_frames) {

@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/visibility.h"
+#include "engine/time/demand_steps.h"
 #include "engine/time/time.h"
 #include "engine/transform/transform.h"
 #include "shared/ipc_messages/client_message.h"
@@ -216,6 +217,22 @@ TEST_F(ChromeBarTest, hover_grows_the_bar_in_28_frames_and_leaving_holds_it_for_
   EXPECT_EQ(visibility(notch), Visibility::Inherited);
   EXPECT_EQ(visibility(title), Visibility::Hidden);
   EXPECT_EQ(app->world().get<Transform>(curve)->scale, glm::vec3(0.0f));
+}
+
+TEST_F(ChromeBarTest, a_pointer_resting_on_the_bar_costs_no_frames_once_it_has_grown) {
+  send(bar, picking::Over{});
+  const auto resting = engine::time::run_on_demand(*app, 10s);
+  EXPECT_TRUE(resting.asleep);
+  EXPECT_EQ(state().expansion, 1.0f);
+  EXPECT_LE(resting.frames, 30);  // the growth, then nothing
+
+  // Leaving: one frame when the hold time is over, then the collapse, then sleep again.
+  send(bar, picking::Out{});
+  const auto leaving = engine::time::run_on_demand(*app, 10s);
+  EXPECT_TRUE(leaving.asleep);
+  EXPECT_EQ(state().expansion, 0.0f);
+  EXPECT_GE(leaving.elapsed, 350ms);
+  EXPECT_LE(leaving.frames, 50);
 }
 
 TEST_F(ChromeBarTest, moving_from_the_bar_onto_a_button_keeps_the_bar_grown_and_scales_the_button) {

@@ -1,9 +1,11 @@
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/time/demand_steps.h"
 #include "shared/test_support/log_capture.h"
 #include "xr_stage/stage_plugins/web_window_manager/tests/web_window_test_app.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_parts.h"
@@ -81,6 +83,21 @@ TEST_F(WebChromeTest, hover_expands_the_bar_and_leaving_collapses_it_after_the_l
   }
 }
 
+TEST_F(WebChromeTest, a_pointer_resting_on_the_bar_costs_no_frames_once_it_has_grown) {
+  using namespace std::chrono_literals;
+  send(w.bar, picking::Over{});
+  const auto resting = engine::time::run_on_demand(app, 10s);
+  EXPECT_TRUE(resting.asleep);
+  EXPECT_EQ(bar().expansion, 1.0f);
+  EXPECT_LE(resting.frames, 40);
+
+  send(w.bar, picking::Out{});
+  const auto leaving = engine::time::run_on_demand(app, 10s);
+  EXPECT_TRUE(leaving.asleep);
+  EXPECT_EQ(bar().expansion, 0.0f);
+  EXPECT_GE(leaving.elapsed, 350ms);
+  EXPECT_LE(leaving.frames, 60);
+}
 TEST_F(WebChromeTest, navigation_buttons_reach_the_page_of_their_window) {
   test_support::LogCapture logs;
   click(button(ChromeButtonKind::Back));
