@@ -28,6 +28,7 @@
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
 #include "app/features/ar_space/demo_pilot.h"
+#include "app/features/webxr_browser/chromium_environment.h"
 #include "orvelxr/feature_services.h"
 #include "orvelxr/item_map.h"
 #include "orvelxr/native_core_loader.h"
@@ -164,6 +165,7 @@ int run(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
   }
   // The WebXR browser's web views need their shared context before the application exists.
+  app::features::webxr_browser::prepareChromiumEnvironment();
   QtWebEngineQuick::initialize();
   QApplication application(argc, argv);
   // The tray keeps the program when the window is hidden; the frame ends it.

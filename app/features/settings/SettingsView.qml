@@ -178,7 +178,7 @@ SettingsPage {
             objectName: "webAppsTile"
             visible: controller.webAppsSupported
             glyph: "\u{1F5D4}"
-            title: "Web Applications"
+            title: S.current.settingsWebApplications
             value: controller.webAppsStatusText
             valueBold: controller.webAppsStatusStyle === "accent"
             valueColor: controller.webAppsStatusStyle === "grey" ? "#9E9E9E"
