@@ -31,6 +31,13 @@ struct KeyboardInput {
   /// releases them all when the window loses the keyboard), so this is what the key was typed
   /// with.
   std::optional<std::uint8_t> modifiers;
+  /// The platform's own number of the physical key (X11: its keycode); 0 when it gives none.
+  std::uint32_t native_code = 0;
+  /// A release the platform made up as the window lost the keyboard: the key may still be down.
+  bool focus_release = false;
+  /// The character the key typed in this window, where the platform says; 0 for none (a dead
+  /// key, a key that types nothing).
+  char32_t text = 0;
 };
 
 /// The app lost the keyboard: the releases of held keys will not arrive, so all count as released.

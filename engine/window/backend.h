@@ -104,6 +104,9 @@ struct Key {
   bool pressed = false;
   bool repeat = false;
   std::optional<std::uint8_t> modifiers;  // input::KeyModifier bits
+  std::uint32_t native_code = 0;          // the platform's number of the key; 0: none
+  bool focus_release = false;             // made up as the window lost the keyboard
+  char32_t text = 0;                      // the character it typed; 0: none
 };
 struct MouseButton {
   BackendWindowId window;

@@ -55,7 +55,11 @@ void on_pos(GLFWwindow* w, int x, int y) {
   if (Entry* e = entry_of(w)) e->backend->push(backend_event::Moved{e->id, glm::ivec2(x, y)});
 }
 void on_focus(GLFWwindow* w, int focused) {
-  if (Entry* e = entry_of(w)) e->backend->push(backend_event::Focused{e->id, focused == GLFW_TRUE});
+  Entry* e = entry_of(w);
+  if (!e) return;
+  // GLFW tells of the focus first and then releases the keys it holds down.
+  e->has_keyboard = focused == GLFW_TRUE;
+  e->backend->push(backend_event::Focused{e->id, focused == GLFW_TRUE});
 }
 void on_scale(GLFWwindow* w, float x, float) {
   if (Entry* e = entry_of(w)) e->backend->push(backend_event::ScaleFactorChanged{e->id, x});
@@ -101,11 +105,15 @@ void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
                                   {GLFW_MOD_SUPER, input::SuperModifier}}) {
     if (mods & glfw) held |= bit;
   }
+  // GLFW passes the X keycode as the scancode.
+  const auto native = scancode > 0 ? static_cast<std::uint32_t>(scancode) : 0u;
   e->backend->push(backend_event::Key{e->id, detail::key_from_glfw(key, scancode),
-                                      action != GLFW_RELEASE, action == GLFW_REPEAT, held});
+                                      action != GLFW_RELEASE, action == GLFW_REPEAT, held, native,
+                                      action == GLFW_RELEASE && !e->has_keyboard});
 }
 void on_char(GLFWwindow* w, unsigned int codepoint) {
   if (Entry* e = entry_of(w)) {
+    e->backend->attach_text(e->id, static_cast<char32_t>(codepoint));
     e->backend->push(backend_event::Character{e->id, static_cast<char32_t>(codepoint)});
   }
 }
@@ -114,6 +122,13 @@ void on_refresh(GLFWwindow* w) {
 }
 void on_button(GLFWwindow* w, int button, int action, int) {
   if (Entry* e = entry_of(w)) {
+    // GLFW passes over a pointer move onto the point it last warped the pointer to (the centre,
+    // after the cursor was locked): a press there must not act where the pointer was before.
+    if (e->grab != CursorGrabMode::Locked) {
+      glm::dvec2 p(0.0);
+      glfwGetCursorPos(w, &p.x, &p.y);
+      if (!e->last_cursor || *e->last_cursor != p) on_cursor(w, p.x, p.y);
+    }
     e->backend->push(
         backend_event::MouseButton{e->id, detail::button_from_glfw(button), action == GLFW_PRESS});
   }
@@ -393,7 +408,14 @@ void GlfwWindowBackend::update_window(BackendWindowId id, const WindowSpec& spec
   if (changes & ChangeCursorOptions) apply_cursor(*entry, spec);
   if (changes & ChangeCursorIcon) glfwSetCursor(h, cursor_for(spec.cursor_icon));
   if ((changes & ChangeCursorPosition) && w.physical_cursor_position) {
-    glfwSetCursorPos(h, w.physical_cursor_position->x, w.physical_cursor_position->y);
+    const glm::dvec2 p = *w.physical_cursor_position;
+    glfwSetCursorPos(h, p.x, p.y);
+    // GLFW reports no move to where it warps the pointer: the app learns it here, as a place
+    // and not as motion.
+    if (entry->grab != CursorGrabMode::Locked) {
+      entry->last_cursor = p;
+      push(backend_event::CursorMoved{id, p});
+    }
   }
   if (changes & ChangeFocus) glfwFocusWindow(h);
 }
@@ -405,6 +427,12 @@ void GlfwWindowBackend::destroy_window(BackendWindowId id) {
   glfwSetWindowUserPointer(it->second->handle, nullptr);
   glfwDestroyWindow(it->second->handle);
   windows_.erase(it);
+}
+
+void GlfwWindowBackend::attach_text(BackendWindowId window, char32_t character) {
+  if (events_.empty()) return;
+  auto* key = std::get_if<backend_event::Key>(&events_.back());
+  if (key && key->window == window && key->pressed && key->text == 0) key->text = character;
 }
 
 std::vector<BackendEvent> GlfwWindowBackend::poll_events() {

@@ -44,9 +44,14 @@ class GlfwWindowBackend : public WindowBackend {
     GLFWwindow* handle = nullptr;
     CursorGrabMode grab = CursorGrabMode::None;
     std::optional<glm::dvec2> last_cursor;
+    // Cleared while the window is without the keyboard: the key releases GLFW reports then are
+    // its own, made as the focus went.
+    bool has_keyboard = true;
   };
   /// Where the callbacks leave what happened.
   void push(BackendEvent event) { events_.push_back(std::move(event)); }
+  /// The character typed goes with the key press reported just before it, when there is one.
+  void attach_text(BackendWindowId window, char32_t character);
 
  private:
   GlfwWindowBackend() = default;

@@ -197,7 +197,7 @@ struct EventApplier {
   void operator()(const backend_event::Key& ev) {
     world.write_message(input::KeyboardInput{
         ev.key, ev.pressed ? input::ButtonState::Pressed : input::ButtonState::Released, ev.repeat,
-        entity_of(ev.window), ev.modifiers});
+        entity_of(ev.window), ev.modifiers, ev.native_code, ev.focus_release, ev.text});
   }
   void operator()(const backend_event::MouseButton& ev) {
     world.write_message(input::MouseButtonInput{

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/linux/x11_session.h"
 
@@ -57,6 +61,16 @@ int notches(std::int64_t step) {
 
 Error failed(const char* what) { return Error{ErrorKind::Failed, what}; }
 
+// The character of a Latin-1 or Unicode keysym; 0 for the others.
+char32_t character_of(std::uint32_t keysym) {
+  if (keysym < 0x100) return static_cast<char32_t>(keysym);
+  if ((keysym & 0xFF00'0000u) == 0x0100'0000u) return static_cast<char32_t>(keysym & 0xFF'FFFFu);
+  return 0;
+}
+
+// How many spare keys stay bound at once.
+constexpr std::size_t kSpareKeys = 4;
+
 // Modifier keys: held around the keys they modify, never typed on their own; every other key is
 // typed (pressed and released at once) when it goes down, so that no key the desktop sees can
 // stay down.
@@ -65,9 +79,120 @@ KeyCode key_code(::Display* d, const InputEvent& event) {
   return event.keycode != 0 ? event.keycode : XKeysymToKeycode(d, event.keysym);
 }
 
-bool is_modifier_keysym(std::uint32_t keysym) {
-  return (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift;
+// Lock and latch keys change the desktop's state as they go down.
+bool is_lock_or_latch_keysym(KeySym k) {
+  switch (k) {
+    case XK_Caps_Lock:
+    case XK_Shift_Lock:
+    case XK_Num_Lock:
+    case XK_Scroll_Lock:
+    case XK_ISO_Lock:
+    case XK_ISO_Level2_Latch:
+    case XK_ISO_Level3_Latch:
+    case XK_ISO_Level3_Lock:
+    case XK_ISO_Level5_Latch:
+    case XK_ISO_Level5_Lock:
+    case XK_ISO_Group_Latch:
+    case XK_ISO_Group_Lock:
+      return true;
+    default:
+      return k >= XK_ISO_Next_Group && k <= XK_ISO_Last_Group_Lock;
+  }
 }
+
+// The desktop's keyboard map as the server has it now (a cached one may be stale: this
+// connection reads no events).
+struct KeyboardMap {
+  int first = 8;
+  int per_key = 0;
+  std::vector<KeySym> keysyms;                // per_key of them for each keycode from `first` on
+  std::map<KeyCode, unsigned int> modifiers;  // the modifier bit of each modifier key
+  std::set<KeyCode> holdable;  // the modifier keys held around typed keys (no lock keys)
+
+  static KeyboardMap read(::Display* d) {
+    KeyboardMap map;
+    int last = 255;
+    XDisplayKeycodes(d, &map.first, &last);
+    KeySym* syms =
+        XGetKeyboardMapping(d, static_cast<KeyCode>(map.first), last - map.first + 1, &map.per_key);
+    if (syms != nullptr) {
+      map.keysyms.assign(syms, syms + static_cast<std::size_t>(last - map.first + 1) *
+                                          static_cast<std::size_t>(map.per_key));
+      XFree(syms);
+    }
+    if (XModifierKeymap* mods = XGetModifierMapping(d)) {
+      for (int bit = 0; bit < 8; ++bit) {
+        for (int i = 0; i < mods->max_keypermod; ++i) {
+          const KeyCode k = mods->modifiermap[bit * mods->max_keypermod + i];
+          if (k == 0) continue;
+          map.modifiers.emplace(k, 1u << bit);
+          if (!map.is_lock_or_latch(k)) map.holdable.insert(k);
+        }
+      }
+      XFreeModifiermap(mods);
+    }
+    return map;
+  }
+
+  KeySym keysym(KeyCode k, int index) const {
+    const int at = (k - first) * per_key + index;
+    if (k < first || index >= per_key || at < 0 || static_cast<std::size_t>(at) >= keysyms.size())
+      return NoSymbol;
+    return keysyms[static_cast<std::size_t>(at)];
+  }
+  bool produces_nothing(KeyCode k) const {
+    for (int i = 0; i < per_key; ++i) {
+      if (keysym(k, i) != NoSymbol) return false;
+    }
+    return true;
+  }
+  bool is_lock_or_latch(KeyCode k) const { return is_lock_or_latch_keysym(keysym(k, 0)); }
+  // Whether the key types the character with the modifier keys `held` (Shift and the third
+  // level as the core map lists them: 1, 2, then 5, 6 for the third level).
+  bool types(KeyCode k, char32_t character, const std::set<KeyCode>& held) const {
+    unsigned int mask = 0;
+    for (const KeyCode m : held) mask |= modifier_of(m);
+    const int level = ((mask & Mod5Mask) ? 4 : 0) + ((mask & ShiftMask) ? 1 : 0);
+    const KeySym s = keysym(k, level);
+    return s != NoSymbol && xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(s)) == character;
+  }
+  bool is_dead(KeyCode k) const {
+    for (int i = 0; i < per_key; ++i) {
+      const KeySym s = keysym(k, i);
+      if (s >= XK_dead_grave && s <= 0xfe8f) return true;
+    }
+    return false;
+  }
+  unsigned int modifier_of(KeyCode k) const {
+    const auto it = modifiers.find(k);
+    return it == modifiers.end() ? 0 : it->second;
+  }
+  KeyCode first_key_of(unsigned int x_mask) const {
+    for (const KeyCode k : holdable) {
+      if (modifier_of(k) & x_mask) return k;
+    }
+    return 0;
+  }
+  // The key whose first or second level is `wanted`, unshifted first.
+  KeyCode keycode_of(std::uint32_t wanted) const {
+    for (int index : {0, 1}) {
+      for (std::size_t k = 0; per_key > 0 && k < keysyms.size() / per_key; ++k) {
+        const auto code = static_cast<KeyCode>(first + static_cast<int>(k));
+        if (keysym(code, index) == wanted) return code;
+      }
+    }
+    return 0;
+  }
+  // The highest keycode without keysyms and not a modifier; 0 when all have some.
+  KeyCode spare() const {
+    for (int k = first + static_cast<int>(per_key > 0 ? keysyms.size() / per_key : 0) - 1;
+         k >= first; --k) {
+      const auto code = static_cast<KeyCode>(k);
+      if (produces_nothing(code) && modifiers.count(code) == 0) return code;
+    }
+    return 0;
+  }
+};
 
 class XTestInjector final : public InputInjector {
  public:
@@ -75,6 +200,10 @@ class XTestInjector final : public InputInjector {
   ~XTestInjector() override {
     std::lock_guard lock(mutex_);
     let_go();
+    for (const KeyCode key : restored_keys_) {
+      XTestFakeKeyEvent(session_->display(), key, False, CurrentTime);
+    }
+    unbind_spares(session_->display());
   }
 
   Result<VirtualDesktop> virtual_desktop() override {
@@ -100,6 +229,36 @@ class XTestInjector final : public InputInjector {
       return tl::unexpected(failed("pointer not on this screen"));
     }
     return DesktopPoint{x, y};
+  }
+
+  Result<std::optional<KeyRepeat>> key_repeat(std::uint8_t keycode) override {
+    std::lock_guard lock(mutex_);
+    ::Display* d = session_->display();
+    XKeyboardState keyboard{};
+    XGetKeyboardControl(d, &keyboard);
+    unsigned int delay = 0;
+    unsigned int interval = 0;
+    const bool read = XkbGetAutoRepeatRate(d, XkbUseCoreKbd, &delay, &interval) != 0;
+    if (session_->take_error() != 0 || !read) {
+      return tl::unexpected(failed("the key repeat rate cannot be read"));
+    }
+    const bool repeats = keyboard.global_auto_repeat == AutoRepeatModeOn &&
+                         ((keyboard.auto_repeats[keycode / 8] >> (keycode % 8)) & 1) != 0;
+    if (!repeats || interval == 0) return std::optional<KeyRepeat>{};
+    return KeyRepeat{std::chrono::milliseconds(delay), std::chrono::milliseconds(interval)};
+  }
+
+  bool held_again(std::uint8_t keycode) override {
+    std::lock_guard lock(mutex_);
+    return restored_keys_.count(keycode) > 0;
+  }
+
+  Result<bool> key_held(std::uint8_t keycode) override {
+    std::lock_guard lock(mutex_);
+    char down[32] = {};
+    XQueryKeymap(session_->display(), down);
+    if (session_->take_error() != 0) return tl::unexpected(failed("the keyboard cannot be read"));
+    return ((down[keycode / 8] >> (keycode % 8)) & 1) != 0;
   }
 
   Result<void> send(const InputEvent& event) override {
@@ -257,21 +416,61 @@ class XTestInjector final : public InputInjector {
   // A key goes to the window that has the keyboard focus: the target gets it for the key, and
   // the window that had it gets it back, so that the forwarding program goes on hearing keys.
   //
-  // The key is typed at once (pressed and released) with the modifiers it was typed with. The
-  // desktop may still hold the very key the user typed (a press the X server would then drop as
-  // a repeat of one that is down): it is let go first. Modifier keys are not typed on their own;
-  // for the typed key the desktop holds the key's modifiers and no others: one the user let go
-  // before the key was forwarded is held for that key alone, and one the user pressed since (for
-  // a later key, while forwarding lags behind) is let go for it and pressed again after it. So
-  // nothing the focus hand-over makes of them (the forwarding window's releases on losing the
-  // focus) can leave a modifier down or take one away.
+  // Keys go as a desktop keyboard sends them: the physical key (its keycode), which the window
+  // turns into a character through the user's own keyboard map and the desktop's modifier and
+  // group state. Modifier keys (Shift, AltGr as ISO_Level3_Shift, ...) are held by the poster
+  // and never typed on their own; lock and latch keys are not sent at all, as the user's own
+  // press already changed the desktop's state. Every other key is typed at once (pressed and
+  // released) with the modifier keys the poster holds and no others: one let go since is held
+  // for that key alone, and one pressed since (for a later key, while forwarding lags behind)
+  // is let go for it and pressed again after it. The key's own press, where the desktop already
+  // holds it (a press the X server would drop as a repeat), is let go first and made again once
+  // the focus is back, so that the key stays held as it was.
   std::optional<bool> deliver_key(::Display* d, ::Window target, const InputEvent& event) {
-    const KeyCode code = key_code(d, event);
-    if (code == 0) return std::nullopt;
+    if (target != keys_for_) {
+      held_modifiers_.clear();
+      keys_for_ = target;
+    }
+    const KeyboardMap map = KeyboardMap::read(d);
+    KeyCode code = event.keycode;
+    if (code == 0 && event.keysym != 0) code = map.keycode_of(event.keysym);
     const bool press = event.kind == InputEvent::Kind::KeyDown;
-    if (is_modifier_keysym(event.keysym)) return true;
-    // A typed key went up when it went down (unless it went down as a sent event).
-    if (!press) return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
+    if (code != 0 && map.holdable.count(code) > 0) {
+      if (press) {
+        held_modifiers_.insert(code);
+      } else {
+        held_modifiers_.erase(code);
+      }
+      return true;
+    }
+    if (code != 0 && map.is_lock_or_latch(code)) return true;
+    // A typed key went up when it went down (unless it went down as a sent event); a key held
+    // again after it was typed is let go now.
+    if (!press) {
+      if (code == 0) return true;
+      if (restored_keys_.erase(code) > 0) {
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+        (void)session_->take_error();
+      }
+      return sent_keys_.count(code) > 0 ? std::nullopt : std::optional<bool>(true);
+    }
+    // What the key no longer types (a key a typing tool bound for a moment and bound again), or
+    // a keysym of no key, goes on a spare key bound to it for that one key. A key after a dead
+    // key typed what the two make together, and goes as it is.
+    bool spare = false;
+    const char32_t typed_char = character_of(event.keysym);
+    const bool after_dead_key = last_typed_dead_;
+    last_typed_dead_ = code != 0 && map.is_dead(code) && typed_char == 0;
+    const bool typed_elsewhere =
+        typed_char != 0 && event.keycode != 0 &&
+        !map.types(code, typed_char, wanted_modifiers(map, event.modifiers)) && !after_dead_key;
+    if (event.keysym != 0 && (code == 0 || map.produces_nothing(code) || typed_elsewhere)) {
+      code = bind_spare(d, map, event.keysym);
+      if (code == 0) return false;
+      spare = true;
+    }
+    if (code == 0) return false;
     // The hand-over is one step for the desktop: while it runs no other program's input is
     // taken, so a key the user types meanwhile cannot reach the target ahead of this one.
     XGrabServer(d);
@@ -296,28 +495,19 @@ class XTestInjector final : public InputInjector {
     char down[32] = {};
     XQueryKeymap(d, down);
     const auto is_down = [&](KeyCode k) { return (down[k / 8] >> (k % 8)) & 1; };
+    const std::set<KeyCode> wanted =
+        spare ? std::set<KeyCode>{} : wanted_modifiers(map, event.modifiers);
     bool ok = true;
     std::vector<KeyCode> held_for_key;
     std::vector<KeyCode> let_go_for_key;
-    for (const auto& [mask, left, right] : {std::tuple{ShiftHeld, XK_Shift_L, XK_Shift_R},
-                                            {ControlHeld, XK_Control_L, XK_Control_R},
-                                            {AltHeld, XK_Alt_L, XK_Alt_R},
-                                            {SuperHeld, XK_Super_L, XK_Super_R}}) {
-      const bool wanted = (event.modifiers & mask) != 0;
-      bool held = false;
-      for (const KeySym keysym : {left, right}) {
-        const KeyCode modifier = XKeysymToKeycode(d, keysym);
-        if (modifier == 0 || !is_down(modifier)) continue;
-        held = true;
-        if (!wanted) {
-          ok = ok && XTestFakeKeyEvent(d, modifier, False, CurrentTime) != 0;
-          let_go_for_key.push_back(modifier);
-        }
-      }
-      const KeyCode modifier = XKeysymToKeycode(d, left);
-      if (wanted && !held && modifier != 0) {
+    for (const KeyCode modifier : map.holdable) {
+      const bool want = wanted.count(modifier) > 0;
+      if (want && !is_down(modifier)) {
         ok = ok && XTestFakeKeyEvent(d, modifier, True, CurrentTime) != 0;
         held_for_key.push_back(modifier);
+      } else if (!want && is_down(modifier)) {
+        ok = ok && XTestFakeKeyEvent(d, modifier, False, CurrentTime) != 0;
+        let_go_for_key.push_back(modifier);
       }
     }
     if (!let_go_for_key.empty()) {
@@ -326,7 +516,8 @@ class XTestInjector final : public InputInjector {
       XQueryKeymap(d, down);
       std::erase_if(let_go_for_key, is_down);
     }
-    if (is_down(code)) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
+    const bool was_down = is_down(code);
+    if (was_down) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
     ok = ok && XTestFakeKeyEvent(d, code, True, CurrentTime) != 0 &&
          XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
     for (const KeyCode modifier : held_for_key) XTestFakeKeyEvent(d, modifier, False, CurrentTime);
@@ -335,8 +526,69 @@ class XTestInjector final : public InputInjector {
     const bool typed = session_->take_error() == 0 && ok;
     // The window that had the focus may have gone meanwhile: the key went in all the same.
     XSetInputFocus(d, focus, revert, CurrentTime);
+    if (was_down) {
+      XTestFakeKeyEvent(d, code, True, CurrentTime);
+      restored_keys_.insert(code);
+    } else {
+      restored_keys_.erase(code);
+    }
     (void)session_->take_error();
     return typed;
+  }
+
+  // The modifier keys a typed key goes with: those the poster holds, brought in line with the
+  // modifiers the key was typed with where the event says (Shift, Control, Alt, Super).
+  std::set<KeyCode> wanted_modifiers(const KeyboardMap& map, std::uint8_t modifiers) const {
+    std::set<KeyCode> wanted = held_modifiers_;
+    for (const auto& [mask, x_mask] : {std::pair{ShiftHeld, ShiftMask},
+                                       {ControlHeld, ControlMask},
+                                       {AltHeld, Mod1Mask},
+                                       {SuperHeld, Mod4Mask}}) {
+      const bool typed_with = (modifiers & mask) != 0;
+      bool have = false;
+      for (auto it = wanted.begin(); it != wanted.end();) {
+        const bool of_kind = (map.modifier_of(*it) & x_mask) != 0;
+        if (of_kind && !typed_with) {
+          it = wanted.erase(it);
+          continue;
+        }
+        have = have || of_kind;
+        ++it;
+      }
+      if (typed_with && !have) {
+        if (const KeyCode first = map.first_key_of(x_mask)) wanted.insert(first);
+      }
+    }
+    return wanted;
+  }
+
+  // A keycode without keysyms, bound to `keysym`; 0 when there is none. The window reads the
+  // binding when it takes the key, which may be after later keys were typed: the last few stay
+  // bound, each to its own keycode, and the oldest goes back to no keysym as a new one is bound.
+  KeyCode bind_spare(::Display* d, const KeyboardMap& map, std::uint32_t keysym) {
+    if (bound_spares_.size() >= kSpareKeys) {
+      unbind(d, bound_spares_.front());
+      bound_spares_.pop_front();
+    }
+    const KeyCode spare = map.spare();
+    if (spare == 0) return 0;
+    KeySym both[2] = {keysym, keysym};
+    XChangeKeyboardMapping(d, spare, 2, both, 1);
+    if (session_->take_error() != 0) return 0;
+    bound_spares_.push_back(spare);
+    return spare;
+  }
+
+  void unbind(::Display* d, KeyCode spare) {
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(d, spare, 2, none, 1);
+    (void)session_->take_error();
+  }
+
+  void unbind_spares(::Display* d) {
+    for (const KeyCode spare : bound_spares_) unbind(d, spare);
+    if (!bound_spares_.empty()) XFlush(d);
+    bound_spares_.clear();
   }
 
   // Whether a grab of another program holds the pointer (or keyboard): a grab of our own made
@@ -555,6 +807,16 @@ class XTestInjector final : public InputInjector {
   std::set<unsigned int> held_buttons_;
   // Keys whose press went as a sent event: their release goes the same way.
   std::set<KeyCode> sent_keys_;
+  // Keys held again after they were typed (the desktop held them as they were posted); their
+  // posted release lets go of them.
+  std::set<KeyCode> restored_keys_;
+  // The modifier keys the poster holds for the window `keys_for_`.
+  std::set<KeyCode> held_modifiers_;
+  ::Window keys_for_ = 0;
+  // Whether the last key typed was a dead key.
+  bool last_typed_dead_ = false;
+  // The spare keys bound for the last keys typed that no key of the map produced, oldest first.
+  std::deque<KeyCode> bound_spares_;
   ::Window held_for_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "xr_stage/input_simulation/input_simulation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -91,10 +92,18 @@ tl::expected<InputEvent, SimulateError> raw_key_event(RawKey raw) {
   return no_key();
 }
 
-tl::expected<InputEvent, SimulateError> key_event(SimKey key, bool press) {
+// The X keysym of a character: Latin-1 ones are their own, the others Unicode keysyms.
+std::uint32_t keysym_of_character(char32_t c) {
+  if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint32_t>(c);
+  if (c < 0x100 || c > 0x10FFFF) return 0;
+  return 0x0100'0000u | static_cast<std::uint32_t>(c);
+}
+
+tl::expected<InputEvent, SimulateError> key_event(SimKey key, bool press, char32_t text = 0) {
   tl::expected<InputEvent, SimulateError> e = InputEvent{};
   if (key.name() == SimKey::Raw) {
     e = raw_key_event(key.raw_key());
+    if (e && e->keycode != 0) e->keysym = keysym_of_character(text);
   } else if (const auto keysym = key_to_keysym(key)) {
     e->keysym = *keysym;
   } else {
@@ -239,7 +248,7 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   // The platform event, with the remembered state as it was before this event.
   tl::expected<InputEvent, SimulateError> made = std::visit(
       Overloaded{
-          [&](const ev::KeyPress& e) { return key_event(e.key, true); },
+          [&](const ev::KeyPress& e) { return key_event(e.key, true, e.text); },
           [&](const ev::KeyRelease& e) { return key_event(e.key, false); },
           [&](const ev::ButtonPress&) -> tl::expected<InputEvent, SimulateError> {
             return tl::unexpected(refused("a window button event needs a point"));
@@ -303,12 +312,44 @@ tl::expected<void, SimulateError> WindowInput::simulate_to_window(const SimEvent
   }
   // X reports what was held before the event; a press is held from now on.
   if (const auto* press = std::get_if<ev::ButtonPressAt>(&event)) *held_flag(press->button) = true;
-  if (const auto* key = std::get_if<ev::KeyPress>(&event))
+  if (const auto* key = std::get_if<ev::KeyPress>(&event)) {
     modifier_keys_ |= modifier_key_bit(key->key);
+    const bool known = std::find(raw_keys_.begin(), raw_keys_.end(), key->key) != raw_keys_.end();
+    if (key->key.name() == SimKey::Raw && !known) raw_keys_.push_back(key->key);
+  }
   if (const auto* key = std::get_if<ev::KeyRelease>(&event)) {
     modifier_keys_ &= static_cast<std::uint8_t>(~modifier_key_bit(key->key));
+    std::erase(raw_keys_, key->key);
   }
   return {};
+}
+
+std::optional<platform::KeyRepeat> WindowInput::key_repeat(SimKey key) {
+  const auto made = key.name() == SimKey::Raw ? raw_key_event(key.raw_key())
+                                              : tl::expected<InputEvent, SimulateError>{};
+  if (!made || made->keycode == 0) return std::nullopt;
+  auto inj = injector();
+  if (!inj) return std::nullopt;
+  const auto repeat = (*inj)->key_repeat(made->keycode);
+  return repeat ? *repeat : std::nullopt;
+}
+
+bool WindowInput::held_again(SimKey key) {
+  const auto made = key.name() == SimKey::Raw ? raw_key_event(key.raw_key())
+                                              : tl::expected<InputEvent, SimulateError>{};
+  if (!made || made->keycode == 0) return false;
+  auto inj = injector();
+  return inj && (*inj)->held_again(made->keycode);
+}
+
+bool WindowInput::key_held(SimKey key) {
+  const auto made = key.name() == SimKey::Raw ? raw_key_event(key.raw_key())
+                                              : tl::expected<InputEvent, SimulateError>{};
+  if (!made || made->keycode == 0) return false;
+  auto inj = injector();
+  if (!inj) return false;
+  const auto held = (*inj)->key_held(made->keycode);
+  return held && *held;
 }
 
 std::uint8_t WindowInput::modifiers() const {
@@ -332,12 +373,16 @@ void WindowInput::release_held(std::uint64_t window) {
       (void)simulate_to_window(ev::KeyRelease{kModifierKeys[i].key}, window);
     }
   }
+  for (const SimKey key : std::vector<SimKey>(raw_keys_)) {
+    (void)simulate_to_window(ev::KeyRelease{key}, window);
+  }
   forget_held();
 }
 
 void WindowInput::forget_held() {
   left_ = right_ = middle_ = false;
   modifier_keys_ = 0;
+  raw_keys_.clear();
 }
 
 }  // namespace xr_stage::input_simulation

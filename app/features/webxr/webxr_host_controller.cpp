@@ -64,6 +64,14 @@ void WebXRHostController::init() {
           &WebXRHostController::onRendererChanged);
   connect(renderer_.get(), &services::GlassesRenderer::isStartingChanged, this,
           &WebXRHostController::onRendererChanged);
+  // A pose server that ends by itself (no glasses, say) sends no pose ever: say why at once.
+  connect(renderer_.get(), &services::GlassesRenderer::ended, this,
+          [this](int, const QString& lastLine) {
+            if (!server_active_) return;
+            reportGlassesConnectionError(
+                localized("webxrServerEnded", "The glasses server ended: {reason}",
+                          {lastLine.isEmpty() ? QStringLiteral("-") : lastLine}));
+          });
   onRendererChanged();
 }
 

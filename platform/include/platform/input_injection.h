@@ -2,8 +2,10 @@
 // Input injection: pointer, wheel and key events sent to the whole desktop as if the user made
 // them, or posted to one window in its own client pixels without moving the real pointer.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,9 @@ struct InputEvent {
   std::int64_t wheel_y = 0;
   std::uint32_t keysym = 0;
   // The key by the desktop's own number for it (X11: the keycode, 8 to 255); when not 0 it is
-  // sent as it stands, in place of `keysym`.
+  // sent as it stands, in place of `keysym`, and `keysym` (when not 0) is what it typed where it
+  // was pressed: a window post types that keysym instead when no key of the desktop's keyboard
+  // map produces it now.
   std::uint8_t keycode = 0;
   bool operator==(const InputEvent&) const = default;
 };
@@ -69,6 +73,13 @@ struct DesktopPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
   bool operator==(const DesktopPoint&) const = default;
+};
+
+/// The desktop's key repeat: the first repeat after `delay`, then one every `interval`.
+struct KeyRepeat {
+  std::chrono::milliseconds delay{0};
+  std::chrono::milliseconds interval{0};
+  bool operator==(const KeyRepeat&) const = default;
 };
 
 struct WindowIdentity {
@@ -88,6 +99,23 @@ class InputInjector {
   /// Posts the event to one window, positions in its client pixels; fails when `window` names
   /// no window.
   virtual Result<void> post_to_window(std::uint64_t window, const InputEvent& event) = 0;
+  /// How the desktop repeats `keycode` while it is held: none when that key does not repeat.
+  /// Injectors that cannot tell refuse.
+  virtual Result<std::optional<KeyRepeat>> key_repeat(std::uint8_t keycode) {
+    (void)keycode;
+    return fail(ErrorKind::NotSupported, "key repeat cannot be read");
+  }
+  /// Whether the desktop holds `keycode` down now. Injectors that cannot tell refuse.
+  virtual Result<bool> key_held(std::uint8_t keycode) {
+    (void)keycode;
+    return fail(ErrorKind::NotSupported, "held keys cannot be read");
+  }
+  /// Whether the last post of a press of `keycode` to a window left the key held again, as the
+  /// desktop held it before; its press then comes back to the window that has the focus again.
+  virtual bool held_again(std::uint8_t keycode) {
+    (void)keycode;
+    return false;
+  }
   /// Where the desktop pointer is now. Injectors that cannot tell refuse.
   virtual Result<DesktopPoint> pointer_position() {
     return fail(ErrorKind::NotSupported, "the pointer position cannot be read");

@@ -18,6 +18,7 @@
 #include "engine/render/material.h"
 #include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
+#include "engine/window/window.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/pointer.h"
 #include "xr_stage/data/video_renderer_info.h"
@@ -155,8 +156,22 @@ Markers spawn_lock_markers(World& world, Entity panel, const data::VideoRenderer
 
 // ---- observers ----
 
+// The mouse button a pointer button stands for.
+engine::input::MouseButton mouse_button(engine::picking::PointerButton b) {
+  switch (b) {
+    case engine::picking::PointerButton::Primary:
+      return engine::input::MouseButton::Left;
+    case engine::picking::PointerButton::Secondary:
+      return engine::input::MouseButton::Right;
+    case engine::picking::PointerButton::Middle:
+      return engine::input::MouseButton::Middle;
+  }
+  return engine::input::MouseButton::Left;
+}
+
 // A press marks the panel as grabbed (outlined, its chrome bar highlighted).
 void pointer_down(Trigger<Pointer<engine::picking::Press>> t, World& world) {
+  if (is_hot_key_button(world, mouse_button(t->event.button))) return;
   auto* state = world.get_resource_mut<data::AppState>();
   if (state && state->pointer_mode == 1) state->grabbed_panel = t.target();
 }
@@ -170,6 +185,12 @@ void lock_onto_window(World& world, Entity panel, const data::VideoRendererInfo&
   if (lock.active) release_cursor_lock(world);
   const std::uint64_t handle = info.rendering_window.id;
   const auto identity = identify_window(handle);
+  // Delivering the click moves the real pointer onto the window; the lock's end brings it back.
+  std::optional<glm::vec2> pointer_before;
+  for (auto [e, window] : world.query<const engine::window::Window,
+                                      engine::ecs::With<engine::window::PrimaryWindow>>()) {
+    pointer_before = window.cursor_position();
+  }
   auto& input = world.init_resource<input_simulation::WindowInput>();
   const double x = at.x;
   const double y = at.y;
@@ -191,13 +212,14 @@ void lock_onto_window(World& world, Entity panel, const data::VideoRendererInfo&
   held.hint_entity = m.hint;
   held.cursor_entity = m.cursor;
   held.cursor_position = at;
-  world.insert_resource(LockedWindow{handle, *identity});
+  world.insert_resource(LockedWindow{handle, *identity, pointer_before, {}, {}});
 }
 
 // Any button's click: a monitor's pointer moves there; a window is clicked and locked.
 void pointer_click(Trigger<Pointer<engine::picking::Click>> t, World& world) {
   using std::chrono::duration_cast;
   if (duration_cast<std::chrono::milliseconds>(t->event.duration) > kLongestClick) return;
+  if (is_hot_key_button(world, mouse_button(t->event.button))) return;
   const auto hit = data::pointer_pos(world, t.original_target(), t->pointer_location);
   if (!hit) return;
   const auto* found = world.get<data::VideoRendererInfo>(hit->panel);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "engine/app/frame_demand.h"
 #include "engine/input/button_input.h"
 #include "engine/input/key_code.h"
 #include "engine/input/keyboard.h"
@@ -15,8 +17,10 @@
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/common_kox/numeric.h"
+#include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
+#include "xr_stage/data/global_hotkeys.h"
 #include "xr_stage/data/pointer.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/input_simulation/input_simulation.h"
@@ -34,6 +38,7 @@ using engine::input::KeyCode;
 using engine::input::MouseButton;
 using input_simulation::SimButton;
 using input_simulation::SimEvent;
+using input_simulation::SimKey;
 using input_simulation::WindowInput;
 namespace ev = input_simulation::sim_event;
 
@@ -86,15 +91,15 @@ std::optional<std::uint8_t> typed_with(const engine::input::KeyboardInput& k) {
   return mask;
 }
 
-// What the locked window gets this frame, in order: buttons, motion, wheel, keys.
+// What the locked window gets this frame, in order: buttons, motion, wheel. A button bound as
+// a hot key is the hot key's alone.
 std::vector<SimEvent> frame_posts(World& world, data::AppCursorLockState& lock, glm::vec2 pixels,
-                                  const std::vector<engine::input::MouseButtonInput>& buttons,
-                                  const std::vector<engine::input::KeyboardInput>& keys) {
+                                  const std::vector<engine::input::MouseButtonInput>& buttons) {
   std::vector<SimEvent> posts;
   const glm::vec2 at = lock.cursor_position;
   for (const auto& m : buttons) {
     const auto b = sim_button(m.button);
-    if (!b) continue;
+    if (!b || is_hot_key_button(world, m.button)) continue;
     if (m.state == ButtonState::Pressed) {
       posts.push_back(ev::ButtonPressAt{*b, at.x, at.y});
     } else {
@@ -107,7 +112,9 @@ std::vector<SimEvent> frame_posts(World& world, data::AppCursorLockState& lock, 
     p.x = std::clamp(p.x + motion->delta.x, 0.0f, pixels.x);
     p.y = std::clamp(p.y + motion->delta.y, 0.0f, pixels.y);
     const auto* held = world.get_resource<engine::input::ButtonInput<MouseButton>>();
-    auto down = [&](MouseButton b) { return held && held->pressed(b); };
+    auto down = [&](MouseButton b) {
+      return held && held->pressed(b) && !is_hot_key_button(world, b);
+    };
     posts.push_back(ev::MouseMoveWithButtons{p.x, p.y, down(MouseButton::Left),
                                              down(MouseButton::Right), down(MouseButton::Middle)});
   }
@@ -118,17 +125,70 @@ std::vector<SimEvent> frame_posts(World& world, data::AppCursorLockState& lock, 
       posts.push_back(ev::WheelAt{wheel_step(s.x), wheel_step(s.y), p.x, p.y});
     }
   }
+  return posts;
+}
+
+// The key as the window is to get it: the physical key the desktop names (X: its keycode), so
+// that the window reads it through the user's own keyboard map; else the named key.
+std::optional<SimKey> forwarded_key(const engine::input::KeyboardInput& k) {
+  if (k.native_code >= 8 && k.native_code <= 255) {
+    return SimKey::raw({input_simulation::RawKey::LinuxXorgKeycode, k.native_code});
+  }
+  return input_simulation::key_code_to_sim_key(k.key_code);
+}
+
+// How soon the press of a key left held comes back to the renderer at the latest.
+constexpr std::chrono::milliseconds kComingBack{150};
+
+// Most repeats typed in one frame, after a stall.
+constexpr int kMostRepeatsAtOnce = 100;
+
+// The keys of the frame, after the repeats of the held key that fell due. The lock repeats the
+// last key typed itself, at the desktop's rate and while the desktop holds it down: the
+// desktop's own repeats of it are not typed (they come as presses too once the focus went to the
+// window for a key and came back), nor is the press of a key that comes back to the renderer as
+// it is left held.
+void key_posts(World& world, LockedWindow& locked,
+               const std::vector<engine::input::KeyboardInput>& keys,
+               std::vector<SimEvent>& posts) {
+  const auto now = std::chrono::steady_clock::now();
+  if (auto& r = locked.repeating) {
+    const bool let_go = std::any_of(keys.begin(), keys.end(), [&](const auto& k) {
+      return k.state == ButtonState::Released && !k.focus_release &&
+             forwarded_key(k) == r->press.key;
+    });
+    if (let_go || (now >= r->next && !WindowInput::key_held(r->press.key))) r.reset();
+    for (int n = 0; r && now >= r->next && n < kMostRepeatsAtOnce; ++n) {
+      posts.push_back(r->press);
+      r->next += r->repeat.interval;
+    }
+    if (r && now >= r->next) r->next = now + r->repeat.interval;
+  }
   for (const auto& k : keys) {
-    if (k.key_code == KeyCode(KeyCode::Escape)) continue;
-    const auto key = input_simulation::key_code_to_sim_key(k.key_code);
+    if (k.key_code == KeyCode(KeyCode::Escape) || k.focus_release) continue;
+    const auto key = forwarded_key(k);
     if (!key) continue;
-    if (k.state == ButtonState::Pressed) {
-      posts.push_back(ev::KeyPress{*key, typed_with(k)});
-    } else {
+    auto& r = locked.repeating;
+    if (k.state == ButtonState::Released) {
+      if (r && r->press.key == *key) r.reset();
       posts.push_back(ev::KeyRelease{*key});
+      continue;
+    }
+    if (const auto back = std::exchange(locked.coming_back, std::nullopt);
+        back && back->first == *key && now - back->second < kComingBack) {
+      continue;
+    }
+    const bool repeating = r && r->press.key == *key &&
+                           now + std::chrono::milliseconds(30) >= r->next - r->repeat.interval;
+    if (k.repeat || repeating) continue;
+    const ev::KeyPress press{*key, typed_with(k), k.text};
+    posts.push_back(press);
+    // As on the desktop, the last key pressed that repeats is the one that does.
+    if (const auto repeat = WindowInput::key_repeat(*key)) {
+      r = RepeatingKey{press, *repeat, now + repeat->delay};
     }
   }
-  return posts;
+  if (locked.repeating) engine::app::request_update_by(world, locked.repeating->next);
 }
 
 // Keeps the drawn cursor on the virtual cursor's pixel.
@@ -183,10 +243,11 @@ void forward_input_to_windows_app(World& world) {
   const glm::vec2 pixels = data::panel_pixel_size(info);
 
   const glm::vec2 was = lock->cursor_position;
-  const auto posts = frame_posts(world, *lock, pixels, buttons, keys);
+  auto posts = frame_posts(world, *lock, pixels, buttons);
   if (lock->cursor_position != was) move_cursor_marker(world, *lock, info, pixels);
+  auto* locked = world.get_resource_mut<LockedWindow>();
+  if (locked) key_posts(world, *locked, keys, posts);
   if (posts.empty()) return;
-  const auto* locked = world.get_resource<LockedWindow>();
   if (!locked || !still_locked_window(*locked, target)) {
     log()->warn("the locked window {} has closed or changed; releasing the cursor lock", target);
     release_cursor_lock_with_popup(world, lock_lost_text);
@@ -194,12 +255,25 @@ void forward_input_to_windows_app(World& world) {
   }
   auto& input = world.resource_mut<WindowInput>();
   for (const auto& post : posts) {
-    if (auto sent = input.simulate_to_window(post, target); !sent) {
-      log()->warn("input to window {} refused ({}); releasing the cursor lock", target,
-                  sent.error().detail);
-      release_cursor_lock_with_popup(world, lock_lost_text);
-      return;
+    auto sent = input.simulate_to_window(post, target);
+    if (const auto* press = std::get_if<ev::KeyPress>(&post); press && sent) {
+      if (WindowInput::held_again(press->key)) {
+        locked->coming_back = {press->key, std::chrono::steady_clock::now()};
+      }
     }
+    if (sent) continue;
+    const bool key =
+        std::holds_alternative<ev::KeyPress>(post) || std::holds_alternative<ev::KeyRelease>(post);
+    // The window is the one locked on (checked above): a key it cannot be given is dropped, and
+    // the lock stays, so that no later key reaches the AR space's bindings.
+    if (key) {
+      log()->warn("a key for window {} was refused ({})", target, sent.error().detail);
+      continue;
+    }
+    log()->warn("input to window {} refused ({}); releasing the cursor lock", target,
+                sent.error().detail);
+    release_cursor_lock_with_popup(world, lock_lost_text);
+    return;
   }
 }
 
@@ -264,6 +338,7 @@ void release_cursor_lock(World& world) {
   for (auto* marker : {&lock->hint_entity, &lock->frame_entity, &lock->cursor_entity}) {
     if (auto e = std::exchange(*marker, std::nullopt)) world.commands().entity(*e).despawn();
   }
+  std::optional<glm::vec2> pointer_before;
   if (auto* locked = world.get_resource_mut<LockedWindow>()) {
     // Whatever the window was given to hold (a drag, Shift) is let go, so it does not stay
     // held there; a window that is gone or no longer the same one is told nothing.
@@ -274,9 +349,40 @@ void release_cursor_lock(World& world) {
         input->forget_held();
       }
     }
+    pointer_before = locked->pointer_before;
     *locked = LockedWindow{};
   }
   grab_primary_cursor(world, false);
+  // Back into the AR space where the lock began, not where delivering the click left it.
+  if (pointer_before) {
+    for (auto [e, window] :
+         world.query<engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()) {
+      window.set_cursor_position(*pointer_before);
+    }
+  }
+}
+
+bool is_hot_key_button(const World& world, MouseButton button) {
+  const auto* bindings = world.get_resource<persistent_store::Persistent<data::GlobalHotKeys>>();
+  if (!bindings) return false;
+  std::optional<data::GlobalMouseButton> as_shortcut;
+  switch (button.kind()) {
+    case MouseButton::Left:
+      as_shortcut = data::global_mouse_button::Left{};
+      break;
+    case MouseButton::Right:
+      as_shortcut = data::global_mouse_button::Right{};
+      break;
+    case MouseButton::Middle:
+      as_shortcut = data::global_mouse_button::Middle{};
+      break;
+    default:
+      return false;
+  }
+  for (const auto& [action, shortcut] : bindings->get().mouse_shortcuts) {
+    if (shortcut && *shortcut == *as_shortcut) return true;
+  }
+  return false;
 }
 
 void release_cursor_lock_with_popup(World& world, std::string_view text) {

@@ -4,24 +4,50 @@
 // lock the physical mouse and keyboard drive that window until Escape. Before anything is
 // posted to a locked window, the window is checked to be the one the lock was taken on.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/app/app.h"
 #include "engine/ecs/world.h"
+#include "engine/input/mouse.h"
 #include "platform/input_injection.h"
 #include "shared/common_kox/data/rendering_window.h"
+#include "xr_stage/input_simulation/input_simulation.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 
-/// The window the cursor lock drives, as it named itself when the lock was taken (a resource).
+/// A key held down through the cursor lock, typed again at the desktop's rate.
+struct RepeatingKey {
+  input_simulation::sim_event::KeyPress press;
+  platform::KeyRepeat repeat;
+  std::chrono::steady_clock::time_point next;
+};
+
+/// The window the cursor lock drives, as it named itself when the lock was taken (a resource),
+/// and what the lock holds for it.
 struct LockedWindow {
   std::uint64_t handle = 0;
   platform::WindowIdentity identity;
+  /// Where the pointer was on the primary window as the lock began, in logical pixels: it goes
+  /// back there when the lock ends.
+  std::optional<glm::vec2> pointer_before;
+  /// The last key typed that repeats, while it stays down.
+  std::optional<RepeatingKey> repeating;
+  /// A key left held again after it was typed, and when: its press that comes back soon after
+  /// is not typed.
+  std::optional<std::pair<input_simulation::SimKey, std::chrono::steady_clock::time_point>>
+      coming_back;
 };
+
+/// Whether the mouse button is bound as a hot key's mouse shortcut: it then acts as that hot
+/// key alone, and clicks nothing in the AR space or in a locked window.
+bool is_hot_key_button(const engine::ecs::World& world, engine::input::MouseButton button);
 
 /// Told with a popup when the locked window stops being the one the lock was taken on.
 inline constexpr std::string_view lock_lost_text =

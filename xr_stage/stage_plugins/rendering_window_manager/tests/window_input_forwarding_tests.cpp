@@ -254,5 +254,13 @@ TEST_F(Forwarding, a_refused_post_releases_the_lock_and_says_so) {
   EXPECT_EQ(t.popups(), std::vector<std::string>{std::string(lock_lost_text)});
 }
 
+TEST_F(Forwarding, a_key_the_window_cannot_be_given_keeps_the_lock) {
+  t.fake->set_failing(true);
+  key(KeyCode::KeyQ, ButtonState::Pressed);
+  (void)frame();
+  EXPECT_TRUE(t.lock().active);
+  EXPECT_TRUE(t.popups().empty());
+}
+
 }  // namespace
 }  // namespace xr_stage::stage_plugins::rendering_window_manager
