@@ -23,16 +23,17 @@
 #include "app/core/launch_links.h"
 #include "app/core/locator.h"
 #include "app/core/logging/module_log.h"
-#include "app/core/native_core_loader.h"
 #include "app/core/play_mode_input_channel.h"
 #include "app/core/program_restart.h"
 #include "app/core/router.h"
-#include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/features/ar_space/demo_pilot.h"
+#include "app/features/webxr_browser/chromium_environment.h"
 #include "orvelxr/feature_services.h"
 #include "orvelxr/item_map.h"
+#include "orvelxr/native_core_loader.h"
 #include "orvelxr/single_instance.h"
+#include "orvelxr/startup.h"
 #include "platform/pointer_button_grab.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -120,6 +121,20 @@ std::vector<std::string> launch_arguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+// The window's own items (popups and the like) end while the window is whole: one that still
+// holds the focus tells its window on the way out, and during the window's own end that window
+// is already gone.
+void end_window_items(QQuickWindow* window) {
+  window->contentItem()->setFocus(true);
+  for (QQuickItem* item : window->findChildren<QQuickItem*>(Qt::FindDirectChildrenOnly)) {
+    if (item != window->contentItem()) delete item;
+  }
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   // Copied before Qt takes its own options out of argv.
   const auto arguments = launch_arguments(argc, argv);
@@ -150,6 +165,7 @@ int run(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
   }
   // The WebXR browser's web views need their shared context before the application exists.
+  app::features::webxr_browser::prepareChromiumEnvironment();
   QtWebEngineQuick::initialize();
   QApplication application(argc, argv);
   // The tray keeps the program when the window is hidden; the frame ends it.
@@ -198,6 +214,7 @@ int run(int argc, char** argv) {
       &application, [&] { starting.emplace(start_app(native, frame)); }, Qt::QueuedConnection);
   const int code = application.exec();
   frame.reset();
+  end_window_items(window);
   engine.reset();
   const auto program = app::core::ProgramRestart::shared().requested();
   app::core::Locator::instance().clear();

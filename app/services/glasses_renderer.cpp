@@ -13,6 +13,7 @@ class RiRididGlassesRenderer final : public GlassesRenderer {
     connect(&service, &S::isConnectedChanged, this, &GlassesRenderer::isConnectedChanged);
     connect(&service, &S::isStartingChanged, this, &GlassesRenderer::isStartingChanged);
     connect(&service, &S::glassesSettingsChanged, this, &GlassesRenderer::glassesSettingsChanged);
+    connect(&service, &S::rendererEnded, this, &GlassesRenderer::ended);
   }
 
   bool isConnected() const override { return service_.isConnected(); }

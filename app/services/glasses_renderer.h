@@ -57,6 +57,8 @@ class GlassesRenderer : public QObject {
   void isConnectedChanged();
   void isStartingChanged();
   void glassesSettingsChanged();
+  /// The renderer ended by itself with `code`; `lastLine` is the last line it wrote.
+  void ended(int code, const QString& lastLine);
 };
 
 }  // namespace app::services

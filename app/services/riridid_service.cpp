@@ -35,7 +35,7 @@ RiRididService::RiRididService(native::NativeCoreApi& api, StorageService& stora
                                FileService& files, RendererDelays delays, QObject* parent)
     : QObject(parent), api_(api), storage_(storage), files_(files), delays_(delays) {}
 
-RiRididService::~RiRididService() = default;
+RiRididService::~RiRididService() { desktop_layout_.restore(); }
 
 void RiRididService::setStarting(bool on) {
   if (is_starting_ == on) return;
@@ -129,8 +129,12 @@ QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(St
   }
   log()->debug("Starting RiRidid with {}", words_text(*words).toStdString());
   auto process = std::make_unique<RendererProcess>();
+  desktop_layout_.remember();
   auto pid = process->start(executable, *words, environment);
-  if (!pid) co_return tl::unexpected(pid.error());
+  if (!pid) {
+    if (!process_ && stopping_.empty()) desktop_layout_.restore();
+    co_return tl::unexpected(pid.error());
+  }
   _handleRiRididProcess(std::move(process));
   co_return tl::expected<void, QString>{};
 }
@@ -224,16 +228,23 @@ void RiRididService::_handleRiRididProcess(std::unique_ptr<RendererProcess> proc
       StoredRendererProcess{pid, identity ? std::optional(identity->startTime) : std::nullopt});
   log()->info("RiRididProcess id: {}", pid);
   RendererProcess* watched = process.get();
-  connect(watched, &RendererProcess::outputLine, this,
-          [](const QString& line) { log()->info("Stdout {}", line.toStdString()); });
-  connect(watched, &RendererProcess::errorLine, this,
-          [this](const QString& line) { _handleRiRididError(line); });
+  last_line_.clear();
+  connect(watched, &RendererProcess::outputLine, this, [this, watched](const QString& line) {
+    log()->info("Stdout {}", line.toStdString());
+    if (process_.get() == watched && !line.trimmed().isEmpty()) last_line_ = line.trimmed();
+  });
+  connect(watched, &RendererProcess::errorLine, this, [this, watched](const QString& line) {
+    _handleRiRididError(line);
+    if (process_.get() == watched && !line.trimmed().isEmpty()) last_line_ = line.trimmed();
+  });
   connect(watched, &RendererProcess::exited, this, [this, watched](std::int64_t pid, int code) {
     if (process_.get() == watched) {
       log()->info("RiRididExitCode: {}", code);
       process_.release()->deleteLater();
       storage_.setRendererProcessId(std::nullopt);
       resetFlags();
+      if (stopping_.empty()) desktop_layout_.restore();
+      Q_EMIT rendererEnded(code, last_line_);
       return;
     }
     log()->info("Ignoring RiRididExitCode from stale process {} (current {})", pid,
@@ -245,6 +256,7 @@ void RiRididService::_handleRiRididProcess(std::unique_ptr<RendererProcess> proc
         break;
       }
     }
+    if (!process_ && stopping_.empty()) desktop_layout_.restore();
   });
   process_ = std::move(process);
 }

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/services/ar_server.h"
+#include "app/services/desktop_layout_keeper.h"
 #include "app/services/file_service.h"
 #include "app/services/native/native_core_api.h"
 #include "app/services/native/virtual_display_tables.h"
@@ -118,6 +119,8 @@ class RiRididService : public QObject {
   void addDisplayRequested(std::uint32_t width, std::uint32_t height);
   void removeAllDisplaysRequested();
   void bringAppToCurrentDisplayRequested();
+  /// The current renderer ended with `code`; `lastLine` is the last line it wrote (its reason).
+  void rendererEnded(int code, const QString& lastLine);
 
  private:
   struct StartPlan {
@@ -154,6 +157,10 @@ class RiRididService : public QObject {
   std::unique_ptr<RendererProcess> process_;
   /// Processes killed but not yet ended; kept until their exit arrives.
   std::vector<std::unique_ptr<RendererProcess>> stopping_;
+  /// The displays as they were before the renderer ran, put back once no renderer runs.
+  DesktopLayoutKeeper desktop_layout_;
+  /// The current renderer's last line of output.
+  QString last_line_;
   int connections_ = 0;
   int unseen_disconnects_ = 0;
   bool is_starting_ = false;

@@ -121,6 +121,51 @@ class FirstStartWalk : public OrvelxrProcessTest {
                                     QString::fromStdString("first_start_" + name + ".png")));
   }
 
+  // Each monitor's name and rectangle as the server lists them now ("DUMMY0
+  // 1920/508x1080/286+0+0").
+  std::map<std::string, std::string> monitors() const {
+    test_support::ChildProcess tool("/usr/bin/xrandr", {"--listmonitors"},
+                                    {{"DISPLAY", display_name_}});
+    (void)tool.wait(10s);
+    std::map<std::string, std::string> found;
+    std::istringstream lines(tool.out());
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string index, flagged, geometry, name;
+      if (words >> index >> flagged >> geometry >> name && index.back() == ':') {
+        found[name] = geometry;
+      }
+    }
+    return found;
+  }
+  // Whether the centre of the program's window lies on one of the monitors.
+  bool window_on_a_monitor() const {
+    const Window window = find_window(display_, "OrvelXR");
+    if (window == 0) return false;
+    const Placed at = placed(display_, window);
+    const int cx = at.x + at.width / 2, cy = at.y + at.height / 2;
+    for (const auto& [name, geometry] : monitors()) {
+      int w = 0, h = 0, x = 0, y = 0;
+      if (std::sscanf(geometry.c_str(), "%d/%*dx%d/%*d%d%d", &w, &h, &x, &y) == 4 && cx >= x &&
+          cx < x + w && cy >= y && cy < y + h) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool program_window_is(const Placed& expected) const {
+    const Window window = find_window(display_, "OrvelXR");
+    const Placed at = window ? placed(display_, window) : Placed{};
+    return at.x == expected.x && at.y == expected.y && at.width == expected.width &&
+           at.height == expected.height;
+  }
+  Placed program_window() const { return placed(display_, find_window(display_, "OrvelXR")); }
+  void press(const char* keys) {
+    test_support::ChildProcess tool("/usr/bin/xdotool", {"key", keys},
+                                    {{"DISPLAY", display_name_}});
+    ASSERT_EQ(tool.wait(10s).value_or(-1), 0) << "xdotool key " << keys;
+  }
+
   // A second launch hands the link over and ends.
   void open_link(const char* link) { EXPECT_EQ(wait_exit(start_program({link})), 0) << link; }
 
@@ -221,6 +266,96 @@ TEST_F(FirstStartWalk, a_new_user_reaches_the_ar_screen_and_back_by_clicks_and_i
   // It ends in order from any screen: the pages' ends run before the services go.
   ::kill(program, SIGTERM);
   EXPECT_EQ(wait_exit(program), 0);
+}
+
+// The AR space's own arrangement lasts only while it runs: Advanced Setup with a virtual display
+// and the sync on moves the monitors after the panels, the program's window goes with its
+// monitor, and back on the dashboard every monitor is where it was. Manage Apps opens the app
+// mover; the Remote Device dialog shown, SIGTERM still ends the program cleanly.
+TEST_F(FirstStartWalk, the_ar_space_gives_the_desktop_back_and_the_program_ends_cleanly) {
+  const pid_t program = start_program();
+  ASSERT_TRUE(
+      shows("continueButton", {}, [&] { return item("AppInfoView") && !item("SplashView"); }));
+  click("continueButton");
+  ASSERT_TRUE(shows("dismissButton"));
+  click("dismissButton");
+  ASSERT_TRUE(shows("tryWithoutGlassesButton", {}, [&] { return !item("dismissButton"); }));
+  click("tryWithoutGlassesButton");
+  ASSERT_TRUE(shows("advancedSetupCard"));
+  click("advancedSetupCard");
+  ASSERT_TRUE(shows("monitorName", "DUMMY1"));
+  click("monitorName", "DUMMY1");  // the glasses' monitor
+  ASSERT_TRUE(shows("addDesktopButton"));
+  const auto before = monitors();
+  ASSERT_EQ(before.size(), 2u);
+
+  // Manage Apps opens the app mover over the window; Escape closes it and the window stays.
+  const Placed window_before = program_window();
+  click("manageAppsButton");
+  ASSERT_TRUE(shows("appMoverSearch")) << "the app mover dialog is shown";
+  screenshot("20_app_mover");
+  press("Escape");
+  EXPECT_TRUE(gone("appMoverSearch"));
+  EXPECT_TRUE(program_window_is(window_before));
+
+  // A virtual display: the app starts its driver.
+  click("addDesktopButton");
+  ASSERT_TRUE(shows("addVirtualMonitorButton"));
+  click("addVirtualMonitorButton");
+  ASSERT_TRUE(test_support::eventually([&] { return monitors().size() == 3; }, 30s))
+      << "the virtual display is added";
+  ASSERT_TRUE(shows("launchButton", "Launch"));
+  screenshot("21_advanced_setup_with_virtual_display");
+  const auto with_virtual = monitors();
+
+  click("launchButton");
+  // The first launch explains calibration once.
+  if (shows("dialogAction1", "OK")) click("dialogAction1", "OK");
+  EXPECT_TRUE(test_support::eventually([&] { return monitors() != with_virtual; }, 90s))
+      << "the sync arranges the monitors after the panels";
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return !program_window_is(window_before) && window_on_a_monitor(); }, 10s))
+      << "the program's window went with its monitor";
+  screenshot("22_ar_space_running");
+
+  click("backButton");
+  ASSERT_TRUE(shows("advancedSetupCard", {}, [&] { return !item("ArView"); }));
+  EXPECT_TRUE(test_support::eventually([&] { return monitors() == with_virtual; }, 20s))
+      << "every monitor is back where it was";
+  EXPECT_TRUE(window_on_a_monitor());
+  EXPECT_TRUE(test_support::eventually([&] { return program_window_is(window_before); }, 10s));
+  screenshot("23_back_with_the_monitors_in_place");
+
+  // Remote Device: the switch in the settings, then its dialog from home.
+  click("disconnectButton");
+  ASSERT_TRUE(shows("settingsButton", {}, [&] { return !item("Dashboard"); }));
+  click("settingsButton");
+  ASSERT_TRUE(shows("languageTile"));
+  const Placed at = program_window();
+  for (int i = 0; i < 20 && !item("remoteDeviceTile"); ++i) {
+    test_support::ChildProcess wheel("/usr/bin/xdotool",
+                                     {"mousemove", std::to_string(at.x + at.width / 2),
+                                      std::to_string(at.y + at.height / 2), "click", "5"},
+                                     {{"DISPLAY", display_name_}});
+    (void)wheel.wait(10s);
+    (void)test_support::eventually([&] { return item("remoteDeviceTile").has_value(); }, 1s);
+  }
+  ASSERT_TRUE(shows("remoteDeviceTile"));
+  click("remoteDeviceTile");
+  click("backButton");
+  ASSERT_TRUE(shows("useWithRemoteButton"));
+  click("useWithRemoteButton");
+  ASSERT_TRUE(shows("dialogAction1", "OK"));
+  screenshot("24_remote_device_dialog");
+  click("dialogAction1", "OK");
+  EXPECT_TRUE(gone("useWithRemoteButton")) << "the remote device is taken";
+
+  ::kill(program, SIGTERM);
+  EXPECT_EQ(wait_exit(program), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "runtime" / "orvelxr.instance.sock"));
+  EXPECT_FALSE(fs::exists(folder_ / "runtime" / "orvelxr.sock"));
+  // The driver the app started ends with it and takes its display along.
+  EXPECT_TRUE(test_support::eventually([&] { return monitors() == before; }, 20s));
 }
 
 }  // namespace

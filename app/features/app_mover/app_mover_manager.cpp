@@ -49,6 +49,12 @@ AppMoverManager::AppMoverManager(AppMoverLinks links, QObject* parent)
 AppMoverManager::~AppMoverManager() = default;
 
 AppMoverManager& AppMoverManager::registerInLocator(AppMoverLinks links) {
+  // The window's QML may have asked for the app mover before start-up got here: that one is
+  // the instance its dialog host watches, so it takes the links.
+  if (AppMoverManager* early = to()) {
+    early->links_ = std::move(links);
+    return *early;
+  }
   auto manager = std::make_unique<AppMoverManager>(std::move(links));
   AppMoverManager& registered = *manager;
   core::Locator::instance().add<services::app_mover::AppMover>(std::move(manager),
@@ -61,13 +67,15 @@ AppMoverManager* AppMoverManager::to() {
 }
 
 AppMoverManager* AppMoverManager::create(QQmlEngine*, QJSEngine*) {
-  if (AppMoverManager* manager = to()) {
-    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
-    return manager;
+  // QML keeps the first instance it gets for good, so it gets the one start-up fills in later;
+  // screens loaded without start-up (tests) keep one that finds no displays.
+  AppMoverManager* manager = to();
+  if (manager == nullptr && services::app_mover::registered() == nullptr) {
+    manager = &registerInLocator(AppMoverLinks{});
   }
-  // Screens loaded without start-up (tests) get an app mover that finds no displays, which their
-  // engine ends.
-  return new AppMoverManager(AppMoverLinks{});
+  if (manager == nullptr) return new AppMoverManager(AppMoverLinks{});  // a test's own mover
+  QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+  return manager;
 }
 
 std::vector<Display> AppMoverManager::displaysFor(const std::vector<Display>& all) const {

@@ -27,6 +27,7 @@ RectangleCard {
         visible: !buttons.connected
         spacing: 8
         RiRididButton {
+            objectName: "addDesktopButton"
             visible: buttons.showAddDesktop
             glyph: "+"
             label: S.current.arAddDesktop
@@ -49,6 +50,7 @@ RectangleCard {
             onClicked: buttons.openPage("features/hotkeys/ManageHotkey.qml")
         }
         RiRididButton {
+            objectName: "manageAppsButton"
             glyph: "\u25A6"
             label: S.current.hotkeyManageAppsTitle
             onClicked: buttons.manageApps()
@@ -64,11 +66,11 @@ RectangleCard {
             Layout.fillWidth: true
             spacing: 8
             RiRididButton { objectName: "recenterButton"; glyph: "\u21BA"; label: S.current.arRecenter; onClicked: buttons.recenter() }
-            RiRididButton { glyph: "\u21C4"; label: S.current.arSyncDisplays; onClicked: buttons.syncDisplays() }
-            RiRididButton { glyph: "\u2296"; label: S.current.arZoomOut; onClicked: buttons.zoomOut() }
-            RiRididButton { glyph: "\u279C"; label: S.current.arEnterRiRidid; onClicked: buttons.enterRiRidid() }
+            RiRididButton { objectName: "syncDisplaysButton"; glyph: "\u21C4"; label: S.current.arSyncDisplays; onClicked: buttons.syncDisplays() }
+            RiRididButton { objectName: "zoomOutButton"; glyph: "\u2296"; label: S.current.arZoomOut; onClicked: buttons.zoomOut() }
+            RiRididButton { objectName: "enterRiRididButton"; glyph: "\u279C"; label: S.current.arEnterRiRidid; onClicked: buttons.enterRiRidid() }
             RiRididButton { glyph: "\u2295"; label: S.current.arCalibrate; onClicked: buttons.startCalibration() }
-            RiRididButton { glyph: "\u25A6"; label: S.current.hotkeyManageAppsTitle; onClicked: buttons.manageApps() }
+            RiRididButton { objectName: "manageAppsButton"; glyph: "\u25A6"; label: S.current.hotkeyManageAppsTitle; onClicked: buttons.manageApps() }
             RiRididButton {
                 visible: !card.hideGlassesSettings
                 glyph: "\u2699"

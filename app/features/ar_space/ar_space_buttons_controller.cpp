@@ -2,9 +2,11 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/page_opener.h"
+#include "app/features/ar_space/log.h"
 #include "app/services/app_mover.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/virtual_display_service.h"
+#include "app/services/renderer_window_pointer.h"
 #include "app/services/riridid_service.h"
 #include "app/services/screen_links.h"
 
@@ -106,16 +108,29 @@ void ArSpaceButtonsController::addMonitor() {
   if (auto* d = virtual_displays()) d->startAddVirtualDisplayFlow();
 }
 
+// The renderer does not answer these: the user is told that the command went out.
 void ArSpaceButtonsController::recenter() {
   send(server::HotKeyAction{common_kox::data::HotKeyAction::Recenter});
+  UI::presentSuccess(tr_text("arRecenterDone"));
 }
 
-void ArSpaceButtonsController::syncDisplays() { send(server::SyncDisplayPositions{}); }
+void ArSpaceButtonsController::syncDisplays() {
+  send(server::SyncDisplayPositions{});
+  UI::presentSuccess(tr_text("arSyncDisplaysDone"));
+}
 
-void ArSpaceButtonsController::zoomOut() { send(server::ZoomOutCamera{}); }
+void ArSpaceButtonsController::zoomOut() {
+  send(server::ZoomOutCamera{});
+  UI::presentSuccess(tr_text("arZoomOutDone"));
+}
 
 void ArSpaceButtonsController::enterRiRidid() {
   if (renderer_connected()) {
+    // The renderer can place the pointer only once it has it: the pointer is brought to its
+    // window first.
+    if (auto moved = services::move_pointer_into_window_of(riridid()->processId()); !moved) {
+      log()->warn(QStringLiteral("Could not move the pointer into the AR space: ") + moved.error());
+    }
     send(server::MoveMouseToRiRidid{});
   } else {
     UI::presentError(tr_text("arNotConnected"));

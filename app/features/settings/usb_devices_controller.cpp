@@ -42,8 +42,9 @@ QVariantList DetectUsbController::devices() const {
 }
 
 QUrl DetectUsbController::shareTarget() {
+  // A fresh home has no downloads folder yet: it is made, and the home offered when it cannot be.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
   return QUrl::fromLocalFile(QDir(folder).filePath(QString::fromLatin1(kUsbReportFileName)));
 }
 
@@ -109,16 +110,21 @@ QCoro::Task<void> DetectUsbController::prepare(std::vector<UsbDevice> devices) {
 }
 
 bool DetectUsbController::saveShared(const QUrl& file) {
+  const auto failed = [](const QString& why) {
+    core::dialogs::UI::presentError(core::l10n::S::instance().format(
+        QStringLiteral("settingsUsbReportSaveFailed"), QStringList{why}));
+    return false;
+  };
   if (!file.isLocalFile()) {
     log()->error(QStringLiteral("The USB report can only be saved to a local file"));
-    return false;
+    return failed(file.toString());
   }
   QSaveFile out(file.toLocalFile());
   if (!out.open(QIODevice::WriteOnly) || out.write(prepared_) != prepared_.size() ||
       !out.commit()) {
     log()->error(QStringLiteral("Could not save the USB report to %1: %2")
                      .arg(file.toLocalFile(), out.errorString()));
-    return false;
+    return failed(file.toLocalFile() + QStringLiteral(": ") + out.errorString());
   }
   return true;
 }

@@ -64,6 +64,14 @@ void WebXRHostController::init() {
           &WebXRHostController::onRendererChanged);
   connect(renderer_.get(), &services::GlassesRenderer::isStartingChanged, this,
           &WebXRHostController::onRendererChanged);
+  // A pose server that ends by itself (no glasses, say) sends no pose ever: say why at once.
+  connect(renderer_.get(), &services::GlassesRenderer::ended, this,
+          [this](int, const QString& lastLine) {
+            if (!server_active_) return;
+            reportGlassesConnectionError(
+                localized("webxrServerEnded", "The glasses server ended: {reason}",
+                          {lastLine.isEmpty() ? QStringLiteral("-") : lastLine}));
+          });
   onRendererChanged();
 }
 
@@ -94,6 +102,13 @@ QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer
   if (server_active_) {
     pose_callback_ = std::move(callback);
     co_return tl::expected<void, QString>{};
+  }
+  // The pose server needs glasses or a Remote source: for the virtual device it would only end
+  // at once with "No glasses connected".
+  if (device_.device_type.is<ar_driver_utils::ar_device::Virtual>()) {
+    co_return tl::unexpected(
+        localized("webxrErrorVirtualNoPose",
+                  "The virtual device gives no head pose. Connect glasses or use a Remote Device"));
   }
   error_reported_ = false;
   saw_renderer_connected_ = false;

@@ -70,6 +70,11 @@ QString VirtualDisplayService::addFailedText(const QString& detail) const {
 QCoro::Task<NativeResult<VirtualDisplayService::Added>> VirtualDisplayService::addOnce(
     VirtualDisplayConfig config, bool notifyRiRidid, bool showError) {
   log()->info("Adding Virtual Display...");
+  if (driver_) {
+    if (auto driver = co_await driver_->ensureRunning(); !driver) {
+      co_return tl::unexpected(NativeError{NativeErrorKind::Call, driver.error().toStdString()});
+    }
+  }
   auto result = co_await api_.virtual_display_add_virtual_display(virtualDisplay_, config);
   if (!result) co_return tl::unexpected(result.error());
   const auto& added = *result;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/services/native/native_bridge_service.h"
+#include "app/services/native/virtual_display_driver_program.h"
 #include "app/services/native/virtual_display_tables.h"
 
 namespace app::services::native {
@@ -58,6 +60,11 @@ class VirtualDisplayService : public QObject {
   /// Opens the add-virtual-displays screen (the shell's router).
   void startAddVirtualDisplayFlow();
   void setAddVirtualDisplayFlow(std::function<void()> flow) { addFlow_ = std::move(flow); }
+  /// Starts the driver `program` when a display is added while no driver serves, and ends it
+  /// with the service.
+  void manageDriver(const QString& program) {
+    driver_ = std::make_unique<VirtualDisplayDriverProgram>(program);
+  }
 
   // ---- provisioning steps of a renderer start ----
   /// The monitors of the glasses-free list of exactly this size, in list order.
@@ -93,6 +100,8 @@ class VirtualDisplayService : public QObject {
   NativeBridgeService* nativeBridge_ = nullptr;
   VirtualDisplayHandle virtualDisplay_;
   std::function<void()> addFlow_;
+  /// Our driver, started with the first display added while none serves; none: not managed.
+  std::unique_ptr<VirtualDisplayDriverProgram> driver_;
 };
 
 }  // namespace app::services::native

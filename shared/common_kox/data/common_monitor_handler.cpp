@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/monitors.h"
+#include "shared/common_kox/data/windows_follow_monitors.h"
 #include "shared/common_kox/json/reader.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/numeric.h"
@@ -136,6 +137,7 @@ bool apply_display_positions(const DisplayPositions& positions, std::ostream& ou
     configurator->discard_staged();
     return false;
   }
+  const auto before = platform::monitor_facility()->monitors();
   auto applied = configurator->apply_staged();
   if (!applied) {
     print(out,
@@ -144,6 +146,8 @@ bool apply_display_positions(const DisplayPositions& positions, std::ostream& ou
     return false;
   }
   print(out, "Successfully applied all display position changes");
+  // The windows go with their displays, so none is left where no display shows it.
+  if (before) move_windows_with_monitors(*before);
   return true;
 }
 
