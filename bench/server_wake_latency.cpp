@@ -1,17 +1,24 @@
 // The server mode as a whole process, on loopback: single OpenTrack datagrams go to its Remote
 // source, and each is timed until the first changed record comes out of the udp sender or the
-// WebSocket server. Prints the median and the 90th percentile of each mode.
+// WebSocket server. Prints the median and the 90th percentile of each mode. The udp mode is timed
+// beside two plain UDP echoes in processes of their own, one datagram to each in turn, so all see
+// the same machine: one in Python (what a user's own relay script would take) and one in C++ (the
+// least any relay over loopback can take). `vs echo` is the relay's median over the Python echo's.
 //
 //   server_wake_latency [samples] [xr_stage program, to compare another build]
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,49 +88,107 @@ double percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-// Sends until the server answers at all, then times `samples` single datagrams, each after a
-// pause of a few milliseconds so that the server is idle when it arrives.
-std::optional<Figures> measure(int sender, std::uint16_t source_port, const ReadRecord& read,
-                               int samples) {
-  Record last;
-  bool answering = false;
-  for (int i = 0; i < 200 && !answering; ++i) {
-    send_pose(sender, source_port, 1.0 + i);
-    if (auto r = read(std::chrono::milliseconds(50))) {
-      last = *r;
-      answering = true;
-    }
-  }
-  if (!answering) return std::nullopt;
-  while (auto r = read(std::chrono::milliseconds(20))) last = *r;
+// One way through: where its datagrams go and where its output is read.
+struct Path {
+  std::uint16_t source_port = 0;
+  ReadRecord read;
+};
 
-  std::vector<double> times;
-  Figures figures;
-  for (int i = 0; i < samples; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + (i * 397) % 2000));
-    const double yaw = (i % 2 == 0) ? 30.0 : -30.0;
-    const auto sent = Clock::now();
-    send_pose(sender, source_port, yaw);
-    std::optional<double> took;
-    while (Clock::now() - sent < kReplyLimit) {
-      auto r = read(kReplyLimit);
-      if (!r) break;
-      if (r->bytes == last.bytes) continue;
-      took = std::chrono::duration<double, std::milli>(r->arrived - sent).count();
-      last = *r;
-      break;
+// Sends until each path answers at all, then times `samples` single datagrams on each, the paths
+// taking turns, each datagram after a pause of a few milliseconds so that the receiver is idle
+// when it arrives. Figures come in the order of the paths; none when a path never answered.
+std::optional<std::vector<Figures>> measure(int sender, const std::vector<Path>& paths,
+                                            int samples) {
+  std::vector<Record> last(paths.size());
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    const auto& read = paths[p].read;
+    bool answering = false;
+    for (int i = 0; i < 200 && !answering; ++i) {
+      send_pose(sender, paths[p].source_port, 1.0 + i);
+      if (auto r = read(std::chrono::milliseconds(50))) {
+        last[p] = *r;
+        answering = true;
+      }
     }
-    if (took) {
-      times.push_back(*took);
-    } else {
-      ++figures.lost;
-    }
-    while (auto r = read(std::chrono::milliseconds(0))) last = *r;
+    if (!answering) return std::nullopt;
+    while (auto r = read(std::chrono::milliseconds(20))) last[p] = *r;
   }
-  if (times.empty()) return std::nullopt;
-  figures.median_ms = percentile(times, 0.5);
-  figures.p90_ms = percentile(times, 0.9);
+
+  std::vector<std::vector<double>> times(paths.size());
+  std::vector<Figures> figures(paths.size());
+  for (int i = 0; i < samples; ++i) {
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+      const auto& read = paths[p].read;
+      std::this_thread::sleep_for(std::chrono::microseconds(2000 + (i * 397) % 2000));
+      const double yaw = (i % 2 == 0) ? 30.0 : -30.0;
+      const auto sent = Clock::now();
+      send_pose(sender, paths[p].source_port, yaw);
+      std::optional<double> took;
+      while (Clock::now() - sent < kReplyLimit) {
+        auto r = read(kReplyLimit);
+        if (!r) break;
+        if (r->bytes == last[p].bytes) continue;
+        took = std::chrono::duration<double, std::milli>(r->arrived - sent).count();
+        last[p] = *r;
+        break;
+      }
+      if (took) {
+        times[p].push_back(*took);
+      } else {
+        ++figures[p].lost;
+      }
+      while (auto r = read(std::chrono::milliseconds(0))) last[p] = *r;
+    }
+  }
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    if (times[p].empty()) return std::nullopt;
+    figures[p].median_ms = percentile(times[p], 0.5);
+    figures[p].p90_ms = percentile(times[p], 0.9);
+  }
   return figures;
+}
+
+// What reads the next datagram that arrives on `receiver`.
+ReadRecord datagram_reader(int receiver) {
+  return [receiver](std::chrono::milliseconds limit) -> std::optional<Record> {
+    if (!readable(receiver, limit)) return std::nullopt;
+    Record r{std::vector<std::uint8_t>(256), {}};
+    const ssize_t n = ::recv(receiver, r.bytes.data(), r.bytes.size(), 0);
+    r.arrived = Clock::now();
+    if (n <= 0) return std::nullopt;
+    r.bytes.resize(static_cast<std::size_t>(n));
+    return r;
+  };
+}
+
+// Sends every datagram arriving on one port on to another unchanged.
+constexpr const char* kPythonEcho = R"(import socket, sys
+into = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+into.bind(("127.0.0.1", int(sys.argv[1])))
+out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+target = ("127.0.0.1", int(sys.argv[2]))
+print("echo ready", flush=True)
+while True:
+    out.sendto(into.recv(256), target)
+)";
+
+// A process that sends every datagram arriving on `listening` on to `target_port` unchanged. It
+// ends with the benchmark.
+pid_t start_echo(int listening, std::uint16_t target_port) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int out = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in to = loopback(target_port);
+  std::array<std::uint8_t, 256> bytes{};
+  for (;;) {
+    const ssize_t n = ::recv(listening, bytes.data(), bytes.size(), 0);
+    if (n < 0 && errno != EINTR) ::_exit(1);
+    if (n > 0) {
+      (void)::sendto(out, bytes.data(), static_cast<std::size_t>(n), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+  }
 }
 
 std::vector<std::string> server_args(std::uint16_t source_port, const std::string& mode,
@@ -139,31 +204,45 @@ std::vector<std::string> server_args(std::uint16_t source_port, const std::strin
 
 std::string program = ORVELXR_XR_STAGE;
 
-std::optional<Figures> run_udp(const test_support::Sandbox& box, int sender, int samples) {
+// The udp mode and the echoes beside it, in this order.
+std::optional<std::vector<Figures>> run_udp(const test_support::Sandbox& box, int sender,
+                                            int samples) {
   std::uint16_t out_port = 0;
   const int receiver = test_support::bound_loopback_socket(SOCK_DGRAM, out_port);
   const std::uint16_t source_port = test_support::free_loopback_port(SOCK_DGRAM);
+  std::uint16_t python_out_port = 0;
+  const int python_receiver = test_support::bound_loopback_socket(SOCK_DGRAM, python_out_port);
+  const std::uint16_t python_port = test_support::free_loopback_port(SOCK_DGRAM);
+  std::uint16_t echo_port = 0;
+  std::uint16_t echo_out_port = 0;
+  const int echo_in = test_support::bound_loopback_socket(SOCK_DGRAM, echo_port);
+  const int echo_receiver = test_support::bound_loopback_socket(SOCK_DGRAM, echo_out_port);
+  const pid_t echo = start_echo(echo_in, echo_out_port);
+  ChildProcess python("/usr/bin/python3", {"-c", kPythonEcho, std::to_string(python_port),
+                                           std::to_string(python_out_port)});
   ChildProcess server(program, server_args(source_port, "udp", out_port), box.env);
-  if (!server.started() ||
-      !server.wait_for_output("Running ArServer: Udp", std::chrono::seconds(10)))
-    return std::nullopt;
-  const ReadRecord read = [&](std::chrono::milliseconds limit) -> std::optional<Record> {
-    if (!readable(receiver, limit)) return std::nullopt;
-    Record r{std::vector<std::uint8_t>(256), {}};
-    const ssize_t n = ::recv(receiver, r.bytes.data(), r.bytes.size(), 0);
-    r.arrived = Clock::now();
-    if (n <= 0) return std::nullopt;
-    r.bytes.resize(static_cast<std::size_t>(n));
-    return r;
-  };
-  auto figures = measure(sender, source_port, read, samples);
+  std::optional<std::vector<Figures>> figures;
+  if (server.started() && python.started() &&
+      python.wait_for_output("echo ready", std::chrono::seconds(10)) &&
+      server.wait_for_output("Running ArServer: Udp", std::chrono::seconds(10))) {
+    figures = measure(sender,
+                      {{source_port, datagram_reader(receiver)},
+                       {python_port, datagram_reader(python_receiver)},
+                       {echo_port, datagram_reader(echo_receiver)}},
+                      samples);
+  }
   server.signal(SIGINT);
   (void)server.wait(std::chrono::seconds(5));
-  ::close(receiver);
+  python.signal(SIGKILL);
+  (void)python.wait(std::chrono::seconds(5));
+  ::kill(echo, SIGKILL);
+  (void)::waitpid(echo, nullptr, 0);
+  for (int fd : {receiver, python_receiver, echo_in, echo_receiver}) ::close(fd);
   return figures;
 }
 
-std::optional<Figures> run_web_socket(const test_support::Sandbox& box, int sender, int samples) {
+std::optional<std::vector<Figures>> run_web_socket(const test_support::Sandbox& box, int sender,
+                                                   int samples) {
   const std::uint16_t out_port = test_support::free_loopback_port(SOCK_STREAM);
   const std::uint16_t source_port = test_support::free_loopback_port(SOCK_DGRAM);
   ChildProcess server(ORVELXR_XR_STAGE, server_args(source_port, "web-socket", out_port), box.env);
@@ -197,7 +276,7 @@ std::optional<Figures> run_web_socket(const test_support::Sandbox& box, int send
     if (!r) return std::nullopt;
     return std::move(*r);
   };
-  auto figures = measure(sender, source_port, read, samples);
+  auto figures = measure(sender, {{source_port, read}}, samples);
   server.signal(SIGINT);
   (void)server.wait(std::chrono::seconds(5));
   // Ends the reader's read, whether or not the server has closed its end yet.
@@ -225,22 +304,30 @@ int main(int argc, char** argv) {
   box.env["ORVELXR_LOG"] = "info";  // the start-up lines, nothing per pose
   const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
   struct Mode {
-    const char* name;
-    std::optional<Figures> (*run)(const test_support::Sandbox&, int, int);
+    std::vector<const char*> names;  // of each path the mode times
+    std::optional<std::vector<Figures>> (*run)(const test_support::Sandbox&, int, int);
   };
-  const Mode modes[] = {{"udp", run_udp}, {"web-socket", run_web_socket}};
+  const Mode modes[] = {{{"udp", "python echo", "c++ echo"}, run_udp},
+                        {{"web-socket"}, run_web_socket}};
   int status = 0;
-  std::printf("%-12s %10s %10s %6s  (%d single datagrams each)\n", "mode", "median ms", "p90 ms",
-              "lost", samples);
+  std::printf("%-12s %10s %10s %6s %10s  (%d single datagrams each)\n", "mode", "median ms",
+              "p90 ms", "lost", "vs echo", samples);
   for (const auto& mode : modes) {
     const auto figures = mode.run(box, sender, samples);
     if (!figures) {
-      std::printf("%-12s no records came out\n", mode.name);
+      std::printf("%-12s no records came out\n", mode.names[0]);
       status = 1;
       continue;
     }
-    std::printf("%-12s %10.3f %10.3f %6zu\n", mode.name, figures->median_ms, figures->p90_ms,
-                figures->lost);
+    for (std::size_t p = 0; p < figures->size(); ++p) {
+      const Figures& f = (*figures)[p];
+      std::printf("%-12s %10.3f %10.3f %6zu", mode.names[p], f.median_ms, f.p90_ms, f.lost);
+      // The relay over the Python echo.
+      if (p == 0 && figures->size() > 1) {
+        std::printf(" %10.2f", f.median_ms / (*figures)[1].median_ms);
+      }
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   ::close(sender);

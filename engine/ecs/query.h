@@ -104,19 +104,8 @@ class Query {
                 "a query needs a term that requires a component (T, With, Added or Changed)");
   static constexpr std::size_t N = sizeof...(Terms);
   using Indices = std::array<std::uint32_t, N>;
-  // Per term, its dense position minus the driver's (wrapping), or `absent`. Positions are 32-bit,
-  // so a shift is within 2^32 of zero either way round and never reaches the middle of the range.
-  using Shifts = std::array<std::size_t, N>;
-  static constexpr std::size_t absent = SIZE_MAX / 2 + 1;
-  static std::size_t shift_of(std::uint32_t idx, std::size_t i) {
-    return idx == StorageBase::npos ? absent : std::size_t{idx} - i;
-  }
-  // Written as folds over the terms rather than loops, so that every element is named at compile
-  // time and the compiler keeps the arrays in registers.
-  template <std::size_t... K>
-  static Shifts shifts_of(const Indices& idx, std::size_t i, std::index_sequence<K...>) {
-    return {shift_of(idx[K], i)...};
-  }
+  // The dense position of an optional component the entity does not have.
+  static constexpr std::size_t absent = SIZE_MAX;
   using TermList = std::tuple<Terms...>;
 
   // Raw arrays of one term's storage. The loop reads them from its own copy, so the compiler can
@@ -135,13 +124,8 @@ class Query {
     std::uint32_t size = 0;
     Tick now = 0;
     Tick since_age = 0;        // newer means younger than this: the age of the system's last run
-    bool every_match = false;  // every driver entity matches: no lookup, no filter to check
+    bool every_match = false;  // every driver entity matches: counting needs no lookup
   };
-  // Where every driver entity matches, each present storage is at the driver's position.
-  template <std::size_t... K>
-  static Shifts dense_shifts(const Scan& scan, std::index_sequence<K...>) {
-    return {(scan.views[K].data ? std::size_t{0} : absent)...};
-  }
 
  public:
   /// (entity, then one item per fetching term in the order written).
@@ -165,44 +149,34 @@ class Query {
 
   struct sentinel {};
 
-  // The iterator walks runs of matching driver positions. Within a run each term's component
-  // sits at the driver position plus the term's shift, so stepping is an increment and a compare;
-  // only finding the next run looks entities up. When every driver entity matches (storages in
-  // the driver's order, no filters to check), the whole storage is one run.
+  // Each step looks up the next matching entity; a storage in the driver's order is read at the
+  // driver's own position without a lookup, so a query over components added together walks
+  // their arrays side by side.
   class iterator {
    public:
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
-    explicit iterator(const Scan& scan) : scan_(scan) { next_run(0); }
-    Item operator*() const { return fetch(scan_, scan_.entities[i_], i_, shift_); }
+    explicit iterator(const Scan& scan) : scan_(scan) { settle(); }
+    Item operator*() const { return fetch(scan_, scan_.entities[i_], idx_); }
     iterator& operator++() {
-      if (++i_ == run_end_) next_run(i_);
+      ++i_;
+      settle();
       return *this;
     }
-    friend bool operator==(const iterator& it, sentinel) { return it.i_ == it.run_end_; }
+    friend bool operator==(const iterator& it, sentinel) { return it.i_ >= it.scan_.size; }
 
    private:
-    void next_run(std::size_t from) {
-      Indices idx{};
-      i_ = from;
-      while (!scan_.every_match && i_ < scan_.size &&
-             !match(scan_, scan_.entities[i_], static_cast<std::uint32_t>(i_), idx)) {
+    void settle() {
+      while (i_ < scan_.size &&
+             !match(scan_, scan_.entities[i_], static_cast<std::uint32_t>(i_), idx_)) {
         ++i_;
       }
-      if (scan_.every_match) {
-        run_end_ = scan_.size;
-        shift_ = dense_shifts(scan_, std::make_index_sequence<N>{});
-      } else {
-        run_end_ = i_ < scan_.size ? i_ + 1 : i_;
-        shift_ = shifts_of(idx, i_, std::make_index_sequence<N>{});
-      }
     }
-    // Positions and shifts are size_t, not Tick-sized, so writing a change tick cannot alias them
-    // and the loop keeps them in registers.
+    // The position is size_t, not Tick-sized, so writing a change tick cannot alias it and the
+    // loop keeps it in a register.
     Scan scan_;
     std::size_t i_ = 0;
-    std::size_t run_end_ = 0;
-    Shifts shift_{};
+    Indices idx_{};
   };
 
   iterator begin() const { return iterator(scan_); }
@@ -232,7 +206,7 @@ class Query {
   std::optional<Item> get(Entity e) const {
     Indices idx{};
     if (!find(e, idx)) return std::nullopt;
-    return fetch(scan_, e, 0, shifts_of(idx, 0, std::make_index_sequence<N>{}));
+    return fetch(scan_, e, idx);
   }
   bool contains(Entity e) const {
     Indices idx{};
@@ -330,19 +304,19 @@ class Query {
     return (match_term<K>(scan, e, i, idx[K]) && ...);
   }
 
-  // The items of term K for the entity at driver position i, the term's own at i + shift.
+  // The items of term K from its storage's dense position `at` (`absent`: an optional component
+  // the entity lacks).
   template <std::size_t K>
-  static typename Term<K>::Items fetch_term(const Scan& scan, std::size_t i, std::size_t shift) {
+  static typename Term<K>::Items fetch_term(const Scan& scan, std::size_t at) {
     using Items = typename Term<K>::Items;
     constexpr auto kind = Term<K>::kind;
     const TermView& v = scan.views[K];
     auto* data = static_cast<typename Term<K>::Component*>(v.data);
-    const std::size_t at = i + shift;
     if constexpr (kind == detail::TermKind::Fetch) {
       if constexpr (Term<K>::writes) v.changed[at] = scan.now;
       return Items(data[at]);
     } else if constexpr (kind == detail::TermKind::Maybe) {
-      if (shift == absent) return Items(nullptr);
+      if (at == absent) return Items(nullptr);
       if constexpr (Term<K>::writes) v.changed[at] = scan.now;
       return Items(&data[at]);
     } else {
@@ -350,13 +324,22 @@ class Query {
     }
   }
 
-  static Item fetch(const Scan& scan, Entity e, std::size_t i, const Shifts& shifts) {
-    return fetch_all(scan, e, i, shifts, std::make_index_sequence<N>{});
+  // The items of the entity whose components were found at `idx`.
+  static Item fetch(const Scan& scan, Entity e, const Indices& idx) {
+    return fetch_found(scan, e, idx, std::make_index_sequence<N>{});
   }
   template <std::size_t... K>
-  static Item fetch_all(const Scan& scan, Entity e, std::size_t i, const Shifts& shifts,
-                        std::index_sequence<K...>) {
-    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, i, shifts[K])...);
+  static Item fetch_found(const Scan& scan, Entity e, const Indices& idx,
+                          std::index_sequence<K...>) {
+    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, found_at<K>(idx[K]))...);
+  }
+  template <std::size_t K>
+  static std::size_t found_at(std::uint32_t idx) {
+    // Only an optional term can be missing from a matching entity.
+    if constexpr (Term<K>::kind == detail::TermKind::Maybe) {
+      return idx == StorageBase::npos ? absent : idx;
+    }
+    return idx;
   }
 
   World* world_;
