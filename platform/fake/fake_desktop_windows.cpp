@@ -59,6 +59,16 @@ Result<std::vector<WindowInfo>> FakeDesktopWindows::windows() {
 
 std::optional<WindowInfo> FakeDesktopWindows::window(std::uint64_t handle) { return find(handle); }
 
+void FakeDesktopWindows::set_window_manager_name(std::optional<std::string> name) {
+  std::lock_guard lock(mutex_);
+  window_manager_name_ = std::move(name);
+}
+
+std::optional<std::string> FakeDesktopWindows::window_manager_name() {
+  std::lock_guard lock(mutex_);
+  return window_manager_name_;
+}
+
 std::optional<std::uint64_t> FakeDesktopWindows::foreground() {
   std::lock_guard lock(mutex_);
   return foreground_;

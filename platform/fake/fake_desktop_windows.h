@@ -29,6 +29,7 @@ class FakeDesktopWindows final : public DesktopWindows {
   /// Changes a window as its program would (a move of its own, a new title).
   void update_window(const WindowInfo& window);
   void set_foreground(std::optional<std::uint64_t> handle);
+  void set_window_manager_name(std::optional<std::string> name);
   void set_icon(std::uint64_t handle, WindowIcon icon);
   void fail_listing(std::optional<std::string> message);
 
@@ -39,6 +40,7 @@ class FakeDesktopWindows final : public DesktopWindows {
   Result<std::vector<WindowInfo>> windows() override;
   std::optional<WindowInfo> window(std::uint64_t handle) override;
   std::optional<std::uint64_t> foreground() override;
+  std::optional<std::string> window_manager_name() override;
   std::optional<WindowIcon> icon(std::uint64_t handle) override;
   Result<void> show(std::uint64_t handle) override;
   Result<void> restore(std::uint64_t handle) override;
@@ -53,6 +55,7 @@ class FakeDesktopWindows final : public DesktopWindows {
   std::vector<WindowInfo> windows_;
   std::map<std::uint64_t, WindowIcon> icons_;
   std::optional<std::uint64_t> foreground_;
+  std::optional<std::string> window_manager_name_;
   std::optional<std::string> listing_failure_;
   std::vector<Call> calls_;
 };

@@ -147,6 +147,16 @@ class X11Windows final : public DesktopWindows {
     return focus;
   }
 
+  std::optional<std::string> window_manager_name() override {
+    Session s;
+    if (!s.ok()) return std::nullopt;
+    const auto check = s.cardinals(s.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (!check || check->empty() || (*check)[0] == 0) return std::nullopt;
+    auto name = s.text(static_cast<::Window>((*check)[0]), "_NET_WM_NAME");
+    if (s.take_error() != 0 || !name || name->empty()) return std::nullopt;  // a stale check window
+    return name;
+  }
+
   std::optional<WindowIcon> icon(std::uint64_t handle) override {
     Session s;
     if (!s.ok()) return std::nullopt;

@@ -26,7 +26,9 @@ Dialog {
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
     width: Math.min(560, Overlay.overlay ? Overlay.overlay.width - 40 : 560)
-    title: downloadView ? S.current.commonDownloading : S.current.commonDownloadFile
+    // A failed download says so in its title; the last percentage would only look like a stall.
+    title: error !== "" ? S.current.commonDownloadFailed
+                        : downloadView ? S.current.commonDownloading : S.current.commonDownloadFile
     // Flat: the style's raised background is a shader effect that not every backend draws.
     background: Rectangle { color: dialog.Material.dialogColor; radius: 4 }
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
@@ -65,7 +67,8 @@ Dialog {
             value: dialog.progress
         }
         Label {
-            visible: dialog.downloadView
+            objectName: "downloadPercent"
+            visible: dialog.downloading
             text: Math.floor(dialog.progress * 100) + "%"
         }
         Label {

@@ -77,11 +77,14 @@ TEST(FileDownloadDialog, shows_the_choice_the_progress_and_a_failure) {
   ASSERT_TRUE(settle([&] { return shown("downloadFileName"); }));
   EXPECT_EQ(dialog->property("title").toString(), "Downloading");
   EXPECT_FALSE(shown("downloadButton"));
+  EXPECT_TRUE(shown("downloadPercent"));
   save(window, "file_download_dialog_progress.png");
 
   dialog->setProperty("downloading", false);
   dialog->setProperty("error", "The file does not match its SHA-256");
   ASSERT_TRUE(settle([&] { return shown("downloadError"); }));
+  EXPECT_EQ(dialog->property("title").toString(), "Download failed");
+  EXPECT_FALSE(shown("downloadPercent"));
   EXPECT_FALSE(shown("downloadButton"));
   save(window, "file_download_dialog_failed.png");
 }

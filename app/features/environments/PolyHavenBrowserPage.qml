@@ -129,6 +129,16 @@ Item {
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
                     }
+                    Label {
+                        objectName: "checkedAgain"
+                        Layout.fillWidth: true
+                        visible: browser.checkedAgainText.length > 0
+                        text: browser.checkedAgainText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        opacity: 0.8
+                    }
                     PrimaryButton {
                         objectName: "checkAgainButton"
                         Layout.alignment: Qt.AlignHCenter

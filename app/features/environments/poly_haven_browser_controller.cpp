@@ -1,6 +1,7 @@
 #include "app/features/environments/poly_haven_browser_controller.h"
 
 #include <QPointer>
+#include <QTime>
 
 #include <algorithm>
 
@@ -103,8 +104,10 @@ void PolyHavenBrowserController::performSearch() { search(); }
 
 QCoro::Task<void> PolyHavenBrowserController::search() {
   QPointer<PolyHavenBrowserController> self(this);
+  const bool failedBefore = !error_.isEmpty();
   loading_ = true;
   error_.clear();
+  checkedAgainText_.clear();
   Q_EMIT changed();
   auto fetching = service_.fetchAssets(searchText_, ph::AssetType::hdris);
   auto result = co_await fetching;
@@ -115,6 +118,11 @@ QCoro::Task<void> PolyHavenBrowserController::search() {
     currentPage_ = 1;
   } else {
     error_ = poly_haven_error_text(result.error());
+    if (failedBefore) {
+      checkedAgainText_ = core::l10n::S::instance().format(
+          QStringLiteral("polyHavenCheckedAgain"),
+          QStringList{QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))});
+    }
   }
   Q_EMIT changed();
 }

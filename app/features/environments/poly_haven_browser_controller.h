@@ -30,6 +30,7 @@ class PolyHavenBrowserController : public QObject {
   Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(QString checkedAgainText READ checkedAgainText NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
   /// The cards of the current page: "id", "name" (with spaces for "_"), "badge", "thumbnail".
   Q_PROPERTY(QVariantList pageItems READ pageItems NOTIFY changed)
@@ -48,6 +49,9 @@ class PolyHavenBrowserController : public QObject {
   void setSearchText(const QString& text);
   bool loading() const { return loading_; }
   QString error() const { return error_; }
+  /// When a search failed again after a failed one: that it was checked again, and when; a
+  /// repeated error would otherwise look as if the button did nothing.
+  QString checkedAgainText() const { return checkedAgainText_; }
   int count() const { return int(assets_.size()); }
   QVariantList pageItems() const;
   int currentPage() const { return currentPage_; }
@@ -73,6 +77,7 @@ class PolyHavenBrowserController : public QObject {
   QString searchText_;
   bool loading_ = false;
   QString error_;
+  QString checkedAgainText_;
   std::vector<services::polyheaven_client::Asset> assets_;
   int currentPage_ = 1;
   int perPage_ = 24;

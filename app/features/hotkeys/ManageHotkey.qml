@@ -63,6 +63,23 @@ SettingsPage {
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
+                    // The window manager takes these keys itself: said here, with keys it leaves free.
+                    Label {
+                        objectName: "note_" + modelData.action
+                        visible: modelData.note !== undefined
+                        text: modelData.note || ""
+                        textFormat: Text.PlainText
+                        color: "#FFB74D"
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "offer_" + modelData.action
+                        visible: modelData.offer !== undefined
+                        text: modelData.offer ? S.current.format("hotkeyUseInstead", modelData.offer.join(" + ")) : ""
+                        flat: true
+                        onClicked: controller.takeOffer(modelData.action)
+                    }
                 }
                 KeyCaps {
                     objectName: "caps_" + modelData.action

@@ -9,6 +9,7 @@
 #include "app/features/hotkeys/hotkey_recorder.h"
 #include "app/features/hotkeys/log.h"
 #include "app/services/hotkey_service.h"
+#include "platform/desktop_windows.h"
 
 namespace app::features::hotkeys {
 namespace {
@@ -21,6 +22,24 @@ QString text(const char* key) { return core::l10n::S::instance().text(QString::f
 std::optional<HotKeyAction> actionAt(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= kHotKeyActions.size()) return std::nullopt;
   return kHotKeyActions[static_cast<std::size_t>(index)];
+}
+
+// Openbox binds Super+E itself (to its file manager), so it also acts on the AR space's default.
+constexpr std::uint32_t kUsageE = 0x00070008;
+
+bool is_super_e(const std::optional<services::KeyBinding>& binding) {
+  return !binding ||  // unassigned: the renderer's default, Super+E, acts
+         binding->sameCombination(
+             services::KeyBinding::make(kUsageE, {services::HotkeyModifier::meta}));
+}
+
+std::optional<services::KeyBinding> offer_for(HotKeyAction action,
+                                              const std::optional<services::KeyBinding>& binding) {
+  if (action != HotKeyAction::BackToRiRidid || !is_super_e(binding)) return std::nullopt;
+  const auto manager = platform::desktop_windows()->window_manager_name();
+  if (!manager || *manager != "Openbox") return std::nullopt;
+  return services::KeyBinding::make(
+      kUsageE, {services::HotkeyModifier::control, services::HotkeyModifier::alt});
 }
 
 }  // namespace
@@ -52,10 +71,17 @@ QVariantList ManageHotkeyController::cards() const {
     const auto action = kHotKeyActions[i];
     const auto texts = hotkeyActionTexts(action);
     const auto binding = hotkeys_.getHotkey(action);
-    list.append(QVariantMap{{QStringLiteral("action"), static_cast<int>(i)},
-                            {QStringLiteral("title"), text(texts.nameKey)},
-                            {QStringLiteral("subtitle"), text(texts.descriptionKey)},
-                            {QStringLiteral("caps"), binding ? keyCaps(*binding) : QStringList()}});
+    QVariantMap card{{QStringLiteral("action"), static_cast<int>(i)},
+                     {QStringLiteral("title"), text(texts.nameKey)},
+                     {QStringLiteral("subtitle"), text(texts.descriptionKey)},
+                     {QStringLiteral("caps"), binding ? keyCaps(*binding) : QStringList()}};
+    if (const auto offer = offer_for(action, binding)) {
+      card.insert(QStringLiteral("note"),
+                  core::l10n::S::instance().format(QStringLiteral("hotkeyTakenByOpenbox"),
+                                                   QStringList{QStringLiteral("Super + E")}));
+      card.insert(QStringLiteral("offer"), keyCaps(*offer));
+    }
+    list.append(card);
   }
   return list;
 }
@@ -69,6 +95,17 @@ QVariant ManageHotkeyController::bindingOf(int index) const {
 QString ManageHotkeyController::titleOf(int index) const {
   const auto action = actionAt(index);
   return action ? text(hotkeyActionTexts(*action).nameKey) : QString();
+}
+
+void ManageHotkeyController::takeOffer(int index) {
+  const auto action = actionAt(index);
+  const auto offer = action ? offer_for(*action, hotkeys_.getHotkey(*action)) : std::nullopt;
+  if (!offer) return;
+  if (auto set = hotkeys_.setHotKey(*action, offer); !set) {
+    core::dialogs::UI::presentError(QStringLiteral("Exception: ") + set.error().text);
+  }
+  hotkeys_.registerHotkeys();
+  Q_EMIT changed();
 }
 
 void ManageHotkeyController::dialogOpened() { hotkeys_.unregisterHotkeys(); }

@@ -28,7 +28,8 @@ class ManageHotkeyController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   /// One map per action in the fixed order: "action" (its index), "title", "subtitle", "caps"
-  /// (the key caps of its binding; empty when it has none).
+  /// (the key caps of its binding; empty when it has none), and "note" and "offer" (the key caps
+  /// of a combination to take instead) when the window manager takes the action's keys itself.
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
 
  public:
@@ -42,6 +43,8 @@ class ManageHotkeyController : public QObject {
   /// The name of the action at `index`, the dialog's title.
   Q_INVOKABLE QString titleOf(int index) const;
 
+  /// Binds the action at `index` to the combination its card offers instead.
+  Q_INVOKABLE void takeOffer(int index);
   /// A shortcut dialog opened: every hot key is switched off.
   Q_INVOKABLE void dialogOpened();
   /// The dialog closed with `word` ("set", "remove" or "" for no result) and the pending

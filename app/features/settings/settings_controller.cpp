@@ -331,15 +331,19 @@ void SettingsController::confirmReset() {
 
 void SettingsController::resetRiRididSettings() {
   const auto folder = links_.storageFolder ? links_.storageFolder() : core::Result<QString>();
-  if (!folder) {
-    log()->error(QStringLiteral("Cannot reset RiRidid settings: ") + folder.error().text);
-    return;
-  }
+  // The user hears how the reset went: a reset that stopped half-way must not pass for done.
+  const auto failed = [](const QString& error) {
+    log()->error(QStringLiteral("Cannot reset RiRidid settings: ") + error);
+    UI::presentError(core::l10n::S::instance().format(QStringLiteral("settingsResetFailed"),
+                                                      QStringList{error}));
+  };
+  if (!folder) return failed(folder.error().text);
   if (auto reset =
           settings::resetRiRididSettings(*folder, [](const QString& text) { log()->debug(text); });
-      !reset) {
-    log()->error(reset.error().text);
+      !reset && reset.error().kind != settings::ResetError::Kind::NoFolder) {  // none: nothing kept
+    return failed(reset.error().text);
   }
+  UI::presentSuccess(text("settingsResetDone"));
 }
 
 void SettingsController::openRiRididStorageDirectory() {

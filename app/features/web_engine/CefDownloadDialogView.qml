@@ -19,7 +19,7 @@ Rectangle {
     FileDialog {
         id: zipPicker
         nameFilters: [S.current.fileFilterZipArchives]
-        onAccepted: if (view.dialog) view.dialog.installLocalZip(selectedFile.toString().replace(/^file:\/\//, ""))
+        onAccepted: if (view.dialog) view.dialog.installLocalZip(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
     }
 
     ColumnLayout {

@@ -17,7 +17,7 @@ SettingsPage {
     FileDialog {
         id: zipPicker
         nameFilters: [S.current.fileFilterZipArchives]
-        onAccepted: controller.installLocalZip(selectedFile.toString().replace(/^file:\/\//, ""))
+        onAccepted: controller.installLocalZip(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
     }
 
     ColumnLayout {

@@ -126,7 +126,20 @@ void CefManagementController::pickerFailed(const QString& error) {
   UI::presentWarning(QStringLiteral("Failed to select file: ") + error, std::chrono::seconds(4));
 }
 
-void CefManagementController::verify() { service_.checkInstallation(); }
+// The check itself changes nothing the user sees when all is well: its finding is told.
+void CefManagementController::verify() {
+  service_.checkInstallation();
+  if (service_.updateAvailable()) {
+    UI::presentWarning(
+        QStringLiteral("Orvel Web Engine needs an update to ") + requiredVersionText(),
+        std::chrono::seconds(4));
+  } else if (service_.isInstalled()) {
+    UI::presentSuccess(QStringLiteral("Orvel Web Engine is installed and ready"));
+  } else {
+    UI::presentWarning(QStringLiteral("Orvel Web Engine is not installed"),
+                       std::chrono::seconds(4));
+  }
+}
 
 void CefManagementController::openFolder() {
   if (files_ != nullptr && service_.cefPath()) (void)files_->openFolder(*service_.cefPath());

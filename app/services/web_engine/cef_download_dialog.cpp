@@ -49,13 +49,15 @@ double CefDownloadDialog::progress() const { return service_.downloadProgress();
 
 QString CefDownloadDialog::statusLine() const {
   if (completed_) return QStringLiteral("Installation complete!");
+  // The error box below says what went wrong; the status line does not repeat it.
+  if (!error_.isEmpty()) return QStringLiteral("Installation failed");
   const QString status = service_.statusMessage();
   return status.isEmpty() ? QStringLiteral("Preparing...") : status;
 }
 
 QString CefDownloadDialog::percentText() const {
   const double fraction = service_.downloadProgress();
-  if (fraction <= 0.0 || completed_) return {};
+  if (fraction <= 0.0 || completed_ || !error_.isEmpty()) return {};
   return QString::number(std::lround(fraction * 100.0)) + QLatin1Char('%');
 }
 

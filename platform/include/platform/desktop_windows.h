@@ -52,6 +52,8 @@ class DesktopWindows {
   virtual std::optional<WindowInfo> window(std::uint64_t handle) = 0;
   /// The window that has the focus, when any.
   virtual std::optional<std::uint64_t> foreground() = 0;
+  /// The running window manager's own name ("Openbox"); none without one that announces it.
+  virtual std::optional<std::string> window_manager_name() = 0;
   /// The largest icon the window offers, when it offers one.
   virtual std::optional<WindowIcon> icon(std::uint64_t handle) = 0;
 

@@ -175,9 +175,15 @@ TEST(PolyHavenBrowser, a_failed_search_shows_its_error_instead_of_the_list_until
   QCoro::waitFor(page.search());
   EXPECT_EQ(page.error(), "PolyHavenApiException(503): down for maintenance (URI: " +
                               haven.server.url(QStringLiteral("/assets?t=hdris")) + ")");
+  EXPECT_TRUE(page.checkedAgainText().isEmpty());
+  // "Check again" with the same error: the page says that it did check.
+  QCoro::waitFor(page.search());
+  EXPECT_TRUE(page.checkedAgainText().startsWith("Checked again at "))
+      << page.checkedAgainText().toStdString();
   haven.failing = false;
   QCoro::waitFor(page.search());
   EXPECT_TRUE(page.error().isEmpty());
+  EXPECT_TRUE(page.checkedAgainText().isEmpty());
   EXPECT_EQ(page.count(), 3);
 }
 
@@ -279,6 +285,12 @@ TEST(PolyHavenScreens, the_page_its_paging_and_the_download_dialog_are_saved_as_
     return error && error->isVisible();
   }));
   screen.save(QStringLiteral("poly_haven_browser_error"));
+  QMetaObject::invokeMethod(screen.find("checkAgainButton"), "clicked");
+  ASSERT_TRUE(services::testing::events_until([&] {
+    auto* checked = screen.find("checkedAgain");
+    return checked && checked->isVisible();
+  }));
+  screen.save(QStringLiteral("poly_haven_browser_checked_again"));
 }
 
 TEST(PolyHavenScreens, the_manager_lists_what_was_downloaded_once_the_page_is_closed) {

@@ -20,6 +20,7 @@
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
 #include "app/testing/screen_test_support.h"
+#include "platform/fake/fake_desktop_windows.h"
 #include "platform/fake/fake_global_hotkeys.h"
 #include "platform/keyboard_keys.h"
 #include "shared/test_support/temp_folder.h"
@@ -86,6 +87,35 @@ TEST_F(HotkeyScreens, the_management_screen_shows_each_action_with_its_key_caps)
   for (QQuickItem* item : screen.findAll("unassigned")) unassigned += item->isVisible();
   EXPECT_EQ(unassigned, 4);
   screen.save("manage_hotkeys.png");
+}
+
+// Openbox binds Super+E to its own action: the Back-to-AR card says so while that default acts,
+// and offers keys that Openbox leaves alone.
+TEST_F(HotkeyScreens, under_openbox_back_to_ar_says_super_e_is_taken_and_offers_other_keys) {
+  auto windows = std::make_shared<platform::FakeDesktopWindows>();
+  auto before = platform::set_desktop_windows(windows);
+  const auto shown = [](QQuickItem* item) { return item != nullptr && item->isVisible(); };
+  {
+    ManageHotkeyController plain(*hotkeys);
+    EXPECT_FALSE(plain.cards().front().toMap().contains("note"));  // no window manager
+  }
+  windows->set_window_manager_name("Openbox");
+  ScreenWindow screen(1000, 820);
+  ASSERT_NE(screen.show("features/hotkeys/ManageHotkey.qml"), nullptr);
+  ASSERT_TRUE(settle([&] { return shown(screen.find("note_0")); }));
+  EXPECT_EQ(screen.find("note_0")->property("text").toString(),
+            "Openbox, the window manager, takes Super + E for its own action. Choose other keys.");
+  EXPECT_FALSE(shown(screen.find("note_1")));
+  EXPECT_EQ(screen.find("offer_0")->property("text").toString(), "Use Control + Alt + E instead");
+  screen.save("manage_hotkeys_openbox.png");
+
+  QMetaObject::invokeMethod(screen.find("offer_0"), "clicked");
+  ASSERT_TRUE(settle([&] { return !shown(screen.find("note_0")); }));
+  const auto taken = hotkeys->getHotkey(HotKeyAction::BackToRiRidid);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_TRUE(taken->sameCombination(
+      KeyBinding::make(usage("KeyE"), {HotkeyModifier::control, HotkeyModifier::alt})));
+  platform::set_desktop_windows(before);
 }
 
 TEST_F(HotkeyScreens, the_dialog_records_a_combination_with_the_hot_keys_off_and_stores_it) {

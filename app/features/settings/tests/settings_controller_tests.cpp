@@ -85,7 +85,11 @@ class SettingsControllerTest : public ::testing::Test {
     EXPECT_TRUE(storage.init(std::make_shared<core::Preferences>(folder / "ui_preferences.json")));
     core::l10n::S::instance().preheat(QString("en"));
     Presenters::shared().setHost(&window);
-    links.storageFolder = [this]() -> core::Result<QString> { return storageFolder; };
+    links.storageFolder = [this]() -> core::Result<QString> {
+      if (failStorageFolder)
+        return core::fail(core::ErrorKind::NotFound, "no application data folder");
+      return storageFolder;
+    };
     links.openFolder = [this](const QString& path) -> core::Result<void> {
       opened.push_back(path);
       if (!openWorks) return core::fail(core::ErrorKind::NotSupported, "no file browser");
@@ -113,6 +117,7 @@ class SettingsControllerTest : public ::testing::Test {
   QString storageFolder;
   std::vector<QString> opened;
   bool openWorks = true;
+  bool failStorageFolder = false;
   bool connected = false;
 };
 
@@ -250,6 +255,9 @@ TEST_F(SettingsControllerTest, the_reset_dialog_resets_or_shows_the_storage_fold
   EXPECT_FALSE(QFile::exists(storageFolder + "/app_settings.json"));
   EXPECT_TRUE(QFile::exists(storageFolder + "/xreal_calibration.json"));
   EXPECT_TRUE(QFile::exists(storageFolder + "/notes.txt"));
+  ASSERT_TRUE(Presenters::shared().messages()->showing());
+  EXPECT_EQ(Presenters::shared().messages()->currentText(), "RiRidid settings reset");
+  Presenters::shared().messages()->dismiss();
 
   controller.confirmReset();
   topDialog()->trigger(2);
@@ -261,6 +269,15 @@ TEST_F(SettingsControllerTest, the_reset_dialog_resets_or_shows_the_storage_fold
   ASSERT_TRUE(Presenters::shared().messages()->showing());
   EXPECT_EQ(Presenters::shared().messages()->currentText(),
             "Error opening RiRidid storage directory: no file browser");
+}
+
+TEST_F(SettingsControllerTest, a_reset_that_cannot_reach_the_storage_folder_says_so) {
+  SettingsController controller(storage, links);
+  failStorageFolder = true;
+  controller.resetRiRididSettings();
+  ASSERT_TRUE(Presenters::shared().messages()->showing());
+  EXPECT_EQ(Presenters::shared().messages()->currentText(),
+            "Could not reset RiRidid settings: no application data folder");
 }
 
 TEST(CameraPermission, granted_here_and_refused_with_a_message) {

@@ -3,6 +3,7 @@
 // retry, and screenshots of each for a person to look at.
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQuickItem>
 
@@ -151,7 +152,7 @@ TEST_F(WebEngineScreens, a_failed_download_offers_a_retry_in_the_dialog) {
   ASSERT_TRUE(settle([&] { return !dialog->error().isEmpty(); }));
   EXPECT_EQ(dialog->error(), "Failed to download Orvel Web Engine: HTTP 404");
   EXPECT_EQ(dialog->mainLabel(), "Retry");
-  EXPECT_TRUE(dialog->statusLine().startsWith("Error: "));
+  EXPECT_EQ(dialog->statusLine(), "Installation failed");  // the box below holds the error
   EXPECT_TRUE(dialog->showsProgress());
   screen.save("web_engine_dialog_error.png");
   dialog->cancel();
@@ -202,6 +203,76 @@ TEST_F(WebEngineScreens, an_outdated_runtime_asks_for_its_update) {
   EXPECT_EQ(controller.badge(), "Installed & Ready");
   EXPECT_EQ(controller.installedVersionText(), "Installed (Unversioned)");
   EXPECT_FALSE(service.isCefAvailable());  // a runtime of unknown version is not handed over
+}
+
+TEST_F(WebEngineScreens, verify_installation_tells_what_it_found) {
+  register_service();
+  ScreenWindow screen(1000, 900);  // the messages show in its window
+  ASSERT_NE(screen.show("features/web_engine/CefManagementView.qml"), nullptr);
+  auto& controller = *screen.find("CefManagementView")->findChild<CefManagementController*>();
+  auto* messages = core::dialogs::Presenters::shared().messages();
+  const auto told = [&] {
+    const QString text = messages->showing() ? messages->currentText() : QString();
+    while (messages->showing()) messages->dismiss();
+    return text;
+  };
+  controller.verify();
+  EXPECT_EQ(told(), "Orvel Web Engine is not installed");
+  folder.write("orvel_web_engine/libxr_web_engine.so", "engine");
+  folder.write("orvel_web_engine/version.json", R"({"version": "154.0.1"})");
+  controller.verify();
+  EXPECT_EQ(told(), "Orvel Web Engine needs an update to v154.5.0");
+  folder.write("orvel_web_engine/version.json", R"({"version": "154.5.0"})");
+  controller.verify();
+  screen.drawFrames(2);
+  screen.save("web_engine_verified.png");
+  EXPECT_EQ(told(), "Orvel Web Engine is installed and ready");
+}
+
+// A picked file that is no ZIP, or one cut short, ends the install with the reader's error in
+// the dialog's box, said once: the status line above it does not repeat it.
+TEST_F(WebEngineScreens, a_bad_local_zip_shows_its_error_once_in_the_dialog) {
+  CefService& service = register_service();
+  ScreenWindow screen(1000, 900);
+  ASSERT_NE(screen.show("features/web_engine/CefManagementView.qml"), nullptr);
+  host_dialogs(screen);
+  auto* controller = screen.find("CefManagementView")->findChild<CefManagementController*>();
+  ASSERT_NE(controller, nullptr);
+  const std::string whole = [&] {
+    const QString zip = engine_zip();
+    QFile file(zip);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+  }();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not_a_zip", "This is a text file, not an archive.\n", "not an archive"},
+      {"cut_short", whole.substr(0, whole.size() / 2), "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".zip";
+    folder.write(name, c.bytes);
+    controller->installLocalZip(text(folder / name));
+    ASSERT_TRUE(settle([&] { return service.downloadDialog() != nullptr; }));
+    CefDownloadDialog* dialog = service.downloadDialog();
+    ASSERT_TRUE(settle([&] { return !dialog->error().isEmpty(); }));
+    EXPECT_TRUE(dialog->error().contains(c.error)) << dialog->error().toStdString();
+    screen.drawFrames(2);
+    EXPECT_TRUE(screen.find("errorText")->isVisible());
+    EXPECT_TRUE(shown(screen, "errorText").contains(c.error));
+    EXPECT_EQ(shown(screen, "statusLine"), "Installation failed");
+    EXPECT_TRUE(dialog->percentText().isEmpty());  // no stale percentage beside it
+    EXPECT_EQ(dialog->mainLabel(), "Retry");
+    screen.save(QString("web_engine_dialog_%1.png").arg(c.name));
+    dialog->cancel();
+    ASSERT_TRUE(settle([&] { return service.downloadDialog() == nullptr; }));
+  }
+  EXPECT_FALSE(service.isInstalled());
 }
 
 }  // namespace
