@@ -10,6 +10,7 @@
 #include "native_core/bridge/post.h"
 #include "native_core/bridge_generated/api_table.h"
 #include "native_core/bridge_generated/handle_exports.h"
+#include "native_core/log.h"
 #include "native_core/wire/buffer.h"
 #include "shared/common_kox/logging/logging.h"
 
@@ -26,9 +27,9 @@ void guarded(const char* what, F&& body) noexcept {
   try {
     body();
   } catch (const std::exception& e) {
-    common_kox::logging::logger("native_core::exports")->error("{} failed: {}", what, e.what());
+    native_core::exports_log()->error("{} failed: {}", what, e.what());
   } catch (...) {
-    common_kox::logging::logger("native_core::exports")->error("{} failed", what);
+    native_core::exports_log()->error("{} failed", what);
   }
 }
 
@@ -89,8 +90,7 @@ void bridge_deliver_callback_output(int32_t call_id, uint8_t* buffer, int32_t ca
   // No bridged function calls back into the UI, so nothing can be waiting for this output.
   native_core::wire::buffer_free(buffer, capacity);
   guarded("bridge_deliver_callback_output", [&] {
-    common_kox::logging::logger("native_core::exports")
-        ->warn("No native call waits for the callback output {}", call_id);
+    native_core::exports_log()->warn("No native call waits for the callback output {}", call_id);
   });
 }
 

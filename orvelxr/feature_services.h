@@ -1,7 +1,7 @@
 #pragma once
 // The app features' own services, as the start-up registers them in its order.
 
-#include "app/core/startup.h"
+#include "orvelxr/startup.h"
 
 namespace orvelxr {
 

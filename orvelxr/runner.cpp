@@ -23,16 +23,17 @@
 #include "app/core/launch_links.h"
 #include "app/core/locator.h"
 #include "app/core/logging/module_log.h"
-#include "app/core/native_core_loader.h"
 #include "app/core/play_mode_input_channel.h"
 #include "app/core/program_restart.h"
 #include "app/core/router.h"
-#include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/features/ar_space/demo_pilot.h"
+#include "app/features/webxr_browser/chromium_environment.h"
 #include "orvelxr/feature_services.h"
 #include "orvelxr/item_map.h"
+#include "orvelxr/native_core_loader.h"
 #include "orvelxr/single_instance.h"
+#include "orvelxr/startup.h"
 #include "platform/pointer_button_grab.h"
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
@@ -164,6 +165,7 @@ int run(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
   }
   // The WebXR browser's web views need their shared context before the application exists.
+  app::features::webxr_browser::prepareChromiumEnvironment();
   QtWebEngineQuick::initialize();
   QApplication application(argc, argv);
   // The tray keeps the program when the window is hidden; the frame ends it.

@@ -6,6 +6,7 @@
 #include "platform/facility_slot.h"
 #include "platform/fake/fake_desktop_windows.h"
 #include "platform/linux/x11_windows.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -23,6 +24,10 @@ std::shared_ptr<DesktopWindows> desktop_windows() { return slot().get(); }
 
 std::shared_ptr<DesktopWindows> set_desktop_windows(std::shared_ptr<DesktopWindows> facility) {
   return slot().replace(std::move(facility));
+}
+
+bool forget_stale_window_manager() {
+  return !use_fake_backends() && x11::forget_stale_window_manager();
 }
 
 std::optional<std::string> process_executable(std::uint32_t process_id) {

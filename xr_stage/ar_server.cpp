@@ -18,6 +18,7 @@
 #include "platform/signals.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/json/debug_text.h"
+#include "shared/common_kox/logging/level_filter.h"
 #include "shared/common_kox/logging/logging.h"
 #include "shared/common_kox/storage_manager.h"
 #include "xr_stage/ar_server_plugins/cli_command_handler.h"
@@ -52,25 +53,12 @@ const auto& log() { return module_logger<"xr_stage::ar_server">(); }
 // One record a line on standard output: "INFO [module::path] message".
 class ServerLogSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  struct Rule {
-    std::string prefix;
-    spdlog::level::level_enum level;
-  };
-  ServerLogSink(spdlog::level::level_enum level, std::vector<Rule> rules)
-      : default_level_(level), rules_(std::move(rules)) {}
+  explicit ServerLogSink(common_kox::logging::LevelFilter filter) : filter_(std::move(filter)) {}
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
-    auto level = default_level_;
-    std::size_t longest = 0;
-    for (const auto& rule : rules_) {
-      if (name.starts_with(rule.prefix) && rule.prefix.size() >= longest) {
-        longest = rule.prefix.size();
-        level = rule.level;
-      }
-    }
-    if (level == spdlog::level::off || msg.level < level) return;
+    if (!filter_.passes(name, msg.level)) return;
     static constexpr const char* names[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "ERROR", ""};
     common_kox::write_console(
         fmt::format("{} [{}] {}\n", names[msg.level], name,
@@ -80,44 +68,8 @@ class ServerLogSink final : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override {}
 
  private:
-  spdlog::level::level_enum default_level_;
-  std::vector<Rule> rules_;
+  common_kox::logging::LevelFilter filter_;
 };
-
-std::optional<spdlog::level::level_enum> level_named(std::string_view text) {
-  static constexpr std::pair<std::string_view, spdlog::level::level_enum> levels[] = {
-      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
-      {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
-      {"error", spdlog::level::err},   {"off", spdlog::level::off}};
-  for (auto [name, level] : levels) {
-    if (text == name) return level;
-  }
-  return std::nullopt;
-}
-
-// "level" or "module=level" items separated by commas; none when any item does not read.
-std::optional<std::pair<spdlog::level::level_enum, std::vector<ServerLogSink::Rule>>> parse_filter(
-    std::string_view text) {
-  auto level = spdlog::level::err;
-  std::vector<ServerLogSink::Rule> rules;
-  while (!text.empty()) {
-    const auto comma = text.find(',');
-    const auto item = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    if (item.empty()) continue;
-    const auto eq = item.find('=');
-    if (eq == std::string_view::npos) {
-      auto l = level_named(item);
-      if (!l) return std::nullopt;
-      level = *l;
-    } else {
-      auto l = level_named(item.substr(eq + 1));
-      if (!l) return std::nullopt;
-      rules.push_back({std::string(item.substr(0, eq)), *l});
-    }
-  }
-  return std::pair{level, std::move(rules)};
-}
 
 // The Remote source and the udp sender have defaults that meet on one loopback port; the server
 // would then read its own output back as head motion.
@@ -172,14 +124,12 @@ ServerEnvironment default_server_environment() {
 void install_server_logger() {
   static std::once_flag once;
   std::call_once(once, [] {
-    auto level = spdlog::level::debug;
-    std::vector<ServerLogSink::Rule> rules = {{"libusb", spdlog::level::off},
-                                              {"naga", spdlog::level::off},
-                                              {"engine", spdlog::level::off}};
-    if (const char* filter = std::getenv("ORVELXR_LOG")) {
-      if (auto parsed = parse_filter(filter)) std::tie(level, rules) = std::move(*parsed);
-    }
-    auto sink = std::make_shared<ServerLogSink>(level, std::move(rules));
+    auto filter = common_kox::logging::environment_filter().value_or(
+        common_kox::logging::LevelFilter{spdlog::level::debug,
+                                         {{"libusb", spdlog::level::off},
+                                          {"naga", spdlog::level::off},
+                                          {"engine", spdlog::level::off}}});
+    auto sink = std::make_shared<ServerLogSink>(std::move(filter));
     common_kox::logging::sinks().set_sinks({sink});
     // Every record reaches the sink, which applies the filter by module.
     spdlog::set_level(spdlog::level::trace);
@@ -238,6 +188,13 @@ engine::app::AppExit run_server(const data::RiRididArgs& args,
 
 int run_main(int argc, char** argv) {
   const data::RiRididArgs args = data::parse_ar_space_args_or_exit(argc, argv);
+  // The AR space logs to standard error at info and up unless "ORVELXR_LOG" says otherwise;
+  // the server modes set up their own output.
+  if (!args.command) {
+    if (auto filter = common_kox::logging::environment_filter()) {
+      common_kox::logging::filter_records(std::move(*filter));
+    }
+  }
   if (args.check_gpu) data::run_gpu_check();
 
   if (args.web_engine_path) {

@@ -18,6 +18,7 @@
 #include "engine/window/fake_backend.h"
 #include "engine/window/frame_pacing.h"
 #include "engine/window/window_plugin.h"
+#include "platform/desktop_windows.h"
 #include "platform/monitors.h"
 #include "platform/platform.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
@@ -231,7 +232,14 @@ ar_bridge::ArBridge start_bridge(BridgeRequest r) {
 }
 
 std::shared_ptr<engine::window::WindowBackend> platform_window_backend() {
-  if (!platform::use_fake_backends()) return engine::window::default_window_backend();
+  if (!platform::use_fake_backends()) {
+    // The window toolkit trusts the announcement of a window manager and fails to open a
+    // window when that one has ended.
+    if (platform::forget_stale_window_manager()) {
+      log()->info("Removed the announcement of a window manager that no longer runs");
+    }
+    return engine::window::default_window_backend();
+  }
   auto fake = std::make_shared<engine::window::FakeWindowBackend>();
   auto monitors = platform::monitor_facility()->monitors();
   if (!monitors) {

@@ -1,32 +1,12 @@
 #pragma once
-// The renderer's module loggers: each folder's log.h names its modules' log targets through this
-// one template, so a target is spelled once and its logger is looked up once.
+// The renderer's module loggers: each folder's log.h names its modules' log targets through the
+// shared template, so a target is spelled once and its logger is looked up once.
 
-#include <cstddef>
-#include <memory>
-#include <string_view>
-
-#include <spdlog/logger.h>
-
-#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/logging/module_logger.h"
 
 namespace xr_stage {
 
-/// A module path ("xr_stage::stage_plugins::popup") usable as a template argument.
-template <std::size_t N>
-struct ModulePath {
-  char text[N]{};
-  consteval ModulePath(const char (&path)[N]) {
-    for (std::size_t i = 0; i < N; ++i) text[i] = path[i];
-  }
-  constexpr std::string_view view() const { return {text, N - 1}; }
-};
-
-/// The logger whose log target is `Path`.
-template <ModulePath Path>
-const std::shared_ptr<spdlog::logger>& module_logger() {
-  static const auto logger = common_kox::logging::logger(Path.view());
-  return logger;
-}
+using common_kox::logging::module_logger;
+using common_kox::logging::ModulePath;
 
 }  // namespace xr_stage

@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "app/core/locator.h"
+#include "app/core/logging/log_redaction.h"
 #include "app/services/log.h"
-#include "app/services/log_redaction.h"
 #include "platform/platform.h"
 
 namespace app::services {
@@ -221,7 +221,7 @@ QString protect_text(const QString& plain) {
   if (plain.isEmpty()) return plain;
   if (auto sealed = data_protection().protect(plain)) return *sealed;
   log()->error("[DataProtection] Sealing is not possible here: the secrets in a text are not kept");
-  return redact_secrets(plain);
+  return core::logging::redact_secrets(plain);
 }
 
 QString protect_secret(const QString& plain) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/services/localized_text.h"
 #include "app/services/native/record_labels.h"
 
 namespace app::services::monitor_texts {
@@ -36,10 +37,12 @@ QString size_and_rate(const RenderingWindow& window, const QString& separator) {
 }  // namespace
 
 QString monitor_line(const RenderingWindow& window) {
-  return QStringLiteral("%1 ( Rendering: %2 @%3Hz ) \u270E")
-      .arg(size_and_rate(window, QStringLiteral(" @")),
-           services::native::resolution_label(window.properties.capture_resolution),
-           fps_label(window.properties.capture_fps));
+  const QString rendering =
+      localized("monitorRenderingLine", "Rendering: {resolution} @{fps}Hz",
+                {services::native::resolution_label(window.properties.capture_resolution),
+                 fps_label(window.properties.capture_fps)});
+  return QStringLiteral("%1 ( %2 ) \u270E")
+      .arg(size_and_rate(window, QStringLiteral(" @")), rendering);
 }
 
 QString monitor_selection_subtitle(const RenderingWindow& window) {

@@ -38,6 +38,8 @@ void TrayService::showTray() {
   connect(show, &QAction::triggered, this, [this] {
     handle_event(QStringLiteral("menuItemClick"), QString::fromLatin1(kShowItemKey));
   });
+  // The language may change after the tray is made: the item reads it each time it opens.
+  connect(menu_.get(), &QMenu::aboutToShow, this, [this, show] { show->setText(show_label()); });
   icon_->setContextMenu(menu_.get());
   connect(icon_.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {

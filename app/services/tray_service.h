@@ -44,6 +44,8 @@ class TrayService : public QObject {
   QCoro::Task<void> bringAppToForeground();
 
   QString show_label() const;
+  /// The icon's menu once init() made it.
+  QMenu* menu() const { return menu_.get(); }
 
  private:
   void showTray();

@@ -200,6 +200,16 @@ struct GpuBuilder {
     if (gpu->has_external_memory_fd_) {
       device_extensions.push_back(VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME);
     }
+    // Memory another library allocated (a screen grab's shared image) is copied from in place.
+    if (has_device_extension(gpu->physical_, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME)) {
+      device_extensions.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
+      VkPhysicalDeviceExternalMemoryHostPropertiesEXT host{
+          VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+      VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+      properties.pNext = &host;
+      vkGetPhysicalDeviceProperties2(gpu->physical_, &properties);
+      gpu->host_pointer_alignment_ = host.minImportedHostPointerAlignment;
+    }
     gpu->identity_ = identity_of(gpu->physical_);
     gpu->validation_ = settings.validation;
 

@@ -99,6 +99,8 @@ class Gpu {
   bool has_swapchain() const { return has_swapchain_; }
   /// Whether memory can be shared with other Vulkan devices by file descriptor.
   bool has_external_memory_fd() const { return has_external_memory_fd_; }
+  /// The alignment of host memory the device can import (start and size); 0 when it cannot.
+  std::uint64_t host_pointer_alignment() const { return host_pointer_alignment_; }
   const GpuIdentity& identity() const { return identity_; }
   /// Whether the validation layer is on.
   bool validation() const { return validation_; }
@@ -134,6 +136,7 @@ class Gpu {
   VkPhysicalDeviceMemoryProperties memory_{};
   bool has_swapchain_ = false;
   bool has_external_memory_fd_ = false;
+  std::uint64_t host_pointer_alignment_ = 0;
   bool validation_ = false;
   GpuIdentity identity_;
   std::atomic<std::size_t> validation_count_{0};

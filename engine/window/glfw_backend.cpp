@@ -13,6 +13,10 @@
 #include "engine/ecs/log.h"
 #include "engine/input/keyboard.h"
 #include "engine/window/glfw_keys.h"
+#include "engine/window/x11_key_arrivals.h"
+
+// From GLFW's native access, declared here so that Xlib's macros stay out of this file.
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
 
 namespace engine::window {
 namespace {
@@ -107,13 +111,27 @@ void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
   }
   // GLFW passes the X keycode as the scancode.
   const auto native = scancode > 0 ? static_cast<std::uint32_t>(scancode) : 0u;
-  e->backend->push(backend_event::Key{e->id, detail::key_from_glfw(key, scancode),
-                                      action != GLFW_RELEASE, action == GLFW_REPEAT, held, native,
-                                      action == GLFW_RELEASE && !e->has_keyboard});
+  backend_event::Key event{e->id,
+                           detail::key_from_glfw(key, scancode),
+                           action != GLFW_RELEASE,
+                           action == GLFW_REPEAT,
+                           held,
+                           native,
+                           action == GLFW_RELEASE && !e->has_keyboard};
+  // What the key typed as it arrived; GLFW's own character, read later, is kept for a key the
+  // watch missed.
+  e->text_settled = false;
+  if (event.pressed && native != 0 && e->key_arrivals) {
+    if (const auto typed = e->key_arrivals->take(native)) {
+      event.text = *typed;
+      e->text_settled = true;
+    }
+  }
+  e->backend->push(event);
 }
 void on_char(GLFWwindow* w, unsigned int codepoint) {
   if (Entry* e = entry_of(w)) {
-    e->backend->attach_text(e->id, static_cast<char32_t>(codepoint));
+    if (!e->text_settled) e->backend->attach_text(e->id, static_cast<char32_t>(codepoint));
     e->backend->push(backend_event::Character{e->id, static_cast<char32_t>(codepoint)});
   }
 }
@@ -340,6 +358,7 @@ tl::expected<BackendWindowId, WindowError> GlfwWindowBackend::create_window(
   entry->backend = this;
   entry->id = next_window_++;
   entry->handle = h;
+  entry->key_arrivals = X11KeyArrivals::watch(nullptr, glfwGetX11Window(h));
   glfwSetWindowUserPointer(h, entry.get());
   glfwSetWindowCloseCallback(h, on_close);
   glfwSetWindowSizeCallback(h, on_size);

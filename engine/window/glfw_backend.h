@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/window/backend.h"
+#include "engine/window/x11_key_arrivals.h"
 
 struct GLFWwindow;
 struct GLFWcursor;
@@ -47,6 +48,10 @@ class GlfwWindowBackend : public WindowBackend {
     // Cleared while the window is without the keyboard: the key releases GLFW reports then are
     // its own, made as the focus went.
     bool has_keyboard = true;
+    // What each key typed as it arrived (none off X).
+    std::unique_ptr<X11KeyArrivals> key_arrivals;
+    // The last key press took its character from the watch.
+    bool text_settled = false;
   };
   /// Where the callbacks leave what happened.
   void push(BackendEvent event) { events_.push_back(std::move(event)); }

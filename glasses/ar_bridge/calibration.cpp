@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "glasses/ar_bridge/log.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/json/utf8.h"
 #include "shared/common_kox/logging/logging.h"
@@ -20,11 +21,6 @@ using persistent_store::StoreError;
 namespace {
 
 using common_kox::json::append_utf8;
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("ar_bridge::fusion_data");
-  return logger;
-}
 
 constexpr std::string_view kResourcePrefix = "calibration_data_";
 
@@ -154,18 +150,19 @@ Calibration load_calibration_file(const fs::path& folder, const std::string& res
   if (first.error().sets_file_aside()) {
     // Set aside rather than deleted: a calibration that a newer version wrote, or a file a user
     // edited, is not lost.
-    log()->error(
+    calibration_log()->error(
         "failed to load persistent data from {}: {}; clearing it and starting from defaults",
         path_text, first.error().text);
     persistent_store::init_detail::keep_unreadable_file(path);
     auto second = builder(resource_name, path, true).build();
     if (second) return Calibration(std::move(*second));
-    log()->error("failed to initialize persistent data from {} after clearing: {}", path_text,
-                 second.error().text);
+    calibration_log()->error("failed to initialize persistent data from {} after clearing: {}",
+                             path_text, second.error().text);
   } else {
     // A file that cannot be read now (permissions, a passing lock) is left alone.
-    log()->error("failed to load persistent data from {}: {}; running without calibration",
-                 path_text, first.error().text);
+    calibration_log()->error(
+        "failed to load persistent data from {}: {}; running without calibration", path_text,
+        first.error().text);
   }
   auto unloaded = builder(resource_name, path, false).build();
   if (unloaded) return Calibration(std::move(*unloaded));
@@ -185,11 +182,11 @@ Calibration open_device_calibration(std::string_view device_key,
   const CalibrationData copied = old.get();
   auto written = calibration.update([&](CalibrationData& data) { data = copied; });
   if (written) {
-    log()->info("Migrated calibration from {}{} to {}{}", kResourcePrefix, legacy, kResourcePrefix,
-                key);
+    calibration_log()->info("Migrated calibration from {}{} to {}{}", kResourcePrefix, legacy,
+                            kResourcePrefix, key);
   } else {
-    log()->error("Failed to migrate calibration {} -> {}: {}", legacy, key,
-                 store_error_debug(written.error()));
+    calibration_log()->error("Failed to migrate calibration {} -> {}: {}", legacy, key,
+                             store_error_debug(written.error()));
   }
   return calibration;
 }

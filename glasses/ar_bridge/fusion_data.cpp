@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "glasses/ar_bridge/log.h"
 #include "shared/common_kox/json/debug_text.h"
 #include "shared/common_kox/logging/logging.h"
 
@@ -17,11 +18,6 @@ namespace ge = glasses_drivers::glasses_event;
 using ar_driver_utils::FusionEvent;
 
 namespace {
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("ar_bridge::fusion_data");
-  return logger;
-}
 
 constexpr float kSmoothing = 0.18f;
 constexpr float kSlerpLinearAbove = 0.99999988f;  // 1 − 2⁻²³
@@ -80,7 +76,7 @@ FusionData::FusionData(std::string device_key, std::optional<std::string> legacy
   if (pitch_adjustment_deg) {
     const float h = *pitch_adjustment_deg * 0.017453292f * 0.5f;
     pitch_adjustment_ = glm::quat(std::cos(h), std::sin(h), 0.0f, 0.0f);
-    log()->info("Pitch adjustment for {}: {}", device_key_, *pitch_adjustment_deg);
+    fusion_data_log()->info("Pitch adjustment for {}: {}", device_key_, *pitch_adjustment_deg);
   }
   filter_ = make_orientation_filter(filter);
 }
@@ -210,7 +206,8 @@ void FusionData::reset_calibration() {
   if (calibration_.loaded()) {
     auto written = calibration_.update([](CalibrationData& data) { data = CalibrationData{}; });
     if (!written) {
-      log()->error("Error resetting calibration data: {}", store_error_debug(written.error()));
+      fusion_data_log()->error("Error resetting calibration data: {}",
+                               store_error_debug(written.error()));
     }
   }
   const bool was_running = calibrating_;
@@ -257,14 +254,15 @@ void FusionData::complete_calibration(std::uint64_t elapsed) {
     if (auto m = mean(accel_samples_)) data.accel_bias = *m;
     if (auto m = mean(mag_samples_)) data.mag_bias = *m;
     if (auto m = mean(quat_samples_)) data.quat_bias = *m;
-    log()->info("Calibration complete");
-    log()->info("Gyro bias: {}", vector_text(data.gyro_bias));
-    log()->info("Accel bias: {}", vector_text(data.accel_bias));
-    log()->info("Mag bias: {}", vector_text(data.mag_bias));
-    log()->info("Quat bias: {}", common_kox::json::debug_text(data.quat_bias));
+    fusion_data_log()->info("Calibration complete");
+    fusion_data_log()->info("Gyro bias: {}", vector_text(data.gyro_bias));
+    fusion_data_log()->info("Accel bias: {}", vector_text(data.accel_bias));
+    fusion_data_log()->info("Mag bias: {}", vector_text(data.mag_bias));
+    fusion_data_log()->info("Quat bias: {}", common_kox::json::debug_text(data.quat_bias));
     auto written = calibration_.update([&](CalibrationData& held) { held = data; });
     if (!written) {
-      log()->error("Error updating calibration data: {}", store_error_debug(written.error()));
+      fusion_data_log()->error("Error updating calibration data: {}",
+                               store_error_debug(written.error()));
     }
   }
   filter_->reset();
@@ -275,7 +273,8 @@ void FusionData::complete_calibration(std::uint64_t elapsed) {
 }
 
 void FusionData::send_event(FusionEvent event) {
-  if (!events_.send(std::move(event))) log()->error("Error sending event: SendError(..)");
+  if (!events_.send(std::move(event)))
+    fusion_data_log()->error("Error sending event: SendError(..)");
 }
 
 void FusionData::send_quietly(FusionEvent event) { (void)events_.send(std::move(event)); }

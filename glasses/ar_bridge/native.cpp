@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "glasses/ar_bridge/log.h"
 #include "glasses/ar_bridge/virtual_glasses.h"
 #include "glasses/glasses_drivers/driver_support.h"
 #include "glasses/glasses_drivers/glasses_opening.h"
@@ -22,16 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-auto& log() {
-  static auto logger = common_kox::logging::logger("ar_bridge::native");
-  return logger;
-}
-
 constexpr std::string_view kSendError = "SendError(..)";
 constexpr auto kJoinPoll = 50ms;
 
 [[noreturn]] void fatal(std::string_view text) {
-  log()->critical("{}", text);
+  native_log()->critical("{}", text);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   std::abort();
 }
@@ -103,16 +99,16 @@ bool carry_out(const FusionCommand& command, gd::GlassesDevice& device, FusionDa
           if (read) {
             (void)events.send(ev::GlassSetting{*read});
           } else {
-            log()->error("ReadGlassSetting({}) failed: {}", kind_name(c.kind),
-                         read.error().debug());
+            native_log()->error("ReadGlassSetting({}) failed: {}", kind_name(c.kind),
+                                read.error().debug());
             (void)events.send(ev::GlassSettingReadFailed{c.kind});
           }
         } else if constexpr (std::is_same_v<C, cmd::ApplyGlassSetting>) {
           const auto kind = ar_driver_utils::kind_of(c.setting);
           auto applied = device.apply_setting(c.setting).wait();
           if (!applied) {
-            log()->error("ApplyGlassSetting({}) failed: {}", kind_name(kind),
-                         applied.error().debug());
+            native_log()->error("ApplyGlassSetting({}) failed: {}", kind_name(kind),
+                                applied.error().debug());
             // What the glasses hold now, so that the engine does not take the refused value
             // for applied.
             auto read = device.read_setting(kind).wait();
@@ -219,7 +215,7 @@ void run_ar_bridge(BridgeStart start) {
   fusion->set_quiet_repeats(model == VirtualGlasses::kModelName);
   auto& events = start.events;
   if (!events.send(ev::GlassConnected{std::string(device->model_name())})) {
-    log()->error("Error sending GlassConnected event: {}", kSendError);
+    native_log()->error("Error sending GlassConnected event: {}", kSendError);
   }
   const auto settings = supported_settings(*device);
   (void)events.send(ev::SupportedGlassSettings{settings});
@@ -227,7 +223,7 @@ void run_ar_bridge(BridgeStart start) {
     if (auto value = device->read_setting(kind).wait()) (void)events.send(ev::GlassSetting{*value});
   }
   if (!events.send(ev::Calibrated{fusion->is_calibrated()})) {
-    log()->error("Error sending Calibrated event: {}", kSendError);
+    native_log()->error("Error sending Calibrated event: {}", kSendError);
   }
 
   while (true) {
@@ -236,7 +232,7 @@ void run_ar_bridge(BridgeStart start) {
     if (event) {
       if (const auto* report = std::get_if<gd::glasses_event::VitureStatReport>(&*event)) {
         if (!events.send(ev::VitureStatReport{report->success, report->message})) {
-          log()->error("Error sending VitureStat event: {}", kSendError);
+          native_log()->error("Error sending VitureStat event: {}", kSendError);
         }
       } else {
         fusion->handle_imu_event(*event);
@@ -354,9 +350,9 @@ void ArBridge::send_command(FusionCommand command) {
   auto sent = commands_.send(std::move(command), kCommandSendLimit);
   if (sent) return;
   if (sent.error().kind == common_kox::SendFailure::TimedOut) {
-    log()->error("Error sending command: Timeout(..)");
+    native_log()->error("Error sending command: Timeout(..)");
   } else {
-    log()->error("Error sending command: {}", kSendError);
+    native_log()->error("Error sending command: {}", kSendError);
   }
 }
 
@@ -407,7 +403,8 @@ void join_with_timeout(ArBridge::ThreadSlot& slot, std::chrono::milliseconds lim
     watcher.join();
     return;
   }
-  log()->error("ar_bridge shutdown timed out after {}; continuing app exit", limit_text(limit));
+  native_log()->error("ar_bridge shutdown timed out after {}; continuing app exit",
+                      limit_text(limit));
   watcher.detach();
 }
 

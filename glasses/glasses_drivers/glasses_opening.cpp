@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "glasses/glasses_drivers/driver_openings.h"
+#include "glasses/glasses_drivers/log.h"
 #include "glasses/glasses_drivers/model_catalogue.h"
 #include "glasses/glasses_drivers/opentrack_source.h"
 #include "glasses/glasses_drivers/rayneo/rayneo.h"
@@ -16,8 +17,6 @@ namespace {
 using ar_driver_utils::ArDeviceType;
 using ar_driver_utils::GlassesConfig;
 namespace kind = ar_driver_utils::ar_device;
-
-auto log() { return common_kox::logging::logger("glasses_drivers"); }
 
 template <class D>
 OpenedGlasses as_device(DriverResult<std::unique_ptr<D>> opened) {
@@ -63,8 +62,8 @@ OpenedGlasses probe(const std::optional<GlassesConfig>& config, const OpeningTar
   for (const auto& candidate : ar_driver_utils::detectable_device_types()) {
     auto opened = open_kind(candidate, config, targets);
     if (opened) return opened;
-    log()->debug("load_glasses: {} not available: {}", printed_name(candidate),
-                 opened.error().display());
+    opening_log()->debug("load_glasses: {} not available: {}", printed_name(candidate),
+                         opened.error().display());
   }
   return fail(driver_error::NotFound{});
 }

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "glasses/glasses_drivers/log.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace glasses_drivers {
 
 void hid_future_fatal(std::string_view message) {
-  common_kox::logging::logger("glasses_drivers::hid_future")->critical("{}", message);
+  hid_future_log()->critical("{}", message);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::abort();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "glasses/glasses_drivers/log.h"
 #include "platform/usb_devices.h"
 #include "shared/ar_driver_utils/usb_ids.h"
 #include "shared/common_kox/logging/logging.h"
@@ -11,8 +12,6 @@ namespace {
 
 using ar_driver_utils::ArDeviceType;
 constexpr std::string_view kUnknown = "Unknown";
-
-auto log() { return common_kox::logging::logger("glasses_drivers::hid_manager"); }
 
 // The USB listing gives an empty text for a device that reports none.
 std::string or_unknown(const std::string& text) {
@@ -46,7 +45,7 @@ HidFuture<DriverResult<std::vector<ConnectedGlasses>>> list_hid_glasses() {
     std::vector<ConnectedGlasses> usb_found;
     auto usb_devices = platform::usb_facility()->devices();
     if (!usb_devices) {
-      log()->debug("USB device listing failed: {}", usb_devices.error().text);
+      hid_manager_log()->debug("USB device listing failed: {}", usb_devices.error().text);
       return found;
     }
     for (const auto& usb : *usb_devices) {
@@ -55,7 +54,7 @@ HidFuture<DriverResult<std::vector<ConnectedGlasses>>> list_hid_glasses() {
                            ar_driver_utils::ar_device::Viture{}, usb.product_id, usb.vendor_id});
     }
     if (!usb_found.empty()) {
-      log()->debug("Viture found in usb devices");
+      hid_manager_log()->debug("Viture found in usb devices");
       found.insert(found.end(), usb_found.begin(), usb_found.end());
     }
     return found;
@@ -87,8 +86,9 @@ HidFuture<DriverResult<hidapi_wrapper::HidDevice>> open_interface(std::uint16_t 
       if (record.vendor_id != vendor_id || record.interface_number != interface_number) continue;
       auto opened = hidapi_wrapper::open_device(**backend, record).wait();
       if (opened) return std::move(*opened);
-      log()->debug("open_interface: found vid=0x{:04x} interface={} but open_device failed: {}",
-                   vendor_id, interface_number, opened.error().display());
+      hid_manager_log()->debug(
+          "open_interface: found vid=0x{:04x} interface={} but open_device failed: {}", vendor_id,
+          interface_number, opened.error().display());
     }
     return tl::unexpected(DriverError(driver_error::NotFound{}));
   });

@@ -7,17 +7,14 @@
 #include <fmt/format.h>
 
 #include "glasses/glasses_drivers/driver_support.h"
+#include "glasses/glasses_drivers/log.h"
 #include "glasses/glasses_drivers/model_catalogue.h"
 #include "shared/ar_driver_utils/opentrack_pose.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace glasses_drivers {
-namespace {
-
-auto log() { return common_kox::logging::logger("glasses_drivers::opentrack_source"); }
-
-}  // namespace
+namespace {}  // namespace
 
 OpenTrackUdpSource::OpenTrackUdpSource(net::UdpSocket socket,
                                        std::chrono::milliseconds read_timeout)
@@ -46,17 +43,18 @@ HidFuture<DriverResult<GlassesEvent>> OpenTrackUdpSource::read_event() {
                                kPacketSize);
       // The first bad datagram is worth a warning; a stream of them only a debug line each.
       if (!warned_short_) {
-        log()->warn("{}; dropped", text);
+        opentrack_source_log()->warn("{}; dropped", text);
         warned_short_ = true;
       } else {
-        log()->debug("{}; dropped", text);
+        opentrack_source_log()->debug("{}; dropped", text);
       }
       continue;
     }
     const auto pose = ar_driver_utils::opentrack_pose_from_packet(std::span(buffer).first(n));
     if (!pose) {
       // A NaN or an out-of-range angle would turn the fused orientation into NaN for good.
-      log()->debug("OpenTrack UDP packet with a value that is not finite; dropped");
+      opentrack_source_log()->debug(
+          "OpenTrack UDP packet with a value that is not finite; dropped");
       continue;
     }
     GlassesEvent event = glasses_event::Quat{(*pose)[3], (*pose)[4], (*pose)[5], (*pose)[6],

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "hands/hand_detection/log.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace hand_detection {
@@ -185,8 +186,7 @@ HandResult<OpenedCamera> open_camera(std::string_view selector) {
     if (!device) continue;
     if (!(*device)->is_open()) continue;  // "camera index {} did not open", dropped
     const auto mode = choose_mode(**device);
-    common_kox::logging::logger("hand_detection::camera")
-        ->info("Camera opened on index {} at {}x{}", index, mode.cols, mode.rows);
+    camera_log()->info("Camera opened on index {} at {}x{}", index, mode.cols, mode.rows);
     return OpenedCamera{std::move(*device), std::uint32_t(std::max(mode.cols, 0)),
                         std::uint32_t(std::max(mode.rows, 0)), index};
   }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "hands/hand_detection/hand_landmark_model.h"
+#include "hands/hand_detection/log.h"
 #include "hands/hand_detection/model/embedded_weights.h"
 #include "hands/hand_detection/model/hand_detection.h"
 #include "hands/hand_detection/model/hand_landmark_full.h"
@@ -38,8 +39,7 @@ HandResult<std::unique_ptr<HandDetector>> HandDetector::create(const DetectorCon
   auto landmark = model::hand_landmark_full::from_embedded(pool);
   if (!landmark) return tl::unexpected(landmark.error());
   if (model::placeholder_weights()) {
-    common_kox::logging::logger("hand_detection::detector")
-        ->warn("Hand detection runs on placeholder weights: it finds nothing meaningful");
+    detector_log()->warn("Hand detection runs on placeholder weights: it finds nothing meaningful");
   }
   return create_with(config, std::move(*palm), std::move(*landmark));
 }

@@ -4,14 +4,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "native_core/api/log.h"
 #include "shared/common_kox/json/json.h"
 #include "shared/common_kox/logging/init_logging.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::api::orvel_xr {
 namespace {
-
-auto log() { return common_kox::logging::logger("native_core::api::orvel_xr"); }
 
 std::terminate_handler previous_terminate = nullptr;
 
@@ -27,7 +26,7 @@ std::terminate_handler previous_terminate = nullptr;
       why = "an exception that is not a std::exception";
     }
   }
-  log()->critical("native_core is ending the process: {}", why);
+  orvel_xr_log()->critical("native_core is ending the process: {}", why);
   if (previous_terminate != nullptr) previous_terminate();
   std::abort();
 }

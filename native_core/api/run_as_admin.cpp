@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "native_core/api/log.h"
 #include "shared/common_kox/logging/logging.h"
 
 extern char** environ;
@@ -24,8 +25,6 @@ namespace native_core::api::run_as_admin {
 namespace {
 
 namespace fs = std::filesystem;
-
-auto log() { return common_kox::logging::logger("native_core::api::run_as_admin"); }
 
 tl::unexpected<platform::Error> launch_failed(platform::ErrorKind kind) {
   return platform::fail(kind, std::string(kLaunchFailed));
@@ -90,7 +89,8 @@ platform::Result<void> run_elevated(std::string_view elevator, const std::string
                                     const std::string& folder) {
   auto trusted = trusted_file(file, folder);
   if (!trusted) {
-    log()->error("Refusing to start {} with admin privileges: {}", file, trusted.error().text);
+    run_as_admin_log()->error("Refusing to start {} with admin privileges: {}", file,
+                              trusted.error().text);
     return launch_failed(trusted.error().kind);
   }
   std::vector<std::string> argv_text = {std::string(elevator), trusted->string()};
@@ -107,7 +107,7 @@ platform::Result<void> run_elevated(std::string_view elevator, const std::string
       posix_spawn(&pid, argv_text[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    log()->error("Failed to start {}: {}", argv_text[0], std::strerror(spawned));
+    run_as_admin_log()->error("Failed to start {}: {}", argv_text[0], std::strerror(spawned));
     return launch_failed(platform::errno_kind(spawned));
   }
   // The call does not wait; a reaper collects the process and logs a refusal of the consent.
@@ -116,7 +116,8 @@ platform::Result<void> run_elevated(std::string_view elevator, const std::string
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
-      log()->error("Elevation for {} was refused or failed (status {})", what, WEXITSTATUS(status));
+      run_as_admin_log()->error("Elevation for {} was refused or failed (status {})", what,
+                                WEXITSTATUS(status));
     }
   }).detach();
   return {};

@@ -5,13 +5,12 @@
 #include <boost/asio/detached.hpp>
 
 #include "native_core/bridge/executor.h"
+#include "native_core/bridge/log.h"
 #include "native_core/bridge/post.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::bridge {
 namespace {
-
-auto log() { return common_kox::logging::logger("native_core::bridge::dispatch"); }
 
 // Owns the argument buffer from the moment a dispatcher is entered.
 class CallBuffer {
@@ -43,7 +42,7 @@ std::unique_ptr<Job> prepare(const Function& function, CallBuffer& buffer, std::
     wire::WireReader reader = buffer.reader(length);
     job = function.prepare(reader);
     if (!job) {
-      log()->debug("{}: arguments do not decode: {}", function.name, reader.failure());
+      dispatch_log()->debug("{}: arguments do not decode: {}", function.name, reader.failure());
       reply = panic_reply(reader.failure());
     }
   } catch (...) {
@@ -95,7 +94,7 @@ void dispatch_async(const FunctionTable& table, std::int32_t id, std::int64_t po
   const Function* function = table.find(id);
   if (function == nullptr || function->runs == Runs::Caller) {
     call.free();
-    log()->error("No asynchronous bridged function has the id {}", id);
+    dispatch_log()->error("No asynchronous bridged function has the id {}", id);
     post_result_to_ui(
         panic_reply(fmt::format("no asynchronous bridged function has the id {}", id)), port);
     return;
@@ -130,7 +129,7 @@ SyncReply dispatch_sync(const FunctionTable& table, std::int32_t id, std::uint8_
   const Function* function = table.find(id);
   wire::OwnedBuffer reply;
   if (function == nullptr || function->runs != Runs::Caller) {
-    log()->error("No synchronous bridged function has the id {}", id);
+    dispatch_log()->error("No synchronous bridged function has the id {}", id);
     reply = panic_reply(fmt::format("no synchronous bridged function has the id {}", id));
   } else if (std::unique_ptr<Job> job = prepare(*function, call, length, reply)) {
     reply = job->run_blocking();

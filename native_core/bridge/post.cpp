@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "native_core/bridge/log.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::bridge {
@@ -21,8 +22,7 @@ void on_ui_shutdown() {
 }
 
 void warn_dropped(std::int64_t port, const char* why) {
-  common_kox::logging::logger("native_core::bridge::post")
-      ->warn("Could not post message to port {}: {}", port, why);
+  post_log()->warn("Could not post message to port {}: {}", port, why);
 }
 
 }  // namespace

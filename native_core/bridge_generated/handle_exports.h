@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "native_core/bridge/handles.h"
+#include "native_core/bridge_generated/log.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::bridge_generated {
@@ -13,18 +14,16 @@ namespace native_core::bridge_generated {
 template <class T>
 void retain_handle(std::uintptr_t id) {
   if (!bridge::HandleTable<T>::global().retain(id)) {
-    common_kox::logging::logger("native_core::bridge_generated")
-        ->error("handle_retain_{}: no live {} has the handle {}", bridge::opaque_type_name<T>,
-                bridge::opaque_type_name<T>, id);
+    log()->error("handle_retain_{}: no live {} has the handle {}", bridge::opaque_type_name<T>,
+                 bridge::opaque_type_name<T>, id);
   }
 }
 
 template <class T>
 void release_handle(std::uintptr_t id) {
   if (!bridge::HandleTable<T>::global().release(id)) {
-    common_kox::logging::logger("native_core::bridge_generated")
-        ->error("handle_release_{}: no live {} has the handle {}", bridge::opaque_type_name<T>,
-                bridge::opaque_type_name<T>, id);
+    log()->error("handle_release_{}: no live {} has the handle {}", bridge::opaque_type_name<T>,
+                 bridge::opaque_type_name<T>, id);
   }
 }
 

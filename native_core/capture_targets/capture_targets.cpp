@@ -18,8 +18,6 @@ namespace {
 using common_kox::data::display_id;
 using common_kox::data::Resolution;
 
-constexpr std::array<std::uint32_t, 6> kPresetWidths = {640, 1280, 1920, 2560, 3840, 7680};
-
 tl::unexpected<CaptureError> failure(std::string_view text, const platform::Error& cause) {
   return platform::fail(cause.kind, fmt::format("{}: {}", text, cause.text));
 }
@@ -36,8 +34,6 @@ Target display_target(const platform::MonitorInfo& m) {
                 std::pair{side(m.rect.width), side(m.rect.height)},
                 std::nullopt};
 }
-
-std::uint32_t even_down(std::uint32_t value) { return value & ~std::uint32_t{1}; }
 
 }  // namespace
 
@@ -89,12 +85,6 @@ std::pair<std::uint32_t, std::uint32_t> target_dimensions(const Target& target) 
   return {0, 0};
 }
 
-double crop_even(double value) {
-  const double floored = std::floor(value);
-  if (std::fmod(floored, 2.0) == 0.0) return floored;
-  return floored < 0 ? floored - 1 : floored + 1;
-}
-
 CaptureResult<CropRect> crop_area(const std::optional<Target>& target,
                                   const std::optional<CropRect>& crop) {
   if (crop) {
@@ -111,20 +101,6 @@ CaptureResult<CropRect> crop_area(const std::optional<Target>& target,
   }
   const auto [w, h] = target_dimensions(resolved);
   return CropRect{0, 0, static_cast<double>(w), static_cast<double>(h)};
-}
-
-std::pair<std::uint32_t, std::uint32_t> output_frame_size(double width, double height,
-                                                          Resolution resolution) {
-  const std::uint32_t w = common_kox::saturating_cast<std::uint32_t>(width);
-  const std::uint32_t h = common_kox::saturating_cast<std::uint32_t>(height);
-  const auto index = static_cast<std::size_t>(resolution);
-  if (index >= kPresetWidths.size()) return {even_down(w), even_down(h)};
-  const std::uint32_t cap = kPresetWidths[index];
-  // In single precision, as the sizes the panels were made with.
-  const float aspect = static_cast<float>(w) / static_cast<float>(h);
-  const float capped_height = std::floor(static_cast<float>(cap) / aspect);
-  return {even_down(std::min(w, cap)),
-          even_down(std::min(h, common_kox::saturating_cast<std::uint32_t>(capped_height)))};
 }
 
 CaptureResult<std::pair<std::uint32_t, std::uint32_t>> output_frame_size(

@@ -12,6 +12,7 @@
 #include <tl/expected.hpp>
 
 #include "platform/error.h"
+#include "shared/common_kox/data/capture_frame_size.h"
 #include "shared/common_kox/data/resolution.h"
 
 namespace native_core::capture_targets {
@@ -50,18 +51,15 @@ struct CropRect {
   bool operator==(const CropRect&) const = default;
 };
 
-/// Floored, then moved one further from zero when odd.
-double crop_even(double value);
+using common_kox::data::crop_even;
 
 /// The area to capture: the crop rectangle with all four values even, or the whole target
 /// (the primary display when there is none).
 CaptureResult<CropRect> crop_area(const std::optional<Target>& target,
                                   const std::optional<CropRect>& crop);
 
-/// The frame size of a capture area at `resolution`: capped at the preset's width with the
-/// area's aspect kept (never enlarged), both rounded down to even.
-std::pair<std::uint32_t, std::uint32_t> output_frame_size(double width, double height,
-                                                          common_kox::data::Resolution resolution);
+/// The frame size of a capture area at `resolution` (capture_frame_size.h).
+using common_kox::data::output_frame_size;
 /// The same for a request's target and crop.
 CaptureResult<std::pair<std::uint32_t, std::uint32_t>> output_frame_size(
     const std::optional<Target>& target, const std::optional<CropRect>& crop,

@@ -70,8 +70,8 @@ class OrvelxrProcessTest : public ::testing::Test {
   pid_t start(std::vector<std::string> arguments,
               const std::map<std::string, std::string>& extra = {},
               const std::optional<fs::path>& stderr_file = std::nullopt) {
-    const char* program = extra.contains("ORVELXR_ITEM_MAP") ? ORVELXR_WALK_BINARY
-                                                             : ORVELXR_TEST_BINARY;
+    const char* program =
+        extra.contains("ORVELXR_ITEM_MAP") ? ORVELXR_WALK_BINARY : ORVELXR_TEST_BINARY;
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
@@ -87,8 +87,7 @@ class OrvelxrProcessTest : public ::testing::Test {
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     running_.push_back(pid);

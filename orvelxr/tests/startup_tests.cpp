@@ -9,11 +9,11 @@
 
 #include "app/core/locator.h"
 #include "app/core/preferences.h"
-#include "app/core/startup.h"
 #include "app/core/window_manager.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/tray_service.h"
 #include "orvelxr/feature_services.h"
+#include "orvelxr/startup.h"
 #include "platform/fake/fake_global_hotkeys.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/scoped_facility.h"

@@ -2,6 +2,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -189,6 +190,12 @@ Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width
   frame.stride = stride_;
   frame.pixels.clear();
   frame.lent = {data_, std::size_t{stride_} * height};
+  frame.lent_mapped = frame.lent.size();
+  if (data_ != copy_.data()) {
+    // The segment is mapped in whole pages.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    frame.lent_mapped = (frame.lent_mapped + page - 1) / page * page;
+  }
   return {};
 }
 

@@ -102,7 +102,21 @@ std::optional<std::string> Session::text(::Window window, const char* name) {
   return raw;
 }
 
+bool Session::window_manager_alive() {
+  const int earlier = take_error();
+  bool alive = false;
+  if (auto named = cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+      named && !named->empty()) {
+    const ::Window check = (*named)[0];
+    auto own = cardinals(check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    alive = take_error() == 0 && own && !own->empty() && (*own)[0] == check;
+  }
+  if (earlier != 0) g_error = earlier;
+  return alive;
+}
+
 bool Session::supported(const char* name) {
+  if (!window_manager_alive()) return false;
   auto atoms = cardinals(root_, "_NET_SUPPORTED", XA_ATOM, 1 << 14);
   if (!atoms) return false;
   const Atom wanted = atom(name);

@@ -40,7 +40,11 @@ class Session {
                                                       long max_items = 4096);
   /// A text property in UTF-8 (UTF8_STRING) or Latin-1 (STRING); none when absent.
   std::optional<std::string> text(::Window window, const char* name);
-  /// Whether the window manager announces the atom in _NET_SUPPORTED.
+  /// Whether a running window manager announces itself: the root's _NET_SUPPORTING_WM_CHECK
+  /// names a live window that names itself the same way. One that ended leaves the root's
+  /// properties behind. Errors of earlier requests are kept for `take_error`.
+  bool window_manager_alive();
+  /// Whether a running window manager announces the atom in _NET_SUPPORTED.
   bool supported(const char* name);
   /// Sends a client message of format 32 to the root window, as EWMH asks of clients.
   void send_to_root(::Window window, const char* type, const long (&data)[5]);

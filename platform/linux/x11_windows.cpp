@@ -94,8 +94,12 @@ std::optional<WindowInfo> describe(Session& s, ::Window window) {
 }
 
 std::vector<::Window> top_level_windows(Session& s) {
-  if (auto clients = s.cardinals(s.root(), "_NET_CLIENT_LIST", XA_WINDOW, 1 << 16)) {
-    return {clients->begin(), clients->end()};
+  // A window manager that ended leaves its client list behind, naming windows long gone and
+  // none of those opened since.
+  if (s.window_manager_alive()) {
+    if (auto clients = s.cardinals(s.root(), "_NET_CLIENT_LIST", XA_WINDOW, 1 << 16)) {
+      return {clients->begin(), clients->end()};
+    }
   }
   ::Window root_return = 0;
   ::Window parent = 0;
@@ -130,7 +134,9 @@ class X11Windows final : public DesktopWindows {
   std::optional<std::uint64_t> foreground() override {
     Session s;
     if (!s.ok()) return std::nullopt;
-    if (auto active = s.cardinals(s.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    if (auto active = s.window_manager_alive()
+                          ? s.cardinals(s.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1)
+                          : std::nullopt;
         active && !active->empty() && (*active)[0] != 0) {
       return (*active)[0];
     }
@@ -245,5 +251,14 @@ class X11Windows final : public DesktopWindows {
 }  // namespace
 
 std::shared_ptr<DesktopWindows> make_desktop_windows() { return std::make_shared<X11Windows>(); }
+
+bool forget_stale_window_manager() {
+  Session s;
+  if (!s.ok()) return false;
+  if (!s.cardinals(s.root(), "_NET_SUPPORTING_WM_CHECK", AnyPropertyType, 1)) return false;
+  if (s.window_manager_alive()) return false;
+  XDeleteProperty(s.display(), s.root(), s.atom("_NET_SUPPORTING_WM_CHECK"));
+  return s.take_error() == 0;
+}
 
 }  // namespace platform::x11

@@ -10,4 +10,7 @@ namespace platform::x11 {
 
 std::shared_ptr<DesktopWindows> make_desktop_windows();
 
+/// See platform::forget_stale_window_manager.
+bool forget_stale_window_manager();
+
 }  // namespace platform::x11

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,72 @@ TEST_F(X11WindowsTest, moves_raises_and_focuses_a_window) {
   EXPECT_EQ((std::array{x, y, int(w), int(h)}), (std::array{500, 250, 640, 480}));
   EXPECT_EQ(facility->foreground(), std::optional<std::uint64_t>(window));
   EXPECT_FALSE(facility->set_outer_rect(0x7FFFFF, {0, 0, 10, 10}));  // no such window
+}
+
+// What a window manager that ended leaves on the root: its check window and client list, now
+// naming windows that are gone, and the hints it supported.
+class StaleWindowManagerTest : public X11WindowsTest {
+ protected:
+  void set_windows(Window on, const char* property, std::vector<long> windows) {
+    XChangeProperty(display_, on, XInternAtom(display_, property, False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(windows.data()),
+                    static_cast<int>(windows.size()));
+  }
+  Window make_check_window() {
+    const Window check = XCreateSimpleWindow(display_, root(), -10, -10, 1, 1, 0, 0, 0);
+    set_windows(check, "_NET_SUPPORTING_WM_CHECK", {static_cast<long>(check)});
+    set_windows(root(), "_NET_SUPPORTING_WM_CHECK", {static_cast<long>(check)});
+    const long supported[] = {static_cast<long>(XInternAtom(display_, "_NET_ACTIVE_WINDOW", False)),
+                              static_cast<long>(XInternAtom(display_, "_NET_CLIENT_LIST", False))};
+    XChangeProperty(display_, root(), XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 2);
+    XSync(display_, False);
+    return check;
+  }
+  bool root_has(const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, root(), XInternAtom(display_, property, False), 0, 1, False,
+                       AnyPropertyType, &type, &format, &count, &left, &data);
+    if (data != nullptr) XFree(data);
+    return count > 0;
+  }
+  Window root() { return DefaultRootWindow(display_); }
+};
+
+TEST_F(StaleWindowManagerTest, a_live_announcement_stays_and_a_stale_one_goes) {
+  const Window check = make_check_window();
+  EXPECT_FALSE(x11::forget_stale_window_manager());
+  EXPECT_TRUE(root_has("_NET_SUPPORTING_WM_CHECK"));
+  // A root naming a window that does not name itself back is no window manager either.
+  set_windows(check, "_NET_SUPPORTING_WM_CHECK", {0x7FFFFF});
+  XSync(display_, False);
+  EXPECT_TRUE(x11::forget_stale_window_manager());
+  EXPECT_FALSE(root_has("_NET_SUPPORTING_WM_CHECK"));
+
+  XDestroyWindow(display_, make_check_window());
+  XSync(display_, False);
+  EXPECT_TRUE(x11::forget_stale_window_manager());
+  EXPECT_FALSE(root_has("_NET_SUPPORTING_WM_CHECK"));
+  EXPECT_FALSE(x11::forget_stale_window_manager());  // nothing left to forget
+}
+
+TEST_F(StaleWindowManagerTest, the_windows_of_a_desktop_whose_manager_ended_are_still_found) {
+  const Window check = make_check_window();
+  const Window gone = make_window("Gone", 0, 0, 100, 100);
+  set_windows(root(), "_NET_CLIENT_LIST", {static_cast<long>(gone)});
+  set_windows(root(), "_NET_ACTIVE_WINDOW", {static_cast<long>(gone)});
+  XDestroyWindow(display_, gone);
+  XDestroyWindow(display_, check);
+  const Window editor = make_window("Editor", 10, 20, 300, 200);
+  auto facility = x11::make_desktop_windows();
+  ASSERT_TRUE(find(*facility, editor));
+  EXPECT_FALSE(find(*facility, gone));
+  // Activation goes to the window itself, not to a manager that is not there to hear it.
+  ASSERT_TRUE(facility->activate(editor));
+  EXPECT_EQ(facility->foreground(), std::optional<std::uint64_t>(editor));
 }
 
 TEST_F(X11WindowsTest, the_largest_fitting_icon_comes_as_rgba) {

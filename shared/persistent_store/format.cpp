@@ -3,34 +3,28 @@
 #include <fmt/format.h>
 
 #include "shared/common_kox/logging/logging.h"
+#include "shared/persistent_store/log.h"
 
 namespace persistent_store::format_detail {
-namespace {
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("persistent_store::format");
-  return logger;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void log_serialize_failure(StorageFormat format, std::string_view name, std::string_view error) {
   if (format == StorageFormat::Json) {
-    log()->error("failed to serialize {} to JSON\n\n{}", name, error);
+    format_log()->error("failed to serialize {} to JSON\n\n{}", name, error);
   } else {
-    log()->error("failed to serialize {} to pretty JSON\n\n{}", name, error);
+    format_log()->error("failed to serialize {} to pretty JSON\n\n{}", name, error);
   }
 }
 
 void log_decode_failure(std::string_view name, std::string_view error) {
-  log()->error("failed to decode {} as UTF-8\n\n{}", name, error);
+  format_log()->error("failed to decode {} as UTF-8\n\n{}", name, error);
 }
 
 void log_parse_failure(StorageFormat format, std::string_view name, std::string_view error) {
   if (format == StorageFormat::Json) {
-    log()->error("failed to parse {} as JSON\n\n{}", name, error);
+    format_log()->error("failed to parse {} as JSON\n\n{}", name, error);
   } else {
-    log()->error("failed to parse {} as pretty JSON\n\n{}", name, error);
+    format_log()->error("failed to parse {} as pretty JSON\n\n{}", name, error);
   }
 }
 

@@ -12,18 +12,12 @@
 #include "shared/common_kox/logging/logging.h"
 #include "shared/persistent_store/fatal.h"
 #include "shared/persistent_store/format.h"
+#include "shared/persistent_store/log.h"
 #include "shared/persistent_store/storage.h"
 
 namespace persistent_store {
 
 using Result = tl::expected<void, StoreError>;
-
-namespace persistent_detail {
-inline auto& log() {
-  static auto logger = common_kox::logging::logger("persistent_store::persistent");
-  return logger;
-}
-}  // namespace persistent_detail
 
 /// A file-backed value. Loaded while it holds a value; revertible when it keeps a default.
 template <class T>
@@ -40,7 +34,7 @@ class Persistent {
           "resource");
     }
     Persistent p(std::move(name), format, std::move(storage), revert_on_errors);
-    auto& log = persistent_detail::log();
+    auto& log = persistent_log();
     const auto path = p.storage_.text();
     FolderLock lock(p.storage_.path, true);
     p.storage_.remove_stale_temporaries();
@@ -174,7 +168,7 @@ class Persistent {
   Result revert_to_default_in_memory() {
     if (!default_) fatal(fmt::format("tried to revert non-revertible {}", name_));
     value_ = *default_;
-    persistent_detail::log()->info("reverted {} to default in memory", name_);
+    persistent_log()->info("reverted {} to default in memory", name_);
     return {};
   }
 
@@ -187,7 +181,7 @@ class Persistent {
 
   // `what` has the name and path placeholders; a filesystem error adds its text.
   void log_failure(const StoreError& error, std::string_view what) const {
-    auto& log = persistent_detail::log();
+    auto& log = persistent_log();
     if (error.kind == StoreError::Kind::Filesystem) {
       log->error("{}: {}", fmt::format(fmt::runtime(what), name_, storage_.text()), error.text);
     } else {
@@ -202,7 +196,7 @@ class Persistent {
     StoreError error{
         StoreError::Kind::Filesystem,
         fmt::format("{} cannot be saved to {}: {}", name_, storage_.text(), *unsaved_reason_)};
-    persistent_detail::log()->error("{}", error.text);
+    persistent_log()->error("{}", error.text);
     return error;
   }
 
@@ -224,7 +218,7 @@ class Persistent {
       return written;
     }
     unsaved_.reset();
-    persistent_detail::log()->info("saved new {} to {}", name_, storage_.text());
+    persistent_log()->info("saved new {} to {}", name_, storage_.text());
     return {};
   }
 
@@ -235,13 +229,13 @@ class Persistent {
       log_failure(written.error(), "failed to revert {} to default in {}");
       return written;
     }
-    persistent_detail::log()->info("reverted {} to default in {}", name_, storage_.text());
+    persistent_log()->info("reverted {} to default in {}", name_, storage_.text());
     return {};
   }
 
   Result reload_unlocked() {
     if (auto refused = refusal()) return tl::unexpected(std::move(*refused));
-    auto& log = persistent_detail::log();
+    auto& log = persistent_log();
     auto value = storage_.template read<T>(name_, format_);
     if (value) {
       value_ = std::move(*value);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "shared/common_kox/console.h"
+#include "shared/persistent_store/log.h"
 
 namespace persistent_store::init_detail {
 
@@ -13,7 +14,7 @@ void print_load_failure(const StoreError& error) {
 
 void stop_at_start_up(const StoreError& error) {
   const auto message = fmt::format("failed to initialize persistent data: {}", error.text);
-  auto log = common_kox::logging::logger("persistent_store::persistent");
+  auto log = persistent_log();
   log->critical("{}", message);
   log->flush();
   std::fflush(stdout);
@@ -30,14 +31,13 @@ void keep_unreadable_file(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::rename(path, kept, error);
   if (error) {
-    common_kox::logging::logger("persistent_store::persistent")
-        ->error("could not set the unreadable {} aside: {}", path.string(), error.message());
+    persistent_log()->error("could not set the unreadable {} aside: {}", path.string(),
+                            error.message());
     return;
   }
   common_kox::print_line("Kept unreadable Persistent file as: " + kept.string());
-  common_kox::logging::logger("persistent_store::persistent")
-      ->warn("the unreadable {} was kept as {}; it is replaced by the default", path.string(),
-             kept.string());
+  persistent_log()->warn("the unreadable {} was kept as {}; it is replaced by the default",
+                         path.string(), kept.string());
 }
 
 }  // namespace persistent_store::init_detail

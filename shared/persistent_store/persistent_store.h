@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "shared/persistent_store/log.h"
 #include "shared/persistent_store/persistent_builder.h"
 
 namespace persistent_store {
@@ -63,9 +64,9 @@ Persistent<T> init_persistent_or_defaults(const std::filesystem::path& folder,
   const auto path = folder / (std::string(name) + ".json");
   auto opened = init_detail::open_or_set_aside(path, name, default_value);
   if (opened) return std::move(*opened);
-  common_kox::logging::logger("persistent_store::persistent")
-      ->error("{} cannot be opened from {}: {}; going on with the defaults, which are not saved",
-              name, path.string(), opened.error().text);
+  persistent_log()->error(
+      "{} cannot be opened from {}: {}; going on with the defaults, which are not saved", name,
+      path.string(), opened.error().text);
   return Persistent<T>::unsaved(std::string(name), StorageFormat::JsonPretty, Storage{path},
                                 default_value, opened.error().text);
 }

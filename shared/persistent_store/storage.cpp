@@ -18,6 +18,7 @@
 
 #include "platform/regular_files.h"
 #include "shared/common_kox/logging/logging.h"
+#include "shared/persistent_store/log.h"
 
 namespace persistent_store {
 namespace {
@@ -142,8 +143,7 @@ void Storage::remove_stale_temporaries() const {
     std::error_code kind_error;
     if (!entry.is_regular_file(kind_error) || entry.is_symlink(kind_error)) continue;
     if (::unlink(entry.path().c_str()) == 0) {
-      common_kox::logging::logger("persistent_store::storage")
-          ->info("removed {} left by an interrupted save", entry.path().string());
+      storage_log()->info("removed {} left by an interrupted save", entry.path().string());
     }
   }
 }
@@ -156,8 +156,7 @@ FolderLock::FolderLock(const std::filesystem::path& file, bool exclusive) {
   const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   while (::flock(fd_, operation) != 0) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-      common_kox::logging::logger("persistent_store::storage")
-          ->warn("could not lock {}; going on without the lock", folder.string());
+      storage_log()->warn("could not lock {}; going on without the lock", folder.string());
       ::close(fd_);
       fd_ = -1;
       return;

@@ -161,6 +161,8 @@ void draw_settings_window(World& world, const std::vector<SectionEntry>& section
   const ImGuiViewport* screen = ImGui::GetMainViewport();
   ImGui::SetNextWindowSize(ImVec2(940.0f, 680.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(screen->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  // Opaque: the panels' text behind it must not show through its own.
+  ImGui::SetNextWindowBgAlpha(1.0f);
   if (ImGui::Begin("AR Space Controls###ar_space_center_menu", &open,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     show_sections_sidebar(world, sections);

@@ -4,17 +4,22 @@
 // the launchers raise are recorded.
 
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/mesh/mesh_plugin.h"
 #include "engine/picking/events.h"
 #include "engine/picking/picking_plugin.h"
+#include "engine/picking/ray_cast.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/render_plugin.h"
+#include "engine/render/visibility.h"
 #include "engine/transform/transform.h"
 #include "shared/persistent_store/persistent_store.h"
 #include "xr_stage/data/app_settings.h"
@@ -81,6 +86,26 @@ class LauncherTestApp : public StageTestApp {
         world().get<engine::render::MeshMaterial3d<engine::render::StandardMaterial>>(e);
     return *world().resource<engine::assets::Assets<engine::render::StandardMaterial>>().get(
         m->handle.id());
+  }
+  /// The nearest visible mesh that takes the pointer along the ray from `from` through
+  /// `towards`, as mesh picking finds it; none when the ray meets nothing.
+  std::optional<Entity> picked(glm::vec3 from, glm::vec3 towards) {
+    const engine::picking::Ray3d ray{from, glm::normalize(towards - from)};
+    const auto& meshes = world().resource<engine::assets::Assets<engine::mesh::Mesh>>();
+    std::optional<Entity> best;
+    float nearest = std::numeric_limits<float>::max();
+    for (auto [e, shown, place] :
+         world().query<const engine::mesh::Mesh3d, const GlobalTransform>()) {
+      if (ignores_pointer(e) || !engine::render::is_visible(world(), e)) continue;
+      const auto* mesh = meshes.get(shown.handle);
+      if (!mesh) continue;
+      const auto hit = engine::picking::ray_mesh_intersection(ray, *mesh, place.matrix);
+      if (hit && hit->distance < nearest) {
+        nearest = hit->distance;
+        best = e;
+      }
+    }
+    return best;
   }
   bool ignores_pointer(Entity e) {
     const auto* p = world().get<engine::picking::Pickable>(e);

@@ -34,6 +34,7 @@
 #include "shared/test_support/xvfb_server.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -385,6 +386,33 @@ TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_scre
       10s);
   EXPECT_LE(bright, 20);
 
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(1s), std::optional<int>(0)) << p.err();
+  XCloseDisplay(display);
+}
+
+TEST_F(ProcessTest, a_desktop_whose_window_manager_ended_does_not_stop_the_start) {
+  auto xvfb = test_support::XvfbServer::start("1920x1080x24");
+  if (!xvfb) ORVELXR_FACILITY_SKIP() << "Xvfb is not available";
+  test_support::DisplayEnvironment on_xvfb(*xvfb);
+  env_["ORVELXR_PLATFORM"] = "";
+  env_["DISPLAY"] = std::getenv("DISPLAY");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  // The root still names the check window of a window manager that has gone.
+  const Window root = DefaultRootWindow(display);
+  const Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom property = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const long named = static_cast<long>(check);
+  XChangeProperty(display, root, property, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&named), 1);
+  XDestroyWindow(display, check);
+  XSync(display, False);
+
+  ChildProcess p(kProgram, {"--ar-device-type", "\"Virtual\""}, env_);
+  ASSERT_TRUE(p.wait_for_output("Pipelines is ready", 60s)) << p.out() << p.err();
+  EXPECT_TRUE(test_support::eventually(
+      [&] { return find_window(display, "OrvelXR RiRidid").has_value(); }));
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait(1s), std::optional<int>(0)) << p.err();
   XCloseDisplay(display);

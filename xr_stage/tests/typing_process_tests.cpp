@@ -178,9 +178,9 @@ struct Step {
 Step type(const std::string& text, int delay_ms = 60) {
   return {fmt::format("type --delay {} '{}'", delay_ms, text), text};
 }
-// A typing tool types what no key of the map produces on a spare keycode bound for a moment;
-// the renderer reads what the key typed when it takes the key, which must be before the tool
-// binds the keycode again.
+// A typing tool types what no key of the map produces on a spare keycode it binds for a moment,
+// and binds it again for the next such character after its delay; the renderer reads what the
+// key typed as it arrives. The typing here goes at a pace a loaded machine keeps up with.
 constexpr int kSpareKeyDelayMs = 300;
 
 const std::string kGerman = "Grüße, Ärger über Öl @ € {} ~ | ^ °";
@@ -201,11 +201,12 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.
 
 std::vector<Case> all_cases() {
   const std::vector<Step> sentence{type(std::string(kSentence))};
-  // German: AltGr keys, two dead keys and the ASCII sentence, whose y and z sit on each other's
-  // keys. The ^ goes on a spare keycode (see cases_left_out).
-  const std::string german_text =
-      kGerman.substr(0, kGerman.find('^')) + kGerman.substr(kGerman.find('^') + 1);
-  const std::vector<Step> german{type(german_text),
+  // German: AltGr keys, dead keys, a ^ that no key of the map types (a typing tool puts it on a
+  // spare keycode) and the ASCII sentence, whose y and z sit on each other's keys.
+  const auto caret = kGerman.find('^');
+  const std::vector<Step> german{type(kGerman.substr(0, caret)),
+                                 type("^", kSpareKeyDelayMs),
+                                 type(kGerman.substr(caret + 1)),
                                  {"key dead_circumflex e dead_acute a", "êá"},
                                  type(" " + std::string(kSentence))};
   std::vector<Case> cases;
@@ -216,39 +217,31 @@ std::vector<Case> all_cases() {
                        peer == &kMousepad ? Probe::HotKey : Probe::TypingOnly});
     }
   }
-  for (const auto& [peer, wm] :
-       {std::pair{&kMousepad, false}, {&kMousepad, true}, {&kXterm, false}}) {
-    cases.push_back(
-        {std::string("de_") + peer->name + (wm ? "_openbox" : "_bare"), peer, wm, "de", german});
+  for (const Peer* peer : {&kMousepad, &kXterm}) {
+    for (const bool wm : {false, true}) {
+      cases.push_back(
+          {std::string("de_") + peer->name + (wm ? "_openbox" : "_bare"), peer, wm, "de", german});
+    }
   }
-  // All on AltGr and plain keys of the French map; its œ goes on a spare keycode.
-  const std::string oe = "œ ";
-  const std::string french =
-      kFrench.substr(0, kFrench.find(oe)) + kFrench.substr(kFrench.find(oe) + oe.size());
-  cases.push_back({"fr_xterm_bare", &kXterm, false, "fr", {type(french)}});
+  // AltGr and plain keys of the French map; its œ goes on a spare keycode.
+  const auto oe = kFrench.find("œ");
+  cases.push_back({"fr_xterm_bare",
+                   &kXterm,
+                   false,
+                   "fr",
+                   {type(kFrench.substr(0, oe)), type("œ", kSpareKeyDelayMs),
+                    type(kFrench.substr(oe + std::string("œ").size()))}});
+  // Umlauts, none on the US map, each on a spare keycode. A capital so typed comes out small, as
+  // it does when the tool types into the window straight: the tool binds the keycode to the one
+  // keysym, whose first level is then the small letter.
+  const std::string umlauts = "äöü ß ÄÖÜ";
+  cases.push_back({"us_spare_gtk_mousepad_bare",
+                   &kMousepad,
+                   false,
+                   "us",
+                   {{type(umlauts, kSpareKeyDelayMs).args, "äöü ß äöü"}}});
   cases.push_back({"repeat_xterm_bare", &kXterm, false, "us", {}, Probe::Repeat});
   return cases;
-}
-
-// What no key of the map types: a typing tool binds a spare keycode for each character for a
-// moment. The renderer reads the character when it takes the key, and misses it when the tool
-// has bound the keycode again by then (it takes the keys once a frame): these are left out of
-// the runs until the renderer reads keys as they come, as is the case after them.
-std::vector<Case> cases_left_out() {
-  const std::string german =
-      kGerman.substr(0, kGerman.find('^')) + kGerman.substr(kGerman.find('^') + 1);
-  return {
-      // Under openbox an xterm now and then loses a key of two typed in quick succession (the
-      // second of two spaces, or a dead key with the letter after it); left out until mended.
-      {"de_xterm_openbox",
-       &kXterm,
-       true,
-       "de",
-       {type(german), {"key dead_circumflex e dead_acute a", "êá"}}},
-      {"de_gtk_mousepad_bare", &kMousepad, false, "de", {type("^", kSpareKeyDelayMs)}},
-      {"fr_xterm_bare", &kXterm, false, "fr", {type("œ", kSpareKeyDelayMs)}},
-      {"us_gtk_mousepad_bare", &kMousepad, false, "us", {type("äöü ß ÄÖÜ", kSpareKeyDelayMs)}},
-  };
 }
 
 // Where the desktop pointer is.
@@ -469,8 +462,6 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, TypingThroughTheLock, ::testing::ValuesIn(all_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(DISABLED_LeftOut, TypingThroughTheLock,
-                         ::testing::ValuesIn(cases_left_out()), case_name);
 
 }  // namespace
 }  // namespace xr_stage

@@ -10,6 +10,7 @@
 #include "engine/ecs/world.h"
 #include "platform/applications.h"
 #include "platform/processes.h"
+#include "xr_stage/windows_apps/ar_space_focus.h"
 #include "xr_stage/windows_apps/log.h"
 #include "xr_stage/windows_apps/scanner.h"
 
@@ -148,6 +149,7 @@ void observe_launch_app_request(Trigger<LaunchAppRequest> t, World& world) {
                 app.name, open->title, open->hwnd, open->pid);
     auto commands = world.commands();
     activate_app_window(*desktop, open->hwnd, open->title, open->rect, commands);
+    keep_ar_space_focus(world);
     return;
   }
   log()->info("App '{}' is not open. Launching application...", app.name);
@@ -156,6 +158,7 @@ void observe_launch_app_request(Trigger<LaunchAppRequest> t, World& world) {
   if (app.target_path) started = start_directly(app, entry);
   if (!started && app.shortcut_path) started = start_through_entry(app, entry);
   const Started s = started.value_or(Started{});
+  keep_ar_space_focus(world);
   start_watcher(world, app, s.match_by_process, s.pid);
 }
 
@@ -167,6 +170,7 @@ void poll_launched_windows(World& world) {
   while (auto found = receiver.try_receive()) {
     if (!desktop) desktop = platform::desktop_windows();
     activate_app_window(*desktop, found->hwnd, found->title, found->rect, commands);
+    keep_ar_space_focus(world);
   }
 }
 
@@ -215,8 +219,10 @@ void WindowsAppsPlugin::build(engine::app::App& app) {
   app.insert_resource(LaunchedWindowReceiver{std::move(receiver)});
   app.init_resource<LaunchWatchTimings>();
   app.init_resource<LaunchWatchers>();
+  app.init_resource<ArSpaceFocusKept>();
   app.add_systems(engine::app::PreUpdate, receive_catalog);
   app.add_systems(engine::app::Update, poll_launched_windows);
+  app.add_systems(engine::app::Update, hold_ar_space_focus);
   app.add_observer(observe_launch_app_request);
 }
 

@@ -14,14 +14,18 @@ namespace {
 // Hands each line of a module logger to the log as one record.
 class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  explicit LogFileSink(LoggerService& service) : service_(service) {}
+  explicit LogFileSink(LoggerService& service) : service_(service), filter_(app_log_filter()) {}
   explicit LogFileSink(std::shared_ptr<LoggerService> service)
-      : service_(*service), owned_(std::move(service)) {}
+      : service_(*service), owned_(std::move(service)), filter_(app_log_filter()) {}
 
   const std::shared_ptr<LoggerService>& owned() const { return owned_; }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& message) override {
+    if (!filter_.passes(std::string_view(message.logger_name.data(), message.logger_name.size()),
+                        message.level)) {
+      return;
+    }
     const QString text =
         QString::fromUtf8(message.payload.data(), static_cast<qsizetype>(message.payload.size()));
     switch (message.level) {
@@ -30,8 +34,10 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
         service_.debug(text);
         break;
       case spdlog::level::info:
-      case spdlog::level::warn:
         service_.info(text);
+        break;
+      case spdlog::level::warn:
+        service_.warning(text);
         break;
       default:
         service_.error(text, 0);
@@ -43,6 +49,7 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  private:
   LoggerService& service_;
   std::shared_ptr<LoggerService> owned_;
+  common_kox::logging::LevelFilter filter_;
 };
 
 }  // namespace

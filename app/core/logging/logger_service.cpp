@@ -19,8 +19,9 @@
 #include <fmt/format.h>
 
 #include "app/core/locator.h"
+#include "app/core/logging/log_redaction.h"
 #include "app/core/logging/module_log.h"
-#include "app/services/log_redaction.h"
+#include "app/core/logging/qt_messages.h"
 #include "shared/common_kox/logging/log_file.h"
 
 namespace app::core::logging {
@@ -192,7 +193,7 @@ void LoggerService::hand_over(std::string record) noexcept {
 void LoggerService::debug(const QString& text) noexcept {
   try {
     const std::string stamp = time_stamp();
-    auto lines = split_lines(services::redact_secrets(text));
+    auto lines = split_lines(redact_secrets(text));
     lines.front() = stamp + " " + lines.front();
     hand_over(join_record(lines));
   } catch (...) {
@@ -200,6 +201,16 @@ void LoggerService::debug(const QString& text) noexcept {
 }
 
 void LoggerService::info(const QString& text) noexcept { debug(text); }
+
+void LoggerService::warning(const QString& text) noexcept {
+  try {
+    const std::string stamp = time_stamp();
+    auto lines = split_lines(redact_secrets(text));
+    lines.front() = stamp + " [WARN] " + lines.front();
+    hand_over(join_record(lines));
+  } catch (...) {
+  }
+}
 
 void LoggerService::error(const QString& text) noexcept {
   error(text, 1);
@@ -209,7 +220,7 @@ void LoggerService::error(const QString& text) noexcept {
 void LoggerService::error(const QString& text, int skip) noexcept {
   try {
     const std::string stamp = time_stamp();
-    auto lines = split_lines(services::redact_secrets(text));
+    auto lines = split_lines(redact_secrets(text));
     for (auto& line : stack_lines(skip + 1)) lines.push_back(std::move(line));
     lines.push_back(stamp + " [ERROR] ");
     hand_over(join_record(lines));
@@ -253,6 +264,7 @@ bool LoggerService::flush(std::chrono::milliseconds limit) {
 void initLogger(const std::optional<QString>& folder) {
   LoggerService::shared().init(folder);
   route_module_logs_to(Locator::instance().share<LoggerService>());
+  route_qt_messages();
 }
 
 void openLogDirectory() { LoggerService::shared().openLogDirectory(); }

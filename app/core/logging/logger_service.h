@@ -43,6 +43,8 @@ class LoggerService {
 
   void debug(const QString& text) noexcept;
   void info(const QString& text) noexcept;
+  /// The time stamp, " [WARN] " and the text.
+  void warning(const QString& text) noexcept;
   /// The text, at most four lines of the caller's stack, then the time stamp and " [ERROR] ".
   void error(const QString& text) noexcept;
   /// The same with `skip` more frames of the caller left out of the stack.
@@ -86,7 +88,8 @@ template <class E>
 requires requires(const E& e) { e.text; }
 QString log_text(const E& error) { return log_text(error.text); }
 
-/// Opens the process's log and makes it the sink of every module logger (module_log.h).
+/// Opens the process's log and makes it the sink of every module logger (module_log.h) and of
+/// Qt's own messages (qt_messages.h).
 void initLogger(const std::optional<QString>& folder);
 void openLogDirectory();
 

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "shared/common_kox/logging/level_filter.h"
+
 /// Qt texts are written as UTF-8.
 template <>
 struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
@@ -27,12 +29,15 @@ namespace app::core::logging {
 
 class LoggerService;
 
-/// The logger of the app module `module_path`; it writes every level.
+/// The filter of the app's log: every level of every module, or "ORVELXR_LOG" when it is set.
+common_kox::logging::LevelFilter app_log_filter();
+
+/// The logger of the app module `module_path`; it writes the levels the app's filter may pass.
 std::shared_ptr<spdlog::logger> module_logger(std::string_view module_path);
 
-/// Makes `service` the only sink of every module logger: debug lines become debug records,
-/// info and warnings info records, errors and worse error records with the caller's stack. The
-/// caller keeps `service` until the logs go elsewhere.
+/// Makes `service` the only sink of every module logger, behind the app's filter: debug and
+/// info lines become debug and info records, warnings warning records, errors and worse error
+/// records with the caller's stack. The caller keeps `service` until the logs go elsewhere.
 void route_module_logs_to(LoggerService& service);
 /// The same, the sink sharing in `service`: module loggers may write until the process ends.
 void route_module_logs_to(std::shared_ptr<LoggerService> service);

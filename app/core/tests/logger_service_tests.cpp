@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QStringList>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -263,6 +266,45 @@ TEST(LoggerService, the_shared_logger_stays_the_processs_log_past_a_clear_of_the
   const auto lines = lines_of(folder.temp->read("orvelxr.log"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines.front().ends_with(" after the clear")) << lines.front();
+}
+
+// A process whose Qt, QML and module messages go through the log behind "ORVELXR_LOG".
+[[noreturn]] void log_qt_and_module_messages(const QString& folder) {
+  initLogger(folder);
+  {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem {\n  width: missing.width\n}\n",
+                      QUrl(QStringLiteral("qrc:/binding.qml")));
+    delete component.create();
+  }
+  qDebug("a Qt debug line");
+  const auto log = module_logger("app::core::tests");
+  log->warn("a module warning");
+  log->debug("a module debug line");
+  module_logger("app::core::tests::quiet")->error("a quiet module's error");
+  std::_Exit(LoggerService::shared().flush() ? 0 : 1);
+}
+
+TEST(LoggerService, qt_and_qml_messages_land_in_the_log_at_their_level_behind_the_filter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ChildFolder folder("ORVELXR_QT_MESSAGES_TEST_FOLDER");
+  test_support::ScopedEnv filter("ORVELXR_LOG", "info,app::core::tests::quiet=off");
+  EXPECT_EXIT(log_qt_and_module_messages(folder.path), testing::ExitedWithCode(0), "");
+
+  const std::string text = folder.temp->read("orvelxr.log");
+  const auto lines = lines_of(text);
+  const auto warning = [&](const std::string& pattern) {
+    const std::regex record(R"(\d\d-\d\d \d\d:\d\d:\d\d \[WARN\] )" + pattern);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return std::regex_match(line, record); });
+  };
+  EXPECT_TRUE(warning(R"(qrc:/binding\.qml:3:\d+: ReferenceError: missing is not defined)"))
+      << text;
+  EXPECT_TRUE(warning("a module warning")) << text;
+  for (const char* filtered : {"a Qt debug line", "a module debug line", "a quiet module"}) {
+    EXPECT_EQ(text.find(filtered), std::string::npos) << filtered << "\n" << text;
+  }
 }
 
 }  // namespace

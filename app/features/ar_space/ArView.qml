@@ -85,12 +85,22 @@ Item {
                 }
             }
 
+            // The setups are screens of the display setup feature, shown here by their files.
             Loader {
+                id: setupCard
                 objectName: "setupCard"
                 Layout.fillWidth: true
                 active: view.showSetup
                 visible: active
-                sourceComponent: page.advancedSetup ? advancedSetup : basicSetup
+                source: page.advancedSetup
+                        ? "qrc:/OrvelXr/features/display_setup/DisplayAdvancedSetup.qml"
+                        : "qrc:/OrvelXr/features/display_setup/DisplayBasicSetup.qml"
+            }
+            Binding {
+                target: setupCard.item
+                property: "device"
+                value: page.device
+                when: setupCard.item !== null
             }
 
             DisplaySelectionCard {
@@ -100,14 +110,5 @@ Item {
                 onSelected: function (monitorId) { view.setSelectedDisplay(monitorId) }
             }
         }
-    }
-
-    Component {
-        id: basicSetup
-        DisplayBasicSetup { device: page.device }
-    }
-    Component {
-        id: advancedSetup
-        DisplayAdvancedSetup { device: page.device }
     }
 }

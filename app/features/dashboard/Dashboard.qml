@@ -13,9 +13,10 @@ Item {
     property var device
     property DashboardController controller: DashboardController { device: page.device }
 
-    VrVideoDisplayFlow {
+    // The VR-video display's feature, shown by its file.
+    Loader {
         id: vrVideoFlow
-        onDialogRequested: function(dialog) { vrPopup.show(dialog) }
+        source: "qrc:/OrvelXr/features/vr_video_display/VrVideoDisplayLauncher.qml"
     }
 
     AppContainer {
@@ -155,7 +156,7 @@ Item {
                     glyph: "\uD83C\uDFAC"
                     title: S.current.dashboardVrVideosTitle
                     subtitle: "Browse & play VR videos in RiRidid"
-                    onClicked: vrVideoFlow.open(page.controller.device)
+                    onClicked: vrVideoFlow.item.open(page.controller.device)
                 }
                 DashboardCard {
                     objectName: "webxrCard"
@@ -177,6 +178,4 @@ Item {
             }
         }
     }
-
-    VrVideoDisplayPopup { id: vrPopup }
 }

@@ -258,14 +258,14 @@ Item {
                 }
             }
 
-            GlassesSettingsView {
-                objectName: "embeddedGlassesSettings"
+            // The glasses feature's settings, shown here by their file.
+            Loader {
                 visible: view.ready
                 Layout.fillWidth: true
-                embedded: true
-                header: true
-                pauseCard: false
-                fovCard: false
+                Component.onCompleted: setSource(
+                    "qrc:/OrvelXr/features/glasses/GlassesSettingsView.qml",
+                    {"objectName": "embeddedGlassesSettings", "embedded": true, "header": true,
+                     "pauseCard": false, "fovCard": false})
             }
 
             // Footer.

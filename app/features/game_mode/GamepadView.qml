@@ -70,7 +70,9 @@ Item {
                 spacing: 12
                 Label {
                     Layout.fillWidth: true
-                    text: S.current.gamepadUinputMissing
+                    objectName: "gamepadInstallText"
+                    text: view.controller.driverNodeMissing ? S.current.gamepadUinputAbsent
+                                                            : S.current.gamepadUinputMissing
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                 }

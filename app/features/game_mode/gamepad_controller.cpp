@@ -50,6 +50,9 @@ GamepadLinks locator_links() {
     links.pad = bridgedVirtualPad(bridge->api(), bridge->vigemService());
   }
   links.driverVersion = uinput_driver_version;
+  links.driverNodeMissing = [] {
+    return !platform::use_fake_backends() && !QFileInfo::exists(QStringLiteral("/dev/uinput"));
+  };
   // On Linux the pad's driver is the kernel's uinput; what it needs is the udev rule that lets
   // the seated user open it, which the app's rules installer brings.
   // Without pkexec the user gets the command to run by hand, as on the start screen.
@@ -163,6 +166,7 @@ QCoro::Task<void> GamepadController::_probeViGEmDriver(bool initial) {
   if (version && !version->trimmed().isEmpty()) {
     setGate(DriverGate::ready, version);
   } else {
+    node_missing_ = links_.driverNodeMissing && links_.driverNodeMissing();
     setGate(DriverGate::installRequired, std::nullopt);
   }
   if (!initial) checking_ = false;

@@ -29,6 +29,8 @@ struct GamepadLinks {
   std::shared_ptr<VirtualPad> pad;
   /// The driver's version text, or none when no driver is there.
   std::function<QCoro::Task<std::optional<QString>>()> driverVersion;
+  /// Whether the driver's device node is missing altogether (no rules can help then).
+  std::function<bool()> driverNodeMissing;
   /// Whether the driver installer can be run at all.
   std::function<bool()> installerAvailable;
   /// Runs the driver installer; an error text when it could not be started.
@@ -49,6 +51,7 @@ class GamepadController : public QObject {
   QML_ELEMENT
   Q_PROPERTY(QString gate READ gate NOTIFY stateChanged)
   Q_PROPERTY(QString driverVersion READ driverVersion NOTIFY stateChanged)
+  Q_PROPERTY(bool driverNodeMissing READ driverNodeMissing NOTIFY stateChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(bool checking READ checking NOTIFY stateChanged)
   Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY stateChanged)
@@ -67,6 +70,7 @@ class GamepadController : public QObject {
   QString gate() const;
   DriverGate driverGate() const { return gate_; }
   QString driverVersion() const { return driver_version_.value_or(QString()); }
+  bool driverNodeMissing() const { return node_missing_; }
   bool busy() const { return busy_; }
   bool checking() const { return checking_; }
   bool serverRunning() const { return running_; }
@@ -107,6 +111,7 @@ class GamepadController : public QObject {
   GamepadLinks links_;
   DriverGate gate_ = DriverGate::loading;
   std::optional<QString> driver_version_;
+  bool node_missing_ = false;
   bool busy_ = false;
   bool checking_ = false;
   QString host_ = QStringLiteral("127.0.0.1");

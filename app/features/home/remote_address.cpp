@@ -53,7 +53,13 @@ QString remote_device_address(const std::vector<InterfaceAddresses>& interfaces)
       }
     }
   }
-  if (chosen.isEmpty()) chosen = QStringLiteral("0.0.0.0");
+  // Any other address of a running interface still reaches this PC; the loopback address at
+  // least serves a source on this machine ("0.0.0.0" is no address to send to).
+  for (const auto& iface : interfaces) {
+    if (!chosen.isEmpty()) break;
+    if (iface.up && !iface.loopback && !iface.ipv4.isEmpty()) chosen = iface.ipv4.front();
+  }
+  if (chosen.isEmpty()) chosen = QStringLiteral("127.0.0.1");
   return chosen + QLatin1Char(':') + QString::number(kRemotePort);
 }
 

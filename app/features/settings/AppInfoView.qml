@@ -20,7 +20,11 @@ AppContainer {
             spacing: 10
             SupportUsButton {}
             ContactUsButton {}
-            CheckUpdateButton {}
+            // The update check comes with the update feature; a build without it shows none.
+            Loader {
+                source: AppRouter.hasPageQml("features/update/CheckUpdateButton.qml")
+                        ? "qrc:/OrvelXr/features/update/CheckUpdateButton.qml" : ""
+            }
         }
     }
 

@@ -73,7 +73,8 @@ SettingsPage {
                 label: modelData.label
                 description: controller.dx12Available ? modelData.description
                                                       : S.current.settingsNotAvailableHere
-                selected: controller.compiler === modelData.value
+                // No compiler is in use where DirectX 12 is not: none shows as chosen.
+                selected: controller.dx12Available && controller.compiler === modelData.value
                 onChosen: controller.setDx12Compiler(modelData.value)
             }
         }

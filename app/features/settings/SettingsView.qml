@@ -19,9 +19,15 @@ SettingsPage {
         onCloseRequested: page.close()
     }
 
-    AuthSheet {
+    // The sign-in feature's sheet, made from its file; it shows itself over the window.
+    Loader {
         id: authSheet
-        onFinished: controller.refresh()
+        visible: false
+        source: "qrc:/OrvelXr/features/sign_in/AuthSheet.qml"
+    }
+    Connections {
+        target: authSheet.item
+        function onFinished() { controller.refresh() }
     }
 
     SettingsSection {
@@ -34,7 +40,7 @@ SettingsPage {
             visible: !controller.signedIn
             glyph: "\u263A"
             title: "Sign In / Register"
-            onClicked: authSheet.openSheet()
+            onClicked: authSheet.item.openSheet()
         }
         ItemDelegate {
             objectName: "profileTile"
@@ -172,7 +178,7 @@ SettingsPage {
             objectName: "webAppsTile"
             visible: controller.webAppsSupported
             glyph: "\u{1F5D4}"
-            title: "Web Applications"
+            title: S.current.settingsWebApplications
             value: controller.webAppsStatusText
             valueBold: controller.webAppsStatusStyle === "accent"
             valueColor: controller.webAppsStatusStyle === "grey" ? "#9E9E9E"

@@ -262,7 +262,7 @@ QCoro::Task<void> SettingsController::signOutAndClose() {
 }
 
 void SettingsController::openLanguage() {
-  open(QStringLiteral("core/l10n/LanguageSelectionView.qml"), true);
+  open(QStringLiteral("features/settings/LanguageSelectionView.qml"), true);
 }
 void SettingsController::openHotkeys() {
   open(QStringLiteral("features/hotkeys/ManageHotkey.qml"), false);

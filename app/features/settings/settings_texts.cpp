@@ -1,5 +1,7 @@
 #include "app/features/settings/settings_texts.h"
 
+#include "app/services/localized_text.h"
+
 namespace app::features::settings {
 namespace {
 
@@ -31,15 +33,21 @@ QString signOutMessage(const AccountUser& user) {
 }
 
 WebAppsStatus webAppsStatus(const WebAppsState& state) {
-  if (!state.webAppsEnabled) return {QStringLiteral("Disabled"), StatusStyle::grey};
-  if (!state.installed) return {QStringLiteral("Not Installed"), StatusStyle::normal};
+  using services::localized;
+  if (!state.webAppsEnabled) {
+    return {localized("settingsWebAppsDisabled", "Disabled"), StatusStyle::grey};
+  }
+  if (!state.installed) {
+    return {localized("settingsWebAppsNotInstalled", "Not Installed"), StatusStyle::normal};
+  }
   if (state.updateAvailable) {
-    return {QStringLiteral("Update: v") + state.downloadTargetVersion, StatusStyle::accent};
+    return {localized("settingsWebAppsUpdate", "Update: v{version}", {state.downloadTargetVersion}),
+            StatusStyle::accent};
   }
   if (!state.installedVersion.isEmpty()) {
     return {QStringLiteral("v") + state.installedVersion, StatusStyle::normal};
   }
-  return {QStringLiteral("Installed"), StatusStyle::normal};
+  return {localized("settingsWebAppsInstalled", "Installed"), StatusStyle::normal};
 }
 
 }  // namespace app::features::settings

@@ -1,8 +1,8 @@
 #include "app/features/vr_video/engine_binding.h"
 
 #include "app/core/dialogs/presenters.h"
+#include "app/core/logging/log_redaction.h"
 #include "app/services/localized_text.h"
-#include "app/services/log_redaction.h"
 
 namespace app::features::vr_video {
 
@@ -29,17 +29,18 @@ EngineBinding::EngineBinding(const void* owner, MpvEngine& engine, Hooks hooks)
       &engine_, &MpvEngine::logMessage, [this](const QString& prefix, const QString& text) {
         // Stream addresses in the engine's lines can carry access tokens.
         if (hooks_.log) {
-          hooks_.log(services::redact_secrets(QStringLiteral("[MPV LOG] ") + prefix +
-                                              QStringLiteral(": ") + text));
+          hooks_.log(core::logging::redact_secrets(QStringLiteral("[MPV LOG] ") + prefix +
+                                                   QStringLiteral(": ") + text));
         }
       }));
   engineConnections_.push_back(
       QObject::connect(&engine_, &MpvEngine::errorOccurred, [this](const QString& text) {
-        if (hooks_.log) hooks_.log(services::redact_secrets(QStringLiteral("[MPV ERROR] ") + text));
+        if (hooks_.log)
+          hooks_.log(core::logging::redact_secrets(QStringLiteral("[MPV ERROR] ") + text));
         // A stream that cannot play would otherwise stay black at 00:00.
         core::dialogs::UI::presentError(services::localized("videoPlaybackFailed",
                                                             "This video cannot be played: {error}",
-                                                            {services::redact_secrets(text)}));
+                                                            {core::logging::redact_secrets(text)}));
       }));
 }
 
@@ -71,7 +72,7 @@ void EngineBinding::openControllerSource() {
   const QString source = controller_->sourceText();
   if (source.trimmed().isEmpty() || source == lastOpened_) return;
   if (auto opened = open(source, controller_->isPlaying()); !opened && hooks_.log) {
-    hooks_.log(services::redact_secrets(opened.error().text));
+    hooks_.log(core::logging::redact_secrets(opened.error().text));
   }
 }
 

@@ -18,7 +18,7 @@ Rectangle {
 
     FileDialog {
         id: zipPicker
-        nameFilters: ["ZIP archives (*.zip)"]
+        nameFilters: [S.current.fileFilterZipArchives]
         onAccepted: if (view.dialog) view.dialog.installLocalZip(selectedFile.toString().replace(/^file:\/\//, ""))
     }
 

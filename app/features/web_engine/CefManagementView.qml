@@ -10,13 +10,13 @@ import OrvelXr
 SettingsPage {
     id: page
     objectName: "CefManagementView"
-    pageTitle: "Web Applications"
+    pageTitle: S.current.settingsWebApplications
 
     CefManagementController { id: controller }
 
     FileDialog {
         id: zipPicker
-        nameFilters: ["ZIP archives (*.zip)"]
+        nameFilters: [S.current.fileFilterZipArchives]
         onAccepted: controller.installLocalZip(selectedFile.toString().replace(/^file:\/\//, ""))
     }
 

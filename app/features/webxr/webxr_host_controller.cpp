@@ -103,6 +103,13 @@ QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer
     pose_callback_ = std::move(callback);
     co_return tl::expected<void, QString>{};
   }
+  // The pose server needs glasses or a Remote source: for the virtual device it would only end
+  // at once with "No glasses connected".
+  if (device_.device_type.is<ar_driver_utils::ar_device::Virtual>()) {
+    co_return tl::unexpected(
+        localized("webxrErrorVirtualNoPose",
+                  "The virtual device gives no head pose. Connect glasses or use a Remote Device"));
+  }
   error_reported_ = false;
   saw_renderer_connected_ = false;
   glasses_name_.reset();

@@ -34,6 +34,7 @@ WebEngineView {
     }
     onLoadProgressChanged: browser.onTabProgress(tabId, loadProgress)
     onUrlChanged: browser.onTabUrlUpdated(tabId, url)
+    onTitleChanged: browser.onTabTitleChanged(tabId, title)
     onNavigationRequested: function(request) {
         const clicked = request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation
         if (browser.acceptNavigation(tabId, request.url, request.isMainFrame, clicked))

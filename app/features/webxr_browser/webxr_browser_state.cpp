@@ -1,5 +1,7 @@
 #include "app/features/webxr_browser/webxr_browser_state.h"
 
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlWebChannel>
@@ -7,6 +9,7 @@
 
 #include "app/core/dialogs/presenters.h"
 #include "app/core/preferences.h"
+#include "app/features/webxr_browser/chromium_environment.h"
 #include "app/features/webxr_browser/log.h"
 #include "app/features/webxr_browser/pointer_lock.h"
 #include "app/features/webxr_browser/webxr_frame_permissions.h"
@@ -90,6 +93,9 @@ void WebxrBrowserState::componentComplete() {
   config_.glasses = dynamic_cast<WebxrGlassesCallbacks*>(host_.data());
   config_.controller = dynamic_cast<WebxrControllerCallbacks*>(host_.data());
   config_.webViewEnvironment = services::webViewEnvironment();
+  if (const QString warning = sandboxWarning(::geteuid() == 0); !warning.isEmpty()) {
+    log()->warn(warning);
+  }
   init();
 }
 
@@ -341,6 +347,9 @@ void WebxrBrowserState::onTabLoadStart(const QString& tabId, const QUrl& url) {
   if (!t) return;
   t->clearBridge();
   if (!url.isEmpty()) t->url = url.toString();
+  // The next page names itself; until then the tab shows its host.
+  t->title = WebxrHistoryEntry::defaultTitle();
+  t->loaded = t->titleRecorded = false;
   tabChanged(tabId);
   if (tabId != tabs_.activeTabId()) return;
   bridgeReady_ = sessionActive_ = playModeActive_ = playModePending_ = false;
@@ -356,7 +365,23 @@ void WebxrBrowserState::onTabLoadStop(const QString& tabId, const QUrl& url) {
   requestBridgeHandshake(tabId);
   if (url.isEmpty()) return;
   onTabUrlUpdated(tabId, url);
-  if (WebxrTab* t = tab(tabId)) recordHistory(*t, url);
+  if (WebxrTab* t = tab(tabId)) {
+    t->loaded = true;
+    t->titleRecorded = t->title != WebxrHistoryEntry::defaultTitle();
+    recordHistory(*t, url);
+  }
+}
+
+void WebxrBrowserState::onTabTitleChanged(const QString& tabId, const QString& title) {
+  WebxrTab* t = tab(tabId);
+  if (!t || title.trimmed().isEmpty() || title == t->title) return;
+  t->title = title;
+  tabChanged(tabId);
+  if (t->loaded && !t->titleRecorded) {
+    t->titleRecorded = true;
+    recordHistory(*t, QUrl(t->url));
+  }
+  if (tabId == tabs_.activeTabId()) rebuild();
 }
 
 void WebxrBrowserState::onTabProgress(const QString& tabId, int percent) {

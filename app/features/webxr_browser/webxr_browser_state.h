@@ -128,6 +128,8 @@ class WebxrBrowserState : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void onTabLoadStop(const QString& tabId, const QUrl& url);
   Q_INVOKABLE void onTabProgress(const QString& tabId, int percent);
   Q_INVOKABLE void onTabUrlUpdated(const QString& tabId, const QUrl& url);
+  /// The page's own title: the tab's label, and its history entry's title.
+  Q_INVOKABLE void onTabTitleChanged(const QString& tabId, const QString& title);
   /// True when the navigation may load in the tab.
   Q_INVOKABLE bool acceptNavigation(const QString& tabId, const QUrl& url, bool mainFrame,
                                     bool userClickedLink);

@@ -21,6 +21,10 @@ struct WebxrTab {
   bool sessionActive = false;
   bool playModeActive = false;
   bool playModePending = false;
+  /// The page's loaded and its history entry carries the page's own title (pages that retitle
+  /// themselves often are written to the history once).
+  bool loaded = false;
+  bool titleRecorded = false;
 
   /// The title unless it is empty or the fresh-tab title; then the host; then the url, cut to
   /// 28 characters and "…"; then the fresh-tab title.

@@ -167,15 +167,19 @@ QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::addPseudoDevice(
     NativeTask<ArDevice> fetch) {
   auto device = co_await fetch;
   if (!device) co_return tl::unexpected(device.error());
+  listPseudoDevice(*device);
+  co_return *device;
+}
+
+void NativeBridgeService::listPseudoDevice(const ArDevice& device) {
   const bool listed = std::any_of(arDevices_.begin(), arDevices_.end(),
-                                  [&](const ArDevice& d) { return d.id == device->id; });
+                                  [&](const ArDevice& d) { return d.id == device.id; });
   if (!listed) {
     auto devices = arDevices_;
-    devices.push_back(*device);
+    devices.push_back(device);
     arDevices_ = std::move(devices);
     Q_EMIT arDevicesChanged();
   }
-  co_return *device;
 }
 
 QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::loadOpenXrDevice() {
@@ -183,7 +187,12 @@ QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::loadOpenXrDevice() {
 }
 
 QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::loadVirtualGlasses() {
-  return addPseudoDevice(api_.ar_device_virtual_device());
+  // Shown in titles ("{device} connected"): named in the user's language, as the Remote one is.
+  auto device = co_await api_.ar_device_virtual_device();
+  if (!device) co_return tl::unexpected(device.error());
+  device->name = localized("homeVirtualDevice", "Virtual Device").toStdString();
+  listPseudoDevice(*device);
+  co_return *device;
 }
 
 QCoro::Task<NativeResult<ArDevice>> NativeBridgeService::loadRemoteDevice(QString address) {

@@ -115,6 +115,8 @@ class NativeBridgeService : public QObject {
 
  private:
   QCoro::Task<NativeResult<ArDevice>> addPseudoDevice(NativeTask<ArDevice> fetch);
+  /// Adds the device to the list unless one with its id is there.
+  void listPseudoDevice(const ArDevice& device);
   void onGlassesUsbList(const std::vector<ArDevice>& devices);
   void watchScreens();
   void checkSelectedMonitor();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/services/monitor_texts.h"
+
+#include "app/core/l10n/s.h"
 #include "app/services/native/testing/native_test_records.h"
 
 namespace app::services::monitor_texts {
@@ -41,6 +43,9 @@ TEST(MonitorTexts, refresh_rates_and_lines_read_as_the_screens_show_them) {
   area.properties = lg.properties;
   EXPECT_EQ(monitor_selection_subtitle(area), "2560x1440");
   EXPECT_EQ(monitor_line(area), "2560x1440 ( Rendering: 1440p @120Hz ) \u270E");
+  core::l10n::S::instance().preheat(QStringLiteral("de"));
+  EXPECT_EQ(monitor_line(area), "2560x1440 ( Darstellung: 1440p @120Hz ) \u270E");
+  core::l10n::S::instance().preheat(QStringLiteral("en"));
 }
 
 TEST(MonitorTexts, offered_sizes_read_with_title_label_and_ratio) {

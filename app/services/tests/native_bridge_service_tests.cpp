@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
+#include "app/core/l10n/s.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/native/testing/fake_renderer_link.h"
 #include "app/services/native/testing/native_test_records.h"
@@ -175,6 +176,20 @@ TEST_F(NativeBridgeServiceTest, a_usb_change_replaces_the_devices_and_lets_go_of
       [&] { return service.arDevices().size() == 1 && service.arDevices()[0].id == "usb-1"; }));
   EXPECT_EQ(service.selectedDevice(), std::nullopt);
   EXPECT_EQ(link.stops, 1) << "a connected renderer without a device is stopped";
+}
+
+TEST_F(NativeBridgeServiceTest, the_virtual_device_is_named_in_the_users_language) {
+  started();
+  api.answer_value<ArDevice>("ar_device_virtual_device",
+                             {"virtual_id", "Virtual Device", "Virtual", 0, 0,
+                              adu::ArDeviceType(adu::ar_device::Virtual{})});
+  core::l10n::S::instance().preheat(QStringLiteral("de"));
+  const auto device = QCoro::waitFor(service.loadVirtualGlasses()).value();
+  core::l10n::S::instance().preheat(QStringLiteral("en"));
+  EXPECT_EQ(device.name, "Virtuelles Gerät");
+  EXPECT_EQ(device.id, "virtual_id");
+  ASSERT_EQ(service.arDevices().size(), 1u);
+  EXPECT_EQ(service.arDevices()[0].name, "Virtuelles Gerät");
 }
 
 }  // namespace

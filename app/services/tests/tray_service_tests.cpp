@@ -1,5 +1,6 @@
 // The tray icon's events: either button on the icon and the "show" item fetch the window to the
 // centre of the display under the pointer; releases and other items leave it where it is.
+#include <QMenu>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -39,6 +40,17 @@ TEST_F(TrayServiceTest, clicks_on_the_icon_and_the_show_item_fetch_the_window) {
     EXPECT_TRUE(window_.isVisible()) << event.toStdString();
     EXPECT_EQ(window_.position(), QPoint(2240, 180)) << event.toStdString();
   }
+}
+
+TEST(TrayMenu, the_show_item_takes_the_language_of_the_moment_it_opens) {
+  QString label = QStringLiteral("Show");
+  TrayService tray([&] { return label; }, two_displays);
+  tray.init();
+  ASSERT_NE(tray.menu(), nullptr);
+  label = QStringLiteral("Anzeigen");  // the language was switched after start-up
+  Q_EMIT tray.menu()->aboutToShow();
+  ASSERT_FALSE(tray.menu()->actions().isEmpty());
+  EXPECT_EQ(tray.menu()->actions().front()->text(), QStringLiteral("Anzeigen"));
 }
 
 TEST_F(TrayServiceTest, releases_and_other_items_leave_the_window_alone) {

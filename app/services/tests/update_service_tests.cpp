@@ -516,7 +516,8 @@ TEST(PackageInstall, the_new_folder_takes_the_old_ones_place_and_a_bad_package_k
   const auto install = temp / "OrvelXR";
   temp.write("OrvelXR/bin/orvelxr", "old program");
   temp.write("OrvelXR/.orvelxr-install", "1.2.0\n");
-  write_tar(temp / "good.tar.gz", {{".orvelxr-install", "1.3.0\n"}, {"bin/orvelxr", "new program"}});
+  write_tar(temp / "good.tar.gz",
+            {{".orvelxr-install", "1.3.0\n"}, {"bin/orvelxr", "new program"}});
   ASSERT_TRUE(own_install(install));
   auto done = install_package(temp / "good.tar.gz", install, "1.2.0");
   ASSERT_TRUE(done) << done.error().toStdString();

@@ -13,7 +13,7 @@ using ::testing::HasSubstr;
 using testing::LogCapture;
 using testing::TempFolder;
 
-constexpr const char* kLog = "ar_bridge::fusion_data";
+constexpr const char* kLog = "ar_bridge::calibration";
 
 constexpr std::string_view kDefaultFile = R"({
   "gyro_bias": [

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "glasses/glasses_drivers/rayneo/log.h"
 #include "glasses/glasses_drivers/utf8_text.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
@@ -43,8 +44,6 @@ bool trimmed(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u <= 0x20 || u == 0x7F;
 }
-
-auto log() { return common_kox::logging::logger("glasses_drivers::rayneo"); }
 
 // The preferred interface: the first of each rule in turn wins.
 const RayneoCandidate* choose(const std::vector<RayneoCandidate>& candidates) {

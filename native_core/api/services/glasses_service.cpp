@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "native_core/api/services/log.h"
 #include "shared/ar_driver_utils/usb_ids.h"
 #include "shared/common_kox/json/json.h"
 #include "shared/common_kox/logging/logging.h"
@@ -48,11 +49,6 @@ ArDevice usb_glasses(const platform::UsbDeviceInfo& device,
 namespace native_core::api::services {
 namespace {
 
-auto& log() {
-  static auto logger = common_kox::logging::logger("native_core::api::services::glasses_service");
-  return logger;
-}
-
 constexpr std::string_view kWatchEnded = "USB hotplug watcher stream ended.";
 
 std::optional<ArDevice> as_glasses(const platform::UsbDeviceInfo& device) {
@@ -81,20 +77,20 @@ void on_hotplug(WatchState& state, const platform::UsbHotplugEvent& event) {
     if (listed) return;
     auto glasses = as_glasses(event.device);
     if (!glasses) return;
-    log()->info("Device Connected (ID: {})", id);
+    glasses_service_log()->info("Device Connected (ID: {})", id);
     list.devices.push_back(std::move(*glasses));
     state.sink->add(list.devices);
     return;
   }
   const auto removed = std::erase_if(list.devices, [&](const ArDevice& d) { return d.id == id; });
   if (removed == 0) return;
-  log()->info("ArDevice Disconnected: {}", id);
+  glasses_service_log()->info("ArDevice Disconnected: {}", id);
   state.sink->add(list.devices);
 }
 
 void on_watch_end(WatchState& state) {
   std::lock_guard lock(state.mutex);
-  log()->info("{}", kWatchEnded);
+  glasses_service_log()->info("{}", kWatchEnded);
   if (state.sink) state.sink->add_error(kWatchEnded);
   state.sink.reset();
 }
@@ -115,7 +111,7 @@ void GlassesService::set_listener(EventSink<std::vector<ArDevice>> sink) {
       [state](const platform::UsbHotplugEvent& event) { on_hotplug(*state, event); },
       [state] { on_watch_end(*state); }});
   if (!watch) {
-    log()->error("Failed to start USB device watcher: {}", watch.error().text);
+    glasses_service_log()->error("Failed to start USB device watcher: {}", watch.error().text);
     return;  // the sink goes with `state`, which ends the stream
   }
   watches_.push_back(std::move(*watch));
@@ -124,7 +120,7 @@ void GlassesService::set_listener(EventSink<std::vector<ArDevice>> sink) {
 std::vector<ArDevice> GlassesService::get_connected_devices() const {
   auto devices = usb_->devices();
   if (!devices) {
-    log()->error("Failed to list USB devices: {}", devices.error().text);
+    glasses_service_log()->error("Failed to list USB devices: {}", devices.error().text);
     std::lock_guard lock(list_->mutex);
     return list_->devices;
   }
@@ -141,7 +137,7 @@ std::vector<ArDevice> GlassesService::get_connected_devices() const {
 std::vector<UsbDevice> GlassesService::list_usb_devices() const {
   auto devices = usb_->devices();
   if (!devices) {
-    log()->error("Failed to list USB devices: {}", devices.error().text);
+    glasses_service_log()->error("Failed to list USB devices: {}", devices.error().text);
     return {};
   }
   std::vector<UsbDevice> result;

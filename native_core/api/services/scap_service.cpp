@@ -1,17 +1,11 @@
 #include "native_core/api/services/scap_service.h"
 
+#include "native_core/api/services/log.h"
 #include "native_core/capture_targets/target_picker.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::api::services {
-namespace {
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("native_core::api::services::scap_service");
-  return logger;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ScapService::ScapService() : ScapService(platform::capture_targets()) {}
 
@@ -21,7 +15,7 @@ ScapService::ScapService(std::shared_ptr<platform::CaptureTargets> targets)
 bool ScapService::is_supported() const {
   auto supported = facility_->is_capture_supported();
   if (!supported) {
-    log()->error("Failed to check capture support: {}", supported.error().text);
+    scap_service_log()->error("Failed to check capture support: {}", supported.error().text);
     return false;
   }
   return *supported;
@@ -33,7 +27,7 @@ std::optional<models::PickedCaptureTarget> ScapService::show_target_picker(
     const std::optional<std::string>& text) {
   auto picked = capture_targets::run_target_picker(facility_, text);
   if (!picked) {
-    log()->error("Failed to show target picker: {}", picked.error().text);
+    scap_service_log()->error("Failed to show target picker: {}", picked.error().text);
     return std::nullopt;
   }
   // A pick that is no current target (a window of this process, one that went) is no target.

@@ -23,6 +23,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
+#include "native_core/api/services/log.h"
 #include "native_core/bridge/executor.h"
 #include "platform/local_socket.h"
 #include "platform/process_limits.h"
@@ -40,11 +41,6 @@ using ipc_messages::ClientMessage;
 using ipc_messages::ServerMessage;
 using Strand = asio::strand<asio::any_io_executor>;
 using namespace socket_service;
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("native_core::api::services::socket_service");
-  return logger;
-}
 
 void close_on_exec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
@@ -199,7 +195,7 @@ class SocketService::Loop : public std::enable_shared_from_this<SocketService::L
   void forget(const Connection* connection) {
     for (std::size_t i = 0; i < clients_.size(); ++i) {
       if (clients_[i].get() == connection) {
-        log()->info("Removing sender: {}", i);
+        socket_service_log()->info("Removing sender: {}", i);
         clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
       }
@@ -258,7 +254,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
     const bool stalled =
         writing_ && std::chrono::steady_clock::now() - write_started_ > stall_limit_;
     if (stalled || queued_ + line->size() > max_queued_bytes_) {
-      log()->warn("Client is not reading its messages; disconnecting it");
+      socket_service_log()->warn("Client is not reading its messages; disconnecting it");
       close();
       return;
     }
@@ -276,7 +272,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
     socket_.close(ignored);
     queue_.clear();
     sink_.add(ClientMessage{ipc_messages::client_message::Disconnected{}});
-    log()->info("Client disconnected");
+    socket_service_log()->info("Client disconnected");
     sink_ = {};
     if (auto loop = loop_.lock()) loop->forget(this);
   }
@@ -295,12 +291,12 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
     last_heard_ = std::chrono::steady_clock::now();
     if (error == asio::error::eof) {
       if (!line_.empty()) handle_line(std::exchange(line_, {}));
-      log()->info("Connection closed by client.");
+      socket_service_log()->info("Connection closed by client.");
       close();
       return;
     }
     if (error) {
-      log()->error("Failed to read from client: {}", error.message());
+      socket_service_log()->error("Failed to read from client: {}", error.message());
       close();
       return;
     }
@@ -323,7 +319,8 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
   }
 
   void refuse_long_line() {
-    log()->warn("Message from client is longer than {} bytes; disconnecting it", kMaxLineBytes);
+    socket_service_log()->warn("Message from client is longer than {} bytes; disconnecting it",
+                               kMaxLineBytes);
     close();
   }
 
@@ -331,7 +328,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
     if (line.empty()) return;
     auto message = ipc_messages::read_client_message(line);
     if (!message) {
-      log()->warn("Invalid message from client: {}", message.error().text);
+      socket_service_log()->warn("Invalid message from client: {}", message.error().text);
       return;
     }
     sink_.add(*message);
@@ -353,7 +350,7 @@ class SocketService::Loop::Connection : public std::enable_shared_from_this<Conn
   void on_written(const boost::system::error_code& error) {
     if (closed_) return;
     if (error) {
-      log()->error("Failed to send to client: {}", error.message());
+      socket_service_log()->error("Failed to send to client: {}", error.message());
       close();
       return;
     }
@@ -387,7 +384,7 @@ void SocketService::Loop::on_accept(const boost::system::error_code& error, Loca
                                   *times > 1 ? fmt::format(" ({} times)", *times) : ""));
     }
     if (error == asio::error::broken_pipe) {
-      log()->error("Fatal socket error. Shutting down server loop.");
+      socket_service_log()->error("Fatal socket error. Shutting down server loop.");
       teardown({});
       return;
     }
@@ -401,8 +398,8 @@ void SocketService::Loop::on_accept(const boost::system::error_code& error, Loca
   close_on_exec(socket.native_handle());
   const auto peer = platform::peer_credentials(socket.native_handle());
   if (!peer || peer->user_id != allowed_uid_) {
-    log()->warn("Refused a connection from user {}: only user {} may connect",
-                peer ? peer->user_id : 0, allowed_uid_);
+    socket_service_log()->warn("Refused a connection from user {}: only user {} may connect",
+                               peer ? peer->user_id : 0, allowed_uid_);
     boost::system::error_code ignored;
     socket.close(ignored);
     accept();
@@ -410,8 +407,9 @@ void SocketService::Loop::on_accept(const boost::system::error_code& error, Loca
   }
   if (!make_room()) {
     if (const auto times = refusals_.note()) {
-      log()->warn("Refused {} connection(s): {} renderers are connected and none is idle", *times,
-                  clients_.size());
+      socket_service_log()->warn(
+          "Refused {} connection(s): {} renderers are connected and none is idle", *times,
+          clients_.size());
     }
     boost::system::error_code ignored;
     socket.close(ignored);
@@ -433,8 +431,8 @@ bool SocketService::Loop::make_room() {
       [](const auto& a, const auto& b) { return a->last_heard() < b->last_heard(); });
   const auto quiet = std::chrono::steady_clock::now() - (*quietest)->last_heard();
   if (quiet < idle_limit_) return false;
-  log()->info("Closing a connection idle for {} ms to make room for a new one",
-              std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count());
+  socket_service_log()->info("Closing a connection idle for {} ms to make room for a new one",
+                             std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count());
   auto closing = *quietest;  // close() removes it from the list
   closing->close();
   return true;
@@ -444,11 +442,11 @@ void SocketService::Loop::broadcast(const ServerMessage& message) {
   if (ended_) return;
   auto text = ipc_messages::write_server_message(message);
   if (!text) {
-    log()->error("Failed to serialize server message: {}", text.error().text);
+    socket_service_log()->error("Failed to serialize server message: {}", text.error().text);
     return;
   }
   if (clients_.empty()) {
-    log()->info("Failed to send to client: No clients connected");
+    socket_service_log()->info("Failed to send to client: No clients connected");
     return;
   }
   text->push_back('\n');

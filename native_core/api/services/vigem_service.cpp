@@ -2,15 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "native_core/api/services/log.h"
 #include "shared/common_kox/logging/logging.h"
 
 namespace native_core::api::services {
 namespace {
-
-auto& log() {
-  static auto logger = common_kox::logging::logger("native_core::api::services::vigem_service");
-  return logger;
-}
 
 tl::unexpected<platform::Error> failure(std::string_view prefix, const platform::Error& e) {
   return platform::fail(e.kind, fmt::format("{}{}", prefix, e.text), e.code);
@@ -25,7 +21,7 @@ VigemService::VigemService(std::shared_ptr<platform::GamepadBus> bus) : bus_(std
 platform::Result<void> VigemService::connect_xbox360() const {
   std::lock_guard lock(state_->mutex);
   if (state_->target) {
-    log()->info("ViGEm virtual Xbox 360 is already connected");
+    vigem_service_log()->info("ViGEm virtual Xbox 360 is already connected");
     return {};
   }
   auto connection = bus_->connect();

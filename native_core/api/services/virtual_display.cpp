@@ -2,6 +2,7 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
+#include "native_core/api/services/log.h"
 #include "shared/common_kox/console.h"
 #include "shared/common_kox/logging/logging.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 namespace req = virtual_display_request;
 using boost::asio::use_awaitable;
-
-auto log() { return common_kox::logging::logger("native_core::api::services::virtual_display"); }
 
 // Sends one request built around a fresh reply slot and awaits the slot: none when the queue is
 // closed (the request and its slot dropped) or when the worker dropped the slot unanswered.
@@ -111,7 +110,7 @@ void VirtualDisplayManager::serve(std::stop_token stop) {
       handle(*request);
     } catch (const std::exception& e) {
       // The request's slot is dropped unanswered; the caller sees the worker's default.
-      log()->error("Virtual display request failed: {}", e.what());
+      virtual_display_log()->error("Virtual display request failed: {}", e.what());
     }
   }
 }

@@ -37,7 +37,7 @@ fs::path fresh_folder(const std::string& name) {
 TEST(StartUp, init_app_logs_every_module_at_debug_into_the_log_folder_but_not_the_usb_library) {
   const fs::path data = fresh_folder("native_core_logs");
   setenv("XDG_DATA_HOME", data.c_str(), 1);
-  unsetenv(common_kox::logging::kFilterOverride);
+  unsetenv(common_kox::logging::kFilterVariable);
   const fs::path folder = data / "orvel_xr" / "logs";
   EXPECT_EQ(orvel_xr::get_log_path(), folder.string());
   // A link at the log's place is set aside, not followed: the file it names stays as it was.

@@ -73,6 +73,11 @@ std::shared_ptr<DesktopWindows> desktop_windows();
 /// Returns the replacement that was in place before, or nullptr.
 std::shared_ptr<DesktopWindows> set_desktop_windows(std::shared_ptr<DesktopWindows> facility);
 
+/// Removes the desktop's announcement of a window manager that no longer runs (it names a
+/// window that is gone), as toolkits that trust it fail to open windows; true when one was
+/// removed. Nothing to do on the fake desktop.
+bool forget_stale_window_manager();
+
 /// The executable of a running process ("/proc/PID/exe"); none when it cannot be read.
 std::optional<std::string> process_executable(std::uint32_t process_id);
 

@@ -44,6 +44,9 @@ struct CaptureFrame {
   std::vector<std::uint8_t> pixels;
   /// Else the session's own image, lent until its next grab or its end: no copy per frame.
   std::span<const std::uint8_t> lent;
+  /// Bytes mapped from the lent image's start on while it is lent (whole pages of a shared
+  /// segment, say); at least its size. A device may import that much of it in place.
+  std::size_t lent_mapped = 0;
   std::uint64_t sequence = 0;  // grows by one with every image the source produced
   /// Where this image differs from the one grabbed before it; empty: anywhere.
   std::vector<CaptureArea> changed;

@@ -20,11 +20,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <utility>
-#include <vector>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace common_kox::json {
 

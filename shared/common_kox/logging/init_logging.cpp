@@ -3,8 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,26 +27,6 @@ using Level = spdlog::level::level_enum;
 
 constexpr std::size_t kRotateBytes = 10 * 1024 * 1024;
 constexpr std::size_t kRotatedFiles = 3;
-
-std::optional<Level> level_named(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower == "trace") return Level::trace;
-  if (lower == "debug") return Level::debug;
-  if (lower == "info") return Level::info;
-  if (lower == "warn" || lower == "warning") return Level::warn;
-  if (lower == "error" || lower == "err") return Level::err;
-  if (lower == "critical") return Level::critical;
-  if (lower == "off") return Level::off;
-  return std::nullopt;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 // The level in upper case, as the log lines show it.
 class UpperLevel final : public spdlog::custom_flag_formatter {
@@ -94,9 +72,10 @@ class FilterSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
-    const Level wanted = filter_.level_for(name);
-    if (wanted == Level::off || msg.level < wanted) return;
+    if (!filter_.passes(std::string_view(msg.logger_name.data(), msg.logger_name.size()),
+                        msg.level)) {
+      return;
+    }
     // Each line reaches its file at once: a crash must not lose the lines before it.
     for (auto& output : outputs_) {
       if (output->should_log(msg.level)) {
@@ -154,50 +133,6 @@ bool started = false;
 
 }  // namespace
 
-Level LevelFilter::level_for(std::string_view logger) const {
-  Level level = fallback;
-  std::size_t best = 0;
-  for (const auto& [name, rule] : rules) {
-    const bool matches = logger == name || (logger.size() > name.size() + 1 &&
-                                            logger.substr(0, name.size()) == name &&
-                                            logger.substr(name.size(), 2) == "::");
-    if (matches && name.size() >= best) {
-      best = name.size();
-      level = rule;
-    }
-  }
-  return level;
-}
-
-Level LevelFilter::lowest() const {
-  Level low = fallback;
-  for (const auto& rule : rules) low = std::min(low, rule.second);
-  return low;
-}
-
-std::optional<LevelFilter> parse_level_filter(std::string_view text) {
-  LevelFilter filter;
-  filter.fallback = Level::err;  // without a plain level, errors only
-  while (!text.empty()) {
-    const std::size_t comma = text.find(',');
-    const std::string_view entry = trim(text.substr(0, comma));
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    if (entry.empty()) continue;
-    const std::size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) {
-      auto level = level_named(entry);
-      if (!level) return std::nullopt;
-      filter.fallback = *level;
-      continue;
-    }
-    const std::string_view name = trim(entry.substr(0, eq));
-    auto level = level_named(trim(entry.substr(eq + 1)));
-    if (name.empty() || !level) return std::nullopt;
-    filter.rules.emplace_back(std::string(name), *level);
-  }
-  return filter;
-}
-
 std::optional<std::string> log_directory(std::string_view app_name) {
   std::optional<std::string> data = absolute_env("XDG_DATA_HOME");
   if (!data) {
@@ -214,9 +149,8 @@ void init_logging(std::string_view app_name, std::string_view filter_text, Level
   if (!folder) return;
   common_kox::print_line("Logs will be saved to: " + *folder);
 
-  const char* override_text = std::getenv(kFilterOverride);
-  const std::optional<LevelFilter> filter = parse_level_filter(
-      override_text != nullptr && override_text[0] != '\0' ? override_text : filter_text);
+  std::optional<LevelFilter> filter = environment_filter();
+  if (!filter) filter = parse_level_filter(filter_text);
   if (!filter) return;
 
   std::lock_guard lock(start_mutex);

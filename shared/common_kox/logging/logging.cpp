@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -20,7 +21,39 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt>& shared_sinks() {
   return dist;
 }
 
+// Hands the records that pass its filter on to the sinks it was given.
+class FilteringSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  FilteringSink(LevelFilter filter, std::vector<spdlog::sink_ptr> outputs)
+      : filter_(std::move(filter)), outputs_(std::move(outputs)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    if (!filter_.passes(std::string_view(msg.logger_name.data(), msg.logger_name.size()),
+                        msg.level)) {
+      return;
+    }
+    for (auto& output : outputs_) {
+      if (output->should_log(msg.level)) output->log(msg);
+    }
+  }
+  void flush_() override {
+    for (auto& output : outputs_) output->flush();
+  }
+
+ private:
+  LevelFilter filter_;
+  std::vector<spdlog::sink_ptr> outputs_;
+};
+
 }  // namespace
+
+void filter_records(LevelFilter filter) {
+  const auto level = filter.lowest();
+  sinks().set_sinks({std::make_shared<FilteringSink>(std::move(filter), sinks().sinks())});
+  // Loggers made so far and later let every record the filter might pass reach it.
+  spdlog::set_level(level);
+}
 
 spdlog::sinks::dist_sink_mt& sinks() { return *shared_sinks(); }
 

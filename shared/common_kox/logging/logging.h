@@ -9,6 +9,8 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/dist_sink.h>
 
+#include "shared/common_kox/logging/level_filter.h"
+
 namespace common_kox::logging {
 
 /// The logger of a module; made on first use, shared afterwards.
@@ -16,5 +18,8 @@ std::shared_ptr<spdlog::logger> logger(std::string_view module_path);
 
 /// The sinks every module logger writes to. Initially standard error.
 spdlog::sinks::dist_sink_mt& sinks();
+
+/// From now on only the records that pass `filter` reach the sinks set so far.
+void filter_records(LevelFilter filter);
 
 }  // namespace common_kox::logging

@@ -105,10 +105,12 @@ TEST(ConfinedArchive, a_sparse_entry_counts_with_its_holes_against_the_budget) {
   test_support::TempFolder temp;
   temp.write("made/holes", "");
   std::filesystem::resize_file(temp / "made/holes", std::uintmax_t{64} << 20);
-  test_support::ChildProcess tar("/usr/bin/tar", {"-C", (temp / "made").string(), "--sparse", "-czf",
-                                                  (temp / "sparse.tar.gz").string(), "holes"});
+  test_support::ChildProcess tar("/usr/bin/tar",
+                                 {"-C", (temp / "made").string(), "--sparse", "-czf",
+                                  (temp / "sparse.tar.gz").string(), "holes"});
   ASSERT_EQ(tar.wait(std::chrono::seconds(30)), std::optional<int>(0)) << tar.err();
-  ASSERT_LT(std::filesystem::file_size(temp / "sparse.tar.gz"), 4096u) << "the holes are not stored";
+  ASSERT_LT(std::filesystem::file_size(temp / "sparse.tar.gz"), 4096u)
+      << "the holes are not stored";
   std::filesystem::create_directories(temp / "into");
   const auto done = unpack(temp / "sparse.tar.gz", temp / "into", {.maxBytes = 1 << 20});
   ASSERT_FALSE(done);

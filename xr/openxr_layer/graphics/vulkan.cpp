@@ -82,6 +82,68 @@ RenderError hook_failure(std::optional<OxrError>& slot, OxrError error) {
   return out;
 }
 
+// The physical device must offer the target version; its features are then all taken.
+tl::expected<VkPhysicalDevice, RenderError> take_adapter(VkPhysicalDevice physical,
+                                                         AdapterFeatures& features,
+                                                         std::optional<OxrError>& failure) {
+  VkPhysicalDeviceProperties props{};
+  vkGetPhysicalDeviceProperties(physical, &props);
+  if (props.apiVersion < kTargetVulkan) {
+    log()->error("Vulkan physical device doesn't support version 1.2.0");
+    return tl::unexpected(hook_failure(failure, failed_graphics_requirements()));
+  }
+  query_adapter_features(physical, features);
+  return physical;
+}
+
+// What both paths ask of the device: the extension lists, queue family 0, every adapter feature
+// and the clamped limits.
+void open_like_the_runtime(engine::render::GpuSettings& settings,
+                           const OxrManualGraphicsConfig* manual, AdapterFeatures& features) {
+  // The device list names VK_KHR_swapchain, which needs the surface extension on the instance.
+  if (std::find(settings.instance_extensions.begin(), settings.instance_extensions.end(),
+                VK_KHR_SURFACE_EXTENSION_NAME) == settings.instance_extensions.end()) {
+    settings.instance_extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+  }
+  if (manual) {
+    settings.instance_extensions.insert(settings.instance_extensions.end(),
+                                        manual->vk_instance_exts.begin(),
+                                        manual->vk_instance_exts.end());
+  }
+  auto& hooks = settings.hooks;
+  hooks.device_extensions = xr_device_extensions(manual);
+  hooks.queue_family = 0;
+  hooks.min_api_version = kTargetVulkan;
+  hooks.device_features = &features.head;
+  hooks.limit_ceiling = kLimitCeiling;
+}
+
+void log_clamped_limits(const engine::render::Gpu& gpu) {
+  const auto& limits = gpu.limits();
+  log()->debug(
+      "Clamped limits: max_uniform_buffer_binding_size {}, max_storage_buffer_binding_size {}, "
+      "max_buffer_size {}",
+      limits.max_uniform_buffer_binding_size, limits.max_storage_buffer_binding_size,
+      limits.max_buffer_size);
+}
+
+int fallback_rank(VkPhysicalDeviceType type) {
+  switch (type) {
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+      return 1;
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+      return 2;
+    case VK_PHYSICAL_DEVICE_TYPE_OTHER:
+      return 3;
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+      return 4;
+    case VK_PHYSICAL_DEVICE_TYPE_CPU:
+      return 5;
+    default:
+      return 6;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> xr_device_extensions(const OxrManualGraphicsConfig* manual) {
@@ -125,23 +187,9 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
   }
 
   engine::render::GpuSettings settings = std::move(base);
-  // The device list names VK_KHR_swapchain, which needs the surface extension on the instance.
-  if (std::find(settings.instance_extensions.begin(), settings.instance_extensions.end(),
-                VK_KHR_SURFACE_EXTENSION_NAME) == settings.instance_extensions.end()) {
-    settings.instance_extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
-  }
-  if (manual) {
-    settings.instance_extensions.insert(settings.instance_extensions.end(),
-                                        manual->vk_instance_exts.begin(),
-                                        manual->vk_instance_exts.end());
-  }
-  auto& hooks = settings.hooks;
-  hooks.device_extensions = xr_device_extensions(manual);
-  hooks.queue_family = 0;
-  hooks.min_api_version = kTargetVulkan;
   AdapterFeatures features;
-  hooks.device_features = &features.head;
-  hooks.limit_ceiling = kLimitCeiling;
+  open_like_the_runtime(settings, manual, features);
+  auto& hooks = settings.hooks;
   std::optional<OxrError> failure;
   const XrInstance xr = instance.raw();
 
@@ -174,14 +222,7 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
     VkPhysicalDevice physical = VK_NULL_HANDLE;
     const XrResult res = fns.xrGetVulkanGraphicsDevice2KHR(xr, &info, &physical);
     if (XR_FAILED(res)) return tl::unexpected(hook_failure(failure, openxr_error(res)));
-    VkPhysicalDeviceProperties props{};
-    vkGetPhysicalDeviceProperties(physical, &props);
-    if (props.apiVersion < kTargetVulkan) {
-      log()->error("Vulkan physical device doesn't support version 1.2.0");
-      return tl::unexpected(hook_failure(failure, failed_graphics_requirements()));
-    }
-    query_adapter_features(physical, features);
-    return physical;
+    return take_adapter(physical, features, failure);
   };
   hooks.create_device =
       [&](VkPhysicalDevice physical,
@@ -204,32 +245,56 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
     if (failure) return tl::unexpected(*failure);
     return tl::unexpected(gpu_device_error(gpu.error().text));
   }
-  const auto& limits = (*gpu)->limits();
-  log()->debug(
-      "Clamped limits: max_uniform_buffer_binding_size {}, max_storage_buffer_binding_size {}, "
-      "max_buffer_size {}",
-      limits.max_uniform_buffer_binding_size, limits.max_storage_buffer_binding_size,
-      limits.max_buffer_size);
+  log_clamped_limits(**gpu);
   VulkanGraphics out;
   out.create_info = {(*gpu)->instance(), (*gpu)->physical_device(), (*gpu)->device(), 0, 0};
   out.gpu = std::move(*gpu);
   return out;
 }
 
+std::vector<std::size_t> fallback_device_order(const std::vector<VkPhysicalDeviceType>& types) {
+  std::vector<std::size_t> order(types.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return fallback_rank(types[a]) < fallback_rank(types[b]);
+  });
+  return order;
+}
+
 tl::expected<std::unique_ptr<engine::render::Gpu>, OxrError> init_fallback_graphics(
     const OxrManualGraphicsConfig& manual, engine::render::GpuSettings base) {
   engine::render::GpuSettings settings = std::move(base);
-  settings.instance_extensions.insert(settings.instance_extensions.end(),
-                                      manual.vk_instance_exts.begin(),
-                                      manual.vk_instance_exts.end());
-  settings.hooks.device_extensions = xr_device_extensions(&manual);
-  if (std::find(settings.instance_extensions.begin(), settings.instance_extensions.end(),
-                VK_KHR_SURFACE_EXTENSION_NAME) == settings.instance_extensions.end()) {
-    settings.instance_extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
-  }
-  settings.hooks.min_api_version = kTargetVulkan;
+  AdapterFeatures features;
+  open_like_the_runtime(settings, &manual, features);
+  std::optional<OxrError> failure;
+  settings.hooks.physical_device =
+      [&](VkInstance vk_instance) -> tl::expected<VkPhysicalDevice, RenderError> {
+    std::uint32_t n = 0;
+    VkResult r = VK_INCOMPLETE;
+    std::vector<VkPhysicalDevice> devices;
+    while (r == VK_INCOMPLETE) {
+      r = vkEnumeratePhysicalDevices(vk_instance, &n, nullptr);
+      if (r != VK_SUCCESS) break;
+      devices.resize(n);
+      r = vkEnumeratePhysicalDevices(vk_instance, &n, devices.data());
+      devices.resize(n);
+    }
+    if (r != VK_SUCCESS) return tl::unexpected(hook_failure(failure, vulkan_init_error(r)));
+    if (devices.empty()) return tl::unexpected(hook_failure(failure, no_available_backend()));
+    std::vector<VkPhysicalDeviceType> types;
+    for (VkPhysicalDevice d : devices) {
+      VkPhysicalDeviceProperties props{};
+      vkGetPhysicalDeviceProperties(d, &props);
+      types.push_back(props.deviceType);
+    }
+    return take_adapter(devices[fallback_device_order(types).front()], features, failure);
+  };
   auto gpu = engine::render::Gpu::create(settings);
-  if (!gpu) return tl::unexpected(gpu_device_error(gpu.error().text));
+  if (!gpu) {
+    if (failure) return tl::unexpected(*failure);
+    return tl::unexpected(gpu_device_error(gpu.error().text));
+  }
+  log_clamped_limits(**gpu);
   return std::move(*gpu);
 }
 

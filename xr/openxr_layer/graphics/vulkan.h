@@ -3,6 +3,7 @@
 // the OpenXR runtime with XR_KHR_vulkan_enable2 through the engine's creation hooks, the session's
 // graphics binding, and the stereo swapchain.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,12 @@ tl::expected<VulkanGraphics, OxrError> init_vulkan_graphics(const AppInfo& app,
                                                             const OxrManualGraphicsConfig* manual,
                                                             engine::render::GpuSettings base);
 
-/// The GPU without OpenXR, with the manual configuration's extensions (the engine picks the
-/// device).
+/// The order the fallback tries devices in: discrete, integrated, other, virtual, CPU, then any
+/// other kind; equal kinds keep their enumeration order.
+std::vector<std::size_t> fallback_device_order(const std::vector<VkPhysicalDeviceType>& types);
+
+/// The GPU without OpenXR, opened as the runtime's would be: the manual configuration's
+/// extensions, queue family 0, every adapter feature and the clamped limits.
 tl::expected<std::unique_ptr<engine::render::Gpu>, OxrError> init_fallback_graphics(
     const OxrManualGraphicsConfig& manual, engine::render::GpuSettings base);
 

@@ -479,7 +479,7 @@ TEST_F(XrLayerApp, without_openxr_a_manual_configuration_gives_the_fallback_devi
   };
   for (const auto& c : std::vector<Case>{{{"VK_KHR_external_memory_fd"}, false},
                                          {{"VK_ORVELXR_no_such_extension"}, true}}) {
-    test_support::LogCapture logs;
+    test_support::LogCapture logs({kLogger});
     engine::app::App app;
     ASSERT_TRUE(env.control().configure(R"({"extensions": ["XR_KHR_vulkan_enable"]})", nullptr));
     app.insert_resource(OxrManualGraphicsConfig{{}, c.device_exts});
@@ -495,7 +495,41 @@ TEST_F(XrLayerApp, without_openxr_a_manual_configuration_gives_the_fallback_devi
           said_why || line.starts_with("error|Failed to initialize custom fallback graphics: ");
     }
     EXPECT_EQ(said_why, c.fallback_fails) << c.device_exts.front();
+    if (c.fallback_fails) continue;
+    // The fallback opens its device as the runtime path does.
+    const render::Gpu& gpu = device->renderer->gpu();
+    VkPhysicalDeviceFeatures offered{};
+    vkGetPhysicalDeviceFeatures(gpu.physical_device(), &offered);
+    EXPECT_EQ(std::memcmp(&gpu.enabled_features(), &offered, sizeof(offered)), 0)
+        << "the fallback device was not created with all the adapter's features";
+    EXPECT_EQ(gpu.queue_family(), 0u);
+    EXPECT_LE(gpu.limits().max_storage_buffer_binding_size, 4294967292u);
+    EXPECT_LE(gpu.limits().max_buffer_size, 4294967295u);
+    EXPECT_TRUE(logs.has(
+        kLogger,
+        fmt::format("debug|Clamped limits: max_uniform_buffer_binding_size {}, "
+                    "max_storage_buffer_binding_size {}, max_buffer_size {}",
+                    gpu.limits().max_uniform_buffer_binding_size,
+                    gpu.limits().max_storage_buffer_binding_size, gpu.limits().max_buffer_size)));
   }
+}
+
+TEST(FallbackDevice, kinds_are_tried_by_rank_and_equal_kinds_in_enumeration_order) {
+  struct Case {
+    std::vector<VkPhysicalDeviceType> types;
+    std::vector<std::size_t> order;
+  };
+  const auto cpu = VK_PHYSICAL_DEVICE_TYPE_CPU, discrete = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU,
+             integrated = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU,
+             virt = VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU, other = VK_PHYSICAL_DEVICE_TYPE_OTHER;
+  const auto unknown = static_cast<VkPhysicalDeviceType>(99);
+  const std::vector<Case> cases = {
+      {{cpu, integrated, discrete}, {2, 1, 0}},
+      {{unknown, cpu, virt, other}, {3, 2, 1, 0}},
+      {{cpu, cpu, integrated, cpu}, {2, 0, 1, 3}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fallback_device_order(c.types), c.order);
 }
 
 }  // namespace

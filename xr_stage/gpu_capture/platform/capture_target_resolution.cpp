@@ -8,9 +8,9 @@
 #include <tuple>
 #include <variant>
 
-#include "native_core/capture_targets/capture_targets.h"
 #include "platform/desktop_windows.h"
 #include "platform/monitors.h"
+#include "shared/common_kox/data/capture_frame_size.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
 #include "shared/common_kox/numeric.h"
 #include "xr_stage/gpu_capture/platform/log.h"
@@ -131,18 +131,19 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_capture_target(
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(double width, double height,
                                                           Resolution resolution) {
-  return native_core::capture_targets::output_frame_size(width, height, resolution);
+  return common_kox::data::output_frame_size(width, height, resolution);
 }
 
 std::pair<std::uint32_t, std::uint32_t> output_frame_size(
     const CaptureRequest& request, const std::optional<CaptureTarget>& target) {
   if (request.crop_rect) {
-    using native_core::capture_targets::crop_even;
-    return output_frame_size(crop_even(request.crop_rect->width),
-                             crop_even(request.crop_rect->height), request.output_resolution);
+    using common_kox::data::crop_even;
+    return common_kox::data::output_frame_size(crop_even(request.crop_rect->width),
+                                               crop_even(request.crop_rect->height),
+                                               request.output_resolution);
   }
   const auto size = target && target->size ? *target->size : std::pair{0u, 0u};
-  return output_frame_size(size.first, size.second, request.output_resolution);
+  return common_kox::data::output_frame_size(size.first, size.second, request.output_resolution);
 }
 
 }  // namespace xr_stage::gpu_capture::platform

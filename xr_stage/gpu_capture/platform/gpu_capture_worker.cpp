@@ -61,10 +61,14 @@ class CaptureDevice {
   ::platform::Result<void> make_slot(SharedCaptureTexture& texture, std::size_t i);
   ::platform::Result<void> make_slot_image(const SharedCaptureTexture& texture,
                                            SharedCaptureTexture::Slot& slot);
-  void record_copy(SharedCaptureTexture::Slot& slot, const std::vector<VkBufferImageCopy>& copies);
+  std::optional<engine::render::GpuBuffer> import_image(const ::platform::CaptureFrame& frame);
+  void record_copy(SharedCaptureTexture::Slot& slot, VkBuffer from,
+                   const std::vector<VkBufferImageCopy>& copies);
 
   std::unique_ptr<engine::render::Gpu> gpu_;
   PFN_vkGetMemoryFdKHR get_memory_fd_ = nullptr;
+  // Set while grabbed images can be imported in place.
+  PFN_vkGetMemoryHostPointerPropertiesEXT host_pointer_properties_ = nullptr;
 };
 
 ::platform::Result<std::shared_ptr<CaptureDevice>> CaptureDevice::create(
@@ -82,6 +86,10 @@ class CaptureDevice {
   d->get_memory_fd_ = reinterpret_cast<PFN_vkGetMemoryFdKHR>(
       vkGetDeviceProcAddr(d->gpu_->device(), "vkGetMemoryFdKHR"));
   if (!d->get_memory_fd_) return fail(ErrorKind::NotSupported, "vkGetMemoryFdKHR is missing");
+  if (d->gpu_->host_pointer_alignment() > 0) {
+    d->host_pointer_properties_ = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+        vkGetDeviceProcAddr(d->gpu_->device(), "vkGetMemoryHostPointerPropertiesEXT"));
+  }
   return d;
 }
 
@@ -188,6 +196,7 @@ void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
     if (slot.copying) vkWaitForFences(device, 1, &slot.copied, VK_TRUE, kMostCopyNs);
     if (slot.copied) vkDestroyFence(device, slot.copied, nullptr);
     slot.staging.destroy(device);
+    slot.borrowed.destroy(device);
     if (slot.image) vkDestroyImage(device, slot.image, nullptr);
     if (slot.memory) vkFreeMemory(device, slot.memory, nullptr);
     slot = {};
@@ -237,28 +246,32 @@ void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
   if (bytes == 0) return {};
   // The staging memory is the slot's own: only its last copy can still be reading it.
   if (auto ok = finish_upload(slot); !ok) return ok;
+  // Straight from the grabbed image where the device can import it: no copy of it on the CPU.
+  if (auto image = import_image(frame)) slot.borrowed = *image;
+  const bool in_place = slot.borrowed.buffer != VK_NULL_HANDLE;
   auto* out = static_cast<std::uint8_t*>(slot.staging.mapped);
   std::vector<VkBufferImageCopy> copies;
   for (const auto& p : parts) {
     const std::size_t part_row = std::size_t{p.width} * 4;
+    const std::size_t from = std::size_t{p.y} * frame.stride + std::size_t{p.x} * 4;
     const std::size_t at = std::size_t{p.y} * row + std::size_t{p.x} * 4;
-    const std::uint8_t* in = pixels.data() + std::size_t{p.y} * frame.stride + std::size_t{p.x} * 4;
-    if (part_row == row && frame.stride == row) {
-      std::memcpy(out + at, in, part_row * p.height);
-    } else {
+    if (!in_place && part_row == row && frame.stride == row) {
+      std::memcpy(out + at, pixels.data() + from, part_row * p.height);
+    } else if (!in_place) {
       for (std::uint32_t y = 0; y < p.height; ++y) {
-        std::memcpy(out + at + y * row, in + std::size_t{y} * frame.stride, part_row);
+        std::memcpy(out + at + y * row, pixels.data() + from + std::size_t{y} * frame.stride,
+                    part_row);
       }
     }
     VkBufferImageCopy copy{};
-    copy.bufferOffset = at;
-    copy.bufferRowLength = frame.width;
+    copy.bufferOffset = in_place ? from : at;
+    copy.bufferRowLength = in_place ? frame.stride / 4 : frame.width;
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageOffset = {static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), 0};
     copy.imageExtent = {p.width, p.height, 1};
     copies.push_back(copy);
   }
-  record_copy(slot, copies);
+  record_copy(slot, in_place ? slot.borrowed.buffer : slot.staging.buffer, copies);
   VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
   submit.commandBufferCount = 1;
   submit.pCommandBuffers = &slot.commands;
@@ -271,7 +284,7 @@ void CaptureDevice::free_slots(SharedCaptureTexture& texture) {
   return {};
 }
 
-void CaptureDevice::record_copy(SharedCaptureTexture::Slot& slot,
+void CaptureDevice::record_copy(SharedCaptureTexture::Slot& slot, VkBuffer from,
                                 const std::vector<VkBufferImageCopy>& copies) {
   const std::uint32_t family = gpu_->queue_family();
   VkCommandBuffer cmd = slot.commands;
@@ -291,7 +304,7 @@ void CaptureDevice::record_copy(SharedCaptureTexture::Slot& slot,
   to_copy.subresourceRange = kColour;
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
                        nullptr, 0, nullptr, 1, &to_copy);
-  vkCmdCopyBufferToImage(cmd, slot.staging.buffer, slot.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+  vkCmdCopyBufferToImage(cmd, from, slot.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                          static_cast<std::uint32_t>(copies.size()), copies.data());
   // Handed to the renderer's device in the layout it samples in.
   VkImageMemoryBarrier release{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
@@ -308,11 +321,63 @@ void CaptureDevice::record_copy(SharedCaptureTexture::Slot& slot,
 }
 
 ::platform::Result<void> CaptureDevice::finish_upload(SharedCaptureTexture::Slot& slot) {
-  if (!slot.copying) return {};
-  const VkResult r = vkWaitForFences(gpu_->device(), 1, &slot.copied, VK_TRUE, kMostCopyNs);
-  if (r != VK_SUCCESS) return vk_failure("vkWaitForFences", r);
-  slot.copying = false;
+  if (slot.copying) {
+    const VkResult r = vkWaitForFences(gpu_->device(), 1, &slot.copied, VK_TRUE, kMostCopyNs);
+    if (r != VK_SUCCESS) return vk_failure("vkWaitForFences", r);
+    slot.copying = false;
+  }
+  slot.borrowed.destroy(gpu_->device());  // the grabbed image it was over is the source's again
   return {};
+}
+
+// The frame's image as a buffer over its own memory, when the device can import it: its start
+// and its size, rounded up, must fit the device's alignment and stay within what is mapped.
+std::optional<engine::render::GpuBuffer> CaptureDevice::import_image(
+    const ::platform::CaptureFrame& frame) {
+  constexpr auto kHost = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  const VkDeviceSize align = gpu_->host_pointer_alignment();
+  if (!host_pointer_properties_ || frame.lent.data() == nullptr) return std::nullopt;
+  const VkDeviceSize size = (frame.lent.size() + align - 1) / align * align;
+  if (reinterpret_cast<std::uintptr_t>(frame.lent.data()) % align != 0 ||
+      frame.lent_mapped < size) {
+    return std::nullopt;
+  }
+  // Only read: the copy's source.
+  void* pointer = const_cast<std::uint8_t*>(frame.lent.data());
+  VkDevice device = gpu_->device();
+  VkMemoryHostPointerPropertiesEXT pointer_types{
+      VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
+  if (host_pointer_properties_(device, kHost, pointer, &pointer_types) != VK_SUCCESS) {
+    return std::nullopt;
+  }
+  VkExternalMemoryBufferCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO};
+  external.handleTypes = kHost;
+  VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+  info.pNext = &external;
+  info.size = size;
+  info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  engine::render::GpuBuffer buffer;
+  if (vkCreateBuffer(device, &info, nullptr, &buffer.buffer) != VK_SUCCESS) return std::nullopt;
+  VkMemoryRequirements req;
+  vkGetBufferMemoryRequirements(device, buffer.buffer, &req);
+  const std::uint32_t type =
+      gpu_->memory_type(req.memoryTypeBits & pointer_types.memoryTypeBits, 0);
+  VkImportMemoryHostPointerInfoEXT import{VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT};
+  import.handleType = kHost;
+  import.pHostPointer = pointer;
+  VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  alloc.pNext = &import;
+  alloc.allocationSize = size;
+  alloc.memoryTypeIndex = type;
+  if (type == UINT32_MAX || req.size > size ||
+      vkAllocateMemory(device, &alloc, nullptr, &buffer.memory) != VK_SUCCESS ||
+      vkBindBufferMemory(device, buffer.buffer, buffer.memory, 0) != VK_SUCCESS) {
+    buffer.destroy(device);
+    return std::nullopt;
+  }
+  buffer.size = size;
+  return buffer;
 }
 
 SharedCaptureTexture::SharedCaptureTexture(std::shared_ptr<CaptureDevice> device, std::uint32_t w,
@@ -448,8 +513,12 @@ bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step:
   if (auto ok = s.device->upload(f, s.texture->slot(*slot)); !ok) {
     return tl::unexpected(ok.error());
   }
-  const auto before = std::exchange(s.pending, PendingFrame{s.texture, *slot});
-  return before ? announce(s, *before) : Step::Continue;
+  const bool borrows = s.texture->slot(*slot).borrowed.buffer != VK_NULL_HANDLE;
+  if (const auto before = std::exchange(s.pending, PendingFrame{s.texture, *slot})) {
+    if (auto step = announce(s, *before); ends(step)) return step;
+  }
+  // A copy from the grabbed image itself ends before the next grab overwrites that image.
+  return borrows ? announce_pending(s) : Step::Continue;
 }
 
 // One grabbed frame: into the texture of its size, where each slot learns what it lacks.

@@ -3,7 +3,8 @@
 // copies them on a Vulkan device of its own into memory that the renderer imports, and announces
 // each frame on the panel's channel. A frame is handed over only once its copy has finished, into
 // one of a few slots the renderer is not reading, so no half-written frame is ever shown; the
-// worker grabs the next frame while the GPU copies the last one. A frame that finds every slot
+// worker grabs the next frame while the GPU copies the last one (unless the device copies straight
+// from the grabbed image, which the next grab overwrites). A frame that finds every slot
 // taken waits for the renderer to hand one back, so no change is lost. A worker ends when its
 // panel's channel is dropped, when it is stopped, or when its source goes away.
 
@@ -71,6 +72,8 @@ class SharedCaptureTexture {
     // The pixels on their way into the image, laid out as the image is; written only while no
     // copy from them is pending (`copying`, until `copied` signals).
     engine::render::GpuBuffer staging;
+    // Or the grabbed image itself, imported for the copy, which ends before the next grab.
+    engine::render::GpuBuffer borrowed;
     VkCommandBuffer commands = VK_NULL_HANDLE;
     VkFence copied = VK_NULL_HANDLE;
     bool copying = false;

@@ -131,7 +131,12 @@ void observe_open_launcher(Trigger<data::OpenAppLauncherTrigger>, World& world) 
   }
   spawn_edit_button(b, shown.size());
   lowest = std::min(lowest, web_app_slot(shown.size()).y);
-  spawn_close_button(b, std::min(lowest - 0.075f, -0.165f));
+  const float close_y = std::min(lowest - 0.075f, -0.165f);
+  spawn_close_button(b, close_y);
+  PanelBounds bounds;
+  for (std::size_t i = 0; i <= shown.size(); ++i) bounds.include(web_app_slot(i));
+  bounds.include({0, close_y});
+  spawn_click_backing(world, root, bounds);
   auto& state = world.resource_mut<AppLauncherState>();
   state.is_open = true;
   state.root = root;

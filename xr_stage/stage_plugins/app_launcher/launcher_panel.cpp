@@ -88,4 +88,19 @@ ButtonMeshes add_button_meshes(engine::ecs::World& world) {
       launcher_material(world, engine::render::Color::rgba(0.28f, 0.32f, 0.42f, 0.7f), {}, true)};
 }
 
+void spawn_click_backing(engine::ecs::World& world, engine::ecs::Entity root, PanelBounds bounds) {
+  // A grown tile with its label below reaches about 0.05 m from its centre.
+  constexpr float kMargin = 0.06f;
+  // Outer slots are bent nearer the camera, so the flat plate must reach a little wider to
+  // stay behind them as the camera sees them.
+  constexpr float kBendAllowance = 1.02f;
+  const glm::vec2 size = (bounds.high - bounds.low + 2.0f * kMargin) * kBendAllowance;
+  const glm::vec2 centre = (bounds.low + bounds.high) * 0.5f;
+  world.commands().spawn(
+      engine::mesh::Mesh3d{add_launcher_mesh(world, engine::mesh::rectangle(size.x, size.y))},
+      launcher_material(world, engine::render::Color::rgba(0, 0, 0, 0), {}, true),
+      Transform::from_xyz(centre.x, centre.y, -0.002f), engine::render::Visibility::Visible,
+      engine::ecs::Parent(root));
+}
+
 }  // namespace xr_stage::stage_plugins::app_launcher

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/vec2.hpp>
 
 #include "engine/app/frame_demand.h"
@@ -224,5 +225,20 @@ void spawn_launcher_button(engine::ecs::World& world, engine::ecs::Entity root,
       engine::transform::Transform::from_xyz(0, 0, 0.004f), engine::render::Visibility::Inherited,
       engine::picking::Pickable::ignore(), engine::ecs::Parent(e));
 }
+
+/// The flat box of a panel's slot and button centres, grown by `spawn_click_backing`.
+struct PanelBounds {
+  glm::vec2 low{0.0f};
+  glm::vec2 high{0.0f};
+  void include(glm::vec2 centre) {
+    low = glm::min(low, centre);
+    high = glm::max(high, centre);
+  }
+};
+
+/// A see-through plate just behind the panel's slots, covering `bounds` with room for grown
+/// tiles and their labels, so a click between tiles stays on the panel and never reaches what
+/// lies behind it.
+void spawn_click_backing(engine::ecs::World& world, engine::ecs::Entity root, PanelBounds bounds);
 
 }  // namespace xr_stage::stage_plugins::app_launcher

@@ -204,6 +204,11 @@ void observe_open_launcher(Trigger<data::OpenLinuxAppLauncherTrigger>, World& wo
         world, root, look, kButtonX, y, next ? enabled_inner : disabled_inner,
         app_icons::ChromeIcon::Forward, next ? Color::white() : disabled_icon, next, on_next_click);
   }
+  panel::PanelBounds bounds;
+  for (std::size_t at = first; at < last; ++at) bounds.include(page_slot(at - first));
+  bounds.include({pages >= 2 ? -kButtonX : 0.0f, y});
+  bounds.include({pages >= 2 ? kButtonX : 0.0f, y});
+  panel::spawn_click_backing(world, root, bounds);
   auto& open = world.resource_mut<LinuxAppLauncherState>();
   open.is_open = true;
   open.root = root;

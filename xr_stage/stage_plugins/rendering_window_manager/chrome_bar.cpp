@@ -21,6 +21,7 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/app_icons/chrome_icon.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/chrome_behaviour.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_label.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/log.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
@@ -56,22 +57,26 @@ void shape_bar(World& world, Entity bar, const data::VideoRendererInfo& info, fl
   if (auto* t = world.get_mut<Transform>(bar)) t->translation.y = m.y;
 }
 
-// The button an event is about: the entity itself, or the button its icon sits on.
-std::optional<Entity> event_button(World& world, Entity e) {
-  if (world.has<RenderingChromeButton>(e)) return e;
-  if (const auto parent = world.parent_of(e); parent && world.has<RenderingChromeButton>(*parent)) {
-    return parent;
-  }
-  return std::nullopt;
-}
+// What a monitor or window panel's bar keeps the shared chrome state in.
+struct PanelChrome : chrome_behaviour::ChromeKind<RenderingChromeBar, RenderingChromeButton,
+                                                  RenderingChromeBarChild, RenderingMiniNotch> {
+  static constexpr auto bar_panel = &Bar::panel;
+  static constexpr auto target = &Bar::target_expansion;
+  static constexpr auto linger = &Bar::hold_timer;
+  static constexpr auto rest_look = &Bar::normal_material;
+  static constexpr auto grab_look = &Bar::grab_material;
+  static constexpr auto button_panel = &Button::panel;
+  static constexpr auto hover_target = &Button::target_scale;
+  static constexpr auto hover_scale = &Button::scale;
 
-void set_visibility(World& world, Entity e, Visibility v) {
-  if (auto* current = world.get_mut<Visibility>(e)) {
-    *current = v;
-  } else {
-    world.commands().entity(e).insert(v);
+  static bool has_panel(const World& world, Entity panel) {
+    return world.has<data::VideoRendererInfo>(panel);
   }
-}
+  static void shape_bar(World& world, Entity bar, Entity panel, float expansion) {
+    const data::VideoRendererInfo info = *world.get<data::VideoRendererInfo>(panel);
+    rendering_window_manager::shape_bar(world, bar, info, expansion);
+  }
+};
 
 // Title and buttons wait on the curve at scale 0 until the bar grows.
 Transform hidden_on_curve(glm::vec3 base, float width, float curvature) {
@@ -91,20 +96,6 @@ void add_label(World& world, Entity e, ChromeLabel label) {
 }
 
 // ---- observers on the bar ----
-
-void on_rendering_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& world) {
-  auto* bar = world.get_mut<RenderingChromeBar>(t.target());
-  if (!bar) return;
-  bar->hovered = true;
-  show_chrome_bar_hover(world, t.target(), bar->panel, bar->hover_material);
-}
-
-void on_rendering_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
-  auto* bar = world.get_mut<RenderingChromeBar>(t.target());
-  if (!bar) return;
-  bar->hovered = false;
-  show_chrome_bar_hover(world, t.target(), bar->panel, bar->normal_material);
-}
 
 // The point where the ray meets the plane through `b` that faces the ray's origin.
 glm::vec3 grab_point_on_plane(const engine::render::Ray3d& ray, glm::vec3 b) {
@@ -153,36 +144,12 @@ void on_rendering_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& wo
   if (start_bar_drag(world, t.event(), bar_entity, panel, *drag)) drag->is_rendering_window = true;
 }
 
-void on_rendering_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
-  const auto* bar = world.get<RenderingChromeBar>(t.target());
-  if (!bar) return;
-  end_bar_drag(world, bar->panel);
-}
-
 // A click on the bar is the end of a grab, not a click into the captured window below it.
 void on_rendering_chrome_bar_click(Trigger<Pointer<picking::Click>> t, World&) {
   t.propagate(false);
 }
 
 // ---- observers on the buttons ----
-
-void on_rendering_chrome_btn_over(Trigger<Pointer<picking::Over>> t, World& world) {
-  const auto button = event_button(world, t.original_target());
-  if (!button) return;
-  auto* b = world.get_mut<RenderingChromeButton>(*button);
-  b->target_scale = kChromeButtonHoverScale;
-  const Entity panel = b->panel;
-  for (auto [e, bar] : world.query<RenderingChromeBar>()) {
-    if (bar.panel != panel) continue;
-    bar.hovered = true;
-    bar.hold_timer = kChromeLingerSeconds;
-  }
-}
-
-void on_rendering_chrome_btn_out(Trigger<Pointer<picking::Out>> t, World& world) {
-  const auto button = event_button(world, t.original_target());
-  if (button) world.get_mut<RenderingChromeButton>(*button)->target_scale = 1.0f;
-}
 
 // A press on a button never reaches the bar, so it grabs nothing.
 void on_rendering_chrome_btn_press(Trigger<Pointer<picking::Press>> t, World&) {
@@ -212,9 +179,10 @@ void step_panel_curvature(World& world, Entity panel) {
 
 void on_rendering_chrome_btn_click(Trigger<Pointer<picking::Click>> t, World& world) {
   t.propagate(false);
-  const auto button = event_button(world, t.original_target());
+  const auto* button =
+      world.get<RenderingChromeButton>(chrome_behaviour::event_button<PanelChrome>(t, world));
   if (!button) return;
-  const auto b = *world.get<RenderingChromeButton>(*button);
+  const auto b = *button;
   if (b.is_close) {
     close_panel(world, b.panel);
   } else {
@@ -223,71 +191,6 @@ void on_rendering_chrome_btn_click(Trigger<Pointer<picking::Click>> t, World& wo
 }
 
 // ---- systems ----
-
-// Grows a bar while it is hovered or its panel grabbed, and shrinks it after the hold time.
-void animate_rendering_chrome_bar_expansion(World& world) {
-  std::vector<Entity> bars;
-  for (auto [e, bar] : world.query<const RenderingChromeBar>()) bars.push_back(e);
-  for (const Entity e : bars) {
-    auto bar = *world.get<RenderingChromeBar>(e);
-    const auto* info = world.get<data::VideoRendererInfo>(bar.panel);
-    if (!info) continue;
-    const bool held = bar.hovered || chrome_panel_grabbed(world, bar.panel);
-    const bool moving =
-        step_chrome_bar(world, bar.expansion, bar.target_expansion, bar.hold_timer, held);
-    *world.get_mut<RenderingChromeBar>(e) = bar;
-    if (!moving) continue;
-    const float expansion = std::clamp(bar.expansion, 0.0f, 1.0f);
-    shape_bar(world, e, *info, expansion);
-    for (const Entity child :
-         std::vector<Entity>(world.children_of(e).begin(), world.children_of(e).end())) {
-      if (world.has<RenderingChromeBarChild>(child)) {
-        const auto* button = world.get<RenderingChromeButton>(child);
-        const float s = chrome_child_scale(expansion, button ? button->scale : 1.0f);
-        if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(s);
-        set_visibility(world, child, chrome_child_visibility(expansion));
-      }
-      if (world.has<RenderingMiniNotch>(child)) {
-        set_visibility(world, child, chrome_notch_visibility(expansion));
-      }
-    }
-  }
-}
-
-// Eases each button towards its hover scale.
-void animate_rendering_chrome_button_hover(World& world) {
-  const float dt = chrome_frame_seconds(world);
-  std::vector<Entity> buttons;
-  for (auto [e, b] : world.query<const RenderingChromeButton>()) buttons.push_back(e);
-  for (const Entity e : buttons) {
-    auto* b = world.get_mut<RenderingChromeButton>(e);
-    if (std::fabs(b->target_scale - b->scale) <= 0.001f) continue;
-    engine::app::request_next_frame(world);
-    b->scale = ease_chrome_button(b->scale, b->target_scale, dt);
-    const float scale = b->scale;
-    const auto parent = world.parent_of(e);
-    const auto* bar = parent ? world.get<RenderingChromeBar>(*parent) : nullptr;
-    if (!bar || bar->expansion < kChromeChildExpansion) continue;
-    if (auto* t = world.get_mut<Transform>(e)) t->scale = glm::vec3(scale * bar->expansion);
-  }
-}
-
-// Gives the grabbed panel's bar the grab look and takes it back when the grab ends.
-void update_rendering_chrome_bar_drag_state(World& world) {
-  const auto* state = world.get_resource<data::AppState>();
-  if (!state) return;
-  const auto grabbed = state->grabbed_panel;
-  std::vector<std::pair<Entity, engine::assets::Handle<engine::render::StandardMaterial>>> changes;
-  for (auto [e, bar, material] :
-       world.query<const RenderingChromeBar,
-                   const engine::render::MeshMaterial3d<engine::render::StandardMaterial>>()) {
-    if (auto look = chrome_grab_look(grabbed == bar.panel, material.handle, bar.grab_material,
-                                     bar.normal_material)) {
-      changes.push_back({e, *look});
-    }
-  }
-  for (const auto& [e, material] : changes) set_chrome_material(world, e, material);
-}
 
 // Follows a panel's new size or curvature with its bar, title and buttons.
 void update_rendering_chrome_bar_curvature(World& world) {
@@ -482,9 +385,9 @@ void spawn_chrome_bar_parts(World& world, Entity bar, Entity panel,
   auto commands = world.commands();
   commands.entity(bar)
       .observe(on_rendering_chrome_bar_press)
-      .observe(on_rendering_chrome_bar_release)
-      .observe(on_rendering_chrome_bar_over)
-      .observe(on_rendering_chrome_bar_out)
+      .observe(chrome_behaviour::on_bar_release<PanelChrome>)
+      .observe(chrome_behaviour::on_bar_over<PanelChrome>)
+      .observe(chrome_behaviour::on_bar_out<PanelChrome>)
       .observe(on_rendering_chrome_bar_click);
 
   const Entity notch =
@@ -538,17 +441,17 @@ void spawn_chrome_bar_parts(World& world, Entity bar, Entity panel,
                    Transform::from_xyz(0, 0, 0.002f * s), engine::picking::Pickable::ignore(),
                    engine::ecs::Parent(button));
     commands.entity(button)
-        .observe(on_rendering_chrome_btn_over)
-        .observe(on_rendering_chrome_btn_out)
+        .observe(chrome_behaviour::on_button_over<PanelChrome>)
+        .observe(chrome_behaviour::on_button_out<PanelChrome>)
         .observe(on_rendering_chrome_btn_click)
         .observe(on_rendering_chrome_btn_press);
   }
 }
 
 void add_chrome_bar_systems(engine::app::App& app) {
-  app.add_systems(engine::app::Update, animate_rendering_chrome_bar_expansion,
-                  animate_rendering_chrome_button_hover,
-                  engine::app::system(update_rendering_chrome_bar_drag_state)
+  app.add_systems(engine::app::Update, chrome_behaviour::animate_bar_expansion<PanelChrome>,
+                  chrome_behaviour::animate_button_hover<PanelChrome>,
+                  engine::app::system(chrome_behaviour::update_bar_grab_look<PanelChrome>)
                       .run_if(engine::app::resource_changed<data::AppState>()),
                   update_rendering_chrome_bar_curvature);
 }

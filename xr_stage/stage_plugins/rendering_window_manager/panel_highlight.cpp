@@ -13,18 +13,18 @@
 #include "shared/persistent_store/persistent.h"
 #include "xr_stage/data/app_settings.h"
 #include "xr_stage/data/app_state.h"
+#include "xr_stage/data/web_window_root.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_geometry.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/rendering_window_manager.h"
-#include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
 
+using data::WebWindowRoot;
 using engine::ecs::With;
 using engine::ecs::World;
 using engine::render::Color;
 using engine::transform::Transform;
-using web_window_manager::WebWindowRoot;
 
 // CSS "green".
 constexpr Color kOutline = Color::rgba(0.0f, 128.0f / 255.0f, 0.0f, 1.0f);

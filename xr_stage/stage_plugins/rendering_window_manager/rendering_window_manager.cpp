@@ -21,10 +21,11 @@
 #include "xr_stage/data/ar_space_device.h"
 #include "xr_stage/data/basic_mode_curvature.h"
 #include "xr_stage/data/basic_mode_gap.h"
+#include "xr_stage/data/input_controllable_entity.h"
+#include "xr_stage/data/web_window_root.h"
 #include "xr_stage/data/window_placement.h"
 #include "xr_stage/gpu_capture/gpu_capture.h"
 #include "xr_stage/gpu_capture/platform/capture_target_resolution.h"
-#include "xr_stage/stage_plugins/input_controller/input_controllable_entity.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/camera_fov.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/display_setups.h"
@@ -35,12 +36,12 @@
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_highlight.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/panel_pointer_input.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/window_input_forwarding.h"
-#include "xr_stage/stage_plugins/web_window_manager/web_window_manager.h"
 
 namespace xr_stage::stage_plugins::rendering_window_manager {
 namespace {
 
 using common_kox::data::RenderingWindow;
+using data::WebWindowRoot;
 using engine::assets::Assets;
 using engine::ecs::Entity;
 using engine::ecs::Trigger;
@@ -48,7 +49,6 @@ using engine::ecs::World;
 using engine::render::Color;
 using engine::render::StandardMaterial;
 using engine::transform::Transform;
-using web_window_manager::WebWindowRoot;
 
 // The placeholder a panel shows until its capture fills the image.
 constexpr Color kPlaceholder = Color::rgba(0.05f, 0.06f, 0.08f, 1.0f);
@@ -144,9 +144,9 @@ Entity spawn_rendering_window(World& world, const Transform& transform, WindowCa
   const float s = chrome_scale(width);
   auto commands = world.commands();
   const auto mesh = capture.info.mesh;
-  auto panel = commands.spawn(engine::mesh::Mesh3d{mesh}, transform,
-                              input_controller::InputControllableEntity{}, GpuVideoRenderer{},
-                              std::move(capture.info));
+  auto panel =
+      commands.spawn(engine::mesh::Mesh3d{mesh}, transform, data::InputControllableEntity{},
+                     GpuVideoRenderer{}, std::move(capture.info));
   if (capture.material) {
     panel.insert(engine::render::MeshMaterial3d<StandardMaterial>{capture.material});
   }

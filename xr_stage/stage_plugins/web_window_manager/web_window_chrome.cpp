@@ -18,6 +18,7 @@
 #include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/stage_plugins/browser_panel/browser_panel.h"
+#include "xr_stage/stage_plugins/rendering_window_manager/chrome_behaviour.h"
 #include "xr_stage/stage_plugins/web_window_manager/log.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_panel_mesh.h"
 #include "xr_stage/stage_plugins/web_window_manager/web_window_parts.h"
@@ -37,12 +38,6 @@ using engine::render::Visibility;
 using engine::transform::Transform;
 namespace picking = engine::picking;
 
-using rendering_window_manager::chrome_child_scale;
-using rendering_window_manager::chrome_frame_seconds;
-using rendering_window_manager::chrome_panel_grabbed;
-using rendering_window_manager::kChromeButtonHoverScale;
-using rendering_window_manager::kChromeLingerSeconds;
-
 void replace_mesh(World& world, const engine::assets::Handle<Mesh>& handle, Mesh mesh) {
   auto* meshes = world.get_resource_mut<Assets<Mesh>>();
   if (!meshes) return;
@@ -60,34 +55,27 @@ void shape_bar(World& world, Entity bar, const WebWindowRoot& root, float e) {
   if (auto* t = world.get_mut<Transform>(bar)) t->translation.y = -m.y;
 }
 
-void set_visibility(World& world, Entity e, Visibility v) {
-  if (auto* current = world.get_mut<Visibility>(e)) *current = v;
-}
+// What a web window's bar keeps the shared chrome state in.
+struct WebChrome
+    : rendering_window_manager::chrome_behaviour::ChromeKind<WebChromeBar, WebChromeButton,
+                                                             ChromeBarChild, ChromeMiniNotch> {
+  static constexpr auto bar_panel = &Bar::root;
+  static constexpr auto target = &Bar::expansion_target;
+  static constexpr auto linger = &Bar::linger;
+  static constexpr auto rest_look = &Bar::idle_material;
+  static constexpr auto grab_look = &Bar::active_material;
+  static constexpr auto button_panel = &Button::root;
+  static constexpr auto hover_target = &Button::hover_target;
+  static constexpr auto hover_scale = &Button::hover_scale;
 
-// The share of its size a bar child has at the bar's expansion: none while collapsed. The hover
-// animation scales by it too, so that it never shows a button of a collapsed bar.
-float bar_child_scale(const World& world, Entity root_entity) {
-  const auto* root = world.get<WebWindowRoot>(root_entity);
-  const auto* bar = root ? world.get<WebChromeBar>(root->chrome_bar) : nullptr;
-  return bar ? chrome_child_scale(bar->expansion) : 1.0f;
-}
+  static bool has_panel(const World& world, Entity root) { return world.has<WebWindowRoot>(root); }
+  static void shape_bar(World& world, Entity bar, Entity root_entity, float expansion) {
+    const WebWindowRoot root = *world.get<WebWindowRoot>(root_entity);
+    web_window_manager::shape_bar(world, bar, root, expansion);
+  }
+};
 
 // ---- the bar ----
-
-void on_chrome_bar_over(Trigger<Pointer<picking::Over>> t, World& world) {
-  auto* bar = world.get_mut<WebChromeBar>(t.target());
-  if (!bar) return;
-  bar->hovered = true;
-  rendering_window_manager::show_chrome_bar_hover(world, t.target(), bar->root,
-                                                  bar->hover_material);
-}
-
-void on_chrome_bar_out(Trigger<Pointer<picking::Out>> t, World& world) {
-  auto* bar = world.get_mut<WebChromeBar>(t.target());
-  if (!bar) return;
-  bar->hovered = false;
-  rendering_window_manager::show_chrome_bar_hover(world, t.target(), bar->root, bar->idle_material);
-}
 
 void on_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& world) {
   const auto* bar = world.get<WebChromeBar>(t.target());
@@ -105,29 +93,7 @@ void on_chrome_bar_press(Trigger<Pointer<picking::Press>> t, World& world) {
   }
 }
 
-void on_chrome_bar_release(Trigger<Pointer<picking::Release>> t, World& world) {
-  const auto* bar = world.get<WebChromeBar>(t.target());
-  if (!bar) return;
-  rendering_window_manager::end_bar_drag(world, bar->root);
-}
-
 // ---- the buttons ----
-
-void on_chrome_btn_over(Trigger<Pointer<picking::Over>> t, World& world) {
-  auto* button = world.get_mut<WebChromeButton>(t.target());
-  if (!button) return;
-  button->hover_target = kChromeButtonHoverScale;
-  const auto* root = world.get<WebWindowRoot>(button->root);
-  if (!root) return;
-  if (auto* bar = world.get_mut<WebChromeBar>(root->chrome_bar)) {
-    bar->hovered = true;
-    bar->linger = kChromeLingerSeconds;
-  }
-}
-
-void on_chrome_btn_out(Trigger<Pointer<picking::Out>> t, World& world) {
-  if (auto* button = world.get_mut<WebChromeButton>(t.target())) button->hover_target = 1.0f;
-}
 
 void on_chrome_btn_press(Trigger<Pointer<picking::Press>> t, World& world) {
   clear_focused_webview(world);
@@ -207,76 +173,29 @@ void rebuild_web_window_meshes(World& world, const WebWindowRoot& root) {
 void attach_bar_observers(engine::ecs::Commands& commands, Entity bar) {
   commands.entity(bar)
       .observe(on_chrome_bar_press)
-      .observe(on_chrome_bar_release)
-      .observe(on_chrome_bar_over)
-      .observe(on_chrome_bar_out);
+      .observe(rendering_window_manager::chrome_behaviour::on_bar_release<WebChrome>)
+      .observe(rendering_window_manager::chrome_behaviour::on_bar_over<WebChrome>)
+      .observe(rendering_window_manager::chrome_behaviour::on_bar_out<WebChrome>);
 }
 
 void attach_button_observers(engine::ecs::Commands& commands, Entity button) {
   commands.entity(button)
-      .observe(on_chrome_btn_over)
-      .observe(on_chrome_btn_out)
+      .observe(rendering_window_manager::chrome_behaviour::on_button_over<WebChrome>)
+      .observe(rendering_window_manager::chrome_behaviour::on_button_out<WebChrome>)
       .observe(on_chrome_btn_click)
       .observe(on_chrome_btn_press);
 }
 
 void animate_chrome_button_hover(World& world) {
-  const float dt = chrome_frame_seconds(world);
-  std::vector<std::pair<Entity, float>> scales;
-  for (auto [e, button] : world.query<WebChromeButton>()) {
-    if (std::fabs(button.hover_target - button.hover_scale) > 0.001f) {
-      engine::app::request_next_frame(world);
-    }
-    button.hover_scale =
-        rendering_window_manager::ease_chrome_button(button.hover_scale, button.hover_target, dt);
-    scales.push_back({e, button.hover_scale * bar_child_scale(world, button.root)});
-  }
-  for (const auto& [e, s] : scales) {
-    if (auto* t = world.get_mut<Transform>(e)) t->scale = glm::vec3(s);
-  }
+  rendering_window_manager::chrome_behaviour::animate_button_hover<WebChrome>(world);
 }
 
 void animate_chrome_bar_expansion(World& world) {
-  std::vector<std::pair<Entity, float>> changed;
-  for (auto [e, bar] : world.query<WebChromeBar>()) {
-    if (!world.has<WebWindowRoot>(bar.root)) continue;
-    const bool held = bar.hovered || chrome_panel_grabbed(world, bar.root);
-    const bool moving = rendering_window_manager::step_chrome_bar(
-        world, bar.expansion, bar.expansion_target, bar.linger, held);
-    if (!moving) continue;
-    changed.push_back({e, std::clamp(bar.expansion, 0.0f, 1.0f)});
-  }
-  for (const auto& [bar_entity, e] : changed) {
-    const Entity root_entity = world.get<WebChromeBar>(bar_entity)->root;
-    const WebWindowRoot root = *world.get<WebWindowRoot>(root_entity);
-    shape_bar(world, bar_entity, root, e);
-    for (const Entity child : world.children_of(bar_entity)) {
-      if (world.has<ChromeBarChild>(child)) {
-        const auto* button = world.get<WebChromeButton>(child);
-        const float scale = chrome_child_scale(e, button ? button->hover_scale : 1.0f);
-        set_visibility(world, child, rendering_window_manager::chrome_child_visibility(e));
-        if (auto* t = world.get_mut<Transform>(child)) t->scale = glm::vec3(scale);
-      }
-      if (world.has<ChromeMiniNotch>(child)) {
-        set_visibility(world, child, rendering_window_manager::chrome_notch_visibility(e));
-      }
-    }
-  }
+  rendering_window_manager::chrome_behaviour::animate_bar_expansion<WebChrome>(world);
 }
 
 void update_chrome_bar_drag_state(World& world) {
-  if (!world.resource_changed<data::AppState>()) return;
-  const auto* state = world.get_resource<data::AppState>();
-  std::vector<std::pair<Entity, StandardMaterialHandle>> looks;
-  for (auto [e, bar, material] :
-       world.query<const WebChromeBar, const MeshMaterial3d<StandardMaterial>>()) {
-    const bool grabbed = state && state->grabbed_panel == bar.root;
-    if (auto look = rendering_window_manager::chrome_grab_look(
-            grabbed, material.handle, bar.active_material, bar.idle_material)) {
-      looks.push_back({e, *look});
-    }
-  }
-  for (const auto& [e, m] : looks) rendering_window_manager::set_chrome_material(world, e, m);
+  rendering_window_manager::chrome_behaviour::update_bar_grab_look<WebChrome>(world);
 }
 
 void update_chrome_bar_curvature(World& world) {

@@ -18,31 +18,14 @@
 #include "engine/render/material.h"
 #include "engine/transform/transform.h"
 #include "xr_stage/data/app_settings.h"
+#include "xr_stage/data/web_window_root.h"
 #include "xr_stage/stage_plugins/rendering_window_manager/chrome_bar.h"
 
 namespace xr_stage::stage_plugins::web_window_manager {
 
+using data::WebWindowRoot;
 using rendering_window_manager::ChromeAnchor;
 using StandardMaterialHandle = engine::assets::Handle<engine::render::StandardMaterial>;
-
-/// The root of one web-app window: its app, page, parts and size. The window faces the camera
-/// with its local +z (no half turn, unlike monitor panels).
-struct WebWindowRoot {
-  data::WebAppDefinition app;
-  std::string current_url;
-  std::string current_title;
-  engine::assets::Handle<engine::mesh::Mesh> surface_mesh;
-  engine::assets::Handle<engine::mesh::Mesh> border_mesh;
-  engine::assets::Handle<engine::mesh::Mesh> bar_mesh;
-  engine::ecs::Entity surface = engine::ecs::Entity::placeholder();
-  engine::ecs::Entity border = engine::ecs::Entity::placeholder();
-  engine::ecs::Entity chrome_bar = engine::ecs::Entity::placeholder();
-  /// World units.
-  float width = 0.0f;
-  float height = 0.0f;
-  /// The fraction of a half circle the width is bent through, 0 to 1.
-  float curvature = 0.0f;
-};
 
 /// The browser surface of a window.
 struct WebviewWindowSurface {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/window/window.h"
 #include "platform/fake/fake_desktop_windows.h"
 #include "platform/processes.h"
 #include "shared/test_support/eventually.h"
@@ -18,6 +19,7 @@
 #include "shared/test_support/scoped_facility.h"
 #include "shared/test_support/temp_folder.h"
 #include "shared/test_support/xvfb_server.h"
+#include "xr_stage/data/app_state.h"
 #include "xr_stage/data/app_triggers.h"
 #include "xr_stage/data/video_renderer_info.h"
 #include "xr_stage/testing/panel_test_app.h"
@@ -157,6 +159,34 @@ TEST_F(WindowsAppsTest, an_open_minimised_window_is_restored_focused_and_opened_
                        "info|Activating app window in AR: 'Notes - Editor' "
                        "(HWND: 0x100000042, 100x100)"));
   EXPECT_TRUE(app.world().resource<LaunchWatchers>().running.empty());
+}
+
+TEST_F(WindowsAppsTest, the_ar_space_takes_the_focus_back_until_a_lock_or_the_pointer_leaves) {
+  Sleeper owner;
+  desktop->add_window(window(0x42, owner.pid(), "Notes - Editor"));
+  catalog({{"Editor", std::nullopt, std::nullopt, std::nullopt, U'E'}});
+  app.init_resource<data::AppCursorLockState>();
+  engine::window::Window ar_window;
+  ar_window.physical_cursor_position = glm::dvec2(400, 300);
+  const auto ar = app.world().spawn(ar_window, engine::window::PrimaryWindow{});
+  auto& shown = *app.world().get_mut<engine::window::Window>(ar);
+  const auto loses_focus_and_gets_it_back = [&] {
+    shown.focused = false;  // the activated window took it
+    app.update();
+    return shown.focused;
+  };
+  EXPECT_FALSE(loses_focus_and_gets_it_back());  // nothing launched yet: the focus is the user's
+  launch(0);
+  EXPECT_TRUE(loses_focus_and_gets_it_back());
+  EXPECT_TRUE(loses_focus_and_gets_it_back());  // and again, as long as it is needed
+  app.world().resource_mut<data::AppCursorLockState>().active = true;
+  EXPECT_FALSE(loses_focus_and_gets_it_back());  // the lock hands keys to the window itself
+  app.world().resource_mut<data::AppCursorLockState>().active = false;
+  EXPECT_FALSE(loses_focus_and_gets_it_back());
+
+  launch(0);
+  shown.physical_cursor_position.reset();  // the user went to the desktop
+  EXPECT_FALSE(loses_focus_and_gets_it_back());
 }
 
 TEST_F(WindowsAppsTest, a_started_program_is_caught_by_its_process_when_its_window_appears) {

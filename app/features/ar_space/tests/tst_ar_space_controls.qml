@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtTest
 import OrvelXr
 
-// The move pad's buttons count while held, and the layout previews draw their monitors.
+// The move pad's buttons count while held.
 Item {
     id: root
     width: 400
@@ -18,20 +18,6 @@ Item {
     SignalSpy { id: downs; target: move; signalName: "pressedDown" }
     SignalSpy { id: ups; target: move; signalName: "releasedUp" }
 
-    DisplayPreview {
-        id: grid
-        x: 100
-        y: 10
-        rows: 2
-        columns: 2
-    }
-    DisplayPreview {
-        id: curved
-        x: 100
-        y: 150
-        ultrawide: true
-    }
-
     TestCase {
         name: "ArSpaceControls"
         when: windowShown
@@ -42,12 +28,6 @@ Item {
             compare(ups.count, 0)
             mouseRelease(move, 18, 18)
             compare(ups.count, 1)
-        }
-
-        function test_previews_take_their_boxes() {
-            compare(grid.implicitWidth, 150)
-            compare(curved.implicitWidth, 210)
-            compare(grid.implicitHeight, 100)
         }
     }
 }

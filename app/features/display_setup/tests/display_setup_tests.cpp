@@ -3,12 +3,12 @@
 // and the screens saved as pictures.
 #include <gtest/gtest.h>
 
+#include "app/common/remove_all_controller.h"
+#include "app/common/resolution_picker_controller.h"
 #include "app/features/display_setup/advanced_setup_controller.h"
 #include "app/features/display_setup/basic_setup_controller.h"
 #include "app/features/display_setup/monitor_items_controller.h"
 #include "app/features/display_setup/preview_geometry.h"
-#include "app/features/display_setup/remove_all_controller.h"
-#include "app/features/display_setup/resolution_picker_controller.h"
 #include "app/features/display_setup/saved_setups_controller.h"
 #include "app/features/display_setup/ultrawide_outline.h"
 #include "app/testing/page_window.h"
@@ -21,6 +21,8 @@ namespace {
 
 namespace server = ipc_messages::server_message;
 namespace window_type = common_kox::data::rendering_window_type;
+using app::common::RemoveAllController;
+using app::common::ResolutionPickerController;
 using app::testing::monitor;
 using app::testing::PageWindow;
 using app::testing::ScreenWorld;

@@ -85,7 +85,29 @@ TEST(GameModeScreens, the_gamepad_screen_without_a_driver_offers_the_install) {
   auto* body = screen.find("gamepadInstallBody");
   ASSERT_NE(body, nullptr);
   ASSERT_TRUE(DocumentWindow::until([&] { return body->isVisible(); }));
+  EXPECT_TRUE(screen.find("gamepadInstallText")
+                  ->property("text")
+                  .toString()
+                  .startsWith(QStringLiteral("This user may not open /dev/uinput")));
   EXPECT_TRUE(screen.save("game_mode_gamepad_install"));
+}
+
+TEST(GameModeScreens, the_gamepad_screen_says_when_the_uinput_node_is_missing) {
+  GamepadLinks links;
+  links.driverVersion = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+  links.driverNodeMissing = [] { return true; };
+  GamepadController pad(links);
+  DocumentWindow screen;
+  screen.context().setContextProperty("pad", &pad);
+  ASSERT_TRUE(screen.load(page("GamepadView { controller: pad }", 900, 500)));
+  auto* body = screen.find("gamepadInstallBody");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(DocumentWindow::until([&] { return body->isVisible(); }));
+  EXPECT_TRUE(screen.find("gamepadInstallText")
+                  ->property("text")
+                  .toString()
+                  .startsWith(QStringLiteral("There is no /dev/uinput on this system")));
+  EXPECT_TRUE(screen.save("game_mode_gamepad_no_uinput"));
 }
 
 TEST(GameModeScreens, the_connection_screen_follows_the_calibration) {

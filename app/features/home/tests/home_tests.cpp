@@ -41,7 +41,7 @@ const ArDevice kAir =
 const ArDevice kVirtual =
     device("virtual", "Virtual Device", adu::ArDeviceType(adu::ar_device::Virtual{}));
 
-TEST(RemoteAddress, takes_wifi_first_then_a_private_wired_address_else_none) {
+TEST(RemoteAddress, takes_wifi_then_private_then_any_other_address_then_loopback) {
   const InterfaceAddresses lo{"lo", false, true, true, {"127.0.0.1"}};
   const InterfaceAddresses wired{"eth0", false, true, false, {"192.168.1.20"}};
   const InterfaceAddresses wifi{"wlan0", true, true, false, {"10.0.0.7"}};
@@ -55,8 +55,10 @@ TEST(RemoteAddress, takes_wifi_first_then_a_private_wired_address_else_none) {
   const std::vector<Case> cases{
       {"Wi-Fi wins over wired", {lo, wired, wifi}, "10.0.0.7:4242"},
       {"a wired PC offers its LAN address", {lo, wired}, "192.168.1.20:4242"},
-      {"public and down interfaces do not count", {lo, public_only, down}, "0.0.0.0:4242"},
-      {"no interfaces", {}, "0.0.0.0:4242"},
+      {"a private address wins over a public one", {public_only, wired}, "192.168.1.20:4242"},
+      {"a public address still reaches the PC", {lo, public_only, down}, "203.0.113.5:4242"},
+      {"down interfaces do not count: loopback", {lo, down}, "127.0.0.1:4242"},
+      {"no interfaces", {}, "127.0.0.1:4242"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(remote_device_address(c.interfaces), QString::fromLatin1(c.address)) << c.what;

@@ -73,6 +73,10 @@ TEST(WebAppsStatus, the_first_row_that_holds_wins) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(webAppsStatus(c.state), c.status) << c.status.text.toStdString();
+  core::l10n::S::instance().preheat(QStringLiteral("de"));
+  EXPECT_EQ(webAppsStatus(cases.back().state).text, QStringLiteral("Installiert"));
+  EXPECT_EQ(webAppsStatus(cases[3].state).text, QStringLiteral("Update: v121.0"));
+  core::l10n::S::instance().preheat(QStringLiteral("en"));
 }
 
 class SettingsControllerTest : public ::testing::Test {

@@ -175,9 +175,11 @@ TEST_F(SettingsScreens, the_gpu_page_dims_the_compiler_group_for_vulkan_and_stor
   ASSERT_NE(screen.show("features/settings/RiRididGpuSettingsView.qml"), nullptr);
   auto* group = screen.find("compilerGroup");
   EXPECT_TRUE(screen.find("backend_auto")->property("selected").toBool());
-  EXPECT_TRUE(screen.find("compiler_fxc")->property("selected").toBool());
   EXPECT_DOUBLE_EQ(group->opacity(), 1.0);
-  // Direct3D 12 is Windows only: its rows are there, but cannot be chosen here.
+  // Direct3D 12 is Windows only: its rows are there, but cannot be chosen here, and neither
+  // compiler shows as the one in use.
+  EXPECT_FALSE(screen.find("compiler_fxc")->property("selected").toBool());
+  EXPECT_FALSE(screen.find("compiler_dxc")->property("selected").toBool());
   for (const char* row : {"backend_dx12", "compiler_fxc", "compiler_dxc"}) {
     EXPECT_FALSE(screen.find(row)->isEnabled()) << row;
     EXPECT_EQ(screen.find(row)->property("description").toString(),

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "app/common/display_selection_controller.h"
 #include "app/features/virtual_displays/add_virtual_displays_controller.h"
-#include "app/features/virtual_displays/display_selection_controller.h"
 #include "app/services/tests/locator_services.h"
 #include "app/testing/page_window.h"
 #include "app/testing/screen_world.h"

@@ -2,8 +2,8 @@
 // for, the default name, the choice stored for the glasses; both saved as pictures.
 #include <gtest/gtest.h>
 
+#include "app/common/display_selection_controller.h"
 #include "app/features/virtual_displays/add_virtual_displays_controller.h"
-#include "app/features/virtual_displays/display_selection_controller.h"
 #include "app/testing/page_window.h"
 #include "app/testing/screen_world.h"
 
@@ -13,6 +13,7 @@ namespace app::features::virtual_displays {
 namespace {
 
 namespace window_type = common_kox::data::rendering_window_type;
+using app::common::DisplaySelectionController;
 using app::testing::monitor;
 using app::testing::PageWindow;
 using app::testing::ScreenWorld;

@@ -164,6 +164,11 @@ QString VrVideoLobbyScreen::heading() const {
 }
 
 QString VrVideoLobbyScreen::headerSubtitle() const {
+  // The remote panel shows servers, not the library: its count line counts what it shows.
+  if (state_ && !settingsOpen() && state_->filter() == VrLobbyFilter::remoteServer) {
+    const auto n = state_->remoteServers().size();
+    return QString::number(n) + (n == 1 ? QStringLiteral(" server") : QStringLiteral(" servers"));
+  }
   if (!settingsOpen()) return {};
   return spatialMode_ ? QStringLiteral("IMU calibration, 3D scene field of view & panel distance")
                       : QStringLiteral("IMU calibration & head tracking axes");

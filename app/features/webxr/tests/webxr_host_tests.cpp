@@ -55,9 +55,14 @@ class WebXRHost : public ::testing::Test {
     sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
   }
   std::unique_ptr<WebXRHostController> make() {
-    return std::make_unique<WebXRHostController>(renderer, services::native::ArDevice{}, port);
+    return std::make_unique<WebXRHostController>(renderer, glasses, port);
   }
 
+  // Glasses that give a head pose (a default device is the virtual one, which gives none).
+  const services::native::ArDevice glasses{
+      "xreal-1", "XREAL Air 2 Pro",
+      "XREAL",   0x3318,
+      0x0432,    ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Xreal{})};
   QObject host;
   quint16 port = free_port();
   QUdpSocket sender;
@@ -155,6 +160,22 @@ TEST_F(WebXRHost, a_renderer_that_did_not_start_ends_the_link_too) {
   renderer->start_succeeds = true;
   EXPECT_TRUE(QCoro::waitFor(webxr->startGlassesServer([](auto) {})));
   EXPECT_EQ(renderer->starts.size(), 2u);
+}
+
+TEST_F(WebXRHost, the_virtual_device_starts_no_pose_server_and_says_why_at_once) {
+  services::native::ArDevice virtual_device{
+      "virtual_id",
+      "Virtual Device",
+      "Virtual",
+      0,
+      0,
+      ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Virtual{})};
+  WebXRHostController webxr(renderer, virtual_device, port);
+  const auto started = QCoro::waitFor(webxr.startGlassesServer([](auto) {}));
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().contains(QStringLiteral("virtual device gives no head pose")));
+  EXPECT_TRUE(renderer->starts.empty());
+  EXPECT_FALSE(webxr.serverActive());
 }
 
 TEST_F(WebXRHost, a_stop_while_off_stops_the_listener_only) {

@@ -41,7 +41,11 @@ TEST(WebXRScreen, an_entered_session_shows_the_active_dot_and_the_received_pose)
   const quint16 port = probe.localPort();
   probe.close();
   auto renderer = std::make_shared<app::testing::FakeGlassesRenderer>();
-  WebXRHostController webxr(renderer, services::native::ArDevice{}, port);
+  const services::native::ArDevice glasses{
+      "xreal-1", "XREAL Air 2 Pro",
+      "XREAL",   0x3318,
+      0x0432,    ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Xreal{})};
+  WebXRHostController webxr(renderer, glasses, port);
   DocumentWindow screen;
   screen.context().setContextProperty("webxr", &webxr);
   ASSERT_TRUE(screen.load(kPage));

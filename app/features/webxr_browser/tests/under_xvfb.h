@@ -33,8 +33,6 @@ inline void runOnOwnDisplay() {
        {"DISPLAY", server->display()},
        {"QT_QPA_PLATFORM", "xcb"},
        {"QT_QUICK_BACKEND", ""},
-       {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
-       {"QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist"},
        {"XDG_RUNTIME_DIR", (home / "runtime").string()},
        {"XDG_CONFIG_HOME", (home / "config").string()},
        {"XDG_DATA_HOME", (home / "data").string()},

@@ -347,12 +347,36 @@ TEST_F(WebxrBrowserStateTest, visits_are_recorded_outside_incognito_for_web_page
   browser->onTabLoadStop("0", QUrl("file:///tmp/x.html"));
   browser->onTabLoadStop("0", QUrl("about:blank"));
   ASSERT_EQ(browser->history().size(), 1u);
-  // The first tab keeps its label "Home", and so does its entry.
-  EXPECT_EQ(browser->history()[0].title, "Home");
   browser->setIncognito(true);
   browser->onTabLoadStop("0", QUrl("https://b.org/"));
   EXPECT_EQ(storage.getHistory().size(), 1u);
   EXPECT_TRUE(storage.incognitoModeEnabled());
+}
+
+TEST_F(WebxrBrowserStateTest, tabs_and_their_history_entries_take_the_page_title) {
+  const auto label = [&](int index) {
+    return browser->tabList().tabs()[static_cast<std::size_t>(index)].displayTitle();
+  };
+  EXPECT_EQ(label(0), "Home");
+  browser->onTabLoadStart("0", QUrl("https://a.org/page"));
+  EXPECT_EQ(label(0), "a.org") << "until the page names itself";
+  browser->onTabLoadStop("0", QUrl("https://a.org/page"));
+  browser->onTabTitleChanged("0", "Page A");
+  EXPECT_EQ(label(0), "Page A");
+  ASSERT_EQ(browser->history().size(), 1u);
+  EXPECT_EQ(browser->history()[0].title, "Page A");
+  // A page that retitles itself (a frame counter) is written to the history once.
+  browser->onTabTitleChanged("0", "Page A - frame 2");
+  EXPECT_EQ(label(0), "Page A - frame 2");
+  EXPECT_EQ(storage.getHistory()[0].title, "Page A");
+
+  browser->addTab("https://b.org/");
+  const QString second = browser->activeTabId();
+  browser->onTabLoadStart(second, QUrl("https://b.org/"));
+  browser->onTabTitleChanged(second, "Page B");  // before the load ends
+  browser->onTabLoadStop(second, QUrl("https://b.org/"));
+  EXPECT_EQ(label(1), "Page B");
+  EXPECT_EQ(browser->history()[0].title, "Page B");
 }
 
 TEST(WebxrNavigationPolicy, web_pages_load_and_orvelxr_links_never_leave) {

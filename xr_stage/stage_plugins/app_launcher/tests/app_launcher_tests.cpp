@@ -200,6 +200,31 @@ TEST_F(AppLauncherTest, a_tile_clicked_with_any_button_launches_its_app_and_clos
   EXPECT_FALSE(state().is_open);
 }
 
+TEST_F(AppLauncherTest, the_panel_takes_every_ray_within_its_bounds_and_none_outside) {
+  t.spawn_camera();
+  t.raise(data::OpenAppLauncherTrigger{});
+  t.app.update();  // the panel's global transforms
+  const glm::vec3 eye{0, 1.6f, 0};
+  const auto through = [&](glm::vec2 flat) {
+    return t.picked(eye, glm::vec3(flat.x, 1.6f + flat.y, -1.35f));
+  };
+  // A tile keeps its own clicks (through its icon disc).
+  const auto on_tile = through(web_app_slot(0));
+  ASSERT_TRUE(on_tile);
+  EXPECT_TRUE(t.world().get<AppLauncherItem>(*t.world().parent_of(*on_tile)));
+  // Between two tiles, between the rows and beside the close button the panel itself is hit.
+  const float gap_x = (web_app_slot(0).x + web_app_slot(1).x) / 2;
+  for (const glm::vec2 gap : {glm::vec2(gap_x, kRowPitch), glm::vec2(0, kRowPitch / 2),
+                              glm::vec2(0.06f, -0.165f), glm::vec2(-0.17f, 0.11f)}) {
+    const auto hit = through(gap);
+    ASSERT_TRUE(hit) << gap.x << ", " << gap.y;
+    EXPECT_EQ(t.world().parent_of(*hit), root());
+    EXPECT_FALSE(t.world().get<AppLauncherItem>(*hit));
+  }
+  EXPECT_FALSE(through({0.3f, 0}));
+  EXPECT_FALSE(through({0, -0.3f}));
+}
+
 TEST_F(AppLauncherTest, edit_asks_for_the_settings_and_close_closes) {
   t.spawn_camera();
   const auto& settings_asked = t.record<data::OpenWebAppsSettingsTrigger>();

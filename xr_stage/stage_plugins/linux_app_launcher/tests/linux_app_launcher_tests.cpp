@@ -114,6 +114,25 @@ TEST_F(LinuxAppLauncherTest, thirteen_apps_make_two_pages_with_their_buttons) {
   EXPECT_TRUE(page_button_reacts(only(t.all<LinuxLauncherPrevButton>())));
 }
 
+TEST_F(LinuxAppLauncherTest, the_gaps_between_tiles_and_buttons_belong_to_the_panel) {
+  catalog(apps(13));
+  t.raise(data::OpenLinuxAppLauncherTrigger{});
+  t.app.update();  // the panel's global transforms
+  const auto through = [&](glm::vec2 flat) {
+    return t.picked({0, 1.6f, 0}, glm::vec3(flat.x, 1.6f + flat.y, -1.35f));
+  };
+  const float between_columns = (page_slot(0).x + page_slot(1).x) / 2;
+  for (const glm::vec2 gap :
+       {glm::vec2(between_columns, 0), glm::vec2(0, app_launcher::kRowPitch / 2),
+        glm::vec2(-0.0425f, -0.165f), glm::vec2(0.19f, -0.12f)}) {
+    const auto hit = through(gap);
+    ASSERT_TRUE(hit) << gap.x << ", " << gap.y;
+    EXPECT_EQ(t.world().parent_of(*hit), *state().root);
+    EXPECT_FALSE(t.world().get<LinuxAppLauncherItem>(*hit));
+  }
+  EXPECT_FALSE(through({0.3f, 0}));
+}
+
 TEST_F(LinuxAppLauncherTest, next_and_previous_walk_the_pages_and_stop_at_the_ends) {
   catalog(apps(25));
   t.raise(data::OpenLinuxAppLauncherTrigger{});

@@ -70,7 +70,7 @@ TEST(ChromeBarRender, the_grown_bar_shows_above_its_panel_with_its_button_and_ti
   app.world().trigger_targets(engine::picking::Pointer<engine::picking::Over>{}, bar);
   for (int i = 0; i < 20; ++i) app.update();  // 1 s: fully grown
   ASSERT_EQ(app.world().get<RenderingChromeBar>(bar)->expansion, 1.0f);
-  const auto img = render.draw();
+  const auto img = render.draw("chrome_bar_grown.png");
   ASSERT_TRUE(img.has_value());
 
   const auto to_pixel = [&](glm::vec3 world) {

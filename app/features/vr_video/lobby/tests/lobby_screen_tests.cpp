@@ -161,6 +161,8 @@ TEST_F(LobbyScreen, the_remote_panel_browses_the_selected_server_or_shows_the_no
     s.chooseFilter("remoteServer");
     EXPECT_FALSE(s.remoteBrowserShown());
     EXPECT_TRUE(s.servers().isEmpty());
+    // The library's videos are no servers' videos.
+    EXPECT_EQ(s.headerSubtitle(), "0 servers");
   }
   screen.reset();
   add_server("one", "Living room");
@@ -171,6 +173,7 @@ TEST_F(LobbyScreen, the_remote_panel_browses_the_selected_server_or_shows_the_no
   EXPECT_EQ(s.selectedServerId(), "one");
   s.chooseFilter("remoteServer");
   EXPECT_TRUE(s.remoteBrowserShown());
+  EXPECT_EQ(s.headerSubtitle(), "2 servers");
   EXPECT_EQ(s.browser()->serverName(), "Living room");
   s.selectServer("two");
   EXPECT_EQ(s.browser()->serverName(), "Office");

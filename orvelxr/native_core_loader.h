@@ -3,8 +3,8 @@
 // program (or the absolute path in $ORVELXR_NATIVE_CORE), checked against the bridge this app
 // was built with, and initialised.
 
-#include "app/core/startup.h"
 #include "app/services/native/native_core_lib.h"
+#include "orvelxr/startup.h"
 
 namespace app::core::startup {
 

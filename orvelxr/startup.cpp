@@ -1,4 +1,4 @@
-#include "app/core/startup.h"
+#include "orvelxr/startup.h"
 
 #include <QLocale>
 
@@ -6,7 +6,6 @@
 #include "app/core/launch_links.h"
 #include "app/core/locator.h"
 #include "app/core/log.h"
-#include "app/core/logging/common_services.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
 #include "app/services/analytics/analytics_service.h"
@@ -24,6 +23,7 @@
 #include "app/services/tray_service.h"
 #include "app/services/web_engine/cef_service.h"
 #include "app/services/web_view_environment.h"
+#include "orvelxr/common_services.h"
 #include "platform/global_hotkeys.h"
 
 namespace app::core::startup {

@@ -1,10 +1,10 @@
-#include "app/features/virtual_displays/display_selection_controller.h"
+#include "app/common/display_selection_controller.h"
 
 #include "app/services/monitor_texts.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/screen_links.h"
 
-namespace app::features::virtual_displays {
+namespace app::common {
 
 DisplaySelectionController::DisplaySelectionController(QObject* parent) : QObject(parent) {
   if (auto* b = services::screen_links::bridge()) {
@@ -34,4 +34,4 @@ QVariant DisplaySelectionController::chooseForGlasses(const QVariant& device, qi
   return QVariant::fromValue(*window);
 }
 
-}  // namespace app::features::virtual_displays
+}  // namespace app::common

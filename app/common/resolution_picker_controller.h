@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace app::features::display_setup {
+namespace app::common {
 
 class ResolutionPickerController : public QObject, public QQmlParserStatus {
   Q_OBJECT
@@ -44,4 +44,4 @@ class ResolutionPickerController : public QObject, public QQmlParserStatus {
   int selected_;
 };
 
-}  // namespace app::features::display_setup
+}  // namespace app::common

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-namespace app::features::display_setup {
+namespace app::common {
 
 class RemoveAllController : public QObject {
   Q_OBJECT
@@ -33,4 +33,4 @@ class RemoveAllController : public QObject {
   int count_ = 0;
 };
 
-}  // namespace app::features::display_setup
+}  // namespace app::common

@@ -1,4 +1,4 @@
-#include "app/core/l10n/language_selection.h"
+#include "app/features/settings/language_selection.h"
 
 #include "app/core/l10n/app_locales.h"
 #include "app/core/l10n/s.h"
@@ -7,7 +7,12 @@
 
 #include <QVariantMap>
 
-namespace app::core::l10n {
+namespace app::features::settings {
+using core::Locator;
+namespace AppLocales = core::l10n::AppLocales;
+using core::l10n::canonical_language_code;
+using core::l10n::LangVo;
+using core::l10n::S;
 
 LanguageSelectionController::LanguageSelectionController(QObject* parent)
     : LanguageSelectionController(Locator::instance().get<services::StorageService>(), parent) {}
@@ -37,4 +42,4 @@ void LanguageSelectionController::select(const QString& code) {
   Q_EMIT closeRequested();
 }
 
-}  // namespace app::core::l10n
+}  // namespace app::features::settings

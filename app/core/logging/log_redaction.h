@@ -4,10 +4,10 @@
 
 #include <QString>
 
-namespace app::services {
+namespace app::core::logging {
 
 /// `text` with the values of the query keys "X-Plex-Token", "api_key" and "Token" (any letter
 /// case) replaced by "***"; everything else unchanged.
 QString redact_secrets(const QString& text);
 
-}  // namespace app::services
+}  // namespace app::core::logging

@@ -13,7 +13,7 @@ namespace app::services {
 class StorageService;
 }
 
-namespace app::core::l10n {
+namespace app::features::settings {
 
 class LanguageSelectionController : public QObject {
   Q_OBJECT
@@ -42,4 +42,4 @@ class LanguageSelectionController : public QObject {
   std::optional<QString> stored_;  // read once, when the screen is built
 };
 
-}  // namespace app::core::l10n
+}  // namespace app::features::settings

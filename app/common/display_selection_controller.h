@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-namespace app::features::virtual_displays {
+namespace app::common {
 
 class DisplaySelectionController : public QObject, public QQmlParserStatus {
   Q_OBJECT
@@ -34,4 +34,4 @@ class DisplaySelectionController : public QObject, public QQmlParserStatus {
   void monitorsChanged();
 };
 
-}  // namespace app::features::virtual_displays
+}  // namespace app::common

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-namespace app::features::ar_space {
+namespace app::common {
 
 class PageFiles : public QObject {
   Q_OBJECT
@@ -21,4 +21,4 @@ class PageFiles : public QObject {
   }
 };
 
-}  // namespace app::features::ar_space
+}  // namespace app::common

@@ -1,4 +1,4 @@
-#include "app/core/logging/common_services.h"
+#include "orvelxr/common_services.h"
 
 #include "app/core/locator.h"
 #include "app/core/logging/app_service.h"

@@ -1,8 +1,8 @@
-#include "app/services/log_redaction.h"
+#include "app/core/logging/log_redaction.h"
 
 #include <QRegularExpression>
 
-namespace app::services {
+namespace app::core::logging {
 
 QString redact_secrets(const QString& text) {
   // A key starts after "?", "&", ";" or a space, or at the start; its value runs to the next
@@ -15,4 +15,4 @@ QString redact_secrets(const QString& text) {
   return out;
 }
 
-}  // namespace app::services
+}  // namespace app::core::logging

@@ -1,4 +1,4 @@
-#include "app/core/native_core_loader.h"
+#include "orvelxr/native_core_loader.h"
 
 namespace app::core::startup {
 

@@ -1,4 +1,4 @@
-#include "app/features/display_setup/remove_all_controller.h"
+#include "app/common/remove_all_controller.h"
 
 #include <QPointer>
 
@@ -6,7 +6,7 @@
 #include "app/services/native/virtual_display_service.h"
 #include "app/services/screen_links.h"
 
-namespace app::features::display_setup {
+namespace app::common {
 namespace {
 
 QCoro::Task<void> read_count(QPointer<RemoveAllController> button, std::function<void(int)> show) {
@@ -44,4 +44,4 @@ void RemoveAllController::removeAll() {
   if (auto* d = services::screen_links::virtual_displays()) (void)d->removeAll();
 }
 
-}  // namespace app::features::display_setup
+}  // namespace app::common

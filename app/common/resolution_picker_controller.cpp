@@ -1,4 +1,4 @@
-#include "app/features/display_setup/resolution_picker_controller.h"
+#include "app/common/resolution_picker_controller.h"
 
 #include <QTimer>
 
@@ -6,7 +6,7 @@
 #include "app/services/screen_links.h"
 #include "app/services/storage_service.h"
 
-namespace app::features::display_setup {
+namespace app::common {
 
 using namespace services::monitor_texts;
 namespace {
@@ -61,4 +61,4 @@ void ResolutionPickerController::choose(int index) {
   Q_EMIT chosen(index);
 }
 
-}  // namespace app::features::display_setup
+}  // namespace app::common

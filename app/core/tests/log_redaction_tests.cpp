@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/services/log_redaction.h"
+#include "app/core/logging/log_redaction.h"
 
-namespace app::services {
+namespace app::core::logging {
 namespace {
 
 TEST(LogRedaction, token_values_are_masked_and_the_rest_of_the_line_stays) {
@@ -25,4 +25,4 @@ TEST(LogRedaction, token_values_are_masked_and_the_rest_of_the_line_stays) {
 }
 
 }  // namespace
-}  // namespace app::services
+}  // namespace app::core::logging
