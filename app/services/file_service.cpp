@@ -140,12 +140,15 @@ QString FileService::virtualDisplayDriverFolder() const {
 
 QString FileService::windowsDllFolderPath() const { return program("binaries"); }
 
-tl::expected<void, QString> FileService::openFolder(const QString& path) {
+core::Result<void> FileService::openFolder(const QString& path) {
   std::error_code error;
   const fs::path folder = path.toStdString();
   if (!fs::is_directory(folder, error)) {
     fs::create_directories(folder, error);
-    if (error) return tl::unexpected(QString::fromStdString(error.message()));
+    if (error) {
+      return core::fail(platform::errno_kind(error.value()),
+                        QString::fromStdString(error.message()));
+    }
   }
   if (!opener_(path)) presenter_(path);
   return {};

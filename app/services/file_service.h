@@ -12,6 +12,8 @@
 
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
+
 namespace app::services {
 
 /// The per-user folders the places are built from.
@@ -69,7 +71,7 @@ class FileService : public QObject {
 
   /// Creates the folder when missing and shows it; a failure to create it is returned, a failure
   /// to show it is presented to the user.
-  tl::expected<void, QString> openFolder(const QString& path);
+  core::Result<void> openFolder(const QString& path);
 
  private:
   QString program(const char* name) const;

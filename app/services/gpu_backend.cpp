@@ -58,16 +58,18 @@ std::optional<SupportedGpuBackends> SupportedGpuBackends::fromJson(const QString
   return decode(text).value_or(std::nullopt);
 }
 
-tl::expected<std::optional<SupportedGpuBackends>, QString> SupportedGpuBackends::decode(
+core::Result<std::optional<SupportedGpuBackends>> SupportedGpuBackends::decode(
     const QString& text) {
   const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);
-  if (json.is_discarded()) return tl::unexpected(QStringLiteral("not valid JSON"));
-  if (!json.is_object()) return tl::unexpected(QStringLiteral("not a JSON object"));
+  if (json.is_discarded())
+    return core::fail(core::ErrorKind::Failed, QStringLiteral("not valid JSON"));
+  if (!json.is_object())
+    return core::fail(core::ErrorKind::Failed, QStringLiteral("not a JSON object"));
   const auto vulkan = json.find("vulkan");
   const auto dx12 = json.find("dx12");
   if ((vulkan != json.end() && !vulkan->is_boolean()) ||
       (dx12 != json.end() && !dx12->is_boolean())) {
-    return tl::unexpected(QStringLiteral("a member is not a bool"));
+    return core::fail(core::ErrorKind::Failed, QStringLiteral("a member is not a bool"));
   }
   if (vulkan == json.end() || dx12 == json.end()) return std::nullopt;
   return SupportedGpuBackends{vulkan->get<bool>(), dx12->get<bool>()};

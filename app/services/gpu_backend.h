@@ -8,6 +8,8 @@
 
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
+
 namespace app::services {
 
 enum class GpuBackendPreference { auto_, vulkan, dx12 };
@@ -39,7 +41,7 @@ struct SupportedGpuBackends {
   static std::optional<SupportedGpuBackends> fromJson(const QString& text);
   /// As `fromJson`, but tells a broken text (not JSON, not an object, a member of another kind:
   /// an error) from an incomplete one (a member missing: none).
-  static tl::expected<std::optional<SupportedGpuBackends>, QString> decode(const QString& text);
+  static core::Result<std::optional<SupportedGpuBackends>> decode(const QString& text);
   /// "SupportedGpuBackends(vulkan: true, dx12: false)".
   QString toString() const;
   bool operator==(const SupportedGpuBackends&) const = default;

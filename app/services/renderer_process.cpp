@@ -43,21 +43,23 @@ RendererProcess::~RendererProcess() {
   }
 }
 
-tl::expected<std::int64_t, QString> RendererProcess::start(
-    const QString& program, const QStringList& arguments,
-    const std::map<QString, QString>& environment) {
+core::Result<std::int64_t> RendererProcess::start(const QString& program,
+                                                  const QStringList& arguments,
+                                                  const std::map<QString, QString>& environment) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : environment) env.insert(name, value);
   process_.setProcessEnvironment(env);
   process_.setProgram(program);
   process_.setArguments(arguments);
   process_.start(QIODevice::ReadOnly);
-  if (!process_.waitForStarted(5000)) return tl::unexpected(process_.errorString());
+  if (!process_.waitForStarted(5000)) {
+    return core::fail(core::ErrorKind::Failed, process_.errorString());
+  }
   pid_ = process_.processId();
   return pid_;
 }
 
-tl::expected<void, QString> RendererProcess::kill() {
+core::Result<void> RendererProcess::kill() {
   if (pid_ <= 0 || process_.state() == QProcess::NotRunning) return {};
   return kill_process_tree(pid_);
 }
@@ -137,11 +139,14 @@ bool is_our_process(std::int64_t pid, const std::optional<std::int64_t>& startTi
   return running == expected.string();
 }
 
-tl::expected<void, QString> kill_process_tree(std::int64_t pid) {
-  if (pid <= 0) return tl::unexpected(QStringLiteral("no process id"));
+core::Result<void> kill_process_tree(std::int64_t pid) {
+  if (pid <= 0) return core::fail(core::ErrorKind::NotFound, QStringLiteral("no process id"));
   const pid_t id = static_cast<pid_t>(pid);
   const pid_t target = ::getpgid(id) == id ? -id : id;
-  if (::kill(target, SIGKILL) != 0) return tl::unexpected(errno_text(errno));
+  if (::kill(target, SIGKILL) != 0) {
+    const int error = errno;
+    return core::fail(platform::errno_kind(error), errno_text(error));
+  }
   return {};
 }
 

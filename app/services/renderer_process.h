@@ -16,6 +16,8 @@
 
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
+
 namespace app::services {
 
 class RendererProcess : public QObject {
@@ -26,11 +28,11 @@ class RendererProcess : public QObject {
   ~RendererProcess() override;
 
   /// Starts `program`; `environment` entries replace the inherited ones. Gives the process id.
-  tl::expected<std::int64_t, QString> start(const QString& program, const QStringList& arguments,
-                                            const std::map<QString, QString>& environment = {});
+  core::Result<std::int64_t> start(const QString& program, const QStringList& arguments,
+                                   const std::map<QString, QString>& environment = {});
   std::int64_t pid() const { return pid_; }
   /// Ends the process and everything in its group at once; does not wait for the exit.
-  tl::expected<void, QString> kill();
+  core::Result<void> kill();
 
  Q_SIGNALS:
   void outputLine(const QString& line);
@@ -63,6 +65,6 @@ bool is_our_process(std::int64_t pid, const std::optional<std::int64_t>& startTi
                     const QString& executable);
 
 /// SIGKILL to the group `pid` leads, or to `pid` alone when it leads none.
-tl::expected<void, QString> kill_process_tree(std::int64_t pid);
+core::Result<void> kill_process_tree(std::int64_t pid);
 
 }  // namespace app::services

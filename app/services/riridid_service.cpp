@@ -29,6 +29,10 @@ QString native_text(const native::NativeError& error) {
   return QString::fromStdString(error.display());
 }
 
+tl::unexpected<core::Error> native_failure(const native::NativeError& error) {
+  return core::fail(core::ErrorKind::Failed, native_text(error));
+}
+
 }  // namespace
 
 RiRididService::RiRididService(native::NativeCoreApi& api, StorageService& storage,
@@ -88,7 +92,7 @@ QCoro::Task<void> RiRididService::startRiRididCore(QString feature, ArDevice dev
   plan.useNative3Dof = args.use_native_3dof;
   auto started = co_await _startRiRididProcess(std::move(plan));
   if (!started) {
-    present_error(ar_error(started.error()));
+    present_error(ar_error(started.error().text));
     setStarting(false);
   }
 }
@@ -103,18 +107,18 @@ QCoro::Task<void> RiRididService::startArServer(QString feature, ArDevice device
   plan.server = std::pair(server, std::move(serverArgs));
   auto started = co_await _startRiRididProcess(std::move(plan));
   if (!started) {
-    present_error(ar_error(started.error()));
+    present_error(ar_error(started.error().text));
     setStarting(false);
   }
 }
 
-QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(StartPlan plan) {
+QCoro::Task<core::Result<void>> RiRididService::_startRiRididProcess(StartPlan plan) {
   const QString executable = files_.riRididBinary();
   if (!QFileInfo(executable).isFile()) {
     present_error(core::l10n::S::instance().format(QStringLiteral("arServerMissing"),
                                                    QStringList{executable}));
     setStarting(false);
-    co_return tl::expected<void, QString>{};
+    co_return core::Result<void>{};
   }
   plan.webEnginePath = co_await _webEngineFolder();
   auto words = co_await _getRiRididCommand(plan);
@@ -136,24 +140,23 @@ QCoro::Task<tl::expected<void, QString>> RiRididService::_startRiRididProcess(St
     co_return tl::unexpected(pid.error());
   }
   _handleRiRididProcess(std::move(process));
-  co_return tl::expected<void, QString>{};
+  co_return core::Result<void>{};
 }
 
-QCoro::Task<tl::expected<QStringList, QString>> RiRididService::_getRiRididCommand(
-    const StartPlan& plan) {
+QCoro::Task<core::Result<QStringList>> RiRididService::_getRiRididCommand(const StartPlan& plan) {
   RendererCommandInputs in;
   in.startRecordJson = plan.startRecordJson;
   in.webEnginePath = plan.webEnginePath;
   in.assetsPath = files_.bundledRirididAssetsPath();
   if (plan.deviceType) {
     auto type = co_await api_.ar_device_type_to_json_string(*plan.deviceType);
-    if (!type) co_return tl::unexpected(native_text(type.error()));
+    if (!type) co_return native_failure(type.error());
     in.deviceTypeJson = QString::fromStdString(*type);
   }
   if (!plan.useNative3Dof) {
     if (auto filter = co_await storage_.getImuFilterType()) {
       auto text = co_await api_.imu_filter_type_to_json_string(*filter);
-      if (!text) co_return tl::unexpected(native_text(text.error()));
+      if (!text) co_return native_failure(text.error());
       in.imuFilterJson = QString::fromStdString(*text);
     }
   }
@@ -166,7 +169,7 @@ QCoro::Task<tl::expected<QStringList, QString>> RiRididService::_getRiRididComma
   config.viture = viture;
   config.enable_camera_callback = false;
   auto glasses = co_await api_.glasses_config_to_json_string(config);
-  if (!glasses) co_return tl::unexpected(native_text(glasses.error()));
+  if (!glasses) co_return native_failure(glasses.error());
   in.glassesConfigJson = QString::fromStdString(*glasses);
   in.useVulkan = co_await _getResolvedUseVulkan();
   in.dx12Compiler = storage_.dx12CompilerPreference();
@@ -278,7 +281,7 @@ QCoro::Task<void> RiRididService::stopRiRididProcessIfRunning(bool removeVirtual
     // A stored id may by now name any process of the user: only our renderer is killed.
     if (is_our_process(stored->pid, stored->startTime, files_.riRididBinary())) {
       if (auto killed = kill_process_tree(stored->pid); !killed) {
-        log()->error("Error stopping RiRidid process: {}", killed.error().toStdString());
+        log()->error("Error stopping RiRidid process: {}", killed.error().text);
         failed = true;
       } else {
         co_await QCoro::sleepFor(delays_.staleKill);
@@ -289,7 +292,7 @@ QCoro::Task<void> RiRididService::stopRiRididProcessIfRunning(bool removeVirtual
   }
   if (!failed && process_) {
     if (auto killed = process_->kill(); !killed) {
-      log()->error("Error stopping RiRidid process: {}", killed.error().toStdString());
+      log()->error("Error stopping RiRidid process: {}", killed.error().text);
     }
     stopping_.push_back(std::move(process_));
     storage_.setRendererProcessId(std::nullopt);

@@ -136,8 +136,8 @@ class RiRididService : public QObject {
   void _handleRiRididMessage(const ipc_messages::ClientMessage& message);
   void _handleVitureReportStat(bool sent);
   /// Starts the renderer; an error text when that failed.
-  QCoro::Task<tl::expected<void, QString>> _startRiRididProcess(StartPlan plan);
-  QCoro::Task<tl::expected<QStringList, QString>> _getRiRididCommand(const StartPlan& plan);
+  QCoro::Task<core::Result<void>> _startRiRididProcess(StartPlan plan);
+  QCoro::Task<core::Result<QStringList>> _getRiRididCommand(const StartPlan& plan);
   /// The browser-engine runtime for web apps, offered for download when missing or outdated;
   /// none while web apps are off or no runtime is available.
   QCoro::Task<std::optional<QString>> _webEngineFolder();

@@ -166,7 +166,7 @@ std::optional<SupportedGpuBackends> StorageService::supportedGpuBackends() {
   if (!text) return std::nullopt;
   auto backends = SupportedGpuBackends::decode(*text);
   if (!backends) {
-    dropBroken(kSupportedGpuBackends, backends.error());
+    dropBroken(kSupportedGpuBackends, backends.error().text);
     return std::nullopt;
   }
   return *backends;
@@ -190,22 +190,22 @@ QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>> StorageService::getIm
   co_return std::move(*filter);
 }
 
-QCoro::Task<tl::expected<void, QString>> StorageService::setImuFilterType(
+QCoro::Task<core::Result<void>> StorageService::setImuFilterType(
     std::optional<ar_driver_utils::ImuFilterType> filter) {
   if (!filter) {
     (void)preferences().remove(kImuFilterType);
-    co_return tl::expected<void, QString>{};
+    co_return core::Result<void>{};
   }
   auto text = co_await api_.imu_filter_type_to_json_string(*filter);
   if (!text) {
     log()->error("Failed to store the IMU filter: {}", text.error().display());
-    co_return tl::unexpected(QString::fromStdString(text.error().display()));
+    co_return core::fail(core::ErrorKind::Failed, QString::fromStdString(text.error().display()));
   }
   if (auto stored = preferences().set_text(kImuFilterType, QString::fromStdString(*text));
       !stored) {
-    co_return tl::unexpected(QString::fromStdString(stored.error().text));
+    co_return core::fail(core::ErrorKind::Failed, QString::fromStdString(stored.error().text));
   }
-  co_return tl::expected<void, QString>{};
+  co_return core::Result<void>{};
 }
 
 void StorageService::setWebAppsEnabled(bool on) {

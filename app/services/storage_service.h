@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include "app/core/error.h"
 #include "app/core/preferences.h"
 #include "app/services/ar_server.h"
 #include "app/services/gpu_backend.h"
@@ -78,7 +79,7 @@ class StorageService : public QObject {
   void setSupportedGpuBackends(const std::optional<SupportedGpuBackends>& backends);
   QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>> getImuFilterType();
   /// None removes the key. The error text says why the filter could not be encoded or stored.
-  QCoro::Task<tl::expected<void, QString>> setImuFilterType(
+  QCoro::Task<core::Result<void>> setImuFilterType(
       std::optional<ar_driver_utils::ImuFilterType> filter);
   bool webAppsEnabled() const { return web_apps_enabled_; }
   void setWebAppsEnabled(bool on);

@@ -28,7 +28,7 @@ QCoro::Task<void> store_and_send(ImuFilterLinks links, ImuFilterType chosen) {
     auto stored = co_await links.store(chosen);
     if (!stored) {
       core::dialogs::UI::presentError(services::localized(
-          "imuApplyFailed", "Failed to apply filter: {error}", {stored.error()}));
+          "imuApplyFailed", "Failed to apply filter: {error}", {stored.error().text}));
       co_return;
     }
   }
@@ -50,8 +50,11 @@ ImuFilterLinks ImuFilterLinks::fromLocator() {
       if (!guarded) co_return std::nullopt;
       co_return co_await guarded->getImuFilterType();
     };
-    links.store = [guarded](ImuFilterType chosen) -> QCoro::Task<tl::expected<void, QString>> {
-      if (!guarded) co_return tl::unexpected(QStringLiteral("the settings store is gone"));
+    links.store = [guarded](ImuFilterType chosen) -> QCoro::Task<core::Result<void>> {
+      if (!guarded) {
+        co_return core::fail(core::ErrorKind::NotFound,
+                             QStringLiteral("the settings store is gone"));
+      }
       co_return co_await guarded->setImuFilterType(std::move(chosen));
     };
   }

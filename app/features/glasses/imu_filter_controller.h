@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <tl/expected.hpp>
 
+#include "app/core/error.h"
 #include "shared/ar_driver_utils/imu_filter_type.h"
 #include "shared/ipc_messages/server_message.h"
 
@@ -23,7 +24,7 @@ namespace app::features::glasses {
 /// What the filter choice reaches of the services; `fromLocator` takes the app's.
 struct ImuFilterLinks {
   std::function<QCoro::Task<std::optional<ar_driver_utils::ImuFilterType>>()> load;
-  std::function<QCoro::Task<tl::expected<void, QString>>(ar_driver_utils::ImuFilterType)> store;
+  std::function<QCoro::Task<core::Result<void>>(ar_driver_utils::ImuFilterType)> store;
   std::function<QCoro::Task<void>(ipc_messages::ServerMessage)> send;
 
   static ImuFilterLinks fromLocator();

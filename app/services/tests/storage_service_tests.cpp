@@ -377,7 +377,7 @@ TEST_F(StorageServiceTest, the_imu_filter_goes_through_the_native_conversions) {
   api.fail<std::string>("imu_filter_type_to_json_string", {NativeErrorKind::Panic, "not finite"});
   const auto failed = QCoro::waitFor(s.setImuFilterType(madgwick));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "NativePanicError(not finite)");
+  EXPECT_EQ(failed.error().text, "NativePanicError(not finite)");
   EXPECT_FALSE(stored().contains("imuFilterType"));
 }
 

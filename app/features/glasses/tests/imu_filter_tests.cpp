@@ -36,11 +36,11 @@ class ImuFilterChoice : public ::testing::Test {
       if (slow) co_await later();
       co_return saved;
     };
-    l.store = [this](ImuFilterType f) -> QCoro::Task<tl::expected<void, QString>> {
+    l.store = [this](ImuFilterType f) -> QCoro::Task<core::Result<void>> {
       if (slow) co_await later();
       stored.push_back(f);
-      if (store_error) co_return tl::unexpected(*store_error);
-      co_return tl::expected<void, QString>{};
+      if (store_error) co_return core::fail(core::ErrorKind::Failed, *store_error);
+      co_return core::Result<void>{};
     };
     l.send = [this](ipc_messages::ServerMessage m) -> QCoro::Task<void> {
       sent.push_back(std::move(m));
