@@ -30,11 +30,11 @@ void check(bool ok, const char* what) {
   const QString logs = QString::fromStdString((temp / "logs").string());
   check(initCommonServices(logs).has_value(), "the start-up failed");
 
-  check(
-      Locator::instance().order() ==
-          QStringList({"LoggerService", "CommonStorageService", "UserFeedbackService",
-                       "InAppUpdateService", "AppService", "CommonFirebaseService", "AuthService"}),
-      "the services are not registered in order");
+  check(Locator::instance().order() ==
+            QStringList({"LoggerService", "OpenPreferences", "CommonStorageService",
+                         "UserFeedbackService", "InAppUpdateService", "AppService",
+                         "CommonFirebaseService", "AuthService"}),
+        "the services are not registered in order");
   check(LoggerService::shared().logFilePath() == logs + "/orvelxr.log", "no log in the folder");
   auto& preferences = CommonStorageService::to().preferences();
   check(preferences.file() == temp / "orvel_xr" / "ui_preferences.json", "another store");

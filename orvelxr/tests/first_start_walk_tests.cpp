@@ -252,7 +252,7 @@ TEST_F(FirstStartWalk, a_new_user_reaches_the_ar_screen_and_back_by_clicks_and_i
   screenshot("12_dashboard_de");
   click("heroCard");
   ASSERT_TRUE(shows("monitorName", "DUMMY1"));
-  EXPECT_EQ(text_of("arViewTitle"), "Virtual Device verbunden");
+  EXPECT_EQ(text_of("arViewTitle"), "Virtuelles Gerät verbunden");
   screenshot("13_ar_screen_de");
   click("backButton");
   ASSERT_TRUE(shows("vrVideoCard", {}, [&] { return !item("ArView"); }));
@@ -332,13 +332,18 @@ TEST_F(FirstStartWalk, the_ar_space_gives_the_desktop_back_and_the_program_ends_
   click("settingsButton");
   ASSERT_TRUE(shows("languageTile"));
   const Placed at = program_window();
-  for (int i = 0; i < 20 && !item("remoteDeviceTile"); ++i) {
+  // Until the row lies wholly in the window: a row cut by the window's edge may not take a click.
+  const auto whole = [&] {
+    const auto tile = item("remoteDeviceTile");
+    return tile && tile->y + tile->height <= at.height;
+  };
+  for (int i = 0; i < 20 && !whole(); ++i) {
     test_support::ChildProcess wheel("/usr/bin/xdotool",
                                      {"mousemove", std::to_string(at.x + at.width / 2),
                                       std::to_string(at.y + at.height / 2), "click", "5"},
                                      {{"DISPLAY", display_name_}});
     (void)wheel.wait(10s);
-    (void)test_support::eventually([&] { return item("remoteDeviceTile").has_value(); }, 1s);
+    (void)test_support::eventually(whole, 1s);
   }
   ASSERT_TRUE(shows("remoteDeviceTile"));
   click("remoteDeviceTile");

@@ -86,17 +86,23 @@ TEST_F(StartupTest, registers_every_service_in_order_then_shows_the_titled_windo
   // The common services come first, with the log; then the services in their fixed order. The
   // window (this test's), the log, the licences, the launch links and the texts are registered by
   // their first caller, each before the first service that relies on it, so that it ends after.
-  const QStringList first_use{"WindowManager", "LoggerService", "LicenseRegistry", "LaunchLinks",
-                              "S"};
-  const QStringList expected{
-      "WindowManager",         "LoggerService",      "CommonStorageService",
-      "UserFeedbackService",   "InAppUpdateService", "AppService",
-      "CommonFirebaseService", "AuthService",        "FileService",
-      "LicenseRegistry",       "CefService",         "DeepLinkService",
-      "LaunchLinks",           "StorageService",     "S",
-      "AnalyticsService",      "TrayService",        "Vrto3dJsonManager",
-      "HotkeyService",         "PolyHavenService",   "RiRididService",
-      "NativeBridgeService",   "AppMoverManager",    "VirtualDisplayService"};
+  const QStringList first_use{
+      "WindowManager",  "LoggerService",      "OpenPreferences", "LicenseRegistry",
+      "SdkFolderAdded", "WebViewEnvironment", "LaunchLinks",     "S"};
+  const QStringList expected{"WindowManager",        "LoggerService",
+                             "OpenPreferences",      "CommonStorageService",
+                             "UserFeedbackService",  "InAppUpdateService",
+                             "AppService",           "CommonFirebaseService",
+                             "AuthService",          "FileService",
+                             "LicenseRegistry",      "SdkFolderAdded",
+                             "WebViewEnvironment",   "CefService",
+                             "DeepLinkService",      "LaunchLinks",
+                             "StorageService",       "S",
+                             "AnalyticsService",     "TrayService",
+                             "Vrto3dJsonManager",    "HotkeyService",
+                             "PolyHavenService",     "RiRididService",
+                             "NativeBridgeService",  "AppMoverManager",
+                             "VirtualDisplayService"};
   const QStringList order = Locator::instance().order();
   EXPECT_EQ(order.join(", ").toStdString(), expected.join(", ").toStdString());
   QStringList registered = order;

@@ -18,7 +18,7 @@ Rectangle {
 
     FileDialog {
         id: zipPicker
-        nameFilters: [S.current.fileFilterZipArchives]
+        // Set when it opens: the view is made with the window, before the texts are loaded.
         onAccepted: if (view.dialog) view.dialog.installLocalZip(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
     }
 
@@ -92,7 +92,10 @@ Rectangle {
             Button {
                 text: "Pick local ZIP file instead"
                 flat: true
-                onClicked: zipPicker.open()
+                onClicked: {
+                    zipPicker.nameFilters = [S.current.fileFilterZipArchives]
+                    zipPicker.open()
+                }
             }
         }
 
