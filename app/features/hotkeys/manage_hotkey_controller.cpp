@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "app/common/hotkey_recorder.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/page_opener.h"
-#include "app/features/hotkeys/hotkey_recorder.h"
 #include "app/features/hotkeys/log.h"
 #include "app/services/hotkey_service.h"
 #include "platform/desktop_windows.h"
@@ -14,7 +14,9 @@
 namespace app::features::hotkeys {
 namespace {
 
+using common::keyCaps;
 using services::HotKeyAction;
+using services::KeyBinding;
 using services::kHotKeyActions;
 
 QString text(const char* key) { return core::l10n::S::instance().text(QString::fromLatin1(key)); }
