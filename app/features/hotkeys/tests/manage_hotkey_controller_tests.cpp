@@ -48,8 +48,8 @@ class ManageHotkeyTest : public ::testing::Test {
     return QVariant::fromValue(KeyBinding::make(usage(key), std::move(modifiers)));
   }
   int index(HotKeyAction action) const {
-    for (std::size_t i = 0; i < services::kHotKeyActions.size(); ++i)
-      if (services::kHotKeyActions[i] == action) return static_cast<int>(i);
+    for (std::size_t i = 0; i < services::kHotkeyActions.size(); ++i)
+      if (services::kHotkeyActions[i] == action) return static_cast<int>(i);
     return -1;
   }
 
