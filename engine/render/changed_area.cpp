@@ -120,8 +120,8 @@ std::optional<VkRect2D> Renderer::State::changed_area(ecs::World& world, ecs::En
   const glm::vec2 size(extent.width, extent.height);
   const auto* projection_component = world.get<Projection>(camera);
   const Projection projection = projection_component ? *projection_component : Projection{};
-  const glm::mat4 view_proj = projection.matrix(size) *
-                              glm::inverse(world.get<transform::GlobalTransform>(camera)->matrix);
+  const glm::mat4 view_proj =
+      projection.matrix(size) * glm::inverse(world.get<transform::GlobalTransform>(camera)->matrix);
   // A changed image must be drawn by plain meshes only; one that no draw uses shows nowhere.
   Box area;
   for (const auto& r : draws) {
@@ -131,8 +131,8 @@ std::optional<VkRect2D> Renderer::State::changed_area(ecs::World& world, ecs::En
       if (!change->second) return std::nullopt;
       const GpuTexture* t = shown_external(texture.value);
       const mesh::Mesh* m = meshes->get(r.mesh);
-      if (!t || !m || m->topology != mesh::Topology::Triangles || m->uvs.size() != m->positions.size() ||
-          r.material_type >= registry->types.size() ||
+      if (!t || !m || m->topology != mesh::Topology::Triangles ||
+          m->uvs.size() != m->positions.size() || r.material_type >= registry->types.size() ||
           !registry->types[r.material_type].shader.vertex.empty()) {
         return std::nullopt;
       }
@@ -149,8 +149,7 @@ std::optional<VkRect2D> Renderer::State::changed_area(ecs::World& world, ecs::En
   return area.empty() ? VkRect2D{{0, 0}, {1, 1}} : rect_of(area);
 }
 
-std::optional<VkRect2D> Renderer::State::area_to_draw(Swapchain& sc,
-                                                      std::optional<VkRect2D> change) {
+std::optional<VkRect2D> area_to_draw(Swapchain& sc, std::optional<VkRect2D> change) {
   const std::uint64_t draw = ++sc.draws;
   sc.changes.emplace_back(draw, change);
   while (sc.changes.size() > kRememberedDraws) sc.changes.pop_front();

@@ -571,7 +571,7 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
   for (auto& [camera, target] : targets) {
     if (!target.swapchain) continue;
     auto [area, fresh] = window_areas.try_emplace(target.key);
-    if (fresh) area->second = s.area_to_draw(*target.swapchain, window_changes[target.key]);
+    if (fresh) area->second = area_to_draw(*target.swapchain, window_changes[target.key]);
     target.area = area->second;
   }
   s.external_changes.clear();

@@ -78,6 +78,10 @@ struct Swapchain {
   std::deque<std::pair<std::uint64_t, std::optional<VkRect2D>>> changes;
 };
 
+/// What of the window's image just acquired (`image_index`) must be drawn, the frame being
+/// `change` away from the one drawn before (none: anywhere); none when all of it. Counts the draw.
+std::optional<VkRect2D> area_to_draw(Swapchain& sc, std::optional<VkRect2D> change);
+
 /// A camera target resolved for this frame.
 struct TargetView {
   VkImage image = VK_NULL_HANDLE;
@@ -223,9 +227,6 @@ struct Renderer::State {
   /// frame; none when that is not known (then it is drawn whole).
   std::optional<VkRect2D> changed_area(ecs::World& world, ecs::Entity camera, VkExtent2D extent,
                                        const std::vector<DrawRequest>& draws) const;
-  /// What of the window's image just acquired must be drawn, the frame being `change` away from
-  /// the last one (none: anywhere); none when all of it. Counts the draw.
-  std::optional<VkRect2D> area_to_draw(Swapchain& sc, std::optional<VkRect2D> change);
 
   // ---- drawing (draw.cpp) ----
   void draw_camera(ecs::World& world, ecs::Entity camera, const TargetView& target,
