@@ -549,10 +549,13 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
   upload_time = Clock::now() - upload_start;
 
   std::vector<std::pair<ecs::Entity, TargetView>> targets;
+  bool window_missed = false;  // a window whose image could not be had: drawn next time
   for (const auto& job : jobs) {
     const Camera* cam = world.get<Camera>(job.entity);
     if (auto target = s.resolve_target(world, *cam, job.entity)) {
       targets.emplace_back(job.entity, *target);
+    } else if (!cam->target.image_handle() && !cam->target.texture_view_target()) {
+      window_missed = true;
     }
   }
   // Where each window changed, from what all its cameras see; every window's draw is counted. A
@@ -574,7 +577,8 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
     if (fresh) area->second = area_to_draw(*target.swapchain, window_changes[target.key]);
     target.area = area->second;
   }
-  s.external_changes.clear();
+  // The changes stay for a window that missed them.
+  if (!window_missed) s.external_changes.clear();
   std::unordered_map<std::uint64_t, bool> target_used;
   s.timings.window_pixels = 0;
   for (auto& [camera, target] : targets) {
