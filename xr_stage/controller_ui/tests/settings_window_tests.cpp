@@ -1,6 +1,7 @@
 #include "xr_stage/controller_ui/settings_window.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,38 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
     // The window's body is ImGui's dark grey, not the camera's clear colour.
     EXPECT_NE(px->pixel(640, 360), px->pixel(40, 360));
   }
+}
+
+// Whatever lies behind the window (a panel's text, the set-up dialog) does not show through it:
+// its body is the same over a white and over a black scene.
+TEST(SettingsWindow, the_window_is_opaque_over_what_lies_behind_it) {
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  std::vector<std::array<std::uint8_t, 4>> bodies;
+  for (const float behind : {1.0f, 0.0f}) {
+    SettingsWindowApp t(true);
+    auto* camera = t.app.world().get_mut<engine::render::Camera>(
+        *t.app.world().resource<data::AppState>().camera_entity);
+    ASSERT_NE(camera, nullptr);
+    camera->clear_color = engine::render::ClearColorConfig::custom(
+        engine::render::Color::rgba(behind, behind, behind));
+    t.ui().settings_open = true;
+    ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+    t.app.update();
+    const auto px = engine::render::read_image(t.app, t.target);
+    ASSERT_TRUE(px) << px.error().text;
+    if (behind > 0.5f) {
+      ASSERT_TRUE(
+          test_support::save_png(test_support::screenshot_path("settings_window_over_white.png"),
+                                 px->width, px->height, px->data));
+    }
+    // An empty stretch of the sidebar, below its entries.
+    const ImGuiWindow* bar = t.window("sections_sidebar");
+    ASSERT_NE(bar, nullptr);
+    const auto p = px->pixel(static_cast<std::uint32_t>(bar->Pos.x + bar->Size.x / 2),
+                             static_cast<std::uint32_t>(bar->Pos.y + bar->Size.y * 0.6f));
+    bodies.push_back(p);
+  }
+  EXPECT_EQ(bodies[0], bodies[1]);
 }
 
 TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {
