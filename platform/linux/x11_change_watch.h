@@ -1,7 +1,8 @@
 #pragma once
 // Tells a capture whether its image may have changed since it was last read: what is drawn into
 // a rectangle of a drawable (XDamage) and, when the pointer is drawn in, the pointer's moves over
-// it (XInput 2 raw motion). A server without those extensions counts every look as a change.
+// it or away from it (XInput 2 raw motion). A server without those extensions counts every look
+// as a change.
 
 #include <vector>
 
@@ -35,6 +36,8 @@ class ChangeWatch {
 
  private:
   bool in_area(int x, int y, unsigned width, unsigned height) const;
+  /// Whether the pointer stands where its image reaches into the area (a round trip).
+  bool pointer_near_area() const;
   void add_part(int x, int y, unsigned width, unsigned height);
 
   Session& session_;
@@ -43,7 +46,8 @@ class ChangeWatch {
   int xi_opcode_ = -1;
   bool watching_ = false;
   bool changed_ = true;
-  bool everywhere_ = true;  // the changes since the last read are not known part by part
+  bool pointer_drawn_ = false;  // the pointer stood over the area at the last read
+  bool everywhere_ = true;      // the changes since the last read are not known part by part
   std::vector<CaptureArea> parts_;
   bool whole_ = true;
   int x_ = 0, y_ = 0;

@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/x11_capture.h"
+#include "platform/linux/x11_change_watch.h"
+#include "platform/linux/x11_session.h"
 #include "platform/linux/xrandr_monitors.h"
 #include "platform/tests/x11_display_test.h"
+#include "shared/test_support/eventually.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace platform {
@@ -394,6 +398,44 @@ TEST_F(X11CaptureTest, the_pointer_is_drawn_in_when_asked) {
   EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
   XFreeCursor(display_, cursor);
   XFreePixmap(display_, shape);
+}
+
+// The pointer drawn into a monitor's picture goes with it: a move that leaves the monitor after
+// a read changes the picture; moves that stay elsewhere do not.
+TEST_F(X11CaptureTest, the_pointer_leaving_the_area_changes_it) {
+  x11::Session session;
+  ASSERT_TRUE(session.ok());
+  x11::ChangeWatch watch(session, session.root(), true);
+  watch.set_area(0, 0, 960, 1080);  // the left half stands for a monitor
+  const auto move_to = [&](int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+  };
+  // Takes the watch's events until one of the pointer's has come.
+  const auto take_move = [&] {
+    return test_support::eventually([&] {
+      bool moved = false;
+      while (XPending(session.display()) > 0) {
+        XEvent event;
+        XNextEvent(session.display(), &event);
+        moved = watch.take(event) && event.type == GenericEvent;
+      }
+      return moved;
+    });
+  };
+  move_to(400, 300);
+  ASSERT_TRUE(take_move());
+  (void)watch.reset();  // read with the pointer drawn in
+  move_to(1500, 500);
+  ASSERT_TRUE(take_move());
+  EXPECT_TRUE(watch.changed()) << "the pointer left; its old image stays";
+  (void)watch.reset();  // read without it
+  move_to(1600, 600);
+  ASSERT_TRUE(take_move());
+  EXPECT_FALSE(watch.changed()) << "a move elsewhere counts";
+  move_to(950, 600);  // its image reaches in from outside
+  ASSERT_TRUE(take_move());
+  EXPECT_TRUE(watch.changed());
 }
 
 }  // namespace
