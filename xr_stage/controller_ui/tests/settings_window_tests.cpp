@@ -13,7 +13,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
+#include "engine/text/text.h"
 #include "engine/transform/transform.h"
+#include "engine/ui/ui.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/icon_cache/icon_cache.h"
@@ -442,6 +444,42 @@ TEST(SettingsWindow, the_window_is_opaque_over_what_lies_behind_it) {
     bodies.push_back(p);
   }
   EXPECT_EQ(bodies[0], bodies[1]);
+}
+
+// A text of the UI drawn over the GUI, as the calibration status is, where the dock stands: it
+// shows over the dock and takes the clicks there, which do not press the dock's button.
+TEST(SettingsWindow, a_status_text_over_the_gui_shows_over_the_dock_and_takes_its_clicks) {
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  SettingsWindowApp t(true);
+  t.app.add_plugins(engine::ui::UiPlugin{});
+  engine::ui::Node node;
+  node.position_type = engine::ui::PositionType::Absolute;
+  node.left = engine::ui::Val::px(t.settings_button().x - 30.0f);
+  node.top = engine::ui::Val::px(t.settings_button().y - 20.0f);
+  node.width = engine::ui::Val::px(220.0f);
+  node.height = engine::ui::Val::px(40.0f);
+  const auto text = t.app.world().spawn(
+      node, engine::ui::BackgroundColor{engine::render::Color::rgba(1.0f, 0.0f, 1.0f)},
+      engine::ui::Text{"Calibrating 40%", 28.0f, engine::render::Color::white()},
+      engine::text::TextLayout{}, engine::ui::AboveGui{});
+  ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+  t.app.update();
+  const auto px = engine::render::read_image(t.app, t.target);
+  ASSERT_TRUE(px) << px.error().text;
+  ASSERT_TRUE(test_support::save_png(test_support::screenshot_path("status_text_over_the_dock.png"),
+                                     px->width, px->height, px->data));
+  // The text's magenta box where the settings button's blue would be.
+  const auto p = px->pixel(static_cast<std::uint32_t>(t.settings_button().x - 20.0f),
+                           static_cast<std::uint32_t>(t.settings_button().y + 15.0f));
+  EXPECT_EQ(p, (std::array<std::uint8_t, 4>{255, 0, 255, 255}));
+  t.click(t.settings_button());
+  t.app.update();
+  EXPECT_FALSE(t.ui().settings_open);
+  // Gone, the dock takes its clicks again.
+  t.app.world().despawn(text);
+  t.app.update();
+  t.click(t.settings_button());
+  EXPECT_TRUE(t.ui().settings_open);
 }
 
 TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {
