@@ -24,6 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a monitor picture that holds the pointer looks whether it still stands there.
+constexpr auto kPointerLook = std::chrono::milliseconds(100);
+
 tl::unexpected<Error> no_display() { return fail(ErrorKind::Failed, "cannot open the X display"); }
 
 // Gives the frame the next number of its source and the time it was taken.
@@ -68,8 +71,14 @@ class MonitorSession final : public CaptureSession {
         break;
       }
       if (watch_.changed()) break;
-      if (!wait_for_event(d, deadline)) {
-        return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
+      // A picture that holds the pointer looks for it now and then: a warp sends no move.
+      const auto until =
+          watch_.holds_pointer() ? std::min(deadline, Clock::now() + kPointerLook) : deadline;
+      if (!wait_for_event(d, until)) {
+        if (Clock::now() >= deadline) {
+          return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
+        }
+        watch_.look_at_pointer();
       }
     }
     auto parts = watch_.reset();

@@ -4,6 +4,8 @@
 // it or away from it (XInput 2 raw motion). A server without those extensions counts every look
 // as a change.
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/x11_session.h"
@@ -33,11 +35,16 @@ class ChangeWatch {
   /// The area is being read now: later changes count from here. Returns where it changed since
   /// the last read, in the area's own pixels; empty: anywhere (the first read, a pointer move).
   std::vector<CaptureArea> reset();
+  /// Whether the last read drew the pointer in. A pointer put elsewhere by a program (a warp)
+  /// sends no move, so a capture holding it looks again with `look_at_pointer` now and then.
+  bool holds_pointer() const { return pointer_drawn_at_.has_value(); }
+  /// Counts the pointer drawn in as changed when it no longer stands where it was drawn.
+  void look_at_pointer();
 
  private:
   bool in_area(int x, int y, unsigned width, unsigned height) const;
-  /// Whether the pointer stands where its image reaches into the area (a round trip).
-  bool pointer_near_area() const;
+  /// Where the pointer stands when its image reaches into the area; a round trip.
+  std::optional<std::pair<int, int>> pointer_near_area() const;
   void add_part(int x, int y, unsigned width, unsigned height);
 
   Session& session_;
@@ -46,8 +53,8 @@ class ChangeWatch {
   int xi_opcode_ = -1;
   bool watching_ = false;
   bool changed_ = true;
-  bool pointer_drawn_ = false;  // the pointer stood over the area at the last read
-  bool everywhere_ = true;      // the changes since the last read are not known part by part
+  std::optional<std::pair<int, int>> pointer_drawn_at_;  // where the last read drew the pointer in
+  bool everywhere_ = true;  // the changes since the last read are not known part by part
   std::vector<CaptureArea> parts_;
   bool whole_ = true;
   int x_ = 0, y_ = 0;

@@ -436,6 +436,49 @@ TEST_F(X11CaptureTest, the_pointer_leaving_the_area_changes_it) {
   move_to(950, 600);  // its image reaches in from outside
   ASSERT_TRUE(take_move());
   EXPECT_TRUE(watch.changed());
+
+  // A warp sends no move: the watch sees it only when it looks.
+  (void)watch.reset();
+  ASSERT_TRUE(watch.holds_pointer());
+  watch.look_at_pointer();
+  EXPECT_FALSE(watch.changed()) << "the pointer stands where it was drawn";
+  XWarpPointer(display_, None, root_, 0, 0, 0, 0, 1500, 500);
+  XSync(display_, False);
+  watch.look_at_pointer();
+  EXPECT_TRUE(watch.changed());
+  (void)watch.reset();
+  EXPECT_FALSE(watch.holds_pointer());
+}
+
+// A program that puts the pointer elsewhere (a warp) sends no move; the monitor's picture still
+// shows it where it went, not where it was.
+TEST_F(X11CaptureTest, a_warped_pointer_moves_in_the_monitor_picture) {
+  const Window window = make_window(0, 0, 100, 100, kBlue);
+  const Pixmap shape = XCreatePixmap(display_, window, 8, 8, 1);
+  GC gc = XCreateGC(display_, shape, 0, nullptr);
+  XSetForeground(display_, gc, 1);
+  XFillRectangle(display_, shape, gc, 0, 0, 8, 8);
+  XFreeGC(display_, gc);
+  XColor white{};
+  white.red = white.green = white.blue = 0xFFFF;
+  XColor black{};
+  const Cursor cursor = XCreatePixmapCursor(display_, shape, shape, &white, &black, 0, 0);
+  XDefineCursor(display_, window, cursor);
+  XWarpPointer(display_, None, window, 0, 0, 0, 0, 40, 30);
+  XSync(display_, False);
+
+  CaptureFrame frame;
+  auto monitor = open(Kind::Monitor, monitor_id(), true);
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(monitor->grab(frame, 1s));
+  ASSERT_EQ(pixel_at(frame, 40, 30), bgra(kWhite));
+  XWarpPointer(display_, None, window, 0, 0, 0, 0, 80, 80);
+  XSync(display_, False);
+  ASSERT_TRUE(monitor->grab(frame, 2s));
+  EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
+  EXPECT_EQ(pixel_at(frame, 80, 80), bgra(kWhite));
+  XFreeCursor(display_, cursor);
+  XFreePixmap(display_, shape);
 }
 
 }  // namespace
