@@ -70,15 +70,16 @@ class MonitorSession final : public CaptureSession {
         whole_ = true;
         break;
       }
-      if (watch_.changed()) break;
-      // A picture that holds the pointer looks for it now and then: a warp sends no move.
-      const auto until =
-          watch_.holds_pointer() ? std::min(deadline, Clock::now() + kPointerLook) : deadline;
-      if (!wait_for_event(d, until)) {
-        if (Clock::now() >= deadline) {
-          return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
-        }
+      // A picture that holds the pointer looks for it now and then, across grabs: a warp sends
+      // no move.
+      if (watch_.holds_pointer() && Clock::now() >= next_pointer_look_) {
         watch_.look_at_pointer();
+        next_pointer_look_ = Clock::now() + kPointerLook;
+      }
+      if (watch_.changed()) break;
+      const auto until = watch_.holds_pointer() ? std::min(deadline, next_pointer_look_) : deadline;
+      if (!wait_for_event(d, until) && Clock::now() >= deadline) {
+        return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
       }
     }
     auto parts = watch_.reset();
@@ -163,6 +164,7 @@ class MonitorSession final : public CaptureSession {
   DesktopRect rect_;
   int randr_events_ = -1;
   std::uint64_t sequence_ = 0;
+  Clock::time_point next_pointer_look_{};
 };
 
 /// A window: with XComposite its own contents even where other windows cover it, else what it

@@ -474,7 +474,8 @@ TEST_F(X11CaptureTest, a_warped_pointer_moves_in_the_monitor_picture) {
   ASSERT_EQ(pixel_at(frame, 40, 30), bgra(kWhite));
   XWarpPointer(display_, None, window, 0, 0, 0, 0, 80, 80);
   XSync(display_, False);
-  ASSERT_TRUE(monitor->grab(frame, 2s));
+  // In short grabs, as a capture worker that also looks at its other work grabs.
+  ASSERT_TRUE(test_support::eventually([&] { return monitor->grab(frame, 20ms).has_value(); }));
   EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
   EXPECT_EQ(pixel_at(frame, 80, 80), bgra(kWhite));
   XFreeCursor(display_, cursor);
