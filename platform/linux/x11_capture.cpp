@@ -95,7 +95,7 @@ class MonitorSession final : public CaptureSession {
       whole_ = true;  // the changes taken from the watch were not read
       return read;
     }
-    if (source_.with_cursor) reader_.draw_cursor(rect_.x, rect_.y);
+    if (source_.with_cursor) watch_.pointer_drawn(reader_.draw_cursor(rect_.x, rect_.y));
     whole_ = false;
     frame.changed = std::move(parts);
     stamp(sequence_, frame);

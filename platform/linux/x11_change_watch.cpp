@@ -109,6 +109,10 @@ std::optional<std::pair<int, int>> ChangeWatch::pointer_near_area() const {
   return std::pair(x, y);
 }
 
+void ChangeWatch::pointer_drawn(std::optional<std::pair<int, int>> at) {
+  if (xi_opcode_ >= 0) pointer_drawn_at_ = at;
+}
+
 void ChangeWatch::look_at_pointer() {
   if (!pointer_drawn_at_ || (changed_ && everywhere_)) return;
   if (pointer_near_area() != pointer_drawn_at_) {
@@ -119,8 +123,6 @@ void ChangeWatch::look_at_pointer() {
 }
 
 std::vector<CaptureArea> ChangeWatch::reset() {
-  // The read that follows draws the pointer in where it stands now.
-  if (xi_opcode_ >= 0) pointer_drawn_at_ = pointer_near_area();
   std::vector<CaptureArea> parts;
   if (!everywhere_ && watching_) parts.swap(parts_);
   parts_.clear();

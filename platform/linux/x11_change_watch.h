@@ -35,6 +35,9 @@ class ChangeWatch {
   /// The area is being read now: later changes count from here. Returns where it changed since
   /// the last read, in the area's own pixels; empty: anywhere (the first read, a pointer move).
   std::vector<CaptureArea> reset();
+  /// The read just made drew the pointer in, standing at this point of the drawable; none: its
+  /// image lies outside the area.
+  void pointer_drawn(std::optional<std::pair<int, int>> at);
   /// Whether the last read drew the pointer in. A pointer put elsewhere by a program (a warp)
   /// sends no move, so a capture holding it looks again with `look_at_pointer` now and then.
   bool holds_pointer() const { return pointer_drawn_at_.has_value(); }

@@ -423,13 +423,18 @@ TEST_F(X11CaptureTest, the_pointer_leaving_the_area_changes_it) {
       return moved;
     });
   };
+  // A read, and where it drew the pointer in (as the capture tells the watch).
+  const auto read = [&](std::optional<std::pair<int, int>> drawn) {
+    (void)watch.reset();
+    watch.pointer_drawn(drawn);
+  };
   move_to(400, 300);
   ASSERT_TRUE(take_move());
-  (void)watch.reset();  // read with the pointer drawn in
+  read(std::pair(400, 300));
   move_to(1500, 500);
   ASSERT_TRUE(take_move());
   EXPECT_TRUE(watch.changed()) << "the pointer left; its old image stays";
-  (void)watch.reset();  // read without it
+  read(std::nullopt);
   move_to(1600, 600);
   ASSERT_TRUE(take_move());
   EXPECT_FALSE(watch.changed()) << "a move elsewhere counts";
@@ -438,7 +443,7 @@ TEST_F(X11CaptureTest, the_pointer_leaving_the_area_changes_it) {
   EXPECT_TRUE(watch.changed());
 
   // A warp sends no move: the watch sees it only when it looks.
-  (void)watch.reset();
+  read(std::pair(950, 600));
   ASSERT_TRUE(watch.holds_pointer());
   watch.look_at_pointer();
   EXPECT_FALSE(watch.changed()) << "the pointer stands where it was drawn";
@@ -446,7 +451,7 @@ TEST_F(X11CaptureTest, the_pointer_leaving_the_area_changes_it) {
   XSync(display_, False);
   watch.look_at_pointer();
   EXPECT_TRUE(watch.changed());
-  (void)watch.reset();
+  read(std::nullopt);
   EXPECT_FALSE(watch.holds_pointer());
 }
 
