@@ -15,6 +15,7 @@
 #include "platform/linux/xrandr_monitors.h"
 #include "platform/tests/x11_display_test.h"
 #include "shared/test_support/eventually.h"
+#include "shared/test_support/png_file.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -483,6 +484,16 @@ TEST_F(X11CaptureTest, a_warped_pointer_moves_in_the_monitor_picture) {
   ASSERT_TRUE(test_support::eventually([&] { return monitor->grab(frame, 20ms).has_value(); }));
   EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
   EXPECT_EQ(pixel_at(frame, 80, 80), bgra(kWhite));
+  // The window's corner of the picture, the pointer's white square where it went.
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t y = 0; y < 120; ++y) {
+    for (std::uint32_t x = 0; x < 120; ++x) {
+      const Bgra p = pixel_at(frame, x, y);
+      rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
+    }
+  }
+  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path("capture_warped_pointer.png"),
+                                     120, 120, rgba));
   XFreeCursor(display_, cursor);
   XFreePixmap(display_, shape);
 }
