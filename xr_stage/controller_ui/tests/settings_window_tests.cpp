@@ -327,6 +327,46 @@ TEST(SettingsWindow, the_dock_and_shortcuts_work_over_the_set_up_dialog) {
   EXPECT_TRUE(t.ui().show_imu_onboarding);
 }
 
+// A dock moved over the middle of the screen does not cover the set-up dialog, even after the
+// settings window (which brings the dock to the front) has been open: the dialog draws in front
+// and takes the clicks where both stand.
+TEST(SettingsWindow, the_set_up_dialog_stands_in_front_of_the_dock) {
+  data::AppSettings placed;
+  placed.menu_position = {0.5f, 0.45f};
+  const bool gpu = engine::render::vulkan_device_available();
+  SettingsWindowApp t(gpu, false, placed);
+  ar_driver_utils::data::GlassStatePersistent fresh;
+  fresh.name = "Test Glasses";
+  t.connect_glasses(fresh);
+  for (int i = 0; i < 3; ++i) t.app.update();
+  ASSERT_TRUE(t.ui().show_imu_onboarding);
+  t.ui().settings_open = true;
+  t.app.update();
+  t.ui().settings_open = false;
+  t.app.update();
+  const ImGuiWindow* dialog = t.window("imu_onboarding_dialog_window");
+  ASSERT_NE(dialog, nullptr);
+  const glm::vec2 button = t.settings_button();
+  ASSERT_TRUE(dialog->Rect().Contains(ImVec2(button.x, button.y))) << "the two do not overlap";
+  const auto z_order = [&](std::string_view name) {
+    const auto& shown = GImGui->Windows;
+    return static_cast<int>(std::find(shown.begin(), shown.end(), t.window(name)) - shown.begin());
+  };
+  EXPECT_GT(z_order("imu_onboarding_dialog_window"), z_order("ar_menu_launcher_dock"));
+  if (gpu) {
+    ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+    t.app.update();
+    const auto px = engine::render::read_image(t.app, t.target);
+    ASSERT_TRUE(px) << px.error().text;
+    ASSERT_TRUE(
+        test_support::save_png(test_support::screenshot_path("imu_onboarding_over_the_dock.png"),
+                               px->width, px->height, px->data));
+  }
+  t.click(button);
+  EXPECT_FALSE(t.ui().settings_open);
+  EXPECT_TRUE(t.ui().show_imu_onboarding);
+}
+
 // While a window panel holds the cursor lock, the shortcuts are keys typed into its window.
 TEST(SettingsWindow, shortcuts_do_nothing_while_a_window_holds_the_cursor_lock) {
   SettingsWindowApp t(false, true);
