@@ -5,6 +5,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QUdpSocket>
 
@@ -48,11 +49,16 @@ AppWindow {
 
 // Enters an immersive session as soon as the bridge answers, and writes the viewer's
 // orientation and what its cross-origin frame could see into the title.
+// Wider than the window, as a page whose canvas keeps its size can become: the title also tells
+// whether a horizontal scroll bar shows.
 constexpr char kXrPage[] = R"(<!doctype html><html><body style="background:#263238;color:#eceff1">
 <h1>WebXR test scene</h1><canvas id="c" width="64" height="64"></canvas>
-<iframe src="FRAME"></iframe><script>
+<iframe src="FRAME"></iframe><div style="width:3000px;height:4px"></div><script>
 let pose = 'none', frame = 'waiting';
-const show = () => { document.title = 'frame=' + frame + ' pose=' + pose; };
+const bar = () => window.innerHeight > document.documentElement.clientHeight;
+const show = () => {
+  document.title = 'frame=' + frame + ' pose=' + pose + ' bar=' + bar();
+};
 window.addEventListener('message', (e) => { frame = e.data; show(); });
 async function enter() {
   const session = await navigator.xr.requestSession('immersive-vr');
@@ -194,6 +200,8 @@ TEST_F(WebxrBrowserPage, an_immersive_session_follows_the_pose_datagrams) {
   };
   // The listener turns the yaw's sign: 90° comes in as a turn of −90° about +Y.
   EXPECT_TRUE(follows(90, "pose=0.000,-0.707,0.000,0.707")) << title().toStdString();
+  // The immersive view fills the page: no scroll bar shows over it.
+  EXPECT_TRUE(title().endsWith(QLatin1String("bar=false"))) << title().toStdString();
   // The address stands whole in its pill, not cut by the room the style keeps for its label.
   QQuickItem* address = find("addressField");
   ASSERT_TRUE(address);
@@ -224,6 +232,43 @@ TEST_F(WebxrBrowserPage, a_page_of_another_scheme_cannot_announce_itself) {
   browser->navigateToUrl(site->url("/xr.html"));
   ASSERT_TRUE(until([&] { return browser->bridgeReady(); }));
   EXPECT_TRUE(handled.contains(QStringLiteral("ready")));
+}
+
+// A mail link is asked about and handed to the system; the tab stays on the page, and so does
+// the address bar, whatever the engine reports of the link it did not load.
+TEST_F(WebxrBrowserPage, a_mail_link_leaves_the_page_in_the_address_bar) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  LocalHttpServer contact([](const auto&) {
+    return HttpReply{200,
+                     "<!doctype html><html><head><title>Contact</title></head><body>"
+                     "<a href='mailto:me@example.org' style='display:block;height:300px;"
+                     "font-size:40px'>Write to us</a></body></html>",
+                     "text/html"};
+  });
+  const QString page = contact.url("/contact.html");
+  browser->navigateToUrl(page);
+  ASSERT_TRUE(until([&] { return title() == QLatin1String("Contact"); })) << title().toStdString();
+  QStringList asked;
+  QObject::connect(browser.get(), &WebxrBrowserState::openOutsideRequested,
+                   [&](const QUrl& url) { asked << url.toString(); });
+  // Clicked as a user clicks it: a link the page follows by itself is not asked about.
+  QQuickItem* view = find("webView_0");
+  const QPointF at = view->mapToScene(QPointF(120, 100));
+  ASSERT_TRUE(until([&] {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &event);
+    }
+    return !asked.isEmpty();
+  }));
+  EXPECT_EQ(asked.front(), "mailto:me@example.org");
+  ASSERT_TRUE(until([&] { return !find("webView_0")->property("loading").toBool(); }));
+  EXPECT_EQ(browser->addressText(), page);
+  EXPECT_EQ(browser->tabList().tabs()[0].url, page);
+  EXPECT_EQ(find("webView_0")->property("url").toUrl().toString(), page);
+  EXPECT_TRUE(save("webxr_browser_mail_link_asked"));
 }
 
 TEST_F(WebxrBrowserPage, incognito_reloads_the_page_with_its_bridge_and_records_nothing) {
