@@ -301,14 +301,22 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
   }
   if (draw_sorted && stacked_from < sorted.size()) draw_sorted(stacked_from, sorted.size());
 
+  std::vector<OverlayQuad> above_gui;
   if (const auto* lists = world.get_resource<OverlayDrawLists>()) {
     if (auto it = lists->by_camera.find(e); it != lists->by_camera.end()) {
-      draw_overlay(cmd, compatible, target.extent, it->second);
+      std::vector<OverlayQuad> below;
+      for (const OverlayQuad& q : it->second) (q.above_gui ? above_gui : below).push_back(q);
+      draw_overlay(cmd, compatible, target.extent, below);
     }
   }
 
   if (hooks) {
     for (const auto& hook : hooks->hooks) hook(world, ctx);
+  }
+  if (!above_gui.empty()) {
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    vkCmdSetScissor(cmd, 0, 1, &full);
+    draw_overlay(cmd, compatible, target.extent, above_gui);
   }
   vkCmdEndRenderPass(cmd);
 }
