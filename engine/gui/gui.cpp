@@ -417,6 +417,35 @@ void draw_part(const GuiContext::Shared& s, const ImDrawData& all, bool below, D
   out.data.CmdListsCount = out.lists.Size;
 }
 
+// Clips every command to the part of the target the pass draws (it keeps what lies outside);
+// returns the clips as they were.
+std::vector<ImVec4> clip_to_area(const ImDrawData& data, VkRect2D area) {
+  if (area.extent.width == 0 || area.extent.height == 0) return {};  // not given: all of it
+  const ImVec2 scale = data.FramebufferScale.x > 0 ? data.FramebufferScale : ImVec2(1, 1);
+  const ImVec4 inside(area.offset.x / scale.x + data.DisplayPos.x,
+                      area.offset.y / scale.y + data.DisplayPos.y,
+                      (area.offset.x + area.extent.width) / scale.x + data.DisplayPos.x,
+                      (area.offset.y + area.extent.height) / scale.y + data.DisplayPos.y);
+  std::vector<ImVec4> kept;
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
+      kept.push_back(cmd.ClipRect);
+      ImVec4& c = cmd.ClipRect;
+      c = ImVec4(std::max(c.x, inside.x), std::max(c.y, inside.y), std::min(c.z, inside.z),
+                 std::min(c.w, inside.w));
+    }
+  }
+  return kept;
+}
+
+void restore_clips(const ImDrawData& data, const std::vector<ImVec4>& kept) {
+  if (kept.empty()) return;
+  std::size_t n = 0;
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) cmd.ClipRect = kept[n++];
+  }
+}
+
 // Opens the GUI frame: screen, time and input into ImGui, then NewFrame.
 void begin_gui_frame(ecs::World& world) {
   auto& s = shared(world);
@@ -669,7 +698,9 @@ void GuiPlugin::build(app::App& app) {
       draw_part(*s, *data, below, part);
       s->recording_renderer = device ? device->renderer.get() : nullptr;
       s->recording_pass = &ctx;
+      const auto kept = clip_to_area(part.data, ctx.area);
       ImGui_ImplVulkan_RenderDrawData(&part.data, ctx.cmd);
+      restore_clips(part.data, kept);
       s->recording_renderer = nullptr;
       s->recording_pass = nullptr;
       if (!below) s->has_draw_data = false;

@@ -59,6 +59,9 @@ struct PassContext {
   VkRenderPass render_pass = VK_NULL_HANDLE;
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkExtent2D extent{0, 0};
+  /// The part of the target this pass draws (the whole of it unless only a part changed); a
+  /// recorder draws nothing outside it.
+  VkRect2D area{{0, 0}, {0, 0}};
 };
 
 /// Recorders run at the end of every camera pass, after the overlay, in the order added;
