@@ -365,9 +365,17 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
   const auto command = c.peer->command(typed);
   ChildProcess peer(output_of("command -v " + command.front()),
                     std::vector<std::string>(command.begin() + 1, command.end()), env);
-  // The test's own environment names the server (xdotool finds it there).
-  const std::string id = output_of(fmt::format(
-      "timeout 60 xdotool search --sync --onlyvisible --name '{}' | head -1", c.peer->title));
+  // The test's own environment names the server (xdotool finds it there). A search gives up
+  // when a window goes while it looks (a browser starting makes and drops windows): it is asked
+  // again.
+  std::string id;
+  test_support::eventually(
+      [&] {
+        id = output_of(fmt::format(
+            "timeout 20 xdotool search --sync --onlyvisible --name '{}' | head -1", c.peer->title));
+        return !id.empty();
+      },
+      60s);
   ASSERT_FALSE(id.empty()) << peer.err();
   const unsigned long window = std::stoul(id);
   // In the top-left corner, clear of the middle of the screen where its panel will show (a
@@ -398,9 +406,12 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
       fmt::format("Rendering frame size: {} x {}", size.width, size.height), 30s))
       << stage.out();
 
-  // The renderer's output is read all along, also while keys are typed, so that it never waits
-  // on a full pipe.
-  const auto drain = [&] { (void)stage.wait_for_output("\n#never#", 5ms); };
+  // The renderer's output, and the peer's, are read all along, also while keys are typed, so
+  // that neither waits on a full pipe.
+  const auto drain = [&] {
+    (void)stage.wait_for_output("\n#never#", 5ms);
+    (void)peer.wait_for_output("\n#never#", 1ms);
+  };
   // xdotool with a UTF-8 locale, so that it reads the text it types as such.
   const auto xdotool = [&](const std::string& args) {
     ChildProcess tool("/bin/sh", {"-c", "exec xdotool " + args}, {{"LC_ALL", "C.utf8"}});
