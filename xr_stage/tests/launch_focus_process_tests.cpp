@@ -123,8 +123,7 @@ TEST(LaunchFocus, after_a_launch_from_the_launcher_keys_reach_the_ar_space_not_t
   env["XDG_DATA_DIRS"] = (box.dir / "share").string();
   fs::create_directories(box.dir / "data" / "applications");
   std::ofstream(box.dir / "data" / "applications" / "typing-target.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Typing Target\nExec=" << script.string()
-      << "\n";
+      << "[Desktop Entry]\nType=Application\nName=Typing Target\nExec=" << script.string() << "\n";
   {
     auto glasses = ar_driver_utils::data::load_glass_state(
         "Virtual Device", fs::path(env["XDG_CONFIG_HOME"]) / "orvel_xr" / "storage");
@@ -141,8 +140,8 @@ TEST(LaunchFocus, after_a_launch_from_the_launcher_keys_reach_the_ar_space_not_t
   glasses.height = kHeight;
   glasses.scale_factor = 1.0;
   cli.monitor = glasses;
-  ChildProcess stage(XR_STAGE_BINARY, {"--ar-device-type", "\"Virtual\"", "--json", *cli.stringify()},
-                     env);
+  ChildProcess stage(XR_STAGE_BINARY,
+                     {"--ar-device-type", "\"Virtual\"", "--json", *cli.stringify()}, env);
   ASSERT_TRUE(stage.wait_for_output("Pipelines is ready", 60s)) << stage.out() << stage.err();
   ASSERT_TRUE(stage.wait_for_error("discovered 1 desktop applications", 30s)) << stage.err();
   const auto drain = [&] { (void)stage.wait_for_output("\n#never#", 5ms); };
@@ -188,11 +187,10 @@ TEST(LaunchFocus, after_a_launch_from_the_launcher_keys_reach_the_ar_space_not_t
                                      kWidth, kHeight, opened));
   ASSERT_TRUE(tile);
 
-  xdotool({"mousemove", std::to_string(kWidth + tile->first), std::to_string(tile->second),
-           "click", "1"});
+  xdotool({"mousemove", std::to_string(kWidth + tile->first), std::to_string(tile->second), "click",
+           "1"});
   ASSERT_TRUE(stage.wait_for_error("Launching application", 20s)) << stage.err();
-  const std::string app =
-      xdotool({"search", "--sync", "--onlyvisible", "--name", "typing-target"});
+  const std::string app = xdotool({"search", "--sync", "--onlyvisible", "--name", "typing-target"});
   ASSERT_FALSE(app.empty()) << "the app did not start";
   // The renderer's window has or takes back the keyboard, however the app's window came up.
   EXPECT_TRUE(test_support::eventually(
