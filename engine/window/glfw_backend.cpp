@@ -110,21 +110,39 @@ void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
     if (mods & glfw) held |= bit;
   }
   // GLFW passes the X keycode as the scancode.
-  const auto native = scancode > 0 ? static_cast<std::uint32_t>(scancode) : 0u;
+  auto native = scancode > 0 ? static_cast<std::uint32_t>(scancode) : 0u;
+  const bool focus_release = action == GLFW_RELEASE && !e->has_keyboard;
+  if (action == GLFW_PRESS && native != 0) e->pressed_codes[key] = native;
+  if (focus_release) {
+    if (const auto code = e->pressed_codes.find(key); code != e->pressed_codes.end()) {
+      native = code->second;
+    }
+  }
   backend_event::Key event{e->id,
                            detail::key_from_glfw(key, scancode),
                            action != GLFW_RELEASE,
                            action == GLFW_REPEAT,
                            held,
                            native,
-                           action == GLFW_RELEASE && !e->has_keyboard};
+                           focus_release};
   // What the key typed as it arrived; GLFW's own character, read later, is kept for a key the
   // watch missed.
   e->text_settled = false;
   if (event.pressed && native != 0 && e->key_arrivals) {
-    if (const auto typed = e->key_arrivals->take(native)) {
+    std::vector<std::uint32_t> released;
+    const auto typed = e->key_arrivals->take(native, released);
+    e->backend->push_releases(*e, released);
+    if (typed) {
       event.text = *typed;
       e->text_settled = true;
+    }
+  }
+  if (native != 0 && e->key_arrivals) {
+    if (focus_release) {
+      e->let_go[native] = event.key;
+      e->key_arrivals->let_go_on_focus_loss(native);
+    } else {
+      e->let_go.erase(native);
     }
   }
   e->backend->push(event);
@@ -358,7 +376,7 @@ tl::expected<BackendWindowId, WindowError> GlfwWindowBackend::create_window(
   entry->backend = this;
   entry->id = next_window_++;
   entry->handle = h;
-  entry->key_arrivals = X11KeyArrivals::watch(nullptr, glfwGetX11Window(h));
+  entry->key_arrivals = X11KeyArrivals::watch(nullptr, glfwGetX11Window(h), waker());
   glfwSetWindowUserPointer(h, entry.get());
   glfwSetWindowCloseCallback(h, on_close);
   glfwSetWindowSizeCallback(h, on_size);
@@ -454,8 +472,20 @@ void GlfwWindowBackend::attach_text(BackendWindowId window, char32_t character) 
   if (key && key->window == window && key->pressed && key->text == 0) key->text = character;
 }
 
+void GlfwWindowBackend::push_releases(Entry& entry, const std::vector<std::uint32_t>& released) {
+  for (const std::uint32_t code : released) {
+    const auto let_go = entry.let_go.find(code);
+    if (let_go == entry.let_go.end()) continue;
+    push(backend_event::Key{entry.id, let_go->second, false, false, std::nullopt, code, false});
+    entry.let_go.erase(let_go);
+  }
+}
+
 std::vector<BackendEvent> GlfwWindowBackend::poll_events() {
   glfwPollEvents();
+  for (auto& [id, entry] : windows_) {
+    if (entry->key_arrivals) push_releases(*entry, entry->key_arrivals->take_releases());
+  }
   std::vector<BackendEvent> out;
   out.swap(events_);
   return out;

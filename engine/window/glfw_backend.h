@@ -52,11 +52,18 @@ class GlfwWindowBackend : public WindowBackend {
     std::unique_ptr<X11KeyArrivals> key_arrivals;
     // The last key press took its character from the watch.
     bool text_settled = false;
+    // The X keycode each key last went down with: GLFW names only one of the keycodes of a
+    // key (such as AltGr) as it lets the key go on focus loss.
+    std::map<int, std::uint32_t> pressed_codes;
+    // The keys let go on focus loss, by keycode, until their own release comes.
+    std::map<std::uint32_t, input::KeyCode> let_go;
   };
   /// Where the callbacks leave what happened.
   void push(BackendEvent event) { events_.push_back(std::move(event)); }
   /// The character typed goes with the key press reported just before it, when there is one.
   void attach_text(BackendWindowId window, char32_t character);
+  /// Reports the releases of keys let go on focus loss, by keycode.
+  void push_releases(Entry& entry, const std::vector<std::uint32_t>& released);
 
  private:
   GlfwWindowBackend() = default;

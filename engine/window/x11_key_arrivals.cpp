@@ -8,14 +8,15 @@
 #include <xkbcommon/xkbcommon.h>
 
 // Last: Xlib's macros would clash with other names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace engine::window {
 namespace {
 
-// Presses kept that nobody took, as of a window that lost its GLFW events.
-constexpr std::size_t kKeptPresses = 64;
+// Key events kept that nobody took, as of a window that lost its GLFW events.
+constexpr std::size_t kKeptArrivals = 128;
 // How long a taker waits for a press the server sent to both connections at once.
 constexpr auto kArrivalWait = std::chrono::milliseconds(100);
 
@@ -24,7 +25,8 @@ constexpr auto kArrivalWait = std::chrono::milliseconds(100);
 }  // namespace
 
 std::unique_ptr<X11KeyArrivals> X11KeyArrivals::watch(const char* display_name,
-                                                      unsigned long window) {
+                                                      unsigned long window,
+                                                      std::function<void()> wake) {
   ::Display* d = XOpenDisplay(display_name);
   if (!d) return nullptr;
   int pipe_fds[2];
@@ -32,16 +34,20 @@ std::unique_ptr<X11KeyArrivals> X11KeyArrivals::watch(const char* display_name,
     XCloseDisplay(d);
     return nullptr;
   }
-  // Key events go to every connection that asks for them, GLFW's and this one alike.
-  XSelectInput(d, window, KeyPressMask);
+  // Key events go to every connection that asks for them, GLFW's and this one alike. As on
+  // GLFW's, a key held down repeats as presses alone, not as release and press pairs.
+  XkbSetDetectableAutoRepeat(d, True, nullptr);
+  XSelectInput(d, window, KeyPressMask | KeyReleaseMask);
   XFlush(d);
-  auto arrivals = std::unique_ptr<X11KeyArrivals>(new X11KeyArrivals(d, pipe_fds[0], pipe_fds[1]));
+  auto arrivals = std::unique_ptr<X11KeyArrivals>(
+      new X11KeyArrivals(d, pipe_fds[0], pipe_fds[1], std::move(wake)));
   arrivals->thread_ = std::thread([a = arrivals.get()] { a->run(); });
   return arrivals;
 }
 
-X11KeyArrivals::X11KeyArrivals(void* display, int wake_fd, int wake_write_fd)
-    : display_(display), wake_fd_(wake_fd), wake_write_fd_(wake_write_fd) {}
+X11KeyArrivals::X11KeyArrivals(void* display, int wake_fd, int wake_write_fd,
+                               std::function<void()> wake)
+    : display_(display), wake_fd_(wake_fd), wake_write_fd_(wake_write_fd), wake_(std::move(wake)) {}
 
 X11KeyArrivals::~X11KeyArrivals() {
   const char stop = 1;
@@ -68,9 +74,18 @@ void X11KeyArrivals::run() {
         XLookupString(&event.xkey, bytes, sizeof bytes, &keysym, nullptr);
         const auto character = static_cast<char32_t>(xkb_keysym_to_utf32(keysym));
         std::lock_guard lock(mutex_);
-        presses_.push_back({event.xkey.keycode, character});
-        if (presses_.size() > kKeptPresses) presses_.pop_front();
+        arrivals_.push_back({event.xkey.keycode, true, character});
+        if (arrivals_.size() > kKeptArrivals) arrivals_.pop_front();
         arrived_.notify_all();
+      } else if (event.type == KeyRelease) {
+        bool dropped_by_glfw = false;
+        {
+          std::lock_guard lock(mutex_);
+          arrivals_.push_back({event.xkey.keycode, false, 0});
+          if (arrivals_.size() > kKeptArrivals) arrivals_.pop_front();
+          dropped_by_glfw = let_go_.count(event.xkey.keycode) > 0;
+        }
+        if (dropped_by_glfw && wake_) wake_();
       }
     }
     if (::poll(fds, 2, -1) < 0) continue;
@@ -79,16 +94,38 @@ void X11KeyArrivals::run() {
   }
 }
 
-std::optional<char32_t> X11KeyArrivals::take(std::uint32_t keycode) {
+void X11KeyArrivals::pop(std::vector<std::uint32_t>& released) {
+  const Arrival a = arrivals_.front();
+  arrivals_.pop_front();
+  // A press GLFW reports itself (and its release after it); a release of a key let go on focus
+  // loss is one GLFW drops.
+  if (let_go_.erase(a.keycode) > 0 && !a.press) released.push_back(a.keycode);
+}
+
+std::optional<char32_t> X11KeyArrivals::take(std::uint32_t keycode,
+                                             std::vector<std::uint32_t>& released) {
   std::unique_lock lock(mutex_);
   const auto find = [&] {
-    while (!presses_.empty() && presses_.front().keycode != keycode) presses_.pop_front();
-    return !presses_.empty();
+    while (!arrivals_.empty() && !(arrivals_.front().press && arrivals_.front().keycode == keycode))
+      pop(released);
+    return !arrivals_.empty();
   };
   if (!arrived_.wait_for(lock, kArrivalWait, find)) return std::nullopt;
-  const char32_t character = presses_.front().character;
-  presses_.pop_front();
+  const char32_t character = arrivals_.front().character;
+  pop(released);
   return character;
+}
+
+void X11KeyArrivals::let_go_on_focus_loss(std::uint32_t keycode) {
+  std::lock_guard lock(mutex_);
+  let_go_.insert(keycode);
+}
+
+std::vector<std::uint32_t> X11KeyArrivals::take_releases() {
+  std::vector<std::uint32_t> released;
+  std::lock_guard lock(mutex_);
+  while (!arrivals_.empty() && !arrivals_.front().press) pop(released);
+  return released;
 }
 
 }  // namespace engine::window

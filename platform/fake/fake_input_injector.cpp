@@ -35,6 +35,16 @@ Result<DesktopPoint> FakeInputInjector::pointer_position() {
   return *pointer_;
 }
 
+void FakeInputInjector::set_keys_held_again(bool held_again) {
+  std::lock_guard lock(mutex_);
+  keys_held_again_ = held_again;
+}
+
+bool FakeInputInjector::held_again(std::uint8_t) {
+  std::lock_guard lock(mutex_);
+  return keys_held_again_;
+}
+
 std::vector<FakeInputInjector::Record> FakeInputInjector::records() const {
   std::lock_guard lock(mutex_);
   return records_;

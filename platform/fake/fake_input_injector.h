@@ -32,6 +32,9 @@ class FakeInputInjector final : public InputInjector {
   /// Where the pointer is said to be until the next desktop move; none makes reading it fail.
   void set_pointer_position(std::optional<DesktopPoint> position);
 
+  /// While set, each post of a key press says the key was left held again after it.
+  void set_keys_held_again(bool held_again);
+
   std::vector<Record> records() const;
   void clear();
 
@@ -41,12 +44,14 @@ class FakeInputInjector final : public InputInjector {
   Result<WindowIdentity> window_identity(std::uint64_t window) override;
   /// The last desktop MoveTo, or what the test set.
   Result<DesktopPoint> pointer_position() override;
+  bool held_again(std::uint8_t keycode) override;
 
  private:
   mutable std::mutex mutex_;
   VirtualDesktop desktop_{0, 0, 1920, 1080};
   std::map<std::uint64_t, WindowIdentity> windows_;
   bool failing_ = false;
+  bool keys_held_again_ = false;
   std::vector<Record> records_;
   std::optional<DesktopPoint> pointer_;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <X11/XKBlib.h>
@@ -299,6 +300,8 @@ class XTestInjector final : public InputInjector {
     const ::Window target = static_cast<::Window>(window);
     if (!names_a_window(target)) return tl::unexpected(failed("no such window"));
     if (target != held_for_) let_go();
+    // A click in between (as one that takes the lock again) begins anew.
+    if (event.kind == InputEvent::Kind::ButtonDown) pending_dead_.reset();
     // Programs may ignore sent events (a default xterm does): where the window can be reached
     // on the screen, the event goes through the desktop's own input instead.
     if (auto delivered = deliver_on_screen(d, target, event)) {
@@ -429,6 +432,7 @@ class XTestInjector final : public InputInjector {
   std::optional<bool> deliver_key(::Display* d, ::Window target, const InputEvent& event) {
     if (target != keys_for_) {
       held_modifiers_.clear();
+      pending_dead_.reset();
       keys_for_ = target;
     }
     const KeyboardMap map = KeyboardMap::read(d);
@@ -471,6 +475,13 @@ class XTestInjector final : public InputInjector {
       spare = true;
     }
     if (code == 0) return false;
+    // A dead key waits for the key it goes with, and both go in one hand-over: some programs
+    // (Chromium) forget a dead key when they lose the keyboard focus.
+    if (last_typed_dead_) {
+      pending_dead_ = PendingDeadKey{code, wanted_modifiers(map, event.modifiers)};
+      return true;
+    }
+    const std::optional<PendingDeadKey> dead = std::exchange(pending_dead_, std::nullopt);
     // The hand-over is one step for the desktop: while it runs no other program's input is
     // taken, so a key the user types meanwhile cannot reach the target ahead of this one.
     XGrabServer(d);
@@ -495,33 +506,44 @@ class XTestInjector final : public InputInjector {
     char down[32] = {};
     XQueryKeymap(d, down);
     const auto is_down = [&](KeyCode k) { return (down[k / 8] >> (k % 8)) & 1; };
-    const std::set<KeyCode> wanted =
-        spare ? std::set<KeyCode>{} : wanted_modifiers(map, event.modifiers);
     bool ok = true;
-    std::vector<KeyCode> held_for_key;
-    std::vector<KeyCode> let_go_for_key;
-    for (const KeyCode modifier : map.holdable) {
-      const bool want = wanted.count(modifier) > 0;
-      if (want && !is_down(modifier)) {
-        ok = ok && XTestFakeKeyEvent(d, modifier, True, CurrentTime) != 0;
-        held_for_key.push_back(modifier);
-      } else if (!want && is_down(modifier)) {
-        ok = ok && XTestFakeKeyEvent(d, modifier, False, CurrentTime) != 0;
-        let_go_for_key.push_back(modifier);
+    // Types `key` with the modifier keys `wanted` and no others.
+    const auto type_key = [&](KeyCode key, const std::set<KeyCode>& wanted) {
+      std::vector<KeyCode> held_for_key;
+      std::vector<KeyCode> let_go_for_key;
+      for (const KeyCode modifier : map.holdable) {
+        const bool want = wanted.count(modifier) > 0;
+        if (want && !is_down(modifier)) {
+          ok = ok && XTestFakeKeyEvent(d, modifier, True, CurrentTime) != 0;
+          held_for_key.push_back(modifier);
+        } else if (!want && is_down(modifier)) {
+          ok = ok && XTestFakeKeyEvent(d, modifier, False, CurrentTime) != 0;
+          let_go_for_key.push_back(modifier);
+        }
       }
-    }
-    if (!let_go_for_key.empty()) {
-      // A modifier that another keyboard holds stays down (XTest lets go of its own keys only)
-      // and must not be pressed again afterwards, or it would stay down for good.
+      if (!let_go_for_key.empty()) {
+        // A modifier that another keyboard holds stays down (XTest lets go of its own keys
+        // only) and must not be pressed again afterwards, or it would stay down for good.
+        XQueryKeymap(d, down);
+        std::erase_if(let_go_for_key, is_down);
+      }
+      ok = ok && XTestFakeKeyEvent(d, key, True, CurrentTime) != 0 &&
+           XTestFakeKeyEvent(d, key, False, CurrentTime) != 0;
+      for (const KeyCode modifier : held_for_key) {
+        XTestFakeKeyEvent(d, modifier, False, CurrentTime);
+      }
+      for (const KeyCode modifier : let_go_for_key) {
+        XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+      }
       XQueryKeymap(d, down);
-      std::erase_if(let_go_for_key, is_down);
+    };
+    if (dead) {
+      if (is_down(dead->code)) ok = ok && XTestFakeKeyEvent(d, dead->code, False, CurrentTime) != 0;
+      type_key(dead->code, dead->modifiers);
     }
     const bool was_down = is_down(code);
     if (was_down) ok = ok && XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
-    ok = ok && XTestFakeKeyEvent(d, code, True, CurrentTime) != 0 &&
-         XTestFakeKeyEvent(d, code, False, CurrentTime) != 0;
-    for (const KeyCode modifier : held_for_key) XTestFakeKeyEvent(d, modifier, False, CurrentTime);
-    for (const KeyCode modifier : let_go_for_key) XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+    type_key(code, spare ? std::set<KeyCode>{} : wanted_modifiers(map, event.modifiers));
     sent_keys_.erase(code);
     const bool typed = session_->take_error() == 0 && ok;
     // The window that had the focus may have gone meanwhile: the key went in all the same.
@@ -815,6 +837,12 @@ class XTestInjector final : public InputInjector {
   ::Window keys_for_ = 0;
   // Whether the last key typed was a dead key.
   bool last_typed_dead_ = false;
+  // A dead key typed and not yet delivered: it goes with the next key.
+  struct PendingDeadKey {
+    KeyCode code;
+    std::set<KeyCode> modifiers;
+  };
+  std::optional<PendingDeadKey> pending_dead_;
   // The spare keys bound for the last keys typed that no key of the map produced, oldest first.
   std::deque<KeyCode> bound_spares_;
   ::Window held_for_ = 0;

@@ -1,13 +1,14 @@
 // Typing through the cursor lock with the real renderer on a private X server: a GTK editor, a
-// Qt editor and an xterm, each captured as a window panel, with and without a window manager,
-// under the US, German and French keyboard layouts. A click on the panel takes the lock; what is
-// typed on the renderer's window (AltGr, dead keys and keys a typing tool binds for a moment
-// included) arrives in the window exactly, and no key binding of the AR space fires meanwhile.
-// A held key repeats at the desktop's rate; Escape gives the pointer back to the AR space; the
-// middle button, the Back-to-AR hot key, clicks nothing, and a click on the exact centre, where
-// the hot key leaves the pointer, takes the lock.
+// Qt editor, an xterm and Chromium, each captured as a window panel, with and without a window
+// manager, under the US, German and French keyboard layouts. A click on the panel takes the lock;
+// what is typed on the renderer's window (AltGr, dead keys and keys a typing tool binds for a
+// moment included) arrives in the window exactly, and no key binding of the AR space fires
+// meanwhile. A held key repeats at the desktop's rate; Escape gives the pointer back to the AR
+// space; the middle button, the Back-to-AR hot key, clicks nothing, and a click on the exact
+// centre, where the hot key leaves the pointer, takes the lock.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -129,6 +129,8 @@ struct Peer {
   const char* keep_keys;  // what makes it write the file: its save keys, or Return
   // What the file holds once `typed` was typed and kept.
   std::string (*expected)(const std::string& typed);
+  // A browser keeps nothing in a file: its page puts what was kept into its window's title.
+  bool kept_in_title = false;
 };
 
 const Peer kMousepad{"gtk_mousepad",
@@ -158,6 +160,66 @@ const Peer kXterm{"xterm",
                   "typed.txt",
                   "Return",
                   [](const std::string& t) { return t + "\n"; }};
+
+// A page with one text field, beside the file the typing ends in; Return puts the field's
+// text, in brackets, into the page's title.
+fs::path text_field_page(const fs::path& file) {
+  const fs::path page = file.parent_path() / "typed.html";
+  std::ofstream(page)
+      << R"(<!doctype html><meta charset="utf-8"><title>typed.txt</title>)"
+      << R"(<input id="field" autofocus style="position:fixed;inset:0;font-size:20px">)"
+      << R"(<script>field.addEventListener("keydown", e => {)"
+      << R"(if (e.key === "Enter") document.title = "[" + field.value + "]"; });)"
+      << "</script>";
+  return page;
+}
+
+// Chromium as a plain window, with a profile of its own that reaches for nothing on the net; its
+// sandbox does not run as root.
+const Peer kChromium{"chromium",
+                     "chromium",
+                     [](const fs::path& f) {
+                       std::vector<std::string> command{
+                           "chromium",
+                           "--user-data-dir=" + (f.parent_path() / "chromium").string(),
+                           "--no-first-run",
+                           "--disable-background-networking",
+                           "--disable-component-update",
+                           "--disable-sync",
+                           "--disable-gpu",
+                           "--password-store=basic",
+                           "--window-position=0,0",
+                           "--window-size=800,300",
+                       };
+                       if (::geteuid() == 0) command.push_back("--no-sandbox");
+                       command.push_back("file://" + text_field_page(f).string());
+                       return command;
+                     },
+                     "typed.txt",
+                     "Return",
+                     [](const std::string& t) { return "[" + t + "]"; },
+                     true};
+
+// The title of a window, without what a browser adds after the page's own.
+std::string window_title(Display* display, unsigned long window) {
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, name, 0, 4096, False, utf8, &type, &format, &count, &left,
+                         &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (const auto browser = title.rfind(" - Chromium"); browser != std::string::npos) {
+    title.erase(browser);
+  }
+  return title;
+}
 
 // What a case does besides typing.
 enum class Probe {
@@ -217,7 +279,7 @@ std::vector<Case> all_cases() {
                        peer == &kMousepad ? Probe::HotKey : Probe::TypingOnly});
     }
   }
-  for (const Peer* peer : {&kMousepad, &kXterm}) {
+  for (const Peer* peer : {&kMousepad, &kXterm, &kChromium}) {
     for (const bool wm : {false, true}) {
       cases.push_back(
           {std::string("de_") + peer->name + (wm ? "_openbox" : "_bare"), peer, wm, "de", german});
@@ -255,9 +317,6 @@ std::optional<std::pair<int, int>> pointer_at(Display* display) {
   }
   return std::pair{x, y};
 }
-
-// xdotool with a UTF-8 locale, so that it reads the text it types as such.
-void xdotool(const std::string& args) { std::system(("LC_ALL=C.utf8 xdotool " + args).c_str()); }
 
 class TypingThroughTheLock : public ::testing::TestWithParam<Case> {};
 
@@ -306,9 +365,17 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
   const auto command = c.peer->command(typed);
   ChildProcess peer(output_of("command -v " + command.front()),
                     std::vector<std::string>(command.begin() + 1, command.end()), env);
-  // The test's own environment names the server (xdotool finds it there).
-  const std::string id = output_of(fmt::format(
-      "timeout 20 xdotool search --sync --onlyvisible --name '{}' | head -1", c.peer->title));
+  // The test's own environment names the server (xdotool finds it there). A search gives up
+  // when a window goes while it looks (a browser starting makes and drops windows): it is asked
+  // again.
+  std::string id;
+  test_support::eventually(
+      [&] {
+        id = output_of(fmt::format(
+            "timeout 20 xdotool search --sync --onlyvisible --name '{}' | head -1", c.peer->title));
+        return !id.empty();
+      },
+      60s);
   ASSERT_FALSE(id.empty()) << peer.err();
   const unsigned long window = std::stoul(id);
   // In the top-left corner, clear of the middle of the screen where its panel will show (a
@@ -339,8 +406,19 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
       fmt::format("Rendering frame size: {} x {}", size.width, size.height), 30s))
       << stage.out();
 
-  // The renderer's output is read all along, so that it never waits on a full pipe.
-  const auto drain = [&] { (void)stage.wait_for_output("\n#never#", 1ms); };
+  // The renderer's output, and the peer's, are read all along, also while keys are typed, so
+  // that neither waits on a full pipe.
+  const auto drain = [&] {
+    (void)stage.wait_for_output("\n#never#", 5ms);
+    (void)peer.wait_for_output("\n#never#", 1ms);
+  };
+  // xdotool with a UTF-8 locale, so that it reads the text it types as such.
+  const auto xdotool = [&](const std::string& args) {
+    ChildProcess tool("/bin/sh", {"-c", "exec xdotool " + args}, {{"LC_ALL", "C.utf8"}});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!tool.wait(5ms) && std::chrono::steady_clock::now() < deadline) drain();
+    if (!tool.wait(0ms)) tool.signal(SIGKILL);
+  };
   // Until the panel shows, a click finds nothing; each click is a quick one.
   const bool locked = test_support::eventually(
       [&] {
@@ -361,11 +439,15 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
     typed_text += step.text;
   }
   std::string expected = c.peer->expected(typed_text);
+  const auto arrived = [&] {
+    return c.peer->kept_in_title ? window_title(display, window) : file_text(typed);
+  };
   int repeats_expected = 0;
   if (c.probe == Probe::Repeat) {
     const auto down = std::chrono::steady_clock::now();
     xdotool("keydown x");
-    std::this_thread::sleep_for(1s);  // how long the key is held, not a wait for the renderer
+    // How long the key is held, not a wait for the renderer.
+    while (std::chrono::steady_clock::now() - down < 1s) drain();
     xdotool("keyup x");
     const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - down)
@@ -393,10 +475,10 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
     EXPECT_TRUE(test_support::eventually(
         [&] {
           drain();
-          return file_text(typed) == expected;
+          return arrived() == expected;
         },
         20s))
-        << "typed: \"" << file_text(typed) << "\", expected: \"" << expected << "\"";
+        << "typed: \"" << arrived() << "\", expected: \"" << expected << "\"";
   }
   // The view stayed up through the focus hand-overs, the lock still held.
   EXPECT_TRUE(test_support::eventually(
@@ -461,22 +543,7 @@ TEST_P(TypingThroughTheLock, a_typed_sentence_reaches_the_locked_window_exactly)
   fs::remove_all(box.dir, ignored);  // the peers may still be leaving files there
 }
 
-bool german(const Case& c) { return c.name.starts_with("de_"); }
-
-std::vector<Case> cases_where(bool (*keep)(const Case&), bool wanted) {
-  std::vector<Case> out;
-  for (const Case& c : all_cases()) {
-    if (keep(c) == wanted) out.push_back(c);
-  }
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Peers, TypingThroughTheLock,
-                         ::testing::ValuesIn(cases_where(german, false)), case_name);
-// The German cases lose a key now and then (a dead-key pair, a space), also on an idle machine:
-// an open fault of the forwarding, not of the test. Run them with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_German, TypingThroughTheLock,
-                         ::testing::ValuesIn(cases_where(german, true)), case_name);
+INSTANTIATE_TEST_SUITE_P(Peers, TypingThroughTheLock, ::testing::ValuesIn(all_cases()), case_name);
 
 }  // namespace
 }  // namespace xr_stage

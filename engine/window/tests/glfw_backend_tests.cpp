@@ -1,7 +1,11 @@
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,11 @@
 #include "engine/window/window_plugin.h"
 #include "shared/test_support/scoped_env.h"
 #include "shared/test_support/xvfb_server.h"
+
+// Last: Xlib's macros would clash with other names.
+#include <X11/Xlib.h>
+
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
 
 namespace engine::window {
 namespace {
@@ -89,6 +98,68 @@ TEST(GlfwBackend, window_on_a_chosen_monitor_goes_borderless_full_screen) {
   app.world().despawn(win);
   app.update();
   EXPECT_TRUE(app.should_exit().has_value()) << "the primary window closed";
+}
+
+// The keyboard focus leaves for a moment while a modifier is held (as when a key is handed to
+// another program): GLFW lets the modifier go as the focus leaves and drops its own release
+// later. That release is reported all the same, after the keys typed before it.
+TEST(GlfwBackend, a_key_held_across_a_focus_hand_over_is_released_when_it_goes_up) {
+  auto xvfb = test_support::XvfbServer::start("1280x720x24");
+  ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  test_support::DisplayEnvironment display_environment(*xvfb);
+  auto made = GlfwWindowBackend::create();
+  ASSERT_TRUE(made) << made.error().text;
+  auto backend = *made;
+  WindowSpec spec;
+  spec.window.resolution = WindowResolution(320.0f, 240.0f);
+  const auto id = backend->create_window(spec);
+  ASSERT_TRUE(id) << id.error().text;
+  auto* handle = static_cast<GLFWwindow*>(backend->native_handle(*id));
+  ASSERT_NE(handle, nullptr);
+  ::Display* x = XOpenDisplay(xvfb->display().c_str());
+  ASSERT_NE(x, nullptr);
+  const ::Window ours = glfwGetX11Window(handle);
+  const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 400, 0, 100, 100, 0, 0, 0);
+  XMapWindow(x, other);
+  XSync(x, False);
+
+  std::vector<backend_event::Key> keys;
+  const auto until = [&](auto done) {
+    for (int i = 0; i < 500; ++i) {
+      for (auto& e : backend->poll_events()) {
+        if (auto* k = std::get_if<backend_event::Key>(&e)) keys.push_back(*k);
+      }
+      if (done()) return true;
+      backend->wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  const auto has = [&](std::uint32_t code, bool pressed, bool focus_release) {
+    return std::any_of(keys.begin(), keys.end(), [&](const backend_event::Key& k) {
+      return k.native_code == code && k.pressed == pressed && k.focus_release == focus_release;
+    });
+  };
+  constexpr std::uint32_t kShift = 50, kKeyA = 38;
+  const auto xdotool = [&](const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0);
+  };
+  XSetInputFocus(x, ours, RevertToParent, CurrentTime);
+  XSync(x, False);
+  xdotool("keydown Shift_L");
+  ASSERT_TRUE(until([&] { return has(kShift, true, false); }));
+  XSetInputFocus(x, other, RevertToParent, CurrentTime);
+  XSetInputFocus(x, ours, RevertToParent, CurrentTime);
+  XSync(x, False);
+  ASSERT_TRUE(until([&] { return has(kShift, false, true); })) << "no release on focus loss";
+  xdotool("key a keyup Shift_L");
+  ASSERT_TRUE(until([&] { return has(kShift, false, false); })) << "the release never came";
+  const auto a = std::find_if(keys.begin(), keys.end(),
+                              [&](const auto& k) { return k.native_code == kKeyA && k.pressed; });
+  const auto shift_up = std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
+    return k.native_code == kShift && !k.pressed && !k.focus_release;
+  });
+  EXPECT_LT(a, shift_up) << "the release came before a key typed while it was held";
+  XCloseDisplay(x);
 }
 
 TEST(GlfwBackend, without_a_display_the_app_runs_windowless) {

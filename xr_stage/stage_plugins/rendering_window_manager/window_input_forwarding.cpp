@@ -137,9 +137,6 @@ std::optional<SimKey> forwarded_key(const engine::input::KeyboardInput& k) {
   return input_simulation::key_code_to_sim_key(k.key_code);
 }
 
-// How soon the press of a key left held comes back to the renderer at the latest.
-constexpr std::chrono::milliseconds kComingBack{150};
-
 // Most repeats typed in one frame, after a stall.
 constexpr int kMostRepeatsAtOnce = 100;
 
@@ -147,7 +144,7 @@ constexpr int kMostRepeatsAtOnce = 100;
 // last key typed itself, at the desktop's rate and while the desktop holds it down: the
 // desktop's own repeats of it are not typed (they come as presses too once the focus went to the
 // window for a key and came back), nor is the press of a key that comes back to the renderer as
-// it is left held.
+// it is left held (it comes back before the key's own release, however late the frame).
 void key_posts(World& world, LockedWindow& locked,
                const std::vector<engine::input::KeyboardInput>& keys,
                std::vector<SimEvent>& posts) {
@@ -169,13 +166,16 @@ void key_posts(World& world, LockedWindow& locked,
     const auto key = forwarded_key(k);
     if (!key) continue;
     auto& r = locked.repeating;
+    auto& back = locked.coming_back;
+    const auto coming_back = std::find(back.begin(), back.end(), *key);
     if (k.state == ButtonState::Released) {
       if (r && r->press.key == *key) r.reset();
+      if (coming_back != back.end()) back.erase(coming_back);  // it did not come back
       posts.push_back(ev::KeyRelease{*key});
       continue;
     }
-    if (const auto back = std::exchange(locked.coming_back, std::nullopt);
-        back && back->first == *key && now - back->second < kComingBack) {
+    if (coming_back != back.end()) {
+      back.erase(coming_back);
       continue;
     }
     const bool repeating = r && r->press.key == *key &&
@@ -257,9 +257,7 @@ void forward_input_to_windows_app(World& world) {
   for (const auto& post : posts) {
     auto sent = input.simulate_to_window(post, target);
     if (const auto* press = std::get_if<ev::KeyPress>(&post); press && sent) {
-      if (WindowInput::held_again(press->key)) {
-        locked->coming_back = {press->key, std::chrono::steady_clock::now()};
-      }
+      if (WindowInput::held_again(press->key)) locked->coming_back.push_back(press->key);
     }
     if (sent) continue;
     const bool key =

@@ -39,10 +39,9 @@ struct LockedWindow {
   std::optional<glm::vec2> pointer_before;
   /// The last key typed that repeats, while it stays down.
   std::optional<RepeatingKey> repeating;
-  /// A key left held again after it was typed, and when: its press that comes back soon after
-  /// is not typed.
-  std::optional<std::pair<input_simulation::SimKey, std::chrono::steady_clock::time_point>>
-      coming_back;
+  /// Keys left held again after they were typed: the press of each that comes back to the
+  /// renderer before the key's release is not typed again.
+  std::vector<input_simulation::SimKey> coming_back;
 };
 
 /// Whether the mouse button is bound as a hot key's mouse shortcut: it then acts as that hot

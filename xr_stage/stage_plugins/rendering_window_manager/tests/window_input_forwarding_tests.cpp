@@ -135,6 +135,37 @@ TEST_F(Forwarding, keys_are_typed_in_order_and_unforwarded_ones_skipped) {
                                                                 {Kind::KeyUp, kKeysymShiftL}}));
 }
 
+// A key typed while the desktop still held it is left held again, and its press comes back to
+// the renderer: that press is not typed again, however many frames and other keys come first,
+// while the next real press of the key is.
+TEST_F(Forwarding, a_key_left_held_again_is_typed_once) {
+  constexpr std::uint32_t kKeycodeA = 38, kKeycodeS = 39;
+  const auto native = [&](KeyCode k, std::uint32_t code, ButtonState s) {
+    t.world().write_message(
+        engine::input::KeyboardInput{k, s, false, t.window, std::nullopt, code, false, 0});
+  };
+  const auto typed = [&] {
+    std::vector<std::pair<Kind, std::uint8_t>> out;
+    for (const auto& e : frame()) out.emplace_back(e.kind, e.keycode);
+    return out;
+  };
+  using Typed = std::vector<std::pair<Kind, std::uint8_t>>;
+  t.fake->set_keys_held_again(true);
+  native(KeyCode::KeyA, kKeycodeA, ButtonState::Pressed);
+  EXPECT_EQ(typed(), (Typed{{Kind::KeyDown, kKeycodeA}}));
+  t.fake->set_keys_held_again(false);
+  EXPECT_EQ(typed(), Typed{});
+  native(KeyCode::KeyS, kKeycodeS, ButtonState::Pressed);
+  native(KeyCode::KeyS, kKeycodeS, ButtonState::Released);
+  native(KeyCode::KeyA, kKeycodeA, ButtonState::Pressed);  // the press that came back
+  native(KeyCode::KeyA, kKeycodeA, ButtonState::Released);
+  EXPECT_EQ(
+      typed(),
+      (Typed{{Kind::KeyDown, kKeycodeS}, {Kind::KeyUp, kKeycodeS}, {Kind::KeyUp, kKeycodeA}}));
+  native(KeyCode::KeyA, kKeycodeA, ButtonState::Pressed);
+  EXPECT_EQ(typed(), (Typed{{Kind::KeyDown, kKeycodeA}}));
+}
+
 TEST_F(Forwarding, escape_ends_the_lock_and_drops_the_frames_keys) {
   key(KeyCode::KeyA, ButtonState::Pressed);
   key(KeyCode::Escape, ButtonState::Pressed);
