@@ -55,8 +55,9 @@ TEST(LocalisationTable, every_language_has_every_english_entry_in_order_with_its
   // a link that needs glasses, rows not available here; and the dashboard's card titles and
   // disconnect tooltip (three) and the splash's open-source driver sentence; and the messages that
   // keep no failure silent: confirmations, failed saves, resets and downloads, the reasons a WebXR
-  // session or a stream cannot start, the window manager's own keys, and the German screens' rows.
-  EXPECT_EQ(english.keys.size(), 638);
+  // session or a stream cannot start, the window manager's own keys, and the German screens' rows;
+  // and the confirmation that the USB rules command was copied.
+  EXPECT_EQ(english.keys.size(), 639);
   qsizetype parameterised = 0;
   for (const QString& key : english.keys)
     parameterised += english.entries[key].parameters.isEmpty() ? 0 : 1;

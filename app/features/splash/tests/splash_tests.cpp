@@ -17,6 +17,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTextLayout>
 
 #include <QCoro/QCoroTask>
 
@@ -254,10 +255,29 @@ TEST_F(SplashTest, usb_rules_without_pkexec_open_the_manual_dialog_whose_confirm
   EXPECT_EQ(shown->title(), QStringLiteral("Install USB Udev Rules"));
   EXPECT_TRUE(shown->message().startsWith(
       QStringLiteral("Run this command in terminal as root:\n\nsudo cp '")));
+  // Wrapped narrow, the command's lines break only at its spaces, never inside a path.
+  QFont font;
+  font.setPixelSize(15);
+  for (const QString& paragraph : shown->message().split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(260);
+      const int end = line.textStart() + line.textLength();
+      if (end < paragraph.size()) {
+        EXPECT_TRUE(paragraph[end - 1].isSpace())
+            << "a break inside " << paragraph.left(end).toStdString() << " | "
+            << paragraph.mid(end).toStdString();
+      }
+    }
+    layout.endLayout();
+  }
   shown->trigger(1);
   EXPECT_TRUE(clipboard.startsWith(QStringLiteral("sudo cp '")));
   EXPECT_TRUE(clipboard.endsWith(QStringLiteral("sudo udevadm trigger\n")));
+  EXPECT_FALSE(clipboard.contains(QChar(0x2060)));  // the copy is the plain command
   EXPECT_TRUE(Presenters::shared().dialogs().isEmpty());
+  EXPECT_EQ(message(), QStringLiteral("Command copied to the clipboard"));
 }
 
 TEST_F(SplashTest, usb_rules_with_pkexec_report_success_or_fall_back_to_the_manual_dialog) {
