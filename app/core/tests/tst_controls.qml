@@ -101,6 +101,7 @@ Item {
     }
     Component { id: calibrationPanel; VrLobbySettingsPanel { width: 400; height: 600 } }
     Component { id: statusBadge; StatusBadge { text: "Connected" } }
+    Component { id: lobbyBadge; LobbyBadge { label: "Calibrated" } }
 
     // WCAG's contrast ratio of two opaque colours.
     function contrast(a, b) {
@@ -196,6 +197,12 @@ Item {
                   pick: badge => [badge.textColor, badge.color] },
                 { tag: "info badge", make: statusBadge, props: { tone: "info" },
                   pick: badge => [badge.textColor, badge.color] },
+                { tag: "calibrated lobby badge", make: lobbyBadge,
+                  props: { tint: VrLobbyPanelRules.okBadge },
+                  pick: badge => [badge.children[0].color, badge.color] },
+                { tag: "uncalibrated lobby badge", make: lobbyBadge,
+                  props: { tint: VrLobbyPanelRules.waitBadge },
+                  pick: badge => [badge.children[0].color, badge.color] },
             ]
         }
         function test_state_and_choice_texts_are_readable(data) {
