@@ -341,6 +341,27 @@ TEST_F(SplashTest, listed_glasses_this_user_cannot_open_show_the_notice_and_its_
   EXPECT_TRUE(clipboard.startsWith(QStringLiteral("sudo cp '")));
 }
 
+TEST_F(SplashTest, the_manual_command_dialog_is_saved_as_a_screenshot) {
+  udev_needed = true;
+  QQmlApplicationEngine engine;
+  auto* window = app::testing::load_window(engine, R"(
+import QtQuick
+import OrvelXr
+AppWindow { width: 900; height: 600; visible: true }
+)");
+  ASSERT_NE(window, nullptr);
+  auto controller = checked();
+  QCoro::waitFor(controller->installUdevRules());
+  QQuickItem* shown = nullptr;
+  ASSERT_TRUE(events_until([&] {
+    shown = app::testing::find_item(window, QStringLiteral("dialogAction1"));
+    return shown != nullptr && shown->isVisible();
+  }));
+  events_until([] { return false; }, 300ms);
+  EXPECT_TRUE(window->grabWindow().save(app::testing::screenshot_folder() +
+                                        QStringLiteral("/usb_rules_manual_command.png")));
+}
+
 // ---- the screen ----
 
 TEST_F(SplashTest, the_screen_lists_the_missing_items_and_is_saved_as_a_screenshot) {
