@@ -28,6 +28,12 @@ Page {
         page.closed()
     }
 
+    // Back from a page pushed over this one, the list stands where the user left it: a list that
+    // was pressed as the page was hidden settles 48 pixels up meanwhile.
+    property real leftAtContentY: 0
+    StackView.onDeactivating: page.leftAtContentY = flick.contentY
+    StackView.onActivating: flick.contentY = page.leftAtContentY
+
     background: Rectangle { color: "#1E1B2E" }
 
     // Light text on the dark bar, whatever theme the page itself uses.
@@ -63,6 +69,7 @@ Page {
 
     Flickable {
         id: flick
+        objectName: "pageFlickable"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 32

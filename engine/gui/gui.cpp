@@ -60,6 +60,9 @@ struct GuiContext::Shared {
   // Root windows that were open when the GuiStacked meshes came or were last pressed: drawn
   // below them until they are focused again or close (engine/render/gui_stacked.h).
   std::vector<ImGuiID> below_stacked;
+  // The boxes of the UI drawn over the windows in the last frame (min, max): the pointer there
+  // is theirs.
+  std::vector<glm::vec4> above_gui_boxes;
 
   ~Shared() {
     if (context) ImGui::DestroyContext(context);
@@ -289,6 +292,11 @@ bool below_stacked(const GuiContext::Shared& s, const ImGuiWindow* w) {
 // over one of them (the top-most one tells whether it lies below the GuiStacked meshes), or
 // while ImGui owns a held button or an open popup.
 enum class Take { None, BelowStacked, Above };
+bool on_above_gui_box(const GuiContext::Shared& s, glm::vec2 at) {
+  return std::any_of(s.above_gui_boxes.begin(), s.above_gui_boxes.end(), [&](const glm::vec4& b) {
+    return at.x >= b.x && at.y >= b.y && at.x < b.z && at.y < b.w;
+  });
+}
 Take gui_takes_point(const GuiContext::Shared& s, std::optional<glm::vec2> at) {
   const ImGuiContext& g = *s.context;
   const ImGuiIO& io = g.IO;
@@ -296,6 +304,7 @@ Take gui_takes_point(const GuiContext::Shared& s, std::optional<glm::vec2> at) {
       std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
   if (held || !g.OpenPopupStack.empty()) return io.WantCaptureMouse ? Take::Above : Take::None;
   if (!at) return Take::None;
+  if (on_above_gui_box(s, *at)) return Take::Above;
   const ImVec2 p(at->x, at->y);
   // Windows are kept back to front.
   for (int i = g.Windows.Size - 1; i >= 0; --i) {
@@ -408,6 +417,35 @@ void draw_part(const GuiContext::Shared& s, const ImDrawData& all, bool below, D
   out.data.CmdListsCount = out.lists.Size;
 }
 
+// Clips every command to the part of the target the pass draws (it keeps what lies outside);
+// returns the clips as they were.
+std::vector<ImVec4> clip_to_area(const ImDrawData& data, VkRect2D area) {
+  if (area.extent.width == 0 || area.extent.height == 0) return {};  // not given: all of it
+  const ImVec2 scale = data.FramebufferScale.x > 0 ? data.FramebufferScale : ImVec2(1, 1);
+  const ImVec4 inside(area.offset.x / scale.x + data.DisplayPos.x,
+                      area.offset.y / scale.y + data.DisplayPos.y,
+                      (area.offset.x + area.extent.width) / scale.x + data.DisplayPos.x,
+                      (area.offset.y + area.extent.height) / scale.y + data.DisplayPos.y);
+  std::vector<ImVec4> kept;
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
+      kept.push_back(cmd.ClipRect);
+      ImVec4& c = cmd.ClipRect;
+      c = ImVec4(std::max(c.x, inside.x), std::max(c.y, inside.y), std::min(c.z, inside.z),
+                 std::min(c.w, inside.w));
+    }
+  }
+  return kept;
+}
+
+void restore_clips(const ImDrawData& data, const std::vector<ImVec4>& kept) {
+  if (kept.empty()) return;
+  std::size_t n = 0;
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) cmd.ClipRect = kept[n++];
+  }
+}
+
 // Opens the GUI frame: screen, time and input into ImGui, then NewFrame.
 void begin_gui_frame(ecs::World& world) {
   auto& s = shared(world);
@@ -430,9 +468,17 @@ void begin_gui_frame(ecs::World& world) {
   io.DeltaTime = std::max(dt, 1e-4f);
   const bool on_stacked = mouse_on_stacked(world);
   bool raise = follow_stacked(world, s);
+  s.above_gui_boxes.clear();
+  if (const auto* lists = world.get_resource<render::OverlayDrawLists>(); lists && s.camera) {
+    if (auto it = lists->above_gui_boxes.find(*s.camera); it != lists->above_gui_boxes.end()) {
+      s.above_gui_boxes = it->second;
+    }
+  }
   if (auto* in = world.get_resource_mut<GuiInput>()) {
-    // Over a GuiStacked mesh the mouse is its, not the windows' below it.
-    io.MousePos = in->mouse_position && !on_stacked
+    // Over a GuiStacked mesh, or the UI drawn over the windows, the mouse is theirs, not the
+    // windows' below.
+    const bool on_above = in->mouse_position && on_above_gui_box(s, *in->mouse_position);
+    io.MousePos = in->mouse_position && !on_stacked && !on_above
                       ? ImVec2(in->mouse_position->x, in->mouse_position->y)
                       : ImVec2(-FLT_MAX, -FLT_MAX);
     raise = raise || (on_stacked && presses(*in));
@@ -652,7 +698,9 @@ void GuiPlugin::build(app::App& app) {
       draw_part(*s, *data, below, part);
       s->recording_renderer = device ? device->renderer.get() : nullptr;
       s->recording_pass = &ctx;
+      const auto kept = clip_to_area(part.data, ctx.area);
       ImGui_ImplVulkan_RenderDrawData(&part.data, ctx.cmd);
+      restore_clips(part.data, kept);
       s->recording_renderer = nullptr;
       s->recording_pass = nullptr;
       if (!below) s->has_draw_data = false;

@@ -46,12 +46,16 @@ struct Sorted {
   bool stacked;  // drawn after the GUI windows below it (GuiStacked)
 };
 
-VkRect2D clip_rect(const std::optional<glm::vec4>& clip, VkExtent2D extent) {
-  if (!clip) return {{0, 0}, extent};
-  const float x0 = std::clamp((*clip)[0], 0.0f, static_cast<float>(extent.width));
-  const float y0 = std::clamp((*clip)[1], 0.0f, static_cast<float>(extent.height));
-  const float x1 = std::clamp((*clip)[2], x0, static_cast<float>(extent.width));
-  const float y1 = std::clamp((*clip)[3], y0, static_cast<float>(extent.height));
+// The clip within the part of the target drawn.
+VkRect2D clip_rect(const std::optional<glm::vec4>& clip, VkRect2D area) {
+  const glm::vec4 inside(static_cast<float>(area.offset.x), static_cast<float>(area.offset.y),
+                         static_cast<float>(area.offset.x + area.extent.width),
+                         static_cast<float>(area.offset.y + area.extent.height));
+  const glm::vec4 c = clip.value_or(inside);
+  const float x0 = std::clamp(c[0], inside[0], inside[2]);
+  const float y0 = std::clamp(c[1], inside[1], inside[3]);
+  const float x1 = std::clamp(c[2], x0, inside[2]);
+  const float y1 = std::clamp(c[3], y0, inside[3]);
   return {{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
           {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
 }
@@ -59,7 +63,7 @@ VkRect2D clip_rect(const std::optional<glm::vec4>& clip, VkExtent2D extent) {
 }  // namespace
 
 void Renderer::State::draw_overlay(VkCommandBuffer cmd, VkRenderPass compatible, VkExtent2D extent,
-                                   std::span<const OverlayQuad> quads) {
+                                   VkRect2D area, std::span<const OverlayQuad> quads) {
   if (quads.empty()) return;
   VkPipeline p = pipelines->get(overlay_pipeline(compatible));
   if (!p) return;  // still compiling
@@ -105,15 +109,14 @@ void Renderer::State::draw_overlay(VkCommandBuffer cmd, VkRenderPass compatible,
     w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
     w.pImageInfo = &info;
     vkUpdateDescriptorSets(gpu->device(), 1, &w, 0, nullptr);
-    const VkRect2D scissor = clip_rect(quads[first].clip, extent);
+    const VkRect2D scissor = clip_rect(quads[first].clip, area);
     vkCmdSetScissor(cmd, 0, 1, &scissor);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, overlay_layout, 0, 1, &set, 0,
                             nullptr);
     vkCmdDraw(cmd, static_cast<std::uint32_t>((last - first) * 6), 1,
               static_cast<std::uint32_t>(first * 6), 0);
   }
-  const VkRect2D full{{0, 0}, extent};
-  vkCmdSetScissor(cmd, 0, 1, &full);
+  vkCmdSetScissor(cmd, 0, 1, &area);
 }
 
 void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const TargetView& target,
@@ -132,11 +135,13 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
   } else if (const auto* c = world.get_resource<ClearColor>()) {
     clear_color = c->color;
   }
-  // A swapchain image holds nothing worth keeping before its first pass of the frame.
+  // A swapchain image holds nothing worth keeping before its first pass of the frame, unless
+  // only a part of it is drawn again.
   const bool fresh_swapchain =
-      target.first_use && target.resting == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+      target.first_use && target.resting == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR && !target.area;
+  // A pass that clears only a part keeps the rest.
   const VkImageLayout initial =
-      clear || fresh_swapchain ? VK_IMAGE_LAYOUT_UNDEFINED : target.resting;
+      (clear && !target.area) || fresh_swapchain ? VK_IMAGE_LAYOUT_UNDEFINED : target.resting;
   VkRenderPass pass = render_pass(target.format, clear, initial, target.resting);
   VkRenderPass compatible = compatible_pass(target.format);
   VkFramebuffer fb = pass ? framebuffer(target, compatible) : VK_NULL_HANDLE;
@@ -148,7 +153,8 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
   VkRenderPassBeginInfo begin{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
   begin.renderPass = pass;
   begin.framebuffer = fb;
-  begin.renderArea = {{0, 0}, target.extent};
+  const VkRect2D drawn = target.area.value_or(VkRect2D{{0, 0}, target.extent});
+  begin.renderArea = drawn;
   begin.clearValueCount = 2;
   begin.pClearValues = clears;
   vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
@@ -156,8 +162,7 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
       0,    0,   static_cast<float>(target.extent.width), static_cast<float>(target.extent.height),
       0.0f, 1.0f};
   vkCmdSetViewport(cmd, 0, 1, &viewport);
-  const VkRect2D full{{0, 0}, target.extent};
-  vkCmdSetScissor(cmd, 0, 1, &full);
+  vkCmdSetScissor(cmd, 0, 1, &drawn);
 
   const glm::vec2 size(target.extent.width, target.extent.height);
   ViewUniform view{};
@@ -291,24 +296,32 @@ void Renderer::State::draw_camera(ecs::World& world, ecs::Entity e, const Target
     }
   }
 
-  const PassContext ctx{cmd, e, compatible, target.format, target.extent};
+  const PassContext ctx{cmd, e, compatible, target.format, target.extent, drawn};
   const auto* hooks = world.get_resource<PassHooks>();
   if (hooks && !hooks->below_stacked.empty()) {
     for (const auto& hook : hooks->below_stacked) hook(world, ctx);
     // The recorders set their own viewport and scissor.
     vkCmdSetViewport(cmd, 0, 1, &viewport);
-    vkCmdSetScissor(cmd, 0, 1, &full);
+    vkCmdSetScissor(cmd, 0, 1, &drawn);
   }
   if (draw_sorted && stacked_from < sorted.size()) draw_sorted(stacked_from, sorted.size());
 
+  std::vector<OverlayQuad> above_gui;
   if (const auto* lists = world.get_resource<OverlayDrawLists>()) {
     if (auto it = lists->by_camera.find(e); it != lists->by_camera.end()) {
-      draw_overlay(cmd, compatible, target.extent, it->second);
+      std::vector<OverlayQuad> below;
+      for (const OverlayQuad& q : it->second) (q.above_gui ? above_gui : below).push_back(q);
+      draw_overlay(cmd, compatible, target.extent, drawn, below);
     }
   }
 
   if (hooks) {
     for (const auto& hook : hooks->hooks) hook(world, ctx);
+  }
+  if (!above_gui.empty()) {
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    vkCmdSetScissor(cmd, 0, 1, &drawn);
+    draw_overlay(cmd, compatible, target.extent, drawn, above_gui);
   }
   vkCmdEndRenderPass(cmd);
 }

@@ -158,13 +158,19 @@ tl::expected<ExternalTextureId, RenderError> Renderer::import_external_image(
 }
 
 void Renderer::show_external_image(assets::AssetId<Image> image,
-                                   std::optional<ExternalTextureId> texture) {
+                                   std::optional<ExternalTextureId> texture,
+                                   std::optional<VkRect2D> changed) {
   State& s = *state_;
   if (!texture || !s.externals.count(*texture)) {
     s.shown_externals.erase(image.value);
     s.dirty_images.insert(image.value);  // its own pixels again
+    s.external_changes[image.value] = std::nullopt;
     return;
   }
+  // Changes add up until a frame draws them; an image that showed no texture changed anywhere.
+  if (!s.shown_externals.count(image.value)) changed.reset();
+  auto [known, fresh] = s.external_changes.try_emplace(image.value, changed);
+  if (!fresh) known->second = united(known->second, changed);
   s.shown_externals[image.value] = *texture;
   s.acquire_next_frame.insert(*texture);
 }

@@ -36,6 +36,8 @@ struct OverlayQuad {
   glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1
   /// Pixels outside this rectangle are not drawn (min, max); none draws everywhere.
   std::optional<glm::vec4> clip;
+  /// Drawn after the pass hooks, over the immediate-mode GUI's windows.
+  bool above_gui = false;
   friend bool operator==(const OverlayQuad&, const OverlayQuad&) = default;
 };
 
@@ -44,6 +46,9 @@ struct OverlayDrawLists {
   std::unordered_map<ecs::Entity, std::vector<OverlayQuad>> by_camera;
   /// Images that pass hooks draw this frame (Renderer::draw_overlay): uploaded like the others.
   std::vector<assets::AssetId<Image>> extra_images;
+  /// Boxes (min, max) drawn over the GUI's windows, per camera: the GUI does not take the
+  /// pointer there.
+  std::unordered_map<ecs::Entity, std::vector<glm::vec4>> above_gui_boxes;
   void push(ecs::Entity camera, const OverlayQuad& q) { by_camera[camera].push_back(q); }
 };
 
@@ -54,6 +59,9 @@ struct PassContext {
   VkRenderPass render_pass = VK_NULL_HANDLE;
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkExtent2D extent{0, 0};
+  /// The part of the target this pass draws (the whole of it unless only a part changed); a
+  /// recorder draws nothing outside it.
+  VkRect2D area{{0, 0}, {0, 0}};
 };
 
 /// Recorders run at the end of every camera pass, after the overlay, in the order added;

@@ -70,10 +70,11 @@ void clear_frame_drawings(ecs::World& world) {
     world.resource_mut<Gizmos>().clear();
   }
   if (auto* o = world.get_resource<OverlayDrawLists>();
-      o && (!o->by_camera.empty() || !o->extra_images.empty())) {
+      o && (!o->by_camera.empty() || !o->extra_images.empty() || !o->above_gui_boxes.empty())) {
     auto& lists = world.resource_mut<OverlayDrawLists>();
     lists.by_camera.clear();
     lists.extra_images.clear();
+    lists.above_gui_boxes.clear();
   }
 }
 

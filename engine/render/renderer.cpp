@@ -38,15 +38,13 @@ bool any_changed(ecs::World& world) {
   return false;
 }
 
-// Whether a frame drawn now would differ from the last one drawn: what the cameras see, where
-// they stand, what they draw into, and what is drawn over them. Pass hooks (the GUI) ask for
-// their own frames.
-bool frame_changed(Renderer::State& s, ecs::World& world, const std::vector<CameraJob>& jobs,
-                   const std::vector<DrawRequest>& draws) {
-  if (s.frame_count == 0 || !s.acquire_next_frame.empty() || !s.return_next_frame.empty()) {
-    return true;
-  }
-  if (s.pipelines->waiting() > 0) return true;
+// Whether a frame drawn now would differ from the last one drawn, apart from the imported
+// textures it shows: what the cameras see, where they stand, what they draw into, and what is
+// drawn over them. Pass hooks (the GUI) ask for their own frames.
+bool frame_changed_besides_externals(Renderer::State& s, ecs::World& world,
+                                     const std::vector<CameraJob>& jobs,
+                                     const std::vector<DrawRequest>& draws) {
+  if (s.frame_count == 0 || s.pipelines->waiting() > 0) return true;
   if (const auto* g = world.get_resource<Gizmos>(); g && !g->vertices().empty()) return true;
   if (world.resource_changed<ClearColor>() || world.resource_changed<ManualTextureViews>()) {
     return true;
@@ -425,7 +423,9 @@ const FrameTimings& Renderer::last_frame_timings() const { return state_->timing
 void Renderer::on_shutdown(std::function<void()> fn) { state_->shutdown.push_back(std::move(fn)); }
 VkRenderPass Renderer::render_pass_for(VkFormat format) { return state_->compatible_pass(format); }
 void Renderer::draw_overlay(const PassContext& pass, std::span<const OverlayQuad> quads) {
-  state_->draw_overlay(pass.cmd, pass.render_pass, pass.extent, quads);
+  const bool part = pass.area.extent.width > 0 && pass.area.extent.height > 0;
+  state_->draw_overlay(pass.cmd, pass.render_pass, pass.extent,
+                       part ? pass.area : VkRect2D{{0, 0}, pass.extent}, quads);
 }
 
 std::optional<VkFormat> Renderer::target_format(const ecs::World& world, ecs::Entity camera) {
@@ -505,7 +505,9 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
   }
   used_images.erase(0);
 
-  if (!force && !frame_changed(s, world, jobs, draws)) {
+  const bool changed_besides_externals = frame_changed_besides_externals(s, world, jobs, draws);
+  const bool externals_changed = !s.acquire_next_frame.empty() || !s.return_next_frame.empty();
+  if (!force && !externals_changed && !changed_besides_externals) {
     // Nothing new to show. Asset and window news are still taken in (their messages do not
     // wait), once no frame in flight can use what they free, and what waited for those frames
     // runs now: a capture slot handed back must not wait for a frame that may never come.
@@ -532,6 +534,9 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
 
   s.track_asset_events(world);
   s.forget_closed_windows(world);
+  // Only imported pictures changed: each window is drawn where they did.
+  const bool in_part =
+      !force && !changed_besides_externals && !s.uploads_pending(world, used_meshes, used_images);
   remember_shown(s, world, jobs, draws);
 
   vkResetCommandBuffer(f.cmd, 0);
@@ -543,14 +548,47 @@ bool Renderer::render_frame(ecs::World& world, bool force) {
   s.upload_assets(world, used_meshes, used_images);
   upload_time = Clock::now() - upload_start;
 
-  std::unordered_map<std::uint64_t, bool> target_used;
+  std::vector<std::pair<ecs::Entity, TargetView>> targets;
+  bool window_missed = false;  // a window whose image could not be had: drawn next time
   for (const auto& job : jobs) {
     const Camera* cam = world.get<Camera>(job.entity);
-    auto target = s.resolve_target(world, *cam, job.entity);
-    if (!target) continue;
-    target->first_use = !target_used[target->key];
-    target_used[target->key] = true;
-    s.draw_camera(world, job.entity, *target, draws);
+    if (auto target = s.resolve_target(world, *cam, job.entity)) {
+      targets.emplace_back(job.entity, *target);
+    } else if (!cam->target.image_handle() && !cam->target.texture_view_target()) {
+      window_missed = true;
+    }
+  }
+  // Where each window changed, from what all its cameras see; every window's draw is counted. A
+  // camera that draws into an image changes what the windows show of it: they are drawn whole.
+  const bool only_windows = std::all_of(
+      targets.begin(), targets.end(), [](const auto& t) { return t.second.swapchain != nullptr; });
+  std::unordered_map<std::uint64_t, std::optional<VkRect2D>> window_changes;
+  for (const auto& [camera, target] : targets) {
+    if (!target.swapchain) continue;
+    auto change = in_part && only_windows ? s.changed_area(world, camera, target.extent, draws)
+                                          : std::nullopt;
+    auto [known, fresh] = window_changes.try_emplace(target.key, change);
+    if (!fresh) known->second = united(known->second, change);
+  }
+  std::unordered_map<std::uint64_t, std::optional<VkRect2D>> window_areas;
+  for (auto& [camera, target] : targets) {
+    if (!target.swapchain) continue;
+    auto [area, fresh] = window_areas.try_emplace(target.key);
+    if (fresh) area->second = area_to_draw(*target.swapchain, window_changes[target.key]);
+    target.area = area->second;
+  }
+  // The changes stay for a window that missed them.
+  if (!window_missed) s.external_changes.clear();
+  std::unordered_map<std::uint64_t, bool> target_used;
+  s.timings.window_pixels = 0;
+  for (auto& [camera, target] : targets) {
+    if (target.swapchain && !target_used[target.key]) {
+      const VkExtent2D drawn = target.area ? target.area->extent : target.extent;
+      s.timings.window_pixels += std::uint64_t{drawn.width} * drawn.height;
+    }
+    target.first_use = !target_used[target.key];
+    target_used[target.key] = true;
+    s.draw_camera(world, camera, target, draws);
   }
   s.return_externals(f.cmd);
   vkEndCommandBuffer(f.cmd);

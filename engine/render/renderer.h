@@ -30,6 +30,8 @@ struct FrameTimings {
   std::chrono::nanoseconds upload{0};  // staging changed meshes and images, recording the copies
   std::chrono::nanoseconds draw{0};    // gathering draws and recording the camera passes
   std::chrono::nanoseconds submit{0};  // queue submission and presentation
+  /// Pixels drawn into windows: where only a part of a window changed, that part's.
+  std::uint64_t window_pixels = 0;
 };
 
 /// One 2D image in memory that another Vulkan device of this process exported as an opaque file
@@ -81,8 +83,11 @@ class Renderer {
   /// between frames: every frame that shows it first takes it over from the external queue.
   tl::expected<ExternalTextureId, RenderError> import_external_image(const ExternalImage& image);
   /// From the next frame on, `image` is drawn from the texture instead of its own pixels (which
-  /// are no longer uploaded); no texture gives the image back its pixels.
-  void show_external_image(assets::AssetId<Image> image, std::optional<ExternalTextureId> texture);
+  /// are no longer uploaded); no texture gives the image back its pixels. `changed`, in the
+  /// texture's pixels, is where its picture differs from the one the image showed before (none:
+  /// anywhere): a frame in which nothing else changed is drawn again only where that shows.
+  void show_external_image(assets::AssetId<Image> image, std::optional<ExternalTextureId> texture,
+                           std::optional<VkRect2D> changed = std::nullopt);
   /// Gives an imported texture back to its exporter: the next frame ends by releasing it to the
   /// external queue, and `done` runs once that frame has finished on the GPU (the exporter may
   /// write it from then on). Until it is shown again it must not be drawn.

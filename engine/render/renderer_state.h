@@ -3,6 +3,7 @@
 // Not for other modules.
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -25,6 +26,9 @@
 namespace engine::render {
 
 VkFormat vk_format(ImageFormat format);
+
+/// The smallest rectangle around both; none (anywhere) when either is none.
+std::optional<VkRect2D> united(std::optional<VkRect2D> a, std::optional<VkRect2D> b);
 
 struct GpuMesh {
   GpuBuffer vertices;
@@ -66,7 +70,17 @@ struct Swapchain {
   bool stale = true;  // recreate before the next use
   bool presented_once = false;
   std::uint32_t last_presented = 0;
+  // What each image holds, for frames drawn only where they changed: the draw (counted from 1)
+  // that last drew each image (0: none), and where each of the latest draws differed from the
+  // draw before it (none: anywhere).
+  std::uint64_t draws = 0;
+  std::vector<std::uint64_t> drawn_in;
+  std::deque<std::pair<std::uint64_t, std::optional<VkRect2D>>> changes;
 };
+
+/// What of the window's image just acquired (`image_index`) must be drawn, the frame being
+/// `change` away from the one drawn before (none: anywhere); none when all of it. Counts the draw.
+std::optional<VkRect2D> area_to_draw(Swapchain& sc, std::optional<VkRect2D> change);
 
 /// A camera target resolved for this frame.
 struct TargetView {
@@ -75,8 +89,10 @@ struct TargetView {
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkExtent2D extent{0, 0};
   VkImageLayout resting = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-  std::uint64_t key = 0;  // names the depth buffer of this target
-  bool first_use = true;  // no camera drew into it yet this frame
+  std::uint64_t key = 0;           // names the depth buffer of this target
+  bool first_use = true;           // no camera drew into it yet this frame
+  Swapchain* swapchain = nullptr;  // a window's
+  std::optional<VkRect2D> area;    // the part drawn this frame; none: all of it
 };
 
 struct Framebuffer {
@@ -124,6 +140,8 @@ struct Renderer::State {
   std::unordered_map<ExternalTextureId, GpuTexture> externals;
   std::unordered_map<std::uint64_t, ExternalTextureId> shown_externals;  // by image id
   std::unordered_set<ExternalTextureId> acquire_next_frame;
+  // Where the images shown from new textures changed since they were last drawn (none: anywhere).
+  std::unordered_map<std::uint64_t, std::optional<VkRect2D>> external_changes;  // by image id
   // Textures handed back to their exporter at the end of the next frame, and what runs then.
   std::vector<std::pair<ExternalTextureId, std::function<void()>>> return_next_frame;
   ExternalTextureId next_external = 1;
@@ -204,11 +222,17 @@ struct Renderer::State {
   /// Presents every swapchain image acquired this frame.
   void present();
 
+  // ---- drawing only what changed (changed_area.cpp) ----
+  /// Where on the camera's target the draws of images in `external_changes` differ from the last
+  /// frame; none when that is not known (then it is drawn whole).
+  std::optional<VkRect2D> changed_area(ecs::World& world, ecs::Entity camera, VkExtent2D extent,
+                                       const std::vector<DrawRequest>& draws) const;
+
   // ---- drawing (draw.cpp) ----
   void draw_camera(ecs::World& world, ecs::Entity camera, const TargetView& target,
                    const std::vector<DrawRequest>& draws);
   /// Records overlay rectangles into the open pass (skipped while the pipeline compiles).
-  void draw_overlay(VkCommandBuffer cmd, VkRenderPass compatible, VkExtent2D extent,
+  void draw_overlay(VkCommandBuffer cmd, VkRenderPass compatible, VkExtent2D extent, VkRect2D area,
                     std::span<const OverlayQuad> quads);
 };
 

@@ -161,6 +161,7 @@ std::optional<TargetView> Renderer::State::resolve_target(ecs::World& world, con
   t.extent = sc.extent;
   t.resting = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
   t.key = window_key_bit | window->index;
+  t.swapchain = &sc;
   return t;
 }
 

@@ -102,6 +102,10 @@ struct Text {
 struct UiTargetCamera {
   ecs::Entity camera;
 };
+/// On a root node: its tree is drawn over the immediate-mode GUI's windows, and the GUI does not
+/// take the pointer over the boxes it draws.
+struct AboveGui {};
+
 /// The camera that roots without UiTargetCamera draw on; without it, the active camera with the
 /// highest order.
 struct IsDefaultUiCamera {};

@@ -9,7 +9,7 @@
 namespace engine::ui {
 namespace {
 
-void draw_node(ecs::World& world, ecs::Entity e, ecs::Entity camera,
+void draw_node(ecs::World& world, ecs::Entity e, ecs::Entity camera, bool above_gui,
                render::OverlayDrawLists& lists) {
   const Node* n = world.get<Node>(e);
   if (!n || n->display == Display::None || !render::is_visible(world, e)) return;
@@ -35,6 +35,7 @@ void draw_node(ecs::World& world, ecs::Entity e, ecs::Entity camera,
       q.border_color = bc->color;
       q.border_width = border;
     }
+    q.above_gui = above_gui;
     lists.push(camera, q);
   }
   if (const auto* img = world.get<ImageNode>(e); img && img->image) {
@@ -45,10 +46,16 @@ void draw_node(ecs::World& world, ecs::Entity e, ecs::Entity camera,
     q.radii = radii;
     q.mode = render::OverlayMode::Image;
     q.image = img->image.id();
+    q.above_gui = above_gui;
     lists.push(camera, q);
   }
   const Text* text = world.get<Text>(e);
-  if (const auto* t = world.get<detail::ComputedText>(e); t && text) {
+  const auto* t = world.get<detail::ComputedText>(e);
+  if (above_gui &&
+      ((bg && bg->color.a > 0) || has_border || world.get<ImageNode>(e) || (t && text))) {
+    lists.above_gui_boxes[camera].emplace_back(min, max);
+  }
+  if (t && text) {
     for (const auto& g : t->layout.glyphs) {
       render::OverlayQuad q;
       q.min = t->origin + g.min;
@@ -57,12 +64,13 @@ void draw_node(ecs::World& world, ecs::Entity e, ecs::Entity camera,
       q.mode = render::OverlayMode::Mask;
       q.image = t->layout.atlas.id();
       q.uv = g.uv;
+      q.above_gui = above_gui;
       lists.push(camera, q);
     }
   }
   const auto children = world.children_of(e);
   const std::vector<ecs::Entity> copy(children.begin(), children.end());
-  for (ecs::Entity child : copy) draw_node(world, child, camera, lists);
+  for (ecs::Entity child : copy) draw_node(world, child, camera, above_gui, lists);
 }
 
 }  // namespace
@@ -89,7 +97,9 @@ void extract_ui(ecs::World& world) {
   const auto* frame = world.get_resource<detail::UiFrame>();
   if (!frame) return;
   const auto roots = frame->roots;
-  for (auto [root, camera] : roots) draw_node(world, root, camera, *lists);
+  for (auto [root, camera] : roots) {
+    draw_node(world, root, camera, world.get<AboveGui>(root) != nullptr, *lists);
+  }
 }
 
 void UiPlugin::build(app::App& app) {

@@ -44,6 +44,7 @@ void Window::set_cursor_position(std::optional<glm::vec2> logical) {
     return;
   }
   physical_cursor_position = glm::dvec2(*logical) * static_cast<double>(scale_factor());
+  ++cursor_moves;
 }
 
 bool Monitor::contains(glm::ivec2 p) const {

@@ -129,6 +129,10 @@ struct Window {
   /// Where the cursor is, in physical pixels from the client area's top-left corner; none while
   /// it is outside. Writing it moves the cursor.
   std::optional<glm::dvec2> physical_cursor_position;
+  /// Counts the moves asked for with set_cursor_position: a move to where the window last saw
+  /// the cursor still moves it, as the cursor may have been taken elsewhere unseen (another
+  /// program warping it while the window holds the pointer).
+  std::uint32_t cursor_moves = 0;
 
   /// The cursor position in logical pixels.
   std::optional<glm::vec2> cursor_position() const;

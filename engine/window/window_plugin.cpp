@@ -106,7 +106,8 @@ std::uint32_t changes_between(const WindowSpec& was, const WindowSpec& now) {
   if (a.window_level != b.window_level) mask |= ChangeLevel;
   if (a.cursor_options != b.cursor_options) mask |= ChangeCursorOptions;
   if (was.cursor_icon != now.cursor_icon) mask |= ChangeCursorIcon;
-  if (b.physical_cursor_position && a.physical_cursor_position != b.physical_cursor_position) {
+  if (b.physical_cursor_position && (a.physical_cursor_position != b.physical_cursor_position ||
+                                     a.cursor_moves != b.cursor_moves)) {
     mask |= ChangeCursorPosition;
   }
   if (b.focused && !a.focused) mask |= ChangeFocus;

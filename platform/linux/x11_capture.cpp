@@ -24,6 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a monitor picture that holds the pointer looks whether it still stands there.
+constexpr auto kPointerLook = std::chrono::milliseconds(100);
+
 tl::unexpected<Error> no_display() { return fail(ErrorKind::Failed, "cannot open the X display"); }
 
 // Gives the frame the next number of its source and the time it was taken.
@@ -67,8 +70,15 @@ class MonitorSession final : public CaptureSession {
         whole_ = true;
         break;
       }
+      // A picture that holds the pointer looks for it now and then, across grabs: a warp sends
+      // no move.
+      if (watch_.holds_pointer() && Clock::now() >= next_pointer_look_) {
+        watch_.look_at_pointer();
+        next_pointer_look_ = Clock::now() + kPointerLook;
+      }
       if (watch_.changed()) break;
-      if (!wait_for_event(d, deadline)) {
+      const auto until = watch_.holds_pointer() ? std::min(deadline, next_pointer_look_) : deadline;
+      if (!wait_for_event(d, until) && Clock::now() >= deadline) {
         return fail(ErrorKind::Timeout, fmt::format("monitor {} did not change", source_.id));
       }
     }
@@ -85,7 +95,7 @@ class MonitorSession final : public CaptureSession {
       whole_ = true;  // the changes taken from the watch were not read
       return read;
     }
-    if (source_.with_cursor) reader_.draw_cursor(rect_.x, rect_.y);
+    if (source_.with_cursor) watch_.pointer_drawn(reader_.draw_cursor(rect_.x, rect_.y));
     whole_ = false;
     frame.changed = std::move(parts);
     stamp(sequence_, frame);
@@ -154,6 +164,7 @@ class MonitorSession final : public CaptureSession {
   DesktopRect rect_;
   int randr_events_ = -1;
   std::uint64_t sequence_ = 0;
+  Clock::time_point next_pointer_look_{};
 };
 
 /// A window: with XComposite its own contents even where other windows cover it, else what it

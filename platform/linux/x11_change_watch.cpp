@@ -93,6 +93,35 @@ void ChangeWatch::add_part(int x, int y, unsigned width, unsigned height) {
                     static_cast<std::uint32_t>(bottom - top)});
 }
 
+std::optional<std::pair<int, int>> ChangeWatch::pointer_near_area() const {
+  ::Window root = 0;
+  ::Window child = 0;
+  int x = 0;
+  int y = 0;
+  int wx = 0;
+  int wy = 0;
+  unsigned int buttons = 0;
+  if (!XQueryPointer(session_.display(), session_.root(), &root, &child, &x, &y, &wx, &wy,
+                     &buttons) ||
+      !in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach, 2 * kPointerReach)) {
+    return std::nullopt;
+  }
+  return std::pair(x, y);
+}
+
+void ChangeWatch::pointer_drawn(std::optional<std::pair<int, int>> at) {
+  if (xi_opcode_ >= 0) pointer_drawn_at_ = at;
+}
+
+void ChangeWatch::look_at_pointer() {
+  if (!pointer_drawn_at_ || (changed_ && everywhere_)) return;
+  if (pointer_near_area() != pointer_drawn_at_) {
+    changed_ = true;
+    everywhere_ = true;
+    parts_.clear();
+  }
+}
+
 std::vector<CaptureArea> ChangeWatch::reset() {
   std::vector<CaptureArea> parts;
   if (!everywhere_ && watching_) parts.swap(parts_);
@@ -120,22 +149,13 @@ bool ChangeWatch::take(const XEvent& event) {
     return true;
   }
   if (xi_opcode_ >= 0 && event.type == GenericEvent && event.xcookie.extension == xi_opcode_) {
-    if (!changed_ || !everywhere_) {
-      ::Window root = 0;
-      ::Window child = 0;
-      int x = 0;
-      int y = 0;
-      int wx = 0;
-      int wy = 0;
-      unsigned int buttons = 0;
-      // A move elsewhere leaves what was drawn meanwhile as changed as it was. One over the area
-      // changes it wherever the pointer was drawn before and is drawn now: anywhere, as told.
-      if (XQueryPointer(d, session_.root(), &root, &child, &x, &y, &wx, &wy, &buttons) &&
-          in_area(x - kPointerReach, y - kPointerReach, 2 * kPointerReach, 2 * kPointerReach)) {
-        changed_ = true;
-        everywhere_ = true;
-        parts_.clear();
-      }
+    // A move elsewhere leaves what was drawn meanwhile as changed as it was. One over the area,
+    // or away from it after the last read drew the pointer in, changes it wherever the pointer
+    // was drawn before and is drawn now: anywhere, as told.
+    if ((!changed_ || !everywhere_) && (pointer_drawn_at_ || pointer_near_area())) {
+      changed_ = true;
+      everywhere_ = true;
+      parts_.clear();
     }
     return true;
   }

@@ -199,14 +199,14 @@ Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width
   return {};
 }
 
-void ImageReader::draw_cursor(int origin_x, int origin_y) {
-  if (data_ == nullptr) return;
+std::optional<std::pair<int, int>> ImageReader::draw_cursor(int origin_x, int origin_y) {
+  if (data_ == nullptr) return std::nullopt;
   ::Display* d = session_.display();
   int event_base = 0;
   int error_base = 0;
-  if (!XFixesQueryExtension(d, &event_base, &error_base)) return;
+  if (!XFixesQueryExtension(d, &event_base, &error_base)) return std::nullopt;
   XFixesCursorImage* cursor = XFixesGetCursorImage(d);
-  if (cursor == nullptr) return;
+  if (cursor == nullptr) return std::nullopt;
   const long left = static_cast<long>(cursor->x) - cursor->xhot - origin_x;
   const long top = static_cast<long>(cursor->y) - cursor->yhot - origin_y;
   const long first = std::max(0L, top);
@@ -229,7 +229,11 @@ void ImageReader::draw_cursor(int origin_x, int origin_y) {
       p[3] = blend(a, p[3], a);
     }
   }
+  const bool drawn = first < last && left < static_cast<long>(width_) && left + cursor->width > 0;
+  const std::pair<int, int> at(cursor->x, cursor->y);
   XFree(cursor);
+  if (!drawn) return std::nullopt;
+  return at;
 }
 
 }  // namespace platform::x11

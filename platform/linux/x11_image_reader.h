@@ -37,8 +37,9 @@ class ImageReader {
 
   /// Draws the pointer's image (XFixes) over the image last read, whose top-left pixel is the
   /// point (origin_x, origin_y) of the root window; the next read puts back what it covered.
-  /// Nothing when the server has no XFixes.
-  void draw_cursor(int origin_x, int origin_y);
+  /// Nothing when the server has no XFixes. Returns where the pointer stood (its point of the
+  /// root window) when its image reached into the picture.
+  std::optional<std::pair<int, int>> draw_cursor(int origin_x, int origin_y);
 
  private:
   using Rows = std::pair<unsigned, unsigned>;  // first row, one past the last

@@ -18,6 +18,10 @@ namespace platform::xrandr {
 /// The monitor name of an EDID block (display descriptor 0xFC), or empty when it has none.
 std::string edid_monitor_name(std::span<const std::uint8_t> edid);
 
+/// The output property (UTF-8 text) that holds the whole name of a virtual monitor of ours: the
+/// EDID's name descriptor holds only 13 bytes of it.
+inline constexpr char kMonitorNameProperty[] = "ORVELXR_MONITOR_NAME";
+
 /// Vertical refresh in hertz of a mode's timings; 0 when the timings do not tell (zero totals).
 float mode_refresh_rate(std::uint64_t dot_clock, std::uint32_t h_total, std::uint32_t v_total,
                         bool interlace, bool double_scan);

@@ -159,6 +159,23 @@ std::string read_edid_name(Display* display, RROutput output, Atom edid_atom) {
   return name;
 }
 
+// The whole name a virtual monitor of ours carries beside its EDID, or empty.
+std::string read_own_name(Display* display, RROutput output, Atom name_atom) {
+  if (name_atom == None) return {};
+  unsigned char* data = nullptr;
+  Atom actual_type = None;
+  int actual_format = 0;
+  unsigned long items = 0, bytes_after = 0;
+  if (XRRGetOutputProperty(display, output, name_atom, 0, 64, False, False, AnyPropertyType,
+                           &actual_type, &actual_format, &items, &bytes_after, &data) != Success) {
+    return {};
+  }
+  std::string name;
+  if (data != nullptr && actual_format == 8) name.assign(reinterpret_cast<char*>(data), items);
+  if (data != nullptr) XFree(data);
+  return name;
+}
+
 std::map<RROutput, std::string> provider_names(Display* display, Window root) {
   std::map<RROutput, std::string> names;
   XRRProviderResources* providers = XRRGetProviderResources(display, root);
@@ -208,6 +225,7 @@ Result<Snapshot> read_snapshot(Display* display) {
   }
 
   const Atom edid_atom = XInternAtom(display, RR_PROPERTY_RANDR_EDID, True);
+  const Atom name_atom = XInternAtom(display, kMonitorNameProperty, True);
   const auto providers = provider_names(display, root);
   for (int i = 0; i < res.noutput; ++i) {
     XRROutputInfo* info = XRRGetOutputInfo(display, s.resources.get(), res.outputs[i]);
@@ -218,7 +236,8 @@ Result<Snapshot> read_snapshot(Display* display) {
       out.index = static_cast<std::uint32_t>(i);
       out.name.assign(info->name, static_cast<std::size_t>(info->nameLen));
       out.crtc = info->crtc;
-      out.edid_name = read_edid_name(display, out.id, edid_atom);
+      out.edid_name = read_own_name(display, out.id, name_atom);
+      if (out.edid_name.empty()) out.edid_name = read_edid_name(display, out.id, edid_atom);
       auto provider = providers.find(out.id);
       out.provider = provider != providers.end() ? provider->second : ServerVendor(display);
       s.outputs.push_back(std::move(out));

@@ -12,6 +12,7 @@
 #include <libxcvt/libxcvt.h>
 
 #include "platform/linux/x11_session.h"
+#include "platform/linux/xrandr_layout.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers must not see.
 #include <X11/Xatom.h>
@@ -112,6 +113,8 @@ std::optional<RRMode> create_mode(Connection& x, std::uint32_t id, const Virtual
 
 Atom edid_atom(Connection& x) { return XInternAtom(x.display, RR_PROPERTY_RANDR_EDID, False); }
 
+Atom name_atom(Connection& x) { return XInternAtom(x.display, kMonitorNameProperty, False); }
+
 // The largest screen the server can have.
 std::pair<int, int> largest_screen(Display* display) {
   int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
@@ -176,6 +179,7 @@ void sweep_leftovers(Connection& x, const std::set<std::uint32_t>& live) {
         XRRDestroyMode(x.display, mode);
       }
       XRRDeleteOutputProperty(x.display, output, edid_atom(x));
+      XRRDeleteOutputProperty(x.display, output, name_atom(x));
       (void)x.error();
     }
     XRRFreeOutputInfo(info);
@@ -301,6 +305,7 @@ Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>
       XRRDestroyMode(x.display, mode);
     }
     XRRDeleteOutputProperty(x.display, s.output, edid_atom(x));
+    XRRDeleteOutputProperty(x.display, s.output, name_atom(x));
     if (x.error() != 0)
       problems.push_back(fmt::format("monitor {} was not fully taken off", it->first));
     it = shown_.erase(it);
@@ -355,6 +360,12 @@ Result<void> VirtualOutputs::show_locked(const std::vector<VirtualOutputMonitor>
     if (!monitor.edid.empty()) {
       XRRChangeOutputProperty(x.display, output, edid_atom(x), XA_INTEGER, 8, PropModeReplace,
                               monitor.edid.data(), static_cast<int>(monitor.edid.size()));
+    }
+    if (!monitor.name.empty()) {
+      XRRChangeOutputProperty(x.display, output, name_atom(x),
+                              XInternAtom(x.display, "UTF8_STRING", False), 8, PropModeReplace,
+                              reinterpret_cast<const unsigned char*>(monitor.name.data()),
+                              static_cast<int>(monitor.name.size()));
     }
     const auto [right, bottom] = shown_extent();
     const VirtualOutputMode& first = monitor.modes.front();

@@ -30,6 +30,8 @@ struct VirtualOutputMonitor {
   std::uint32_t id = 0;                  // the caller's key for the monitor
   std::vector<VirtualOutputMode> modes;  // the first is the one it starts in
   std::vector<std::uint8_t> edid;
+  /// The whole name, shown beside the EDID (whose name descriptor holds 13 bytes of it).
+  std::string name;
 };
 
 class VirtualOutputs {

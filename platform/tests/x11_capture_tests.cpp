@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/x11_capture.h"
+#include "platform/linux/x11_change_watch.h"
+#include "platform/linux/x11_session.h"
 #include "platform/linux/xrandr_monitors.h"
 #include "platform/tests/x11_display_test.h"
+#include "shared/test_support/eventually.h"
+#include "shared/test_support/png_file.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace platform {
@@ -392,6 +397,103 @@ TEST_F(X11CaptureTest, the_pointer_is_drawn_in_when_asked) {
   ASSERT_TRUE(without);
   ASSERT_TRUE(without->grab(frame, 1s));
   EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
+  XFreeCursor(display_, cursor);
+  XFreePixmap(display_, shape);
+}
+
+// The pointer drawn into a monitor's picture goes with it: a move that leaves the monitor after
+// a read changes the picture; moves that stay elsewhere do not.
+TEST_F(X11CaptureTest, the_pointer_leaving_the_area_changes_it) {
+  x11::Session session;
+  ASSERT_TRUE(session.ok());
+  x11::ChangeWatch watch(session, session.root(), true);
+  watch.set_area(0, 0, 960, 1080);  // the left half stands for a monitor
+  const auto move_to = [&](int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+  };
+  // Takes the watch's events until one of the pointer's has come.
+  const auto take_move = [&] {
+    return test_support::eventually([&] {
+      bool moved = false;
+      while (XPending(session.display()) > 0) {
+        XEvent event;
+        XNextEvent(session.display(), &event);
+        moved = watch.take(event) && event.type == GenericEvent;
+      }
+      return moved;
+    });
+  };
+  // A read, and where it drew the pointer in (as the capture tells the watch).
+  const auto read = [&](std::optional<std::pair<int, int>> drawn) {
+    (void)watch.reset();
+    watch.pointer_drawn(drawn);
+  };
+  move_to(400, 300);
+  ASSERT_TRUE(take_move());
+  read(std::pair(400, 300));
+  move_to(1500, 500);
+  ASSERT_TRUE(take_move());
+  EXPECT_TRUE(watch.changed()) << "the pointer left; its old image stays";
+  read(std::nullopt);
+  move_to(1600, 600);
+  ASSERT_TRUE(take_move());
+  EXPECT_FALSE(watch.changed()) << "a move elsewhere counts";
+  move_to(950, 600);  // its image reaches in from outside
+  ASSERT_TRUE(take_move());
+  EXPECT_TRUE(watch.changed());
+
+  // A warp sends no move: the watch sees it only when it looks.
+  read(std::pair(950, 600));
+  ASSERT_TRUE(watch.holds_pointer());
+  watch.look_at_pointer();
+  EXPECT_FALSE(watch.changed()) << "the pointer stands where it was drawn";
+  XWarpPointer(display_, None, root_, 0, 0, 0, 0, 1500, 500);
+  XSync(display_, False);
+  watch.look_at_pointer();
+  EXPECT_TRUE(watch.changed());
+  read(std::nullopt);
+  EXPECT_FALSE(watch.holds_pointer());
+}
+
+// A program that puts the pointer elsewhere (a warp) sends no move; the monitor's picture still
+// shows it where it went, not where it was.
+TEST_F(X11CaptureTest, a_warped_pointer_moves_in_the_monitor_picture) {
+  const Window window = make_window(0, 0, 100, 100, kBlue);
+  const Pixmap shape = XCreatePixmap(display_, window, 8, 8, 1);
+  GC gc = XCreateGC(display_, shape, 0, nullptr);
+  XSetForeground(display_, gc, 1);
+  XFillRectangle(display_, shape, gc, 0, 0, 8, 8);
+  XFreeGC(display_, gc);
+  XColor white{};
+  white.red = white.green = white.blue = 0xFFFF;
+  XColor black{};
+  const Cursor cursor = XCreatePixmapCursor(display_, shape, shape, &white, &black, 0, 0);
+  XDefineCursor(display_, window, cursor);
+  XWarpPointer(display_, None, window, 0, 0, 0, 0, 40, 30);
+  XSync(display_, False);
+
+  CaptureFrame frame;
+  auto monitor = open(Kind::Monitor, monitor_id(), true);
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(monitor->grab(frame, 1s));
+  ASSERT_EQ(pixel_at(frame, 40, 30), bgra(kWhite));
+  XWarpPointer(display_, None, window, 0, 0, 0, 0, 80, 80);
+  XSync(display_, False);
+  // In short grabs, as a capture worker that also looks at its other work grabs.
+  ASSERT_TRUE(test_support::eventually([&] { return monitor->grab(frame, 20ms).has_value(); }));
+  EXPECT_EQ(pixel_at(frame, 40, 30), bgra(kBlue));
+  EXPECT_EQ(pixel_at(frame, 80, 80), bgra(kWhite));
+  // The window's corner of the picture, the pointer's white square where it went.
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t y = 0; y < 120; ++y) {
+    for (std::uint32_t x = 0; x < 120; ++x) {
+      const Bgra p = pixel_at(frame, x, y);
+      rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
+    }
+  }
+  EXPECT_TRUE(test_support::save_png(test_support::screenshot_path("capture_warped_pointer.png"),
+                                     120, 120, rgba));
   XFreeCursor(display_, cursor);
   XFreePixmap(display_, shape);
 }

@@ -66,6 +66,7 @@ void onboarding_dialog(World& world, GlassState& state, const data::GlassStateRu
   ImGui::PopStyleColor();
   ImGui::SetNextWindowPos(screen->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(480.0f, 0.0f));
+  ImGui::SetNextWindowBgAlpha(1.0f);  // what lies behind (the dock, a panel) does not show through
   if (appearing) ImGui::SetNextWindowFocus();
   ImGui::Begin("imu_onboarding_modal###imu_onboarding_dialog_window", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |

@@ -190,13 +190,22 @@ void app_menu(World& world) {
   if (const auto shown = shown_section(ui.selected_tab, sections); shown != ui.selected_tab) {
     world.resource_mut<data::UiState>().selected_tab = shown;
   }
+  ImGuiWindow* dock = ImGui::FindWindowByName("ar_menu_launcher_dock");
   if (world.resource<data::UiState>().settings_open) {
     draw_settings_window(world, sections);
     // The dock stays reachable over the window it opens and closes.
-    if (ImGuiWindow* dock = ImGui::FindWindowByName("ar_menu_launcher_dock"))
-      ImGui::BringWindowToDisplayFront(dock);
+    if (dock) ImGui::BringWindowToDisplayFront(dock);
   }
   show_imu_overlays(world);
+  // Without the settings window, the set-up dialog stands in front of the dock (which the user
+  // may have moved over it) and takes the clicks where both stand.
+  ImGuiWindow* dialog = ImGui::FindWindowByName("###imu_onboarding_dialog_window");
+  if (dock && dialog && dialog->Active && !world.resource<data::UiState>().settings_open) {
+    const auto& shown = GImGui->Windows;
+    if (shown.index_from_ptr(shown.find(dock)) > shown.index_from_ptr(shown.find(dialog))) {
+      ImGui::BringWindowToDisplayBehind(dock, dialog);
+    }
+  }
 }
 
 void ControllerUiPlugin::build(engine::app::App& app) {

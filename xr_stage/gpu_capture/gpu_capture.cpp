@@ -206,9 +206,16 @@ void prepare_gpu_textures(World& world) {
       state.retry.erase(id);
       continue;
     }
-    const auto slot = imported.texture->take_newest();
+    std::optional<::platform::CaptureArea> changed;
+    const auto slot = imported.texture->take_newest(&changed);
     if (!slot) continue;
-    renderer->show_external_image(entry.image_id, imported.ids[*slot]);
+    std::optional<VkRect2D> area;
+    if (changed) {
+      area =
+          VkRect2D{{static_cast<std::int32_t>(changed->x), static_cast<std::int32_t>(changed->y)},
+                   {changed->width, changed->height}};
+    }
+    renderer->show_external_image(entry.image_id, imported.ids[*slot], area);
     if (imported.shown) {
       // Back to the worker once the frames that drew it are done.
       renderer->return_external_image(

@@ -176,7 +176,9 @@ void spawn_status_text(World& world) {
   engine::ui::Text text;
   text.text = calibration_status_text(0.0f);
   text.font_size = 28.0f;
-  world.commands().spawn(node, text, engine::text::TextLayout{}, CalibrationProgress{});
+  // Over the settings window's dock and dialogs, which would hide it.
+  world.commands().spawn(node, text, engine::text::TextLayout{}, CalibrationProgress{},
+                         engine::ui::AboveGui{});
 }
 
 std::optional<std::uint8_t> low_byte(const std::optional<std::int32_t>& value) {

@@ -26,6 +26,19 @@
                         standing.z + rig.z + head.z);
   }
 
+  // The immersive view fills the page: the page's own scroll bars would show over it.
+  let overflowBefore = null;
+  function hidePageScrollBars(hide) {
+    const root = document.documentElement;
+    if (hide && overflowBefore === null) {
+      overflowBefore = root.style.overflow;
+      root.style.overflow = 'hidden';
+    } else if (!hide && overflowBefore !== null) {
+      root.style.overflow = overflowBefore;
+      overflowBefore = null;
+    }
+  }
+
   const xr = navigator.xr;
   const requestSession = xr.requestSession.bind(xr);
   xr.requestSession = function (mode, options) {
@@ -33,12 +46,18 @@
       state.session = session;
       const immersive = mode !== 'inline';
       send({ type: 'sessionstart' });
-      if (immersive) send({ type: 'immersivepresentationstart' });
+      if (immersive) {
+        hidePageScrollBars(true);
+        send({ type: 'immersivepresentationstart' });
+      }
       session.addEventListener('end', function () {
         state.session = null;
         state.lock = false;
         releaseAll();
-        if (immersive) send({ type: 'immersivepresentationend' });
+        if (immersive) {
+          hidePageScrollBars(false);
+          send({ type: 'immersivepresentationend' });
+        }
         send({ type: 'sessionend' });
       });
       return session;

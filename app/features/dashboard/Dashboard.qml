@@ -103,7 +103,8 @@ Item {
                         objectName: "advancedSetupCard"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        stacked: true
+                        // Alone in its row it is laid out as the cards below it.
+                        stacked: page.controller.gameMode
                         glyph: "\u2699"
                         title: S.current.dashboardAdvancedSetupTitle
                         subtitle: page.controller.gameMode

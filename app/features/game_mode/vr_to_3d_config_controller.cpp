@@ -17,6 +17,35 @@ namespace {
 
 using services::localized;
 
+// The gamepad's buttons that are words, in the table's language; keyboard keys and the buttons
+// printed on the pad (A, START, BACK …) keep their names.
+QString keyLabel(const QString& name) {
+  static const std::pair<const char*, const char*> kPadWords[] = {
+      {"XINPUT_GAMEPAD_LEFT_THUMB", "gameModePadLeftThumb"},
+      {"XINPUT_GAMEPAD_RIGHT_THUMB", "gameModePadRightThumb"},
+      {"XINPUT_GAMEPAD_LEFT_SHOULDER", "gameModePadLeftShoulder"},
+      {"XINPUT_GAMEPAD_RIGHT_SHOULDER", "gameModePadRightShoulder"},
+      {"XINPUT_GAMEPAD_LEFT_TRIGGER", "gameModePadLeftTrigger"},
+      {"XINPUT_GAMEPAD_RIGHT_TRIGGER", "gameModePadRightTrigger"},
+      {"XINPUT_GAMEPAD_DPAD_UP", "gameModePadDpadUp"},
+      {"XINPUT_GAMEPAD_DPAD_DOWN", "gameModePadDpadDown"},
+      {"XINPUT_GAMEPAD_DPAD_LEFT", "gameModePadDpadLeft"},
+      {"XINPUT_GAMEPAD_DPAD_RIGHT", "gameModePadDpadRight"},
+  };
+  const QString plain = KeyMappings::getDisplayName(name);
+  for (const auto& [padName, key] : kPadWords) {
+    if (name == QLatin1String(padName)) return localized(key, plain.toUtf8().constData());
+  }
+  return plain;
+}
+
+QString kindLabel(const QString& name) {
+  if (name == QLatin1String("hold")) return localized("gameModeKindHold", "Hold");
+  if (name == QLatin1String("switch")) return localized("gameModeKindSwitch", "Switch");
+  if (name == QLatin1String("toggle")) return localized("gameModeKindToggle", "Toggle");
+  return capitalized(name);
+}
+
 ConfigEditorLinks app_links() {
   auto& locator = core::Locator::instance();
   ConfigEditorLinks links;
@@ -139,7 +168,8 @@ QVariantList VrTo3dConfigController::userSettings() const {
     out.push_back(QVariantMap{
         {QStringLiteral("title"),
          localized("gameModeUserSettingN", "User Setting {number}", {QString::number(++n)})},
-        {QStringLiteral("subtitle"), userSettingSubtitle(entry, load, store, type, none)},
+        {QStringLiteral("subtitle"),
+         userSettingSubtitle(entry, load, store, type, none, keyLabel, kindLabel)},
         {QStringLiteral("loadKey"), opt(entry.loadKey)},
         {QStringLiteral("storeKey"), opt(entry.storeKey)},
         {QStringLiteral("keyType"), opt(entry.keyType)},
@@ -163,7 +193,7 @@ QString VrTo3dConfigController::displayCardText() const {
 QVariantList VrTo3dConfigController::keyChoices() {
   QVariantList out{name_choice({}, localized("commonNone", "None"))};
   for (const auto& name : KeyMappings::getAllAvailableKeys()) {
-    out.push_back(name_choice(name, KeyMappings::getDisplayName(name)));
+    out.push_back(name_choice(name, keyLabel(name)));
   }
   return out;
 }
@@ -171,7 +201,7 @@ QVariantList VrTo3dConfigController::keyChoices() {
 QVariantList VrTo3dConfigController::kindChoices() {
   QVariantList out{name_choice({}, localized("commonNone", "None"))};
   for (const auto& name : KeyBindTypeMappings::getAvailableKeyBindTypes()) {
-    out.push_back(name_choice(name, capitalized(name)));
+    out.push_back(name_choice(name, kindLabel(name)));
   }
   return out;
 }

@@ -157,13 +157,14 @@ QString capitalized(const QString& name) {
 
 QString userSettingSubtitle(const UserSettingDraft& entry, const QString& loadLabel,
                             const QString& storeLabel, const QString& typeLabel,
-                            const QString& none) {
+                            const QString& none, const NameLabel& keyLabel,
+                            const NameLabel& kindLabel) {
+  const NameLabel key = keyLabel ? keyLabel : &KeyMappings::getDisplayName;
+  const NameLabel kind = kindLabel ? kindLabel : &capitalized;
   QStringList parts;
-  if (entry.loadKey)
-    parts << loadLabel + QLatin1Char(' ') + KeyMappings::getDisplayName(*entry.loadKey);
-  if (entry.storeKey)
-    parts << storeLabel + QLatin1Char(' ') + KeyMappings::getDisplayName(*entry.storeKey);
-  if (entry.keyType) parts << typeLabel + QLatin1Char(' ') + capitalized(*entry.keyType);
+  if (entry.loadKey) parts << loadLabel + QLatin1Char(' ') + key(*entry.loadKey);
+  if (entry.storeKey) parts << storeLabel + QLatin1Char(' ') + key(*entry.storeKey);
+  if (entry.keyType) parts << typeLabel + QLatin1Char(' ') + kind(*entry.keyType);
   if (parts.isEmpty()) return none;
   return parts.join(QStringLiteral(" \u2022 "));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,10 +74,15 @@ struct ConfigDraft {
 /// the file keeps its value.
 GameModeResult<VrTo3dConfig> configFromDraft(const ConfigDraft& draft);
 
-/// "Load: NUMPAD1 • Type: Switch"; `none` when no part is set. The labels come localised.
+/// A key's or a kind's label in the dropdowns and subtitles.
+using NameLabel = std::function<QString(const QString&)>;
+
+/// "Load: NUMPAD1 • Type: Switch"; `none` when no part is set. The labels come localised; the
+/// names' labels are the plain ones unless given.
 QString userSettingSubtitle(const UserSettingDraft& entry, const QString& loadLabel,
                             const QString& storeLabel, const QString& typeLabel,
-                            const QString& none);
+                            const QString& none, const NameLabel& keyLabel = {},
+                            const NameLabel& kindLabel = {});
 
 /// "Glasses (3840x1080) (Index:2)".
 QString displayCardText(const QString& friendlyName, int width, int height,

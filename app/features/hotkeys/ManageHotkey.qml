@@ -63,6 +63,16 @@ SettingsPage {
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
+                    Label {
+                        objectName: "builtIn_" + modelData.action
+                        visible: modelData.builtIn !== undefined
+                        text: modelData.builtIn || ""
+                        textFormat: Text.PlainText
+                        color: AppColors.violet200
+                        font.italic: true
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
                     // The window manager takes these keys itself: said here, with keys it leaves free.
                     Label {
                         objectName: "note_" + modelData.action

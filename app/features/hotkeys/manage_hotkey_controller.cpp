@@ -75,6 +75,13 @@ QVariantList ManageHotkeyController::cards() const {
                      {QStringLiteral("title"), text(texts.nameKey)},
                      {QStringLiteral("subtitle"), text(texts.descriptionKey)},
                      {QStringLiteral("caps"), binding ? keyCaps(*binding) : QStringList()}};
+    if (action == HotKeyAction::BackToRiRidid) {
+      // The renderer's own keys act whatever the app binds: an unbound card shows them.
+      card.insert(QStringLiteral("builtIn"),
+                  core::l10n::S::instance().format(QStringLiteral("hotkeyBackToRiRididBuiltIn"),
+                                                   QStringList{QStringLiteral("Super + E")}));
+      if (!binding) card.insert(QStringLiteral("caps"), QStringList{"Super", "E"});
+    }
     if (const auto offer = offer_for(action, binding)) {
       card.insert(QStringLiteral("note"),
                   core::l10n::S::instance().format(QStringLiteral("hotkeyTakenByOpenbox"),

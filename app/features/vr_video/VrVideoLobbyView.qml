@@ -260,6 +260,7 @@ FocusScope {
         VrLobbySettingsPanel {
             glassesConnected: view.screen.glassesConnected
             calibrated: view.screen.calibrated
+            hasImu: view.screen.hasImu
             calibrating: view.screen.calibrating
             calibrationProgress: view.screen.calibrationProgress
             fov: view.screen.fov

@@ -43,6 +43,12 @@ QWebEngineScript engineScript(const WebxrPageScript& script) {
   return out;
 }
 
+// A link the tab does not load (handed to the system or dropped) still comes with a load start
+// and stop: the page that stays keeps its address.
+bool loadsInTab(const QUrl& url) {
+  return decideNavigation(url, true, false) == NavigationDecision::Load;
+}
+
 }  // namespace
 
 QString webxrHomeUrl() { return QStringLiteral("https://") + searchHost() + QStringLiteral("/"); }
@@ -344,7 +350,7 @@ void WebxrBrowserState::loadInView(const QString& tabId, const QUrl& url) {
 
 void WebxrBrowserState::onTabLoadStart(const QString& tabId, const QUrl& url) {
   WebxrTab* t = tab(tabId);
-  if (!t) return;
+  if (!t || (!url.isEmpty() && !loadsInTab(url))) return;
   t->clearBridge();
   if (!url.isEmpty()) t->url = url.toString();
   // The next page names itself; until then the tab shows its host.
@@ -363,7 +369,7 @@ void WebxrBrowserState::onTabLoadStart(const QString& tabId, const QUrl& url) {
 
 void WebxrBrowserState::onTabLoadStop(const QString& tabId, const QUrl& url) {
   requestBridgeHandshake(tabId);
-  if (url.isEmpty()) return;
+  if (url.isEmpty() || !loadsInTab(url)) return;
   onTabUrlUpdated(tabId, url);
   if (WebxrTab* t = tab(tabId)) {
     t->loaded = true;
@@ -394,7 +400,7 @@ void WebxrBrowserState::onTabProgress(const QString& tabId, int percent) {
 
 void WebxrBrowserState::onTabUrlUpdated(const QString& tabId, const QUrl& url) {
   WebxrTab* t = tab(tabId);
-  if (!t || url.isEmpty()) return;
+  if (!t || url.isEmpty() || !loadsInTab(url)) return;
   t->url = url.toString();
   tabChanged(tabId);
   if (tabId != tabs_.activeTabId()) return;

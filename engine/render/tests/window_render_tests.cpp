@@ -8,6 +8,7 @@
 #include "engine/render/material.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
+#include "engine/render/renderer_state.h"
 #include "engine/transform/transform.h"
 #include "engine/window/glfw_backend.h"
 #include "engine/window/window_plugin.h"
@@ -99,6 +100,41 @@ TEST(WindowRendering, presents_to_a_window_follows_it_to_full_screen_and_lets_it
   app.update();
   EXPECT_FALSE(renderer->read_window(win));
   for (const auto& m : renderer->gpu().validation_messages()) ADD_FAILURE() << m;
+}
+
+// Each image of a window keeps what was last drawn into it, so it is drawn again where the frames
+// since then changed: one part, the union of several, or all of it where a change anywhere,
+// a first draw or a draw too long ago leaves it unknown.
+TEST(WindowImageAges, an_image_is_drawn_where_the_frames_since_its_last_draw_changed) {
+  Swapchain sc;
+  sc.images.resize(3);
+  sc.extent = {100, 100};
+  const auto at = [](std::int32_t x, std::int32_t y) { return VkRect2D{{x, y}, {10, 10}}; };
+  const auto draw = [&](std::uint32_t image, std::optional<VkRect2D> change) {
+    sc.image_index = image;
+    return area_to_draw(sc, change);
+  };
+  const auto same = [](std::optional<VkRect2D> got, std::optional<VkRect2D> want) {
+    if (!got || !want) return !got && !want;
+    return got->offset.x == want->offset.x && got->offset.y == want->offset.y &&
+           got->extent.width == want->extent.width && got->extent.height == want->extent.height;
+  };
+  EXPECT_FALSE(draw(0, at(0, 0)));  // never drawn: whole
+  EXPECT_TRUE(same(draw(0, at(20, 20)), at(20, 20)));
+  EXPECT_FALSE(draw(1, at(40, 40)));  // its first draw
+  // Image 0 was drawn two draws ago: both changes since.
+  EXPECT_TRUE(same(draw(0, at(60, 0)), VkRect2D{{40, 0}, {30, 50}}));
+  EXPECT_TRUE(same(draw(1, at(0, 60)), VkRect2D{{0, 0}, {70, 70}}));
+  EXPECT_FALSE(draw(1, std::nullopt));  // a change anywhere
+  EXPECT_FALSE(draw(0, at(0, 0)));      // the change anywhere lies between
+  EXPECT_TRUE(same(draw(0, at(5, 5)), at(5, 5)));
+  // Most of the window changed: drawn whole, which costs about the same.
+  EXPECT_FALSE(draw(0, VkRect2D{{0, 0}, {90, 90}}));
+  // Longer ago than the draws remembered: whole.
+  sc.image_index = 2;
+  (void)area_to_draw(sc, at(0, 0));
+  for (int i = 0; i < 10; ++i) (void)draw(0, at(0, 0));
+  EXPECT_FALSE(draw(2, at(0, 0)));
 }
 
 }  // namespace

@@ -241,6 +241,23 @@ TEST(Windows, a_failed_open_is_logged_once_and_the_app_runs_on) {
   EXPECT_FALSE(d.exited());
 }
 
+// Another program can take the cursor out of a window that holds the pointer without the window
+// hearing of it: a move back to where the window last saw it must still reach the platform.
+TEST(Windows, a_cursor_move_to_where_it_last_was_moves_it_again) {
+  Desktop d;
+  d.app.update();
+  const Entity win = d.primary();
+  d.app.update();
+  const auto* fw = d.fake_window(win);
+  ASSERT_NE(fw, nullptr);
+  for (std::size_t moves = 1; moves <= 2; ++moves) {
+    d.world().get_mut<Window>(win)->set_cursor_position(glm::vec2(960.0f, 540.0f));
+    d.app.update();
+    ASSERT_EQ(fw->updates.size(), moves);
+    EXPECT_EQ(fw->updates.back(), ChangeCursorPosition);
+  }
+}
+
 TEST(WindowEvents, cursor_and_focus_reach_the_component_and_the_messages) {
   Desktop d;
   d.app.update();

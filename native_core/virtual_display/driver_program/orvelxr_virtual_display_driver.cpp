@@ -45,7 +45,8 @@ std::vector<VirtualOutputMonitor> monitors_to_show(const std::vector<vd::DriverM
         if (rate > 0 && rate <= kMaxRate) wanted.modes.push_back({mode.width, mode.height, rate});
       }
     }
-    wanted.edid = vd::make_virtual_monitor_edid(monitor.id, monitor.name.value_or(""));
+    wanted.name = monitor.name.value_or("");
+    wanted.edid = vd::make_virtual_monitor_edid(monitor.id, wanted.name);
     shown.push_back(std::move(wanted));
   }
   return shown;

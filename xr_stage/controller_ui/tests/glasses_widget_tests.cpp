@@ -1,5 +1,6 @@
 #include "xr_stage/controller_ui/widgets/glasses_widget.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace xr_stage::controller_ui::widgets {
@@ -78,4 +79,13 @@ TEST(GlassesWidget, calibration_button_follows_the_live_state) {
 }
 
 }  // namespace
+// The hints are steps the user follows: numbered from one, without a gap.
+TEST(GlassesWidget, calibration_hints_are_numbered_from_one) {
+  const auto hints = calibration_hints();
+  ASSERT_FALSE(hints.empty());
+  for (std::size_t i = 0; i < hints.size(); ++i) {
+    EXPECT_TRUE(hints[i].starts_with(fmt::format("{}. ", i + 1))) << hints[i];
+  }
+}
+
 }  // namespace xr_stage::controller_ui::widgets

@@ -59,6 +59,7 @@ class GuiFrame {
  public:
   GuiFrame() : context_(ImGui::CreateContext()) {
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini in the folder the test runs in
     io.DisplaySize = ImVec2(800, 600);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;

@@ -1,6 +1,7 @@
 #include "xr_stage/controller_ui/settings_window.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
+#include "engine/text/text.h"
 #include "engine/transform/transform.h"
+#include "engine/ui/ui.h"
 #include "shared/ar_driver_utils/data/glass_state_persistent.h"
 #include "shared/ar_driver_utils/events.h"
 #include "shared/icon_cache/icon_cache.h"
@@ -324,6 +327,46 @@ TEST(SettingsWindow, the_dock_and_shortcuts_work_over_the_set_up_dialog) {
   EXPECT_TRUE(t.ui().show_imu_onboarding);
 }
 
+// A dock moved over the middle of the screen does not cover the set-up dialog, even after the
+// settings window (which brings the dock to the front) has been open: the dialog draws in front
+// and takes the clicks where both stand.
+TEST(SettingsWindow, the_set_up_dialog_stands_in_front_of_the_dock) {
+  data::AppSettings placed;
+  placed.menu_position = {0.5f, 0.45f};
+  const bool gpu = engine::render::vulkan_device_available();
+  SettingsWindowApp t(gpu, false, placed);
+  ar_driver_utils::data::GlassStatePersistent fresh;
+  fresh.name = "Test Glasses";
+  t.connect_glasses(fresh);
+  for (int i = 0; i < 3; ++i) t.app.update();
+  ASSERT_TRUE(t.ui().show_imu_onboarding);
+  t.ui().settings_open = true;
+  t.app.update();
+  t.ui().settings_open = false;
+  t.app.update();
+  const ImGuiWindow* dialog = t.window("imu_onboarding_dialog_window");
+  ASSERT_NE(dialog, nullptr);
+  const glm::vec2 button = t.settings_button();
+  ASSERT_TRUE(dialog->Rect().Contains(ImVec2(button.x, button.y))) << "the two do not overlap";
+  const auto z_order = [&](std::string_view name) {
+    const auto& shown = GImGui->Windows;
+    return static_cast<int>(std::find(shown.begin(), shown.end(), t.window(name)) - shown.begin());
+  };
+  EXPECT_GT(z_order("imu_onboarding_dialog_window"), z_order("ar_menu_launcher_dock"));
+  if (gpu) {
+    ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+    t.app.update();
+    const auto px = engine::render::read_image(t.app, t.target);
+    ASSERT_TRUE(px) << px.error().text;
+    ASSERT_TRUE(
+        test_support::save_png(test_support::screenshot_path("imu_onboarding_over_the_dock.png"),
+                               px->width, px->height, px->data));
+  }
+  t.click(button);
+  EXPECT_FALSE(t.ui().settings_open);
+  EXPECT_TRUE(t.ui().show_imu_onboarding);
+}
+
 // While a window panel holds the cursor lock, the shortcuts are keys typed into its window.
 TEST(SettingsWindow, shortcuts_do_nothing_while_a_window_holds_the_cursor_lock) {
   SettingsWindowApp t(false, true);
@@ -409,6 +452,74 @@ TEST(SettingsWindow, picture_of_the_window_on_the_gpu) {
     // The window's body is ImGui's dark grey, not the camera's clear colour.
     EXPECT_NE(px->pixel(640, 360), px->pixel(40, 360));
   }
+}
+
+// Whatever lies behind the window (a panel's text, the set-up dialog) does not show through it:
+// its body is the same over a white and over a black scene.
+TEST(SettingsWindow, the_window_is_opaque_over_what_lies_behind_it) {
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  std::vector<std::array<std::uint8_t, 4>> bodies;
+  for (const float behind : {1.0f, 0.0f}) {
+    SettingsWindowApp t(true);
+    auto* camera = t.app.world().get_mut<engine::render::Camera>(
+        *t.app.world().resource<data::AppState>().camera_entity);
+    ASSERT_NE(camera, nullptr);
+    camera->clear_color = engine::render::ClearColorConfig::custom(
+        engine::render::Color::rgba(behind, behind, behind));
+    t.ui().settings_open = true;
+    ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+    t.app.update();
+    const auto px = engine::render::read_image(t.app, t.target);
+    ASSERT_TRUE(px) << px.error().text;
+    if (behind > 0.5f) {
+      ASSERT_TRUE(
+          test_support::save_png(test_support::screenshot_path("settings_window_over_white.png"),
+                                 px->width, px->height, px->data));
+    }
+    // An empty stretch of the sidebar, below its entries.
+    const ImGuiWindow* bar = t.window("sections_sidebar");
+    ASSERT_NE(bar, nullptr);
+    const auto p = px->pixel(static_cast<std::uint32_t>(bar->Pos.x + bar->Size.x / 2),
+                             static_cast<std::uint32_t>(bar->Pos.y + bar->Size.y * 0.6f));
+    bodies.push_back(p);
+  }
+  EXPECT_EQ(bodies[0], bodies[1]);
+}
+
+// A text of the UI drawn over the GUI, as the calibration status is, where the dock stands: it
+// shows over the dock and takes the clicks there, which do not press the dock's button.
+TEST(SettingsWindow, a_status_text_over_the_gui_shows_over_the_dock_and_takes_its_clicks) {
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  SettingsWindowApp t(true);
+  t.app.add_plugins(engine::ui::UiPlugin{});
+  engine::ui::Node node;
+  node.position_type = engine::ui::PositionType::Absolute;
+  node.left = engine::ui::Val::px(t.settings_button().x - 30.0f);
+  node.top = engine::ui::Val::px(t.settings_button().y - 20.0f);
+  node.width = engine::ui::Val::px(220.0f);
+  node.height = engine::ui::Val::px(40.0f);
+  const auto text = t.app.world().spawn(
+      node, engine::ui::BackgroundColor{engine::render::Color::rgba(1.0f, 0.0f, 1.0f)},
+      engine::ui::Text{"Calibrating 40%", 28.0f, engine::render::Color::white()},
+      engine::text::TextLayout{}, engine::ui::AboveGui{});
+  ASSERT_TRUE(engine::render::update_until_drawn(t.app));
+  t.app.update();
+  const auto px = engine::render::read_image(t.app, t.target);
+  ASSERT_TRUE(px) << px.error().text;
+  ASSERT_TRUE(test_support::save_png(test_support::screenshot_path("status_text_over_the_dock.png"),
+                                     px->width, px->height, px->data));
+  // The text's magenta box where the settings button's blue would be.
+  const auto p = px->pixel(static_cast<std::uint32_t>(t.settings_button().x - 20.0f),
+                           static_cast<std::uint32_t>(t.settings_button().y + 15.0f));
+  EXPECT_EQ(p, (std::array<std::uint8_t, 4>{255, 0, 255, 255}));
+  t.click(t.settings_button());
+  t.app.update();
+  EXPECT_FALSE(t.ui().settings_open);
+  // Gone, the dock takes its clicks again.
+  t.app.world().despawn(text);
+  t.app.update();
+  t.click(t.settings_button());
+  EXPECT_TRUE(t.ui().settings_open);
 }
 
 TEST(SettingsWindow, picture_of_the_manage_apps_list_on_the_gpu) {

@@ -126,11 +126,8 @@ void calibration_block(World& world, const data::GlassStateRuntime& runtime) {
   const CalibrationAction action = calibration_action(runtime);
   if (ImGui::Button(std::string(action.label).c_str())) world.write_message(action.command);
   if (!runtime.calibrating) ImGui::TextUnformatted("Press space as shortcut to calibrate");
-  for (const char* line :
-       {"2. Keep them completely still during calibration", "3. Avoid magnetic interference",
-        "4. Calibration takes 5-10 seconds", "5. Repeat if results are unsatisfactory",
-        "6. Apply calibration when satisfied"}) {
-    ImGui::TextUnformatted(line);
+  for (const std::string_view line : calibration_hints()) {
+    ImGui::TextUnformatted(line.data(), line.data() + line.size());
   }
 }
 
@@ -204,6 +201,14 @@ void set_all_axes(GlassStatePersistent& state, float sensitivity) {
   state.yaw_sensitivity = sensitivity;
   state.pitch_sensitivity = sensitivity;
   state.roll_sensitivity = sensitivity;
+}
+
+std::span<const std::string_view> calibration_hints() {
+  static constexpr std::array<std::string_view, 5> kHints{
+      "1. Keep them completely still during calibration", "2. Avoid magnetic interference",
+      "3. Calibration takes 5-10 seconds", "4. Repeat if results are unsatisfactory",
+      "5. Apply calibration when satisfied"};
+  return kHints;
 }
 
 CalibrationAction calibration_action(const data::GlassStateRuntime& runtime) {

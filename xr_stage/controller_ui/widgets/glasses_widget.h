@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "engine/ecs/world.h"
@@ -46,6 +47,8 @@ struct CalibrationAction {
   ar_driver_utils::FusionCommand command;
 };
 CalibrationAction calibration_action(const data::GlassStateRuntime& runtime);
+/// The numbered hints under the calibration button, in order.
+std::span<const std::string_view> calibration_hints();
 
 /// The stored field of view, its slider and the reset button (`reset_hint` is its hover text).
 void fov_row(engine::ecs::World& world, const char* reset_hint);

@@ -420,13 +420,29 @@ bool SharedCaptureTexture::wait_writable(std::chrono::milliseconds timeout) {
   return freed_.wait_for(lock, timeout, [&] { return writable(); });
 }
 
-void SharedCaptureTexture::finish_write(std::size_t slot) {
+void SharedCaptureTexture::finish_write(std::size_t slot,
+                                        std::optional<::platform::CaptureArea> changed) {
   std::lock_guard lock(mutex_);
   states_[slot] = State::Ready;
   written_at_[slot] = ++writes_;
+  if (!changed) {
+    changed_anywhere_ = true;
+  } else if (changed->width > 0 && changed->height > 0) {
+    if (!changed_) {
+      changed_ = changed;
+    } else {
+      const std::uint32_t x0 = std::min(changed_->x, changed->x);
+      const std::uint32_t y0 = std::min(changed_->y, changed->y);
+      const std::uint32_t x1 = std::max(changed_->x + changed_->width, changed->x + changed->width);
+      const std::uint32_t y1 =
+          std::max(changed_->y + changed_->height, changed->y + changed->height);
+      changed_ = ::platform::CaptureArea{x0, y0, x1 - x0, y1 - y0};
+    }
+  }
 }
 
-std::optional<std::size_t> SharedCaptureTexture::take_newest() {
+std::optional<std::size_t> SharedCaptureTexture::take_newest(
+    std::optional<::platform::CaptureArea>* changed) {
   std::lock_guard lock(mutex_);
   std::optional<std::size_t> pick;
   for (std::size_t i = 0; i < slot_count; ++i) {
@@ -434,6 +450,12 @@ std::optional<std::size_t> SharedCaptureTexture::take_newest() {
   }
   if (!pick) return std::nullopt;
   states_[*pick] = State::Held;
+  if (changed) {
+    changed->reset();
+    if (!changed_anywhere_) *changed = changed_.value_or(::platform::CaptureArea{0, 0, 0, 0});
+  }
+  changed_anywhere_ = false;
+  changed_.reset();
   // Older finished frames are superseded: free to write again.
   for (std::size_t i = 0; i < slot_count; ++i) {
     if (states_[i] == State::Ready) states_[i] = State::Free;
@@ -456,6 +478,7 @@ namespace {
 struct PendingFrame {
   std::shared_ptr<SharedCaptureTexture> texture;
   std::size_t slot = 0;
+  std::optional<::platform::CaptureArea> changed;  // since the frame before; none: anywhere
 };
 
 struct WorkerState {
@@ -485,7 +508,7 @@ bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step:
   if (auto ok = s.device->finish_upload(p.texture->slot(p.slot)); !ok) {
     return tl::unexpected(ok.error());
   }
-  p.texture->finish_write(p.slot);
+  p.texture->finish_write(p.slot, p.changed);
   // A full channel drops the frame; a closed one means the panel went away.
   const auto sent = s.frames.try_send(CaptureFrame{p.texture, p.texture->width, p.texture->height});
   if (!sent && sent.error().kind == common_kox::SendFailure::Disconnected) return Step::End;
@@ -495,6 +518,20 @@ bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step:
 ::platform::Result<Step> announce_pending(WorkerState& s) {
   if (!s.pending) return Step::Continue;
   return announce(s, *std::exchange(s.pending, std::nullopt));
+}
+
+// Around where the frame changed since the one before it; none: anywhere.
+std::optional<::platform::CaptureArea> changed_bounds(const ::platform::CaptureFrame& f) {
+  if (f.changed.empty()) return std::nullopt;
+  std::uint32_t x0 = f.width, y0 = f.height, x1 = 0, y1 = 0;
+  for (const auto& p : f.changed) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, std::min(p.x + p.width, f.width));
+    y1 = std::max(y1, std::min(p.y + p.height, f.height));
+  }
+  if (x1 <= x0 || y1 <= y0) return ::platform::CaptureArea{0, 0, 0, 0};
+  return ::platform::CaptureArea{x0, y0, x1 - x0, y1 - y0};
 }
 
 // Starts the copy of the grabbed frame into a slot, and announces the frame before it, whose
@@ -514,7 +551,8 @@ bool ends(const ::platform::Result<Step>& step) { return !step || *step == Step:
     return tl::unexpected(ok.error());
   }
   const bool borrows = s.texture->slot(*slot).borrowed.buffer != VK_NULL_HANDLE;
-  if (const auto before = std::exchange(s.pending, PendingFrame{s.texture, *slot})) {
+  if (const auto before =
+          std::exchange(s.pending, PendingFrame{s.texture, *slot, changed_bounds(f)})) {
     if (auto step = announce(s, *before); ends(step)) return step;
   }
   // A copy from the grabbed image itself ends before the next grab overwrites that image.

@@ -100,9 +100,14 @@ class SharedCaptureTexture {
   // The hand-over, under one lock: the worker writes only slots the renderer does not hold.
   /// A slot to write: a free one, else the oldest finished one the renderer has not taken.
   std::optional<std::size_t> begin_write();
-  void finish_write(std::size_t slot);
+  /// The slot holds the newest frame, which differs from the one before it within `changed`
+  /// (none: anywhere).
+  void finish_write(std::size_t slot,
+                    std::optional<::platform::CaptureArea> changed = std::nullopt);
   /// The newest finished slot, now held by the renderer; none when nothing new was finished.
-  std::optional<std::size_t> take_newest();
+  /// `changed`, when given, is set to where its picture differs from the one taken before
+  /// (none: anywhere).
+  std::optional<std::size_t> take_newest(std::optional<::platform::CaptureArea>* changed = nullptr);
   /// The renderer no longer reads this slot.
   void release(std::size_t slot);
   /// Waits at most `timeout` until `begin_write` would give a slot; true when it would.
@@ -120,6 +125,9 @@ class SharedCaptureTexture {
   std::array<State, slot_count> states_{};
   std::array<std::uint64_t, slot_count> written_at_{};
   std::uint64_t writes_ = 0;
+  // Where the frames finished since the last take changed (the first take: anywhere).
+  bool changed_anywhere_ = true;
+  std::optional<::platform::CaptureArea> changed_;
 };
 
 /// The message of one new frame.

@@ -15,13 +15,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/app/frame_demand.h"
 #include "engine/app/frame_wake.h"
+#include "engine/input/input_plugin.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
 #include "engine/transform/transform.h"
 #include "engine/window/frame_pacing.h"
+#include "engine/window/glfw_backend.h"
+#include "engine/window/window_plugin.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/linux/x11_capture.h"
 #include "platform/linux/xrandr_monitors.h"
@@ -739,6 +743,107 @@ TEST_F(GpuCaptureRenderTest, a_source_that_is_gone_ends_its_worker_and_the_place
                  "error|GPU capture thread exited with error: the capture target was not found"),
       1u);
   EXPECT_EQ(source->open_sessions(), 0);
+}
+
+// A captured window whose picture changes in a narrow bar at a time, on a panel in a window of
+// the renderer: each frame draws the window again only around the bars that changed since its
+// image was last drawn, and every image presented still shows every bar drawn so far.
+TEST(GpuCaptureWindowRendering, a_change_in_part_of_a_capture_redraws_only_that_part) {
+  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  if (!test_support::XvfbServer::installed()) ORVELXR_FACILITY_SKIP() << "no Xvfb";
+  RedWindowDesktop desktop;
+  ASSERT_TRUE(desktop.ready());
+  auto backend = engine::window::GlfwWindowBackend::create();
+  ASSERT_TRUE(backend) << backend.error().text;
+  engine::window::WindowPlugin windows;
+  std::shared_ptr<engine::window::WindowBackend> shared = *backend;
+  windows.backend = [shared] { return shared; };
+  windows.primary_window = engine::window::Window{};
+  windows.primary_window->resolution = engine::window::WindowResolution(320.0f, 240.0f);
+  windows.exit_condition = engine::window::ExitCondition::DontExit;
+  engine::render::GpuSettings settings;
+  settings.validation = true;
+  engine::app::App app;
+  app.add_plugins(engine::input::InputPlugin{}, std::move(windows),
+                  engine::transform::TransformPlugin{}, engine::render::RenderPlugin{settings},
+                  data::GpuPanelMaterialPlugin{}, GpuCapturePlugin{});
+  auto renderer = app.world().resource<engine::render::RenderDevice>().renderer;
+  ASSERT_TRUE(renderer->gpu().has_swapchain());
+  // Frames on demand: drawn whole only when asked, as under the frame loop.
+  app.world().insert_resource(engine::app::FrameDemand{});
+  auto& world = app.world();
+  world.insert_resource(GpuCaptureSource{::platform::x11::make_screen_capture()});
+  // A 4 x 2 panel in a view 4 high: 240 x 120 pixels in the middle of the window.
+  const auto image = world.resource_mut<Assets<Image>>().add(
+      Image::filled(1, 1, engine::render::Color::rgba(0, 1, 0)));
+  data::GpuPanelMaterial m;
+  m.params = data::panel_params(4, 2, 0.0f);
+  m.texture = image;
+  const auto material = world.resource_mut<Assets<data::GpuPanelMaterial>>().add(m);
+  world.spawn(engine::mesh::Mesh3d{world.resource_mut<Assets<engine::mesh::Mesh>>().add(
+                  engine::mesh::rectangle(4, 2))},
+              engine::render::MeshMaterial3d<data::GpuPanelMaterial>{material}, Transform{},
+              GlobalTransform{});
+  engine::render::Camera cam;
+  cam.clear_color = engine::render::ClearColorConfig::custom(engine::render::Color::black());
+  world.spawn(cam, engine::render::Camera3d{},
+              engine::render::Projection::orthographic({.pixel_scale = false, .fixed_height = 4}),
+              Transform::from_xyz(0, 0, 5), GlobalTransform{});
+  CaptureRequest request;
+  request.target =
+      ::platform::CaptureSource{::platform::CaptureSource::Kind::Window, desktop.red, false};
+  ASSERT_TRUE(start_gpu_capture(world, request, image, material));
+  const auto win = std::get<0>(
+      *world.query<const engine::window::Window, engine::ecs::With<engine::window::PrimaryWindow>>()
+           .single());
+
+  constexpr std::uint64_t kWhole = 320 * 240;
+  std::vector<std::uint64_t> drawn;  // pixels of each frame drawn since the last look
+  const auto frame = [&] {
+    app.world().resource_mut<engine::app::FrameDemand>() = engine::app::FrameDemand{};
+    const auto before = renderer->frame_count();
+    app.update();
+    if (renderer->frame_count() != before)
+      drawn.push_back(renderer->last_frame_timings().window_pixels);
+  };
+  // Runs frames until the window shows every colour at its column of the middle row.
+  const auto shows = [&](const std::vector<std::pair<int, std::array<std::uint8_t, 4>>>& want) {
+    for (int i = 0; i < 400; ++i) {
+      frame();
+      const auto shot = renderer->read_window(win);
+      if (shot && std::all_of(want.begin(), want.end(), [&](const auto& w) {
+            return shot->pixel(static_cast<std::uint32_t>(w.first), 120) == w.second;
+          })) {
+        return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  };
+  // A texel column of the red window at the window pixel of its middle.
+  const auto column = [](int texel) { return 40 + static_cast<int>((texel + 3.5) * 240 / 64); };
+  std::vector<std::pair<int, std::array<std::uint8_t, 4>>> want{
+      {column(10), kRed}, {column(26), kRed}, {column(42), kRed}};
+  ASSERT_TRUE(shows(want));
+  // Bars six texels wide across the red window, one at a time, more than there are images.
+  GC gc = XCreateGC(desktop.x, desktop.red, 0, nullptr);
+  const std::pair<int, unsigned long> bars[] = {{4, 0x0000FF},  {20, 0x00FF00}, {36, 0x0000FF},
+                                                {52, 0x00FF00}, {4, 0x00FF00},  {36, 0x00FF00}};
+  for (const auto& [x, pixel] : bars) {
+    drawn.clear();
+    XSetForeground(desktop.x, gc, pixel);
+    XFillRectangle(desktop.x, desktop.red, gc, x, 0, 6, 36);
+    XSync(desktop.x, False);
+    std::erase_if(want, [&, x = x](const auto& w) { return w.first == column(x); });
+    want.emplace_back(column(x), pixel == 0x0000FF ? kBlue : kGreen);
+    EXPECT_TRUE(shows(want)) << "the bar at " << x;
+    ASSERT_FALSE(drawn.empty());
+    for (const std::uint64_t pixels : drawn) EXPECT_LT(pixels, kWhole / 2) << "the bar at " << x;
+  }
+  XFreeGC(desktop.x, gc);
+  app.world().resource_mut<GpuCaptureRegistry>().stop_all();
+  for (int i = 0; i < 4; ++i) app.update();
+  for (const auto& msg : renderer->gpu().validation_messages()) ADD_FAILURE() << msg;
 }
 
 }  // namespace

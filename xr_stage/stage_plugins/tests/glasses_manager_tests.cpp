@@ -232,6 +232,10 @@ TEST_F(GlassesManagerTest, calibration_progress_is_shown_and_the_ui_told_of_star
   deliver({ev::CalibrationStarted{true}});
   app.update();
   EXPECT_THAT(status_texts(), ElementsAre("Calibrating 0%"));
+  // Over the settings window's dock, which stands where it does.
+  for (auto [e, marker] : world().query<const CalibrationProgress>()) {
+    EXPECT_NE(world().get<engine::ui::AboveGui>(e), nullptr);
+  }
   EXPECT_THAT(client_messages(),
               ElementsAre(ipc_messages::ClientMessage{cm::CalibrationStarted{}}));
   deliver({ev::CalibrationStarted{true}, ev::CalibrationProgress{0.5f}});

@@ -201,6 +201,8 @@ AppWindow {
       Q_ARG(QVariant, with_device));
   ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "glassesSettingsTile"); }));
   EXPECT_TRUE(app::testing::find_item(window, "gameModeCard")->isVisible());
+  // Two cards share the row: each puts its text below its icon.
+  EXPECT_TRUE(app::testing::find_item(window, "advancedSetupCard")->property("stacked").toBool());
   events_until([] { return false; }, 300ms);
   const QString folder_path = app::testing::screenshot_folder();
   EXPECT_TRUE(window->grabWindow().save(folder_path + "/dashboard_glasses.png"));
@@ -222,6 +224,38 @@ AppWindow {
   ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "gamepadServerCard"); }));
   events_until([] { return false; }, 300ms);
   EXPECT_TRUE(window->grabWindow().save(folder_path + "/more_dashboard.png"));
+}
+
+// The virtual device's Advanced Setup card has the row to itself: its title stands beside its
+// icon, as on the cards below it, with no empty band above it.
+TEST_F(DashboardTest, the_single_advanced_setup_card_has_its_title_beside_its_icon) {
+  app::testing::RegisteredScreenServices services(api, folder / "screen.json");
+  QQmlApplicationEngine engine;
+  auto* window = app::testing::load_window(engine, R"(
+import QtQuick
+import QtQuick.Controls
+import OrvelXr
+AppWindow {
+    width: 1280; height: 720; visible: true
+    function show(url, properties) { stack.push(url, properties) }
+    StackView { id: stack; anchors.fill: parent }
+}
+)");
+  ASSERT_NE(window, nullptr);
+  const QVariantMap with_device{
+      {"device", QVariant::fromValue(device_of(adu::ArDeviceType(d::Virtual{})))}};
+  QMetaObject::invokeMethod(
+      window, "show",
+      Q_ARG(QVariant, QStringLiteral("qrc:/OrvelXr/features/dashboard/Dashboard.qml")),
+      Q_ARG(QVariant, with_device));
+  ASSERT_TRUE(events_until([&] { return app::testing::find_item(window, "vrVideoCard"); }));
+  QQuickItem* card = app::testing::find_item(window, "advancedSetupCard");
+  ASSERT_NE(card, nullptr);
+  EXPECT_FALSE(app::testing::find_item(window, "gameModeCard")->isVisible());
+  EXPECT_FALSE(card->property("stacked").toBool());
+  EXPECT_EQ(card->height(), app::testing::find_item(window, "vrVideoCard")->height());
+  EXPECT_TRUE(window->grabWindow().save(app::testing::screenshot_folder() +
+                                        "/dashboard_virtual_device.png"));
 }
 
 }  // namespace

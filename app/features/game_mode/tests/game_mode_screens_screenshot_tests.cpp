@@ -227,6 +227,55 @@ TEST(GameModeScreens, the_configuration_editor_shows_the_file_in_sections) {
   EXPECT_TRUE(screen.save("game_mode_config_editor"));
 }
 
+// In German the gamepad's word buttons and the kinds of a key take the table's texts; keys and
+// buttons printed on the pad keep their names.
+TEST(GameModeScreens, the_configuration_editor_in_german_names_buttons_and_kinds_in_german) {
+  core::l10n::S::instance().preheat(QStringLiteral("de"));
+  const auto english = qScopeGuard([] { core::l10n::S::instance().preheat(QStringLiteral("en")); });
+  const auto label = [](const QVariantList& choices, const char* name) {
+    for (const QVariant& choice : choices) {
+      if (choice.toMap().value("name").toString() == QLatin1String(name))
+        return choice.toMap().value("label").toString();
+    }
+    return QString();
+  };
+  EXPECT_EQ(label(VrTo3dConfigController::keyChoices(), "XINPUT_GAMEPAD_RIGHT_THUMB"),
+            "RECHTER STICK");
+  EXPECT_EQ(label(VrTo3dConfigController::keyChoices(), "XINPUT_GAMEPAD_DPAD_UP"),
+            "STEUERKREUZ OBEN");
+  EXPECT_EQ(label(VrTo3dConfigController::keyChoices(), "XINPUT_GAMEPAD_GUIDE"), "GUIDE");
+  EXPECT_EQ(label(VrTo3dConfigController::keyChoices(), "VK_NUMPAD5"), "NUMPAD5");
+  EXPECT_EQ(label(VrTo3dConfigController::kindChoices(), "toggle"), "Umschalten");
+  EXPECT_EQ(label(VrTo3dConfigController::kindChoices(), "hold"), "Halten");
+
+  test_support::TempFolder folder;
+  folder.write("cfg/default_config.json", "{}");
+  const QString config = QString::fromStdString((folder / "cfg").string());
+  Vrto3dJsonManager json([config] { return SteamVrDriverResult::withConfigPath(config); });
+  json.init();
+  ASSERT_TRUE(json.resetToDefaults());
+  ConfigEditorLinks links;
+  links.json = &json;
+  links.presentError = [](const QString&) {};
+  links.presentSuccess = [](const QString&) {};
+  links.chosenDisplay = [](const auto&) {
+    return std::optional(std::tuple(QStringLiteral("XREAL One Pro"), 3840, 1080));
+  };
+  VrTo3dConfigController editor(links);
+  editor._loadConfig();
+  const QVariantList settings = editor.userSettings();
+  ASSERT_GE(settings.size(), 2);
+  EXPECT_TRUE(settings[1].toMap().value("subtitle").toString().endsWith("Umschalten"))
+      << settings[1].toMap().value("subtitle").toString().toStdString();
+  DocumentWindow screen;
+  screen.context().setContextProperty("editor", &editor);
+  ASSERT_TRUE(screen.load(page("VrTo3dConfigManager { controller: editor }", 1000, 2400)));
+  auto* body = screen.find("configBody");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(DocumentWindow::until([&] { return body->isVisible(); }));
+  EXPECT_TRUE(screen.save("game_mode_config_editor_de"));
+}
+
 TEST(GameModeScreens, the_actions_drawer_keeps_the_whole_german_texts) {
   core::l10n::S::instance().preheat(QStringLiteral("de"));
   auto english = qScopeGuard([] { core::l10n::S::instance().preheat(QStringLiteral("en")); });

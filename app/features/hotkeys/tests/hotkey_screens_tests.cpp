@@ -85,7 +85,13 @@ TEST_F(HotkeyScreens, the_management_screen_shows_each_action_with_its_key_caps)
   ASSERT_TRUE(settle([&] { return screen.findAll("unassigned").size() == 6; }));
   int unassigned = 0;
   for (QQuickItem* item : screen.findAll("unassigned")) unassigned += item->isVisible();
-  EXPECT_EQ(unassigned, 4);
+  EXPECT_EQ(unassigned, 3);
+  // Back to the AR space is never without keys: the renderer's own act unless the app binds more.
+  EXPECT_EQ(ManageHotkeyController(*hotkeys).cards().front().toMap().value("caps").toStringList(),
+            (QStringList{"Super", "E"}));
+  EXPECT_EQ(screen.find("builtIn_0")->property("text").toString(),
+            "The AR space's own keys: Super + E and the middle mouse button");
+  EXPECT_FALSE(screen.find("builtIn_1")->isVisible());
   screen.save("manage_hotkeys.png");
 }
 

@@ -72,7 +72,9 @@ TEST_F(ManageHotkeyTest, lists_the_six_actions_in_order_with_their_texts_and_bin
                            "Recenter",         "Turn on/off 3DOF tracking"};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(cards[i].toMap()["title"], titles[i]);
-    EXPECT_TRUE(cards[i].toMap()["caps"].toStringList().isEmpty());
+    // Unbound, back to the AR space shows the renderer's own keys.
+    const QStringList caps = i == 0 ? QStringList{"Super", "E"} : QStringList{};
+    EXPECT_EQ(cards[i].toMap()["caps"].toStringList(), caps);
   }
   EXPECT_EQ(cards[4].toMap()["subtitle"], "Recenter the cursor and virtual displays in AR space");
   EXPECT_EQ(controller.titleOf(5), "Turn on/off 3DOF tracking");

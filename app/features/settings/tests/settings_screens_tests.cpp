@@ -3,6 +3,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQuickItem>
 
@@ -42,6 +43,17 @@ bool switchShows(QQuickItem* tile, bool on) {
     const qreal end = on ? indicator->width() - handle->width() - inset / 2 : inset / 2;
     return qAbs(handle->x() - end) < 0.5;
   });
+}
+
+// A press and release of the left button at the middle of `item`, as a user clicks.
+void clickOn(QQuickWindow* window, QQuickItem* item) {
+  const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+  }
 }
 
 class SettingsScreens : public ::testing::Test {
@@ -168,6 +180,35 @@ TEST_F(SettingsScreens, a_sub_page_opened_from_a_tile_returns_to_the_rebuilt_set
   }));
   EXPECT_EQ(core::AppRouter::shared().depth(), 1);
   core::l10n::S::instance().preheat(QString("en"));
+}
+
+// Back from a sub-page the list stands where it was left, so that the next click hits the row
+// the user sees there.
+TEST_F(SettingsScreens, the_settings_list_keeps_its_scroll_position_over_a_sub_page) {
+  ScreenWindow screen(1280, 720);
+  QQuickItem* settings = screen.show("features/settings/SettingsView.qml");
+  ASSERT_NE(settings, nullptr);
+  QQuickItem* list = screen.find("pageFlickable");
+  ASSERT_NE(list, nullptr);
+  const auto current = [&] {
+    return screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+  };
+  const qreal bottom = list->property("contentHeight").toReal() - list->height();
+  ASSERT_GT(bottom, 100);
+  list->setProperty("contentY", bottom);
+  QQuickItem* gestures = screen.find("handGesturesTile");
+  const qreal shownAt = gestures->mapToItem(list, QPointF()).y();
+  clickOn(screen.window(), gestures);
+  ASSERT_TRUE(settle([&] { return current() && current()->objectName() != "SettingsView"; }));
+  QQuickItem* back = app::testing::find_item(current(), "backButton");
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(settle([&] { return !screen.find("navigator")->property("busy").toBool(); }));
+  clickOn(screen.window(), back);
+  ASSERT_TRUE(settle([&] { return current() == settings; }));
+  // Drawn for a while first: a bounce back would have moved the list by then.
+  screen.save("settings_view_back_from_a_sub_page.png");
+  EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), bottom);
+  EXPECT_DOUBLE_EQ(gestures->mapToItem(list, QPointF()).y(), shownAt);
 }
 
 TEST_F(SettingsScreens, the_gpu_page_dims_the_compiler_group_for_vulkan_and_stores_choices) {

@@ -12,6 +12,8 @@ Flickable {
 
     property bool glassesConnected: false
     property bool calibrated: false
+    /// False for the virtual device: nothing to calibrate.
+    property bool hasImu: true
     property bool calibrating: false
     property real calibrationProgress: 0
     property real fov: VrLobbyPanelRules.fovReset()
@@ -54,7 +56,8 @@ Flickable {
             Layout.fillWidth: true
             heading: "IMU CALIBRATION"
             description: VrLobbyPanelRules.calibrationDescription(
-                             panel.glassesConnected, panel.calibrated, panel.calibrating)
+                             panel.glassesConnected, panel.calibrated, panel.calibrating,
+                             panel.hasImu)
             trailing: LobbyBadge {
                 objectName: "calibrationBadge"
                 label: VrLobbyPanelRules.calibrationBadge(
@@ -82,7 +85,7 @@ Flickable {
                     id: calibrationButton
                     objectName: "calibrationButton"
                     Layout.fillWidth: true
-                    enabled: panel.glassesConnected
+                    enabled: panel.glassesConnected && panel.hasImu
                     text: (panel.calibrationAction === "stop" ? "■  "
                            : panel.calibrationAction === "reset" ? "↺  " : "◎  ")
                           + VrLobbyPanelRules.calibrationButtonLabel(panel.calibrated, panel.calibrating)

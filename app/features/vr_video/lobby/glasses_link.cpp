@@ -12,6 +12,10 @@ namespace fc = ar_driver_utils::fusion_command;
 
 }  // namespace
 
+bool isVirtualDevice(const services::native::ArDevice& device) {
+  return device.device_type.is<ar_driver_utils::ar_device::Virtual>();
+}
+
 LobbyGlassesLink::LobbyGlassesLink(std::shared_ptr<services::GlassesRenderer> renderer,
                                    services::native::ArDevice device, quint16 port, QObject* parent)
     : QObject(parent), renderer_(std::move(renderer)), device_(std::move(device)), port_(port) {
@@ -50,6 +54,11 @@ QCoro::Task<void> LobbyGlassesLink::start() {
     co_return;
   }
   if (!renderer_) co_return;
+  if (isVirtualDevice(device_)) {
+    log()->debug(QStringLiteral(
+        "[VrVideoLobbyView] The virtual device gives no head pose; mouse and keyboard steer"));
+    co_return;
+  }
   services::NetworkProtocolConfig udp;
   udp.host = QStringLiteral("127.0.0.1");
   udp.port = port_;

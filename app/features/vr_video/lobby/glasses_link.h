@@ -23,6 +23,9 @@ namespace app::features::vr_video::lobby {
 /// The lobby's pose port: the listener's and the renderer's "--port".
 inline constexpr quint16 kLobbyPosePort = 4298;
 
+/// The virtual device gives no head pose: the renderer's pose server only ends at once for it.
+bool isVirtualDevice(const services::native::ArDevice& device);
+
 class LobbyGlassesLink : public QObject {
   Q_OBJECT
 
@@ -34,7 +37,7 @@ class LobbyGlassesLink : public QObject {
   ~LobbyGlassesLink() override;
 
   /// Listener first, then the renderer; once per link. A failure is logged and the lobby goes on
-  /// with mouse and keyboard.
+  /// with mouse and keyboard, as it does at once for the virtual device.
   QCoro::Task<void> start();
 
   /// The player turned by the poses; its heading is reset on recentre.

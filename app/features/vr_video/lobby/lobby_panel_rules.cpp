@@ -49,6 +49,7 @@ QString rounded_text(double value) {
 }
 
 QString calibration_description(const CalibrationState& state) {
+  if (!state.hasImu) return QStringLiteral("The virtual device has no IMU to calibrate");
   if (!state.connected) return QStringLiteral("Connect AR glasses to calibrate IMU");
   if (state.calibrated) return QStringLiteral("Glasses IMU is calibrated");
   if (state.calibrating) return QStringLiteral("Keep glasses still while calibrating...");
@@ -88,9 +89,9 @@ QString distance_text(double distance) {
   return QString::number(distance, 'f', 2) + QLatin1Char('x');
 }
 
-QString VrLobbyPanelRules::calibrationDescription(bool connected, bool calibrated,
-                                                  bool calibrating) const {
-  return calibration_description({connected, calibrated, calibrating, 0});
+QString VrLobbyPanelRules::calibrationDescription(bool connected, bool calibrated, bool calibrating,
+                                                  bool hasImu) const {
+  return calibration_description({connected, calibrated, calibrating, 0, hasImu});
 }
 
 QString VrLobbyPanelRules::calibrationBadge(bool calibrated, bool calibrating,

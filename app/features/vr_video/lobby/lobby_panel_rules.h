@@ -29,6 +29,8 @@ struct CalibrationState {
   bool calibrated = false;
   bool calibrating = false;
   double progress = 0;
+  /// False for a device without an IMU (the virtual device): it is connected and never drifts.
+  bool hasImu = true;
 };
 
 enum class CalibrationAction { start, stop, reset };
@@ -77,8 +79,8 @@ class VrLobbyPanelRules : public QObject {
     return thumbnail_source(path, url);
   }
 
-  Q_INVOKABLE QString calibrationDescription(bool connected, bool calibrated,
-                                             bool calibrating) const;
+  Q_INVOKABLE QString calibrationDescription(bool connected, bool calibrated, bool calibrating,
+                                             bool hasImu = true) const;
   Q_INVOKABLE QString calibrationBadge(bool calibrated, bool calibrating, double progress) const;
   /// "start", "stop" or "reset".
   Q_INVOKABLE QString calibrationAction(bool calibrated, bool calibrating) const;

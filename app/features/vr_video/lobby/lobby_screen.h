@@ -70,6 +70,7 @@ class VrVideoLobbyScreen : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString statusColor READ statusColor NOTIFY changed)
   Q_PROPERTY(bool glassesConnected READ glassesConnected NOTIFY changed)
   Q_PROPERTY(bool calibrated READ calibrated NOTIFY changed)
+  Q_PROPERTY(bool hasImu READ hasImu NOTIFY changed)
   Q_PROPERTY(bool calibrating READ calibrating NOTIFY changed)
   Q_PROPERTY(double calibrationProgress READ calibrationProgress NOTIFY changed)
   Q_PROPERTY(double fov READ fov NOTIFY changed)
@@ -131,8 +132,12 @@ class VrVideoLobbyScreen : public QObject, public QQmlParserStatus {
   double theaterBrightness() const { return playback_ ? playback_->theaterBrightness() : 0.45; }
   QString statusText() const;
   QString statusColor() const;
-  bool glassesConnected() const { return links_.renderer && links_.renderer->isConnected(); }
-  bool calibrated() const { return link_ && link_->tracking().calibrated(); }
+  // The virtual device is connected while the lobby shows it, has no IMU and never drifts.
+  bool glassesConnected() const {
+    return !hasImu() || (links_.renderer && links_.renderer->isConnected());
+  }
+  bool calibrated() const { return !hasImu() || (link_ && link_->tracking().calibrated()); }
+  bool hasImu() const { return !isVirtualDevice(device_); }
   bool calibrating() const { return link_ && link_->tracking().calibrating(); }
   double calibrationProgress() const;
   double fov() const { return state_ ? state_->lobbyFov() : 82; }

@@ -48,11 +48,16 @@ AppWindow {
 
 // Enters an immersive session as soon as the bridge answers, and writes the viewer's
 // orientation and what its cross-origin frame could see into the title.
+// Wider than the window, as a page whose canvas keeps its size can become: the title also tells
+// whether a horizontal scroll bar shows.
 constexpr char kXrPage[] = R"(<!doctype html><html><body style="background:#263238;color:#eceff1">
 <h1>WebXR test scene</h1><canvas id="c" width="64" height="64"></canvas>
-<iframe src="FRAME"></iframe><script>
+<iframe src="FRAME"></iframe><div style="width:3000px;height:4px"></div><script>
 let pose = 'none', frame = 'waiting';
-const show = () => { document.title = 'frame=' + frame + ' pose=' + pose; };
+const bar = () => window.innerHeight > document.documentElement.clientHeight;
+const show = () => {
+  document.title = 'frame=' + frame + ' pose=' + pose + ' bar=' + bar();
+};
 window.addEventListener('message', (e) => { frame = e.data; show(); });
 async function enter() {
   const session = await navigator.xr.requestSession('immersive-vr');
@@ -194,6 +199,8 @@ TEST_F(WebxrBrowserPage, an_immersive_session_follows_the_pose_datagrams) {
   };
   // The listener turns the yaw's sign: 90° comes in as a turn of −90° about +Y.
   EXPECT_TRUE(follows(90, "pose=0.000,-0.707,0.000,0.707")) << title().toStdString();
+  // The immersive view fills the page: no scroll bar shows over it.
+  EXPECT_TRUE(title().endsWith(QLatin1String("bar=false"))) << title().toStdString();
   // The address stands whole in its pill, not cut by the room the style keeps for its label.
   QQuickItem* address = find("addressField");
   ASSERT_TRUE(address);
@@ -224,6 +231,35 @@ TEST_F(WebxrBrowserPage, a_page_of_another_scheme_cannot_announce_itself) {
   browser->navigateToUrl(site->url("/xr.html"));
   ASSERT_TRUE(until([&] { return browser->bridgeReady(); }));
   EXPECT_TRUE(handled.contains(QStringLiteral("ready")));
+}
+
+// A mail link the page follows is not loaded in the tab: the address bar never shows it and the
+// tab keeps the page's title, whatever the engine reports of the link.
+TEST_F(WebxrBrowserPage, a_mail_link_leaves_the_page_in_the_address_bar) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  LocalHttpServer contact([](const auto&) {
+    return HttpReply{200,
+                     "<!doctype html><html><head><title>Contact</title></head><body>"
+                     "<a id='m' href='mailto:me@example.org'>Write to us</a></body></html>",
+                     "text/html"};
+  });
+  const QString page = contact.url("/contact.html");
+  browser->navigateToUrl(page);
+  ASSERT_TRUE(until([&] { return title() == QLatin1String("Contact"); })) << title().toStdString();
+  QStringList shown;
+  QObject::connect(browser.get(), &WebxrBrowserState::changed,
+                   [&] { shown << browser->addressText(); });
+  // The link, then a move within the page that tells when the engine is past the link.
+  QMetaObject::invokeMethod(
+      find("webView_0"), "runJavaScript",
+      Q_ARG(QString, QStringLiteral("document.getElementById('m').click();"
+                                    "setTimeout(() => { location.hash = 'after'; }, 500);")));
+  ASSERT_TRUE(until([&] { return browser->addressText().endsWith(QLatin1String("#after")); }))
+      << shown.join(' ').toStdString();
+  EXPECT_FALSE(shown.join(' ').contains(QLatin1String("mailto"))) << shown.join(' ').toStdString();
+  EXPECT_EQ(browser->addressText(), page + "#after");
+  EXPECT_EQ(browser->tabList().tabs()[0].displayTitle(), "Contact");
+  EXPECT_TRUE(save("webxr_browser_after_a_mail_link"));
 }
 
 TEST_F(WebxrBrowserPage, incognito_reloads_the_page_with_its_bridge_and_records_nothing) {

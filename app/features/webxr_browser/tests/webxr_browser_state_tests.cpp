@@ -379,6 +379,25 @@ TEST_F(WebxrBrowserStateTest, tabs_and_their_history_entries_take_the_page_title
   EXPECT_EQ(browser->history()[0].title, "Page B");
 }
 
+// A link the tab does not load (mail, another program's scheme) was handed on or dropped: the
+// web engine still reports a start and a stop for it, and the page that stays keeps its address,
+// title and session.
+TEST_F(WebxrBrowserStateTest, a_link_that_is_not_loaded_leaves_the_address_and_page_alone) {
+  browser->onTabLoadStart("0", QUrl("https://a.org/page"));
+  browser->onTabLoadStop("0", QUrl("https://a.org/page"));
+  browser->onTabTitleChanged("0", "Page A");
+  for (const char* link : {"mailto:me@a.org", "orvelxr://steamvr", "magnet:?xt=urn:x"}) {
+    EXPECT_FALSE(browser->acceptNavigation("0", QUrl(link), true, true)) << link;
+    browser->onTabLoadStart("0", QUrl(link));
+    browser->onTabLoadStop("0", QUrl(link));
+    browser->onTabUrlUpdated("0", QUrl(link));
+    EXPECT_EQ(browser->addressText(), "https://a.org/page") << link;
+    EXPECT_EQ(browser->tabList().tabs()[0].url, "https://a.org/page") << link;
+    EXPECT_EQ(browser->tabList().tabs()[0].displayTitle(), "Page A") << link;
+  }
+  EXPECT_EQ(browser->history().size(), 1u);
+}
+
 TEST(WebxrNavigationPolicy, web_pages_load_and_orvelxr_links_never_leave) {
   struct Case {
     const char* url;

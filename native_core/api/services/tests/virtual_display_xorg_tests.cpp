@@ -22,6 +22,7 @@
 #include "native_core/api/services/virtual_display_linked_driver.h"
 #include "native_core/capture_targets/capture_targets.h"
 #include "native_core/virtual_display/edid.h"
+#include "platform/linux/xrandr_layout.h"
 #include "platform/linux/xrandr_monitors.h"
 #include "shared/common_kox/data/cli_args.h"
 #include "shared/common_kox/data/common_monitor_handler.h"
@@ -285,15 +286,17 @@ class VirtualDisplaysOnXorg : public VirtualDisplaysOnX {
 
 TEST_F(VirtualDisplaysOnXorg, added_displays_show_with_their_edid_and_mode_and_go_again) {
   ASSERT_TRUE(run(display->check_driver_installed()));
-  auto desk = run(display->add_virtual_display({1920, 1080, 110, false, 60, "Desk"}));
+  auto desk = run(display->add_virtual_display({1920, 1080, 110, false, 60, "Virtual Desktop 1"}));
   ASSERT_TRUE(desk.has_value());
   auto first = listed_monitor(desk->monitor_id);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->friendly_name, "Desk");
+  // The whole name, longer than the 13 bytes an EDID's name descriptor holds.
+  EXPECT_EQ(first->friendly_name, "Virtual Desktop 1");
   EXPECT_EQ(first->rect, (platform::DesktopRect{1920, 0, 1920, 1080}));
   auto edid = desktop->edid(first->id);
   ASSERT_TRUE(edid.has_value());
   EXPECT_EQ(vd::virtual_monitor_serial(*edid), 2u);
+  EXPECT_EQ(platform::xrandr::edid_monitor_name(*edid), "Virtual Deskt") << "the EDID as it was";
   EXPECT_GE(output_modes(server->display(), first->id), 100) << "the table's sizes and rates";
 
   auto wide = run(display->add_virtual_display({2560, 1440, 110, false, 144, "Wide"}));

@@ -17,6 +17,7 @@ class IconTest : public ::testing::Test {
   void SetUp() override {
     context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini in the folder the test runs in
     io.DisplaySize = ImVec2(200, 200);
     io.DeltaTime = 1.0f / 60;
     unsigned char* pixels = nullptr;

@@ -21,6 +21,13 @@
 namespace app::features::vr_video::lobby {
 namespace {
 
+// Glasses that give a pose; the default device is the virtual one, which gives none.
+services::native::ArDevice glasses() {
+  services::native::ArDevice device;
+  device.device_type = ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Xreal{});
+  return device;
+}
+
 namespace fe = ar_driver_utils::fusion_event;
 namespace fc = ar_driver_utils::fusion_command;
 using app::testing::FakeGlassesRenderer;
@@ -37,7 +44,7 @@ using app::testing::opentrack_datagram;
 class GlassesLink : public ::testing::Test {
  protected:
   std::unique_ptr<LobbyGlassesLink> make() {
-    auto link = std::make_unique<LobbyGlassesLink>(renderer, services::native::ArDevice{}, port);
+    auto link = std::make_unique<LobbyGlassesLink>(renderer, glasses(), port);
     QObject::connect(&link->imuStream(), &ImuOrientationStream::orientationArrived,
                      [this](const ImuOrientation& o) { orientations.push_back(o); });
     return link;
@@ -196,7 +203,7 @@ class SlowRenderer : public FakeGlassesRenderer {
 
 TEST(GlassesLinkClosing, a_renderer_that_finishes_starting_after_the_lobby_closed_is_stopped) {
   auto slow = std::make_shared<SlowRenderer>();
-  auto link = std::make_unique<LobbyGlassesLink>(slow, services::native::ArDevice{},
+  auto link = std::make_unique<LobbyGlassesLink>(slow, glasses(),
                                                  test_support::free_loopback_port(SOCK_DGRAM));
   auto starting = link->start();
   link.reset();

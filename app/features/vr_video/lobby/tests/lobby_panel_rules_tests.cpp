@@ -95,6 +95,12 @@ TEST(LobbyPanelRules, calibration_texts_and_action_by_state) {
        "Uncalibrated",
        "Calibrate IMU",
        CalibrationAction::start},
+      // The virtual device: connected, never drifting, nothing to calibrate.
+      {{true, true, false, 0, false},
+       "The virtual device has no IMU to calibrate",
+       "Calibrated",
+       "Reset Calibration",
+       CalibrationAction::reset},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(calibration_description(c.state), c.description) << c.badge;

@@ -38,6 +38,12 @@ bool events_until(const std::function<bool()>& condition) {
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
+services::native::ArDevice glasses() {
+  services::native::ArDevice device;
+  device.device_type = ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Xreal{});
+  return device;
+}
+
 class LobbyScreen : public ::testing::Test {
  protected:
   LobbyScreen() {
@@ -53,7 +59,7 @@ class LobbyScreen : public ::testing::Test {
     services::set_data_protection(nullptr);
   }
 
-  VrVideoLobbyScreen& open(bool spatial) {
+  VrVideoLobbyScreen& open(bool spatial, services::native::ArDevice device = glasses()) {
     LobbyScreenLinks links;
     links.storage = &storage;
     links.renderer = renderer;
@@ -78,8 +84,7 @@ class LobbyScreen : public ::testing::Test {
     };
     links.supportFolder = q(folder / "support");
     links.posePort = port;
-    screen =
-        std::make_unique<VrVideoLobbyScreen>(links, services::native::ArDevice{}, spatial, false);
+    screen = std::make_unique<VrVideoLobbyScreen>(links, std::move(device), spatial, false);
     EXPECT_TRUE(events_until([&] { return !screen->scanning(); }));
     return *screen;
   }
@@ -290,6 +295,27 @@ TEST_F(LobbyScreen, poses_and_drags_move_the_head_pose_only_in_the_spatial_lobby
   s.setSpatialMode(false);
   s.drag(100, 0);
   EXPECT_NEAR(s.headPose()->yaw(), 22, 1e-6);
+}
+
+// The virtual device has no IMU and gives no pose: the lobby shows it connected and calibrated,
+// offers no calibration and starts no pose server that would only end at once.
+TEST_F(LobbyScreen, the_virtual_device_is_connected_and_calibrated_and_starts_no_pose_server) {
+  services::native::ArDevice device;
+  device.device_type = ar_driver_utils::ArDeviceType(ar_driver_utils::ar_device::Virtual{});
+  auto& s = open(false, device);
+  ASSERT_TRUE(events_until([&] { return s.link()->listener().listening(); }));
+  EXPECT_TRUE(s.glassesConnected());
+  EXPECT_TRUE(s.calibrated());
+  EXPECT_FALSE(s.hasImu());
+  EXPECT_TRUE(renderer->starts.empty());
+  EXPECT_EQ(s.statusText(), "Mouse / Keyboard");
+
+  screen.reset();
+  auto& glasses = open(false);
+  ASSERT_TRUE(events_until([&] { return renderer->starts.size() == 1; }));
+  EXPECT_FALSE(glasses.glassesConnected()) << "no renderer has connected yet";
+  EXPECT_FALSE(glasses.calibrated());
+  EXPECT_TRUE(glasses.hasImu());
 }
 
 TEST_F(LobbyScreen, leaving_saves_the_progress_leaves_full_screen_and_stops_the_renderer) {

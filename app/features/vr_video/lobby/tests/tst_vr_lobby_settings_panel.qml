@@ -84,6 +84,17 @@ Item {
             compare(resets.count, 0)
         }
 
+        function test_the_virtual_device_is_calibrated_and_offers_no_calibration() {
+            const panel = shown({ glassesConnected: true, calibrated: true, hasImu: false })
+            const button = findChild(panel, "calibrationButton")
+            const resets = spyOn(panel, "resetCalibration")
+            verify(!button.enabled)
+            compare(findChild(panel, "calibrationCard").description, "The virtual device has no IMU to calibrate")
+            compare(findChild(panel, "calibrationBadge").label, "Calibrated")
+            mouseClick(button)
+            compare(resets.count, 0)
+        }
+
         function test_flat_lobby_has_no_spatial_card_and_no_recenter() {
             const panel = shown({ spatialMode: false, glassesConnected: true })
             verify(!findChild(panel, "spatialCard").visible)
