@@ -174,10 +174,8 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native,
 
   if (!window.ready_to_show()) co_return failed("window", QStringLiteral("the window is missing"));
   window.set_title(QString::fromLatin1(kWindowTitle));
-  // Placed by its frame on the display under the pointer, as the tray fetches it, so that the
-  // title bar starts inside the work area.
-  window.set_position(
-      app::core::calcWindowPositionType(app::core::current_screens(), window.size()));
+  // Its frame, title bar included, starts inside the work area.
+  window.set_position(app::core::initialWindowPosition(app::core::current_screens()));
   window.show();
   co_return tl::expected<void, StartupError>{};
 }

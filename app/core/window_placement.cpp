@@ -95,4 +95,8 @@ QPoint calcWindowPositionType(const ScreenSnapshot& screens, QSize window) {
           centred(origin.y(), area.height(), window.height())};
 }
 
+QPoint initialWindowPosition(const ScreenSnapshot& screens) {
+  return screens.primary.visible_position.value_or(QPoint(0, 0)) + QPoint(10, 10);
+}
+
 }  // namespace app::core

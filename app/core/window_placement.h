@@ -33,4 +33,8 @@ ScreenSnapshot current_screens();
 /// the primary. Never left of or above the area, so that the title bar stays on the screen.
 QPoint calcWindowPositionType(const ScreenSnapshot& screens, QSize window);
 
+/// Where the window's frame starts at launch: 10 pixels in from the top-left of the primary
+/// display's visible area (below a panel along the top, right of one along the left).
+QPoint initialWindowPosition(const ScreenSnapshot& screens);
+
 }  // namespace app::core

@@ -58,6 +58,12 @@ TEST(WindowPlacement, a_window_larger_than_the_visible_area_starts_at_its_top_le
   EXPECT_EQ(calcWindowPositionType(screens, QSize(1000, 902)), QPoint(140, 32));
 }
 
+TEST(WindowPlacement, the_launch_position_lies_inside_the_primary_displays_visible_area) {
+  const DisplayRecord panelled{"panelled", {1280, 900}, QPoint(0, 32), QSize(1280, 868)};
+  EXPECT_EQ(initialWindowPosition({panelled, {panelled}, {}}), QPoint(10, 42));
+  EXPECT_EQ(initialWindowPosition({kPrimary, {kPrimary, kRight}, {2500, 300}}), QPoint(10, 10));
+}
+
 TEST(WindowPlacement, equal_distances_take_the_first_display_of_the_list) {
   const DisplayRecord left{"left", {1000, 1000}, QPoint(0, 0), std::nullopt};
   const DisplayRecord right{"right", {1000, 1000}, QPoint(2000, 0), std::nullopt};
