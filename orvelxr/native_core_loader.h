@@ -13,7 +13,7 @@ class BridgedNativeCoreLib final : public NativeCoreLib {
   explicit BridgedNativeCoreLib(
       services::native::NativeCoreLib& bridge = services::native::NativeCoreLib::instance());
 
-  QCoro::Task<tl::expected<void, QString>> init() override;
+  QCoro::Task<core::Result<void>> init() override;
   services::native::NativeCoreApi& api() override { return bridge_.api(); }
 
  private:

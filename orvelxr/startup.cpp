@@ -94,7 +94,7 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native,
                                                          const FeatureServices& features) {
   // Every later bridged call needs the library.
   if (auto loaded = co_await native.init(); !loaded)
-    co_return failed("native_core", loaded.error());
+    co_return failed("native_core", loaded.error().text);
   auto& window = WindowManager::shared();
   auto& api = native.api();
 
@@ -187,19 +187,20 @@ CloseServices close_services() {
       (void)renderer->stopRiRididProcessIfRunning();
     }
   };
-  services.virtual_display_ids =
-      []() -> QCoro::Task<tl::expected<std::set<std::uint32_t>, QString>> {
+  services.virtual_display_ids = []() -> QCoro::Task<core::Result<std::set<std::uint32_t>>> {
     auto* displays = Locator::instance().find<VirtualDisplayService>();
     if (displays == nullptr) co_return std::set<std::uint32_t>{};
     auto ids = co_await displays->getVirtualDisplayIds();
-    if (!ids) co_return tl::unexpected(QString::fromStdString(ids.error().display()));
+    if (!ids) {
+      co_return core::fail(core::ErrorKind::Failed, QString::fromStdString(ids.error().display()));
+    }
     co_return *ids;
   };
-  services.remove_all_virtual_displays = []() -> QCoro::Task<tl::expected<void, QString>> {
+  services.remove_all_virtual_displays = []() -> QCoro::Task<core::Result<void>> {
     if (auto* displays = Locator::instance().find<VirtualDisplayService>()) {
       co_await displays->removeAll();
     }
-    co_return tl::expected<void, QString>{};
+    co_return core::Result<void>{};
   };
   return services;
 }

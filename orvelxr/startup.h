@@ -33,7 +33,7 @@ class NativeCoreLib {
  public:
   virtual ~NativeCoreLib() = default;
   /// Loads the library, checks that it was built for this app, and runs its initialiser.
-  virtual QCoro::Task<tl::expected<void, QString>> init() = 0;
+  virtual QCoro::Task<core::Result<void>> init() = 0;
   /// The bridged calls; usable after a successful init.
   virtual services::native::NativeCoreApi& api() = 0;
 };

@@ -45,10 +45,10 @@ QCoro::Task<void> AppFrame::clean_up_virtual_displays() {
   if (services_.virtual_display_ids) {
     auto ids = co_await services_.virtual_display_ids();
     if (!ids) {
-      failure = ids.error();
+      failure = ids.error().text;
     } else if (!ids->empty() && services_.remove_all_virtual_displays) {
       auto removed = co_await services_.remove_all_virtual_displays();
-      if (!removed) failure = removed.error();
+      if (!removed) failure = removed.error().text;
     }
   }
   if (!failure.isEmpty()) {

@@ -12,7 +12,8 @@
 #include <set>
 
 #include <QCoro/QCoroTask>
-#include <tl/expected.hpp>
+
+#include "app/core/error.h"
 
 namespace app::core {
 
@@ -22,8 +23,8 @@ class WindowManager;
 struct CloseServices {
   /// Starts stopping the renderer; the close does not wait for it.
   std::function<void()> stop_renderer;
-  std::function<QCoro::Task<tl::expected<std::set<std::uint32_t>, QString>>()> virtual_display_ids;
-  std::function<QCoro::Task<tl::expected<void, QString>>()> remove_all_virtual_displays;
+  std::function<QCoro::Task<Result<std::set<std::uint32_t>>>()> virtual_display_ids;
+  std::function<QCoro::Task<Result<void>>()> remove_all_virtual_displays;
 };
 
 /// How long the close waits for the clean-up before it ends the program anyway.

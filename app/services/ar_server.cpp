@@ -10,10 +10,15 @@ namespace {
 
 using Json = nlohmann::json;
 
-tl::expected<Json, QString> parse_object(const QString& text) {
+// A stored record that does not decode.
+tl::unexpected<core::Error> bad_record(QString text) {
+  return core::fail(core::ErrorKind::Failed, std::move(text));
+}
+
+core::Result<Json> parse_object(const QString& text) {
   Json json = Json::parse(text.toStdString(), nullptr, false);
-  if (json.is_discarded()) return tl::unexpected(QStringLiteral("not valid JSON"));
-  if (!json.is_object()) return tl::unexpected(QStringLiteral("not a JSON object"));
+  if (json.is_discarded()) return bad_record(QStringLiteral("not valid JSON"));
+  if (!json.is_object()) return bad_record(QStringLiteral("not a JSON object"));
   return json;
 }
 
@@ -67,25 +72,25 @@ QString NetworkProtocolConfig::toJson() const {
   return QString::fromStdString(json.dump());
 }
 
-tl::expected<NetworkProtocolConfig, QString> NetworkProtocolConfig::fromJson(const QString& text) {
+core::Result<NetworkProtocolConfig> NetworkProtocolConfig::fromJson(const QString& text) {
   auto json = parse_object(text);
   if (!json) return tl::unexpected(json.error());
   const auto host = json->find("host");
   const auto port = json->find("port");
   if (host == json->end() || !host->is_string()) {
-    return tl::unexpected(QStringLiteral("\"host\" is missing or not a text"));
+    return bad_record(QStringLiteral("\"host\" is missing or not a text"));
   }
   if (port == json->end() || !port->is_number_integer()) {
-    return tl::unexpected(QStringLiteral("\"port\" is missing or not an integer"));
+    return bad_record(QStringLiteral("\"port\" is missing or not an integer"));
   }
   // Compared as unsigned too, so a huge unsigned value does not wrap into range.
   if (port->is_number_unsigned()
           ? (port->get<std::uint64_t>() < 1 || port->get<std::uint64_t>() > 65535)
           : (port->get<std::int64_t>() < 1 || port->get<std::int64_t>() > 65535)) {
-    return tl::unexpected(QStringLiteral("\"port\" is not a port number"));
+    return bad_record(QStringLiteral("\"port\" is not a port number"));
   }
   if (!isEndpointHost(QString::fromStdString(host->get<std::string>()))) {
-    return tl::unexpected(QStringLiteral("\"host\" is not an address"));
+    return bad_record(QStringLiteral("\"host\" is not an address"));
   }
   return NetworkProtocolConfig{QString::fromStdString(host->get<std::string>()),
                                port->get<std::int64_t>()};
@@ -101,17 +106,16 @@ QString MouseEventHandlerConfig::toJson() const {
   return QString::fromStdString(json.dump());
 }
 
-tl::expected<MouseEventHandlerConfig, QString> MouseEventHandlerConfig::fromJson(
-    const QString& text) {
+core::Result<MouseEventHandlerConfig> MouseEventHandlerConfig::fromJson(const QString& text) {
   auto json = parse_object(text);
   if (!json) return tl::unexpected(json.error());
   const auto sensitivity = json->find("sensitivity");
   const auto invert = json->find("invert");
   if (sensitivity == json->end() || !sensitivity->is_number()) {
-    return tl::unexpected(QStringLiteral("\"sensitivity\" is missing or not a number"));
+    return bad_record(QStringLiteral("\"sensitivity\" is missing or not a number"));
   }
   if (invert != json->end() && !invert->is_boolean()) {
-    return tl::unexpected(QStringLiteral("\"invert\" is not a bool"));
+    return bad_record(QStringLiteral("\"invert\" is not a bool"));
   }
   return MouseEventHandlerConfig{sensitivity->get<double>(),
                                  invert != json->end() && invert->get<bool>()};

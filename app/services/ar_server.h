@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <variant>
 
-#include <tl/expected.hpp>
+#include "app/core/error.h"
 
 namespace app::services {
 
@@ -37,7 +37,7 @@ struct NetworkProtocolConfig {
   QString toJson() const;
   /// An error text when a member is missing, of another kind, the port is outside 1..65535 or
   /// the host is not of the endpoint form (a renderer would refuse to start with them).
-  static tl::expected<NetworkProtocolConfig, QString> fromJson(const QString& text);
+  static core::Result<NetworkProtocolConfig> fromJson(const QString& text);
   bool operator==(const NetworkProtocolConfig&) const = default;
 };
 
@@ -50,7 +50,7 @@ struct MouseEventHandlerConfig {
   /// "--sensitivity", the number with a fractional part ("2000.0"), "--invert", "true"/"false".
   QStringList getArgs() const;
   QString toJson() const;
-  static tl::expected<MouseEventHandlerConfig, QString> fromJson(const QString& text);
+  static core::Result<MouseEventHandlerConfig> fromJson(const QString& text);
   bool operator==(const MouseEventHandlerConfig&) const = default;
 };
 

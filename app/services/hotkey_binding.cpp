@@ -192,8 +192,8 @@ tl::expected<KeyBinding, HotkeyReadError> readKeyBinding(std::string_view text) 
   return binding;
 }
 
-StoredHotKey toStoredHotKey(const KeyBinding& binding) {
-  StoredHotKey stored;
+StoredHotkey toStoredHotkey(const KeyBinding& binding) {
+  StoredHotkey stored;
   stored.identifier = binding.identifier;
   stored.usageCode = binding.usage;
   if (binding.modifiers) {

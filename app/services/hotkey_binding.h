@@ -23,7 +23,7 @@ namespace app::services {
 using common_kox::data::HotKeyAction;
 
 /// The actions in the order of loading and of every list on screen.
-inline constexpr std::array<HotKeyAction, 6> kHotKeyActions{
+inline constexpr std::array<HotKeyAction, 6> kHotkeyActions{
     HotKeyAction::BackToRiRidid, HotKeyAction::BringOrvelXrToMousePosition,
     HotKeyAction::ManageApps,    HotKeyAction::MoveAllAppsToFocusedDisplay,
     HotKeyAction::Recenter,      HotKeyAction::TogglePause3dof,
@@ -75,7 +75,7 @@ struct HotkeyReadError {
 /// Reads a stored value: the current form, or the older one with "keyCode" naming the key.
 tl::expected<KeyBinding, HotkeyReadError> readKeyBinding(std::string_view json);
 /// The binding as the store keeps it; the key is always written as its "usageCode".
-StoredHotKey toStoredHotKey(const KeyBinding& binding);
+StoredHotkey toStoredHotkey(const KeyBinding& binding);
 
 /// The physical key of a logical key id (Qt::Key), when the table knows it.
 std::optional<std::uint32_t> usageOfLogicalKey(std::int64_t key_id);

@@ -33,7 +33,7 @@ void HotkeyService::init() {
 void HotkeyService::loadHotKeysFromStore() {
   StorageService* store = storage();
   if (store == nullptr) return;
-  for (const auto action : kHotKeyActions) {
+  for (const auto action : kHotkeyActions) {
     const auto text = store->preferences().get_text(hotKeyStoreKey(action));
     if (!text) continue;
     auto binding = readKeyBinding(text->toStdString());
@@ -118,7 +118,7 @@ tl::expected<void, HotkeyError> HotkeyService::setHotKey(HotKeyAction action,
     bindings_.emplace_back(action, *binding);
   }
   if (StorageService* store = storage()) {
-    store->setHotKey(hotKeyActionName(action), toStoredHotKey(*binding));
+    store->setHotKey(hotKeyActionName(action), toStoredHotkey(*binding));
   }
   return {};
 }

@@ -5,10 +5,10 @@
 
 namespace app::services {
 
-tl::expected<void, QString> move_pointer_into_window_of(std::int64_t pid) {
-  if (pid <= 0) return tl::unexpected(QStringLiteral("no renderer runs"));
+core::Result<void> move_pointer_into_window_of(std::int64_t pid) {
+  if (pid <= 0) return core::fail(core::ErrorKind::NotFound, QStringLiteral("no renderer runs"));
   auto windows = platform::desktop_windows()->windows();
-  if (!windows) return tl::unexpected(QString::fromStdString(windows.error().text));
+  if (!windows) return tl::unexpected(core::from_platform(windows.error()));
   std::optional<platform::WindowRect> best;
   for (const auto& w : *windows) {
     if (static_cast<std::int64_t>(w.process_id) != pid || !w.visible || w.minimized || !w.rect) {
@@ -19,17 +19,18 @@ tl::expected<void, QString> move_pointer_into_window_of(std::int64_t pid) {
     };
     if (!best || area(*w.rect) > area(*best)) best = w.rect;
   }
-  if (!best) return tl::unexpected(QStringLiteral("the renderer shows no window"));
+  if (!best)
+    return core::fail(core::ErrorKind::NotFound, QStringLiteral("the renderer shows no window"));
   auto injector = platform::input_injector();
-  if (!injector) return tl::unexpected(QString::fromStdString(injector.error().text));
+  if (!injector) return tl::unexpected(core::from_platform(injector.error()));
   auto desktop = (*injector)->virtual_desktop();
-  if (!desktop) return tl::unexpected(QString::fromStdString(desktop.error().text));
+  if (!desktop) return tl::unexpected(core::from_platform(desktop.error()));
   platform::InputEvent move;
   move.kind = platform::InputEvent::Kind::MoveTo;
   move.x = best->x + best->width / 2 - desktop->x;
   move.y = best->y + best->height / 2 - desktop->y;
   if (auto sent = (*injector)->send(move); !sent) {
-    return tl::unexpected(QString::fromStdString(sent.error().text));
+    return tl::unexpected(core::from_platform(sent.error()));
   }
   return {};
 }

@@ -48,7 +48,7 @@ QString product_key(const char* prefix, std::uint16_t productId) {
 
 }  // namespace
 
-QString StoredHotKey::toJson() const {
+QString StoredHotkey::toJson() const {
   nlohmann::ordered_json key = nlohmann::ordered_json::object();
   if (keyId) key["keyId"] = *keyId;
   if (usageCode) key["usageCode"] = *usageCode;
@@ -339,7 +339,7 @@ bool StorageService::hasSeenHotkeyOnboarding() const {
 void StorageService::setHasSeenHotkeyOnboarding(bool on) {
   (void)preferences().set_bool(kHasSeenHotkeyOnboarding, on);
 }
-void StorageService::setHotKey(const QString& action, const std::optional<StoredHotKey>& hotKey) {
+void StorageService::setHotKey(const QString& action, const std::optional<StoredHotkey>& hotKey) {
   setOptionalText(kHotkeyPrefix + action,
                   hotKey ? std::optional<QString>(hotKey->toJson()) : std::nullopt);
 }
@@ -351,7 +351,7 @@ NetworkProtocolConfig StorageService::endpoint(const QString& key) {
   if (!text) return NetworkProtocolConfig::defaultConfig();
   auto config = NetworkProtocolConfig::fromJson(*text);
   if (!config) {
-    dropBroken(key, config.error());
+    dropBroken(key, config.error().text);
     return NetworkProtocolConfig::defaultConfig();
   }
   return *config;
@@ -377,7 +377,7 @@ MouseEventHandlerConfig StorageService::mouseEventHandlerConfig() {
   if (!text) return MouseEventHandlerConfig::defaultConfig();
   auto config = MouseEventHandlerConfig::fromJson(*text);
   if (!config) {
-    dropBroken(kMouseEventHandlerConfig, config.error());
+    dropBroken(kMouseEventHandlerConfig, config.error().text);
     return MouseEventHandlerConfig::defaultConfig();
   }
   return *config;

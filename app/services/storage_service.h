@@ -28,7 +28,7 @@ namespace app::services {
 
 /// A key combination as stored under "hotkey_" + action: {"identifier", "key", "modifiers",
 /// "scope"}, "key" holding "keyId" (logical key) or "usageCode" (USB HID usage).
-struct StoredHotKey {
+struct StoredHotkey {
   QString identifier;
   std::optional<std::int64_t> keyId;
   std::optional<std::int64_t> usageCode;
@@ -123,7 +123,7 @@ class StorageService : public QObject {
   bool hasSeenHotkeyOnboarding() const;
   void setHasSeenHotkeyOnboarding(bool on);
   /// `action` is the action's name ("backToRiRidid", …); none removes the key.
-  void setHotKey(const QString& action, const std::optional<StoredHotKey>& hotKey);
+  void setHotKey(const QString& action, const std::optional<StoredHotkey>& hotKey);
 
   // ---- game mode ----
   NetworkProtocolConfig steamVRConfig();

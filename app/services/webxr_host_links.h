@@ -9,8 +9,7 @@
 #include <functional>
 
 #include <QCoro/QCoroTask>
-#include <tl/expected.hpp>
-
+#include "app/core/error.h"
 #include "app/services/webxr_imu_udp_listener.h"
 
 namespace app::services {
@@ -22,7 +21,7 @@ class WebxrGlassesCallbacks {
   virtual ~WebxrGlassesCallbacks() = default;
   /// Starts head tracking: every pose goes to `callback`; when already started only the callback
   /// is replaced. The error says why it did not start.
-  virtual QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) = 0;
+  virtual QCoro::Task<core::Result<void>> startGlassesServer(PoseCallback callback) = 0;
   virtual QCoro::Task<void> stopGlassesServer() = 0;
   virtual bool showGlassesConnectingBanner() const = 0;
   virtual bool showGlassesActiveDot() const = 0;

@@ -103,7 +103,8 @@ void extract_ui(ecs::World& world) {
 }
 
 void UiPlugin::build(app::App& app) {
-  app.add_plugins(text::TextPlugin{});
+  // The UI draws text; an app that brought the text plugin itself keeps its own.
+  if (!app.is_plugin_added<text::TextPlugin>()) app.add_plugins(text::TextPlugin{});
   app.init_resource<render::OverlayDrawLists>();
   app.add_systems(app::PostUpdate,
                   app::system(layout_ui).named("layout_ui").after("update_camera_targets"),

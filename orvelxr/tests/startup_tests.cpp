@@ -28,10 +28,10 @@ class FakeNativeCoreLib : public NativeCoreLib {
   int init_calls = 0;
   services::native::testing::FakeNativeCoreApi fake;
 
-  QCoro::Task<tl::expected<void, QString>> init() override {
+  QCoro::Task<core::Result<void>> init() override {
     ++init_calls;
-    if (failure) co_return tl::unexpected(*failure);
-    co_return tl::expected<void, QString>{};
+    if (failure) co_return core::fail(core::ErrorKind::Failed, *failure);
+    co_return core::Result<void>{};
   }
   services::native::NativeCoreApi& api() override { return fake; }
 };

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/log.h"
 #include "shared/persistent_store/fatal.h"
 
 namespace common_kox::storage_manager {
@@ -107,9 +107,9 @@ tl::expected<std::string, StorageError> runtime_path(std::string_view name) {
   if (runtime && !private_folder_of_this_user(*runtime)) {
     auto folder = private_runtime_folder();
     if (!folder) return tl::unexpected(folder.error());
-    logging::logger("common_kox::storage_manager")
-        ->warn("the runtime folder {} is not a private folder of this user; using {} instead",
-               *runtime, *folder);
+    storage_manager_log()->warn(
+        "the runtime folder {} is not a private folder of this user; using {} instead", *runtime,
+        *folder);
     runtime = std::move(*folder);
   }
   if (!runtime) {

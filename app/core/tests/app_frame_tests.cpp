@@ -15,11 +15,11 @@
 namespace app::core {
 namespace {
 
-using Ids = tl::expected<std::set<std::uint32_t>, QString>;
+using Ids = Result<std::set<std::uint32_t>>;
 
 struct Recorder {
   Ids ids = std::set<std::uint32_t>{};
-  tl::expected<void, QString> removal = {};
+  Result<void> removal = {};
   int stops = 0;
   int id_queries = 0;
   int removals = 0;
@@ -32,7 +32,7 @@ struct Recorder {
               shown_during_cleanup = window.isVisible();
               co_return ids;
             },
-            [this]() -> QCoro::Task<tl::expected<void, QString>> {
+            [this]() -> QCoro::Task<Result<void>> {
               ++removals;
               co_return removal;
             }};
@@ -92,9 +92,9 @@ TEST_F(AppFrameTest, a_failed_cleanup_is_logged_and_the_program_ends_all_the_sam
     Recorder recorder;
     recorder.ids = std::set<std::uint32_t>{1};
     if (ids_fail) {
-      recorder.ids = tl::unexpected(QStringLiteral("driver gone"));
+      recorder.ids = fail(ErrorKind::Failed, QStringLiteral("driver gone"));
     } else {
-      recorder.removal = tl::unexpected(QStringLiteral("cannot remove"));
+      recorder.removal = fail(ErrorKind::Failed, QStringLiteral("cannot remove"));
     }
     // The end of the last close let the window go.
     WindowManager::shared().attach(&window_);

@@ -129,7 +129,8 @@ void ArSpaceButtonsController::enterRiRidid() {
     // The renderer can place the pointer only once it has it: the pointer is brought to its
     // window first.
     if (auto moved = services::move_pointer_into_window_of(riridid()->processId()); !moved) {
-      log()->warn(QStringLiteral("Could not move the pointer into the AR space: ") + moved.error());
+      log()->warn(QStringLiteral("Could not move the pointer into the AR space: ") +
+                  moved.error().text);
     }
     send(server::MoveMouseToRiRidid{});
   } else {

@@ -30,13 +30,17 @@ ColumnLayout {
             font.bold: true
             TapHandler { onTapped: advanced.refreshMonitors() }
         }
-        ConnectRiRididButton {
-            onLaunch: advanced.connectRiRidid()
+        // The AR space's launch button and control card, shown by their files.
+        Loader {
+            source: "qrc:/OrvelXr/features/ar_space/ConnectRiRididButton.qml"
+            onLoaded: item.launch.connect(advanced.connectRiRidid)
         }
     }
-    RiRididButtons {
+    Loader {
         Layout.fillWidth: true
-        types: ["addDesktop", "pickTarget", "removeAll", "imuFilter"]
+        Component.onCompleted: setSource("qrc:/OrvelXr/features/ar_space/RiRididButtons.qml",
+                                         { types: ["addDesktop", "pickTarget", "removeAll",
+                                                   "imuFilter"] })
     }
     DisplaySetupSelector {
         Layout.fillWidth: true

@@ -12,6 +12,7 @@ ColumnLayout {
 
     property var device
     readonly property alias controller: basic
+    readonly property url arSpaceCard: "qrc:/OrvelXr/features/ar_space/RiRididButtons.qml"
 
     spacing: 14
 
@@ -40,11 +41,12 @@ ColumnLayout {
             ToolTip.text: S.current.arBasicModeOnlyTooltip
         }
     }
-    RiRididButtons {
+    // The AR space's control card, shown by its file.
+    Loader {
         Layout.fillWidth: true
         visible: !basic.connected
-        types: ["removeAll"]
-        hideGlassesSettings: true
+        Component.onCompleted: setSource(setup.arSpaceCard, { types: ["removeAll"],
+                                                               hideGlassesSettings: true })
     }
     RectangleCard {
         Layout.fillWidth: true
@@ -118,11 +120,10 @@ ColumnLayout {
     }
 
     // ---- the connected view ----
-    RiRididButtons {
+    Loader {
         Layout.fillWidth: true
         visible: basic.connected
-        types: []
-        hideGlassesSettings: true
+        Component.onCompleted: setSource(setup.arSpaceCard, { types: [], hideGlassesSettings: true })
     }
     component BasicModeSlider: RowLayout {
         property string label

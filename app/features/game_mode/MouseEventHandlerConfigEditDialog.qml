@@ -12,7 +12,8 @@ Dialog {
     property var config: ({ sensitivity: "2000.0", invert: false })
     /// The message for a sensitivity text, or "".
     property var validate: function (text) { return "" }
-    signal saved(real sensitivity, bool invert)
+    /// The sensitivity as typed, once it passes `validate`; the controller makes the record.
+    signal saved(string sensitivity, bool invert)
 
     property bool invert: false
     property string sensitivityError: ""
@@ -108,7 +109,7 @@ Dialog {
                 dialog.sensitivityError = dialog.validate(sensitivityField.text)
                 if (dialog.sensitivityError !== "")
                     return
-                dialog.saved(Number(sensitivityField.text.trim()), dialog.invert)
+                dialog.saved(sensitivityField.text, dialog.invert)
                 dialog.close()
             }
         }

@@ -16,7 +16,8 @@ ColumnLayout {
     /// Gives the field messages for a host and a port text: {host, port}.
     property var validate: function (host, port) { return { host: "", port: "" } }
 
-    signal saved(string host, int port)
+    /// The form's texts as typed, once they pass `validate`; the controller makes the endpoint.
+    signal saved(string host, string port)
     signal cancelled()
 
     property string hostError: ""
@@ -27,7 +28,7 @@ ColumnLayout {
         hostError = errors.host
         portError = errors.port
         if (hostError === "" && portError === "")
-            saved(hostField.text.trim(), parseInt(portField.text.trim()))
+            saved(hostField.text, portField.text)
     }
 
     spacing: 10

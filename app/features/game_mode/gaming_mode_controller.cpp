@@ -415,28 +415,40 @@ QCoro::Task<void> GamingModeController::_editSteamVRConfig() {
   Q_EMIT changed();
 }
 
-void GamingModeController::saveSteamVR(const QString& host, qint64 port) {
-  steam_vr_ = {host, port};
+bool GamingModeController::saveSteamVR(const QString& host, const QString& port) {
+  const auto endpoint = endpointFromForm(host, port);
+  if (!endpoint) return false;
+  steam_vr_ = *endpoint;
   if (links_.storage) links_.storage->setSteamVRConfig(steam_vr_);
   Q_EMIT changed();
+  return true;
 }
 
-void GamingModeController::saveOpenTrack(const QString& host, qint64 port) {
-  open_track_ = {host, port};
+bool GamingModeController::saveOpenTrack(const QString& host, const QString& port) {
+  const auto endpoint = endpointFromForm(host, port);
+  if (!endpoint) return false;
+  open_track_ = *endpoint;
   if (links_.storage) links_.storage->setOpenTrackConfig(open_track_);
   Q_EMIT changed();
+  return true;
 }
 
-void GamingModeController::saveWebSocket(const QString& host, qint64 port) {
-  web_socket_ = {host, port};
+bool GamingModeController::saveWebSocket(const QString& host, const QString& port) {
+  const auto endpoint = endpointFromForm(host, port);
+  if (!endpoint) return false;
+  web_socket_ = *endpoint;
   if (links_.storage) links_.storage->setWebSocketHandlerConfig(web_socket_);
   Q_EMIT changed();
+  return true;
 }
 
-void GamingModeController::saveMouse(double sensitivity, bool invert) {
-  mouse_ = {sensitivity, invert};
+bool GamingModeController::saveMouse(const QString& sensitivity, bool invert) {
+  const auto config = mouseConfigFromForm(sensitivity, invert);
+  if (!config) return false;
+  mouse_ = *config;
   if (links_.storage) links_.storage->setMouseEventHandlerConfig(mouse_);
   Q_EMIT changed();
+  return true;
 }
 
 QVariantMap GamingModeController::endpointErrors(const QString& host, const QString& port) const {

@@ -124,11 +124,12 @@ class GamingModeController : public QObject {
   Q_INVOKABLE void startOpenTrack();
   Q_INVOKABLE void editSteamVR() { _editSteamVRConfig(); }
   QCoro::Task<void> _editSteamVRConfig();
-  /// The editors' saves: a validated record that replaces the stored one.
-  Q_INVOKABLE void saveSteamVR(const QString& host, qint64 port);
-  Q_INVOKABLE void saveOpenTrack(const QString& host, qint64 port);
-  Q_INVOKABLE void saveWebSocket(const QString& host, qint64 port);
-  Q_INVOKABLE void saveMouse(double sensitivity, bool invert);
+  /// The editors' saves, given the forms' texts as typed: a valid form becomes the record that
+  /// replaces the stored one (`endpointFromForm`, `mouseConfigFromForm`); false for any other.
+  Q_INVOKABLE bool saveSteamVR(const QString& host, const QString& port);
+  Q_INVOKABLE bool saveOpenTrack(const QString& host, const QString& port);
+  Q_INVOKABLE bool saveWebSocket(const QString& host, const QString& port);
+  Q_INVOKABLE bool saveMouse(const QString& sensitivity, bool invert);
   /// The endpoint editor's check on Save: {"host": message or "", "port": message or ""}.
   Q_INVOKABLE QVariantMap endpointErrors(const QString& host, const QString& port) const;
   /// The mouse dialog's check: the message, or "".

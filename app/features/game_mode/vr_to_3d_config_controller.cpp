@@ -5,6 +5,7 @@
 #include "app/core/dialogs/presenters.h"
 #include "app/core/locator.h"
 #include "app/core/router.h"
+#include "app/features/game_mode/endpoint_validation.h"
 #include "app/features/game_mode/log.h"
 #include "app/features/game_mode/virtual_key_mappings.h"
 #include "app/services/file_service.h"
@@ -238,14 +239,16 @@ bool VrTo3dConfigController::_saveConfig() {
   return true;
 }
 
-void VrTo3dConfigController::endpointSaved(const QString& host, qint64 port) {
-  endpoint_ = {host, port};
+void VrTo3dConfigController::endpointSaved(const QString& host, const QString& port) {
+  const auto endpoint = endpointFromForm(host, port);
+  if (!endpoint) return;
+  endpoint_ = *endpoint;
   log()->debug("onConfigChanged: {}", endpoint_.toJson().toStdString());
   if (gaming_mode_) {
     QMetaObject::invokeMethod(gaming_mode_, "saveSteamVR", Q_ARG(QString, host),
-                              Q_ARG(qint64, port));
+                              Q_ARG(QString, port));
   }
-  draft_.openTrackPort = port;
+  draft_.openTrackPort = endpoint_.port;
   _saveConfig();
 }
 

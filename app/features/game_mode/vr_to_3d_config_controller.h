@@ -81,8 +81,9 @@ class VrTo3dConfigController : public QObject {
   Q_INVOKABLE void _loadConfig();
   /// Saves the fields; the endpoint form has saved (or refused) its part before.
   Q_INVOKABLE bool _saveConfig();
-  /// The embedded endpoint form's save: kept by the game-mode screen, then written as the port.
-  Q_INVOKABLE void endpointSaved(const QString& host, qint64 port);
+  /// The embedded endpoint form's save, given its texts: a valid endpoint is kept by the
+  /// game-mode screen, then written as the port.
+  Q_INVOKABLE void endpointSaved(const QString& host, const QString& port);
   /// Filters and keeps a number field's text; returns what the field shows.
   Q_INVOKABLE QString setNumber(const QString& key, const QString& text);
   Q_INVOKABLE void setFlag(const QString& key, bool on);

@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "app/common/hotkey_recorder.h"
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/page_opener.h"
-#include "app/features/hotkeys/hotkey_recorder.h"
 #include "app/features/hotkeys/log.h"
 #include "app/services/hotkey_service.h"
 #include "platform/desktop_windows.h"
@@ -14,14 +14,16 @@
 namespace app::features::hotkeys {
 namespace {
 
+using common::keyCaps;
 using services::HotKeyAction;
-using services::kHotKeyActions;
+using services::KeyBinding;
+using services::kHotkeyActions;
 
 QString text(const char* key) { return core::l10n::S::instance().text(QString::fromLatin1(key)); }
 
 std::optional<HotKeyAction> actionAt(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= kHotKeyActions.size()) return std::nullopt;
-  return kHotKeyActions[static_cast<std::size_t>(index)];
+  if (index < 0 || static_cast<std::size_t>(index) >= kHotkeyActions.size()) return std::nullopt;
+  return kHotkeyActions[static_cast<std::size_t>(index)];
 }
 
 // Openbox binds Super+E itself (to its file manager), so it also acts on the AR space's default.
@@ -53,8 +55,8 @@ HotkeyActionTexts hotkeyActionTexts(HotKeyAction action) {
       {"arRecenter", "hotkeyRecenterDesc"},
       {"hotkeyTogglePause3Dof", "hotkeyTogglePause3DofDesc"},
   }};
-  for (std::size_t i = 0; i < kHotKeyActions.size(); ++i) {
-    if (kHotKeyActions[i] == action) return texts[i];
+  for (std::size_t i = 0; i < kHotkeyActions.size(); ++i) {
+    if (kHotkeyActions[i] == action) return texts[i];
   }
   return texts[0];
 }
@@ -67,8 +69,8 @@ ManageHotkeyController::ManageHotkeyController(services::HotkeyService& hotkeys,
 
 QVariantList ManageHotkeyController::cards() const {
   QVariantList list;
-  for (std::size_t i = 0; i < kHotKeyActions.size(); ++i) {
-    const auto action = kHotKeyActions[i];
+  for (std::size_t i = 0; i < kHotkeyActions.size(); ++i) {
+    const auto action = kHotkeyActions[i];
     const auto texts = hotkeyActionTexts(action);
     const auto binding = hotkeys_.getHotkey(action);
     QVariantMap card{{QStringLiteral("action"), static_cast<int>(i)},

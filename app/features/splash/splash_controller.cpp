@@ -10,17 +10,20 @@
 #include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/features/splash/log.h"
-#include "app/features/splash/usb_access.h"
 #include "app/services/file_service.h"
 #include "app/services/localized_text.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/storage_service.h"
+#include "app/services/usb_rules_install.h"
 
 namespace app::features::splash {
 namespace {
 
 using core::dialogs::UI;
+using services::copy_to_system_clipboard;
+using services::install_usb_rules;
 using services::localized;
+using services::system_rule_manager;
 
 constexpr auto kFirstTimeKey = "isFirstTime";
 constexpr auto kInstallerName = "installer.bat";

@@ -20,6 +20,13 @@ Item {
     Component.onCompleted: {
         if (controller === null)
             controller = ownController.createObject(view, { device: view.device })
+        browserLoader.setSource("qrc:/OrvelXr/features/webxr_browser/WebxrHostedBrowser.qml", {
+            host: view.controller,
+            leadingDrawerItems: Qt.binding(() => view.controller.rendererConnected
+                                                 ? [headTrackingEntry] : []),
+            drawerItems: [divider, manageHotkeysEntry],
+            drawerHeader: logo
+        })
     }
 
     function pushPage(page) {
@@ -67,17 +74,16 @@ Item {
         }
     }
 
+    // The browser, shown by its file with its state made for this screen's controller.
     Loader {
+        id: browserLoader
         anchors.fill: parent
-        active: view.controller !== null
-        sourceComponent: Component {
-            WebxrBrowser {
-                browser: WebxrBrowserState { host: view.controller }
-                leadingDrawerItems: view.controller.rendererConnected ? [headTrackingEntry] : []
-                drawerItems: [divider, manageHotkeysEntry]
-                drawerHeader: logo
-                onCloseRequested: if (view.StackView.view) view.StackView.view.pop()
-            }
+    }
+    Connections {
+        target: browserLoader.item
+        function onCloseRequested() {
+            if (view.StackView.view)
+                view.StackView.view.pop()
         }
     }
 }

@@ -97,16 +97,16 @@ void WebXRHostController::notifyConnectionChanged() {
   Q_EMIT indicatorsChanged();
 }
 
-QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer(
-    PoseCallback callback) {
+QCoro::Task<core::Result<void>> WebXRHostController::startGlassesServer(PoseCallback callback) {
   if (server_active_) {
     pose_callback_ = std::move(callback);
-    co_return tl::expected<void, QString>{};
+    co_return core::Result<void>{};
   }
   // The pose server needs glasses or a Remote source: for the virtual device it would only end
   // at once with "No glasses connected".
   if (device_.device_type.is<ar_driver_utils::ar_device::Virtual>()) {
-    co_return tl::unexpected(
+    co_return core::fail(
+        core::ErrorKind::NotSupported,
         localized("webxrErrorVirtualNoPose",
                   "The virtual device gives no head pose. Connect glasses or use a Remote Device"));
   }
@@ -129,7 +129,7 @@ QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer
   auto listening = listener_.start([this](const WebxrHeadPose& pose) { onPose(pose); }, port_);
   if (!listening) {
     undo();
-    co_return tl::unexpected(listening.error().text);
+    co_return tl::unexpected(listening.error());
   }
   services::NetworkProtocolConfig udp;
   udp.host = QStringLiteral("127.0.0.1");
@@ -137,12 +137,15 @@ QCoro::Task<tl::expected<void, QString>> WebXRHostController::startGlassesServer
   auto renderer = renderer_;
   const bool started = co_await renderer->startArServer(QStringLiteral("webXRBrowser"), device_,
                                                         services::ArServerType::udp, udp);
-  if (!self) co_return tl::unexpected(QStringLiteral("the WebXR screen was closed"));
+  if (!self) {
+    co_return core::fail(core::ErrorKind::Canceled, QStringLiteral("the WebXR screen was closed"));
+  }
   if (!started) {
     undo();
-    co_return tl::unexpected(QStringLiteral("The glasses server did not start"));
+    co_return core::fail(core::ErrorKind::Failed,
+                         QStringLiteral("The glasses server did not start"));
   }
-  co_return tl::expected<void, QString>{};
+  co_return core::Result<void>{};
 }
 
 QCoro::Task<void> WebXRHostController::stopGlassesServer() {
@@ -279,7 +282,7 @@ QCoro::Task<void> WebXRHostController::enter_vr() {
   if (!started)
     core::dialogs::UI::presentError(localized("webxrErrorGlassesTrackingStart",
                                               "Failed to start glasses tracking: {error}",
-                                              {started.error()}));
+                                              {started.error().text}));
 }
 
 void WebXRHostController::exitVr() { (void)stopGlassesServer(); }

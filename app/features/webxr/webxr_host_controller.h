@@ -75,7 +75,7 @@ class WebXRHostController : public QObject,
   /// The browser asks for glasses tracking: the listener, then the renderer. A second request
   /// while the link runs only replaces the pose callback. A failed start ends the link again, so
   /// that a later request starts afresh, and says why.
-  QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) override;
+  QCoro::Task<core::Result<void>> startGlassesServer(PoseCallback callback) override;
   /// The browser ends tracking; the renderer is stopped only when this screen started it.
   QCoro::Task<void> stopGlassesServer() override;
 

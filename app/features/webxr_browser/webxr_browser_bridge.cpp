@@ -221,7 +221,7 @@ QCoro::Task<void> WebxrBrowserState::requestGlassesTracking() {
   rebuild();
   reportGlassesConnectionError(
       localized("webxrErrorGlassesTrackingStart", "Failed to start glasses tracking: {error}",
-                {started.error()}),
+                {started.error().text}),
       false);
 }
 

@@ -146,7 +146,7 @@ void WebxrBrowserState::init() {
 void WebxrBrowserState::loadWebXRUserScript() {
   auto scripts = loadWebxrPageScripts();
   if (!scripts) {
-    log()->error(QStringLiteral("WebXR page scripts are missing: %1").arg(scripts.error()));
+    log()->error(QStringLiteral("WebXR page scripts are missing: %1").arg(scripts.error().text));
     scripts_.emplace();
   } else {
     scripts_ = std::move(*scripts);

@@ -5,16 +5,16 @@
 namespace app::features::webxr_browser {
 namespace {
 
-tl::expected<QString, QString> readResource(const QString& path) {
+core::Result<QString> readResource(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    return tl::unexpected(QStringLiteral("cannot read %1").arg(path));
+    return core::fail(core::ErrorKind::NotFound, QStringLiteral("cannot read %1").arg(path));
   return QString::fromUtf8(file.readAll());
 }
 
 }  // namespace
 
-tl::expected<std::vector<WebxrPageScript>, QString> loadWebxrPageScripts() {
+core::Result<std::vector<WebxrPageScript>> loadWebxrPageScripts() {
   const QString assets = QStringLiteral(":/OrvelXr/assets/webxr_browser/");
   // The bridge script: Qt's web-channel client, our bridge object, the vendored emulation
   // runtime unchanged, and our adapter that drives it.

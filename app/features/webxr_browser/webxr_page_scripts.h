@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "app/core/error.h"
 
 namespace app::features::webxr_browser {
 
@@ -33,6 +33,6 @@ inline constexpr auto kExitSnippet =
     "})();";
 
 /// Reads the packaged scripts; the error names the one that is missing.
-tl::expected<std::vector<WebxrPageScript>, QString> loadWebxrPageScripts();
+core::Result<std::vector<WebxrPageScript>> loadWebxrPageScripts();
 
 }  // namespace app::features::webxr_browser

@@ -41,13 +41,13 @@ bool VirtualDisplayDriverProgram::serving() {
   return path && platform::connect_local(*path).has_value();
 }
 
-QCoro::Task<tl::expected<void, QString>> VirtualDisplayDriverProgram::ensureRunning() {
+QCoro::Task<core::Result<void>> VirtualDisplayDriverProgram::ensureRunning() {
   // The fake platform has its driver in process.
-  if (platform::use_fake_backends() || serving()) co_return tl::expected<void, QString>{};
+  if (platform::use_fake_backends() || serving()) co_return core::Result<void>{};
   if (process_.state() == QProcess::NotRunning) {
     if (!QFileInfo(program_).isExecutable()) {
       log()->warn(QStringLiteral("No virtual display driver at ") + program_);
-      co_return tl::unexpected(start_it_text(QLatin1String(kProgramName)));
+      co_return core::fail(core::ErrorKind::NotFound, start_it_text(QLatin1String(kProgramName)));
     }
     log()->info(QStringLiteral("Starting the virtual display driver ") + program_);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -55,16 +55,16 @@ QCoro::Task<tl::expected<void, QString>> VirtualDisplayDriverProgram::ensureRunn
     if (!process_.waitForStarted(5000)) {
       log()->error(QStringLiteral("The virtual display driver did not start: ") +
                    process_.errorString());
-      co_return tl::unexpected(start_it_text(program_));
+      co_return core::fail(core::ErrorKind::Failed, start_it_text(program_));
     }
   }
   for (auto waited = std::chrono::milliseconds(0); waited < wait_; waited += kPoll) {
-    if (serving()) co_return tl::expected<void, QString>{};
+    if (serving()) co_return core::Result<void>{};
     if (process_.state() == QProcess::NotRunning) break;
     co_await QCoro::sleepFor(kPoll);
   }
   log()->error("The virtual display driver does not serve its socket");
-  co_return tl::unexpected(start_it_text(program_));
+  co_return core::fail(core::ErrorKind::Failed, start_it_text(program_));
 }
 
 void VirtualDisplayDriverProgram::stop() {

@@ -8,7 +8,8 @@
 #include <chrono>
 
 #include <QCoro/QCoroTask>
-#include <tl/expected.hpp>
+
+#include "app/core/error.h"
 
 namespace app::services::native {
 
@@ -23,7 +24,7 @@ class VirtualDisplayDriverProgram {
   static QString besideProgram();
 
   /// A driver serves its socket when this succeeds; the error says what to start otherwise.
-  QCoro::Task<tl::expected<void, QString>> ensureRunning();
+  QCoro::Task<core::Result<void>> ensureRunning();
   /// Whether a driver serves its socket now.
   static bool serving();
   /// Ends the driver this app started, if any, and waits for it.

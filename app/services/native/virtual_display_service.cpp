@@ -72,7 +72,8 @@ QCoro::Task<NativeResult<VirtualDisplayService::Added>> VirtualDisplayService::a
   log()->info("Adding Virtual Display...");
   if (driver_) {
     if (auto driver = co_await driver_->ensureRunning(); !driver) {
-      co_return tl::unexpected(NativeError{NativeErrorKind::Call, driver.error().toStdString()});
+      co_return tl::unexpected(
+          NativeError{NativeErrorKind::Call, driver.error().text.toStdString()});
     }
   }
   auto result = co_await api_.virtual_display_add_virtual_display(virtualDisplay_, config);

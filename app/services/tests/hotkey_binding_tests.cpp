@@ -16,14 +16,14 @@ std::uint32_t usage(std::string_view name) { return platform::physical_key_from_
 TEST(KeyBindingStore, the_current_form_is_written_in_its_key_order_and_read_back) {
   const KeyBinding ctrl_alt_k{"b9e1c3a4-0000-4000-8000-000000000001", usage("KeyK"),
                               std::vector{M::control, M::alt}, HotkeyScope::system};
-  EXPECT_EQ(toStoredHotKey(ctrl_alt_k).toJson(),
+  EXPECT_EQ(toStoredHotkey(ctrl_alt_k).toJson(),
             R"({"identifier":"b9e1c3a4-0000-4000-8000-000000000001","key":{"usageCode":458766},)"
             R"("modifiers":["control","alt"],"scope":"system"})");
   const KeyBinding no_list{"id", usage("F5"), std::nullopt, HotkeyScope::inapp};
-  EXPECT_EQ(toStoredHotKey(no_list).toJson(),
+  EXPECT_EQ(toStoredHotkey(no_list).toJson(),
             R"({"identifier":"id","key":{"usageCode":458814},"modifiers":null,"scope":"inapp"})");
   for (const auto& binding : {ctrl_alt_k, no_list}) {
-    EXPECT_EQ(readKeyBinding(toStoredHotKey(binding).toJson().toStdString()), binding);
+    EXPECT_EQ(readKeyBinding(toStoredHotkey(binding).toJson().toStdString()), binding);
   }
 }
 

@@ -75,7 +75,7 @@ class HotkeyServiceTest : public ::testing::Test {
 TEST_F(HotkeyServiceTest, with_nothing_stored_nothing_is_bound_or_registered) {
   auto service = make_service();
   service->init();
-  for (const auto action : kHotKeyActions) EXPECT_FALSE(service->getHotkey(action));
+  for (const auto action : kHotkeyActions) EXPECT_FALSE(service->getHotkey(action));
   EXPECT_TRUE(facility_->registrations().empty());
   EXPECT_EQ(facility_->unregister_calls(), 1);
 }
@@ -145,7 +145,7 @@ TEST_F(HotkeyServiceTest, an_unreadable_entry_is_skipped_logged_and_kept) {
   ASSERT_TRUE(store_->set_text("hotkey_manageApps", "{not json"));
   ASSERT_TRUE(store_->set_text("hotkey_recenter", R"({"keyCode":"NoKey","identifier":"x"})"));
   ASSERT_TRUE(store_->set_text("hotkey_togglePause3Dof",
-                               toStoredHotKey(binding("p", "KeyP", {})).toJson()));
+                               toStoredHotkey(binding("p", "KeyP", {})).toJson()));
   auto service = make_service();
   service->init();
   EXPECT_EQ(service->boundActions(), std::vector{HotKeyAction::TogglePause3dof});
@@ -203,7 +203,7 @@ TEST_F(HotkeyServiceTest, a_press_tells_the_renderer_announces_the_action_and_ru
 
 TEST_F(HotkeyServiceTest, each_app_mover_action_runs_its_own_local_step) {
   auto service = make_service();
-  for (const auto action : kHotKeyActions) service->handleHotKeyAction(action);
+  for (const auto action : kHotkeyActions) service->handleHotKeyAction(action);
   EXPECT_EQ(local_, (std::vector<std::string>{"bring", "app mover", "move all"}));
   EXPECT_EQ(sent_.size(), 6u);
 }
@@ -217,7 +217,7 @@ TEST_F(HotkeyServiceTest, without_links_the_located_storage_and_renderer_are_use
       core::Locator::instance().add(std::make_unique<StorageService>(api), "StorageService");
   ASSERT_TRUE(located.init(store_));
   ASSERT_TRUE(
-      store_->set_text("hotkey_recenter", toStoredHotKey(binding("r", "KeyR", {})).toJson()));
+      store_->set_text("hotkey_recenter", toStoredHotkey(binding("r", "KeyR", {})).toJson()));
   HotkeyServiceLinks links;
   links.facility = facility_;
   HotkeyService service(std::move(links));
@@ -241,7 +241,7 @@ TEST(HotkeyServiceX11, a_combination_pressed_on_the_x_server_fires_its_action) {
   StorageService storage(api);
   ASSERT_TRUE(storage.init(store));
   ASSERT_TRUE(store->set_text("hotkey_recenter",
-                              toStoredHotKey(binding("r", "KeyK", {M::control, M::alt})).toJson()));
+                              toStoredHotkey(binding("r", "KeyK", {M::control, M::alt})).toJson()));
   std::vector<ipc_messages::ServerMessage> sent;
   HotkeyServiceLinks links;
   links.storage = [&] { return &storage; };

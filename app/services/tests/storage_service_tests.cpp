@@ -321,8 +321,8 @@ TEST_F(StorageServiceTest, a_second_store_reads_what_the_service_wrote) {
 
 TEST_F(StorageServiceTest, a_hot_key_is_stored_in_its_json_form_and_none_removes_it) {
   StorageService& s = open();
-  s.setHotKey("manageApps", StoredHotKey{"ctrl+M", std::nullopt, 0x10, QStringList{"control"}});
-  s.setHotKey("recenter", StoredHotKey{"R", 82, std::nullopt, std::nullopt, "inapp"});
+  s.setHotKey("manageApps", StoredHotkey{"ctrl+M", std::nullopt, 0x10, QStringList{"control"}});
+  s.setHotKey("recenter", StoredHotkey{"R", 82, std::nullopt, std::nullopt, "inapp"});
   EXPECT_EQ(
       stored().get_text("hotkey_manageApps"),
       R"({"identifier":"ctrl+M","key":{"usageCode":16},"modifiers":["control"],"scope":"system"})");

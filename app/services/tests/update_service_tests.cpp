@@ -120,7 +120,7 @@ class FeedUpdaterTest : public ::testing::Test {
       QFile file(QString::fromStdString(path.string()));
       file.open(QIODevice::ReadOnly);
       installed = file.readAll();
-      return tl::expected<void, QString>{};
+      return core::Result<void>{};
     };
     settings.openUrl = [this](const QUrl& url) {
       opened.push_back(url);
@@ -171,7 +171,7 @@ TEST_F(FeedUpdaterTest, a_signed_newer_release_is_downloaded_checked_and_install
   // An install that fails keeps this program running.
   recorder = Recorder{};
   settings.install = [](const std::filesystem::path&, const ReleaseItem&) {
-    return tl::expected<void, QString>(tl::unexpect, QStringLiteral("disk full"));
+    return core::Result<void>(core::fail(core::ErrorKind::Failed, QStringLiteral("disk full")));
   };
   check(server);
   EXPECT_EQ(recorder.events, QStringList({"checking", "available", "downloaded", "error"}));
@@ -520,7 +520,7 @@ TEST(PackageInstall, the_new_folder_takes_the_old_ones_place_and_a_bad_package_k
             {{".orvelxr-install", "1.3.0\n"}, {"bin/orvelxr", "new program"}});
   ASSERT_TRUE(own_install(install));
   auto done = install_package(temp / "good.tar.gz", install, "1.2.0");
-  ASSERT_TRUE(done) << done.error().toStdString();
+  ASSERT_TRUE(done) << done.error().text.toStdString();
   EXPECT_EQ(temp.read("OrvelXR/bin/orvelxr"), "new program");
   // The old program is kept until the new one has started from the folder.
   EXPECT_EQ(temp.read(".OrvelXR.old/bin/orvelxr"), "old program");

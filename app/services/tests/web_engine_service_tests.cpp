@@ -150,7 +150,7 @@ TEST(WebEngineRuntimeFolder, an_install_swaps_in_whole_archives_only) {
   const auto good =
       f.archive("good.zip", {kEngine, {"locales/en.pak", "en"}, {"kept.txt", "theirs"}});
   const auto installed = install_runtime_archive(good, f.runtime);
-  ASSERT_TRUE(installed) << installed.error().toStdString();
+  ASSERT_TRUE(installed) << installed.error().text.toStdString();
   EXPECT_TRUE(holds_runtime(f.runtime));
   EXPECT_EQ(f.get(f.runtime / "kept.txt"), "theirs");
   EXPECT_TRUE(fs::exists(f.runtime / "locales" / "en.pak"));

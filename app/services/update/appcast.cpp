@@ -53,11 +53,12 @@ void read_item(QXmlStreamReader& xml, ReleaseItem& item) {
 
 }  // namespace
 
-tl::expected<std::vector<ReleaseItem>, QString> parse_appcast(const QByteArray& bytes) {
+core::Result<std::vector<ReleaseItem>> parse_appcast(const QByteArray& bytes) {
   QXmlStreamReader xml(bytes);
   std::vector<ReleaseItem> items;
   if (!xml.readNextStartElement() || xml.name() != QLatin1String("rss")) {
-    return tl::unexpected(QStringLiteral("The update feed is not an RSS document"));
+    return core::fail(core::ErrorKind::Failed,
+                      QStringLiteral("The update feed is not an RSS document"));
   }
   while (xml.readNextStartElement()) {
     if (xml.name() != QLatin1String("channel")) {
@@ -75,7 +76,8 @@ tl::expected<std::vector<ReleaseItem>, QString> parse_appcast(const QByteArray& 
     }
   }
   if (xml.hasError()) {
-    return tl::unexpected(QStringLiteral("The update feed cannot be read: ") + xml.errorString());
+    return core::fail(core::ErrorKind::Failed,
+                      QStringLiteral("The update feed cannot be read: ") + xml.errorString());
   }
   return items;
 }

@@ -9,14 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include <tl/expected.hpp>
-
+#include "app/core/error.h"
 #include "app/services/update/update_status.h"
 
 namespace app::services::update {
 
 /// The feed's items in document order; fails on text that is not a feed.
-tl::expected<std::vector<ReleaseItem>, QString> parse_appcast(const QByteArray& xml);
+core::Result<std::vector<ReleaseItem>> parse_appcast(const QByteArray& xml);
 
 /// Compares dotted versions ("1.10.2" > "1.9"): negative, zero or positive. Parts that are not
 /// numbers compare as text; missing parts count as 0.

@@ -83,19 +83,23 @@ UpdaterResult<void> FeedUpdater::setScheduledCheckInterval(int seconds) {
   return {};
 }
 
-QCoro::Task<tl::expected<std::filesystem::path, QString>> FeedUpdater::fetch_package(
+QCoro::Task<core::Result<std::filesystem::path>> FeedUpdater::fetch_package(
     const ReleaseItem& item) {
   if (item.length > settings_.maxPackageBytes) {
-    co_return tl::unexpected(QStringLiteral("The update package is larger than allowed"));
+    co_return core::fail(core::ErrorKind::Refused,
+                         QStringLiteral("The update package is larger than allowed"));
   }
   auto folder = private_folder(settings_.downloadFolder);
-  if (!folder) co_return tl::unexpected(QStringLiteral("No private folder for the download"));
+  if (!folder) {
+    co_return core::fail(core::ErrorKind::Failed,
+                         QStringLiteral("No private folder for the download"));
+  }
   const auto path = *folder / "package";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   QFile file;
   if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     if (fd >= 0) ::close(fd);
-    co_return tl::unexpected(QStringLiteral("The download cannot be stored"));
+    co_return core::fail(core::ErrorKind::Failed, QStringLiteral("The download cannot be stored"));
   }
   online::HttpRequest request;
   request.url = QUrl(item.url);
@@ -103,19 +107,21 @@ QCoro::Task<tl::expected<std::filesystem::path, QString>> FeedUpdater::fetch_pac
   request.timeout = settings_.packageTimeout;
   auto answer = co_await online::send_to(*network_, std::move(request), file);
   file.close();
-  auto fail = [&](const QString& why) -> tl::expected<std::filesystem::path, QString> {
+  auto fail = [&](core::ErrorKind kind, const QString& why) -> core::Result<std::filesystem::path> {
     std::error_code ignored;
     std::filesystem::remove_all(*folder, ignored);
-    return tl::unexpected(why);
+    return core::fail(kind, why);
   };
-  if (!answer) co_return fail(answer.error().text);
+  if (!answer) co_return fail(core::ErrorKind::Failed, answer.error().text);
   if (answer->status != 200) {
-    co_return fail(QStringLiteral("The update package could not be downloaded (status %1)")
+    co_return fail(core::ErrorKind::Failed,
+                   QStringLiteral("The update package could not be downloaded (status %1)")
                        .arg(answer->status));
   }
   QFile check(QString::fromStdString(path.string()));
   if (!check.open(QIODevice::ReadOnly) || check.size() != item.length) {
-    co_return fail(QStringLiteral("The update package has not the announced size"));
+    co_return fail(core::ErrorKind::Refused,
+                   QStringLiteral("The update package has not the announced size"));
   }
   const uchar* bytes = check.size() > 0 ? check.map(0, check.size()) : nullptr;
   const bool signed_by_us =
@@ -123,7 +129,10 @@ QCoro::Task<tl::expected<std::filesystem::path, QString>> FeedUpdater::fetch_pac
       signature_matches(settings_.publicKey, item.edSignature, reinterpret_cast<const char*>(bytes),
                         static_cast<std::size_t>(check.size()));
   check.close();
-  if (!signed_by_us) co_return fail(QStringLiteral("The update package's signature is not valid"));
+  if (!signed_by_us) {
+    co_return fail(core::ErrorKind::Refused,
+                   QStringLiteral("The update package's signature is not valid"));
+  }
   co_return path;
 }
 
@@ -164,7 +173,7 @@ QCoro::Task<UpdaterResult<void>> FeedUpdater::checkForUpdates(bool inBackground)
   }
   auto items = parse_appcast(answer->body);
   if (!items) {
-    report(items.error());
+    report(items.error().text);
     co_return UpdaterResult<void>{};
   }
   auto newest = newest_update(*items, settings_.currentVersion);
@@ -187,17 +196,18 @@ QCoro::Task<UpdaterResult<void>> FeedUpdater::checkForUpdates(bool inBackground)
   auto package = co_await fetch_package(*newest);
   if (!self) co_return UpdaterResult<void>{};
   if (!package) {
-    report(package.error());
+    report(package.error().text);
     co_return UpdaterResult<void>{};
   }
   tell([&](UpdaterListener& l) { l.onUpdaterUpdateDownloaded(*newest); });
   auto installed = settings_.install
                        ? settings_.install(*package, *newest)
-                       : tl::expected<void, QString>(tl::unexpect, QStringLiteral("No installer"));
+                       : core::Result<void>(core::fail(core::ErrorKind::NotSupported,
+                                                       QStringLiteral("No installer")));
   std::error_code ignored;
   std::filesystem::remove_all(package->parent_path(), ignored);
   if (!installed) {
-    report(installed.error());
+    report(installed.error().text);
     co_return UpdaterResult<void>{};
   }
   tell([&](UpdaterListener& l) { l.onUpdaterBeforeQuitForUpdate(*newest); });

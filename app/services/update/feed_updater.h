@@ -17,13 +17,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/error.h"
 #include "app/services/update/updater.h"
 
 namespace app::services::update {
 
 /// Installs a checked package; the error text says why it could not.
-using PackageInstaller = std::function<tl::expected<void, QString>(
-    const std::filesystem::path& package, const ReleaseItem& item)>;
+using PackageInstaller = std::function<core::Result<void>(const std::filesystem::path& package,
+                                                          const ReleaseItem& item)>;
 
 struct FeedUpdaterSettings {
   QString currentVersion;
@@ -66,7 +67,7 @@ class FeedUpdater : public QObject, public Updater {
  private:
   template <class F>
   void tell(F&& event);
-  QCoro::Task<tl::expected<std::filesystem::path, QString>> fetch_package(const ReleaseItem& item);
+  QCoro::Task<core::Result<std::filesystem::path>> fetch_package(const ReleaseItem& item);
 
   FeedUpdaterSettings settings_;
   QUrl feed_;

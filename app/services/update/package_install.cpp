@@ -17,7 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tl::unexpected<QString> failed(const QString& text) { return tl::unexpected(text); }
+using core::ErrorKind;
+
+// A package or a folder that the rules keep from being installed.
+tl::unexpected<core::Error> refused(const QString& text) {
+  return core::fail(ErrorKind::Refused, text);
+}
+tl::unexpected<core::Error> failed(const QString& text) {
+  return core::fail(ErrorKind::Failed, text);
+}
 
 }  // namespace
 
@@ -43,8 +51,8 @@ bool own_install(const fs::path& folder) {
          S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid();
 }
 
-tl::expected<void, QString> unpack_confined(const fs::path& archive_path, const fs::path& target,
-                                            const PackageLimits& limits) {
+core::Result<void> unpack_confined(const fs::path& archive_path, const fs::path& target,
+                                   const PackageLimits& limits) {
   using Kind = confined_archive::ArchiveError::Kind;
   auto done = confined_archive::unpack(
       archive_path, target, {.maxEntries = limits.maxEntries, .maxBytes = limits.maxBytes});
@@ -55,11 +63,11 @@ tl::expected<void, QString> unpack_confined(const fs::path& archive_path, const 
     case Kind::Damaged:
       return failed(QStringLiteral("The update package is damaged"));
     case Kind::Outside:
-      return failed(QStringLiteral("The update package names a place outside its folder"));
+      return refused(QStringLiteral("The update package names a place outside its folder"));
     case Kind::NotAFile:
-      return failed(QStringLiteral("The update package holds something other than files"));
+      return refused(QStringLiteral("The update package holds something other than files"));
     case Kind::TooLarge:
-      return failed(QStringLiteral("The update package is larger than allowed"));
+      return refused(QStringLiteral("The update package is larger than allowed"));
     case Kind::Empty:
       return failed(QStringLiteral("The update package is empty"));
     case Kind::Filesystem:
@@ -135,11 +143,10 @@ void finish_earlier_install(const fs::path& install) {
   }
 }
 
-tl::expected<void, QString> install_package(const fs::path& archive_path, const fs::path& install,
-                                            const QString& current_version,
-                                            const PackageLimits& limits) {
+core::Result<void> install_package(const fs::path& archive_path, const fs::path& install,
+                                   const QString& current_version, const PackageLimits& limits) {
   if (!own_install(install)) {
-    return failed(QStringLiteral("The program folder is not the user's own install"));
+    return refused(QStringLiteral("The program folder is not the user's own install"));
   }
   const fs::path parent = install.parent_path();
   std::string staging_pattern = (parent / (hidden_name(install, ".new-") + "XXXXXX")).string();
@@ -148,9 +155,9 @@ tl::expected<void, QString> install_package(const fs::path& archive_path, const 
   }
   const fs::path staging(staging_pattern);
   std::error_code ignored;
-  const auto give_up = [&](const QString& why) {
+  const auto give_up = [&](ErrorKind kind, const QString& why) {
     fs::remove_all(staging, ignored);
-    return failed(why);
+    return core::fail(kind, why);
   };
   if (auto unpacked = unpack_confined(archive_path, staging, limits); !unpacked) {
     fs::remove_all(staging, ignored);
@@ -158,18 +165,23 @@ tl::expected<void, QString> install_package(const fs::path& archive_path, const 
   }
   struct stat mark {};
   if (::lstat((staging / kInstallMark).c_str(), &mark) != 0 || !S_ISREG(mark.st_mode)) {
-    return give_up(QStringLiteral("The update package is not a program folder"));
+    return give_up(ErrorKind::Refused,
+                   QStringLiteral("The update package is not a program folder"));
   }
   const auto version = package_version(staging / kInstallMark);
-  if (!version) return give_up(QStringLiteral("The update package does not say its version"));
+  if (!version)
+    return give_up(ErrorKind::Refused,
+                   QStringLiteral("The update package does not say its version"));
   if (compare_versions(*version, current_version) < 0) {
-    return give_up(QStringLiteral("The update package is older than the installed program"));
+    return give_up(ErrorKind::Refused,
+                   QStringLiteral("The update package is older than the installed program"));
   }
   ::chmod(staging.c_str(), 0755);
-  if (!sync_tree(staging)) return give_up(QStringLiteral("The update cannot be written"));
+  if (!sync_tree(staging))
+    return give_up(ErrorKind::Failed, QStringLiteral("The update cannot be written"));
   // One atomic exchange: at every moment of a crash there is a whole program folder in place.
   if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, install.c_str(), RENAME_EXCHANGE) != 0) {
-    return give_up(QStringLiteral("The program folder cannot be replaced"));
+    return give_up(ErrorKind::Failed, QStringLiteral("The program folder cannot be replaced"));
   }
   sync_folder(parent);
   // The old program stays beside the new one until the new one has started.

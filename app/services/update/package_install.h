@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include <tl/expected.hpp>
+#include "app/core/error.h"
 
 namespace app::services::update {
 
@@ -34,16 +34,16 @@ bool user_owned(const std::filesystem::path& folder);
 bool own_install(const std::filesystem::path& folder);
 
 /// Unpacks `archive` into `target`, which must be empty, through the confined extractor.
-tl::expected<void, QString> unpack_confined(const std::filesystem::path& archive,
-                                            const std::filesystem::path& target,
-                                            const PackageLimits& limits = {});
+core::Result<void> unpack_confined(const std::filesystem::path& archive,
+                                   const std::filesystem::path& target,
+                                   const PackageLimits& limits = {});
 
 /// Unpacks `archive` beside `install` and swaps it in; refuses a package whose mark names no
 /// version or one older than `current_version`.
-tl::expected<void, QString> install_package(const std::filesystem::path& archive,
-                                            const std::filesystem::path& install,
-                                            const QString& current_version,
-                                            const PackageLimits& limits = {});
+core::Result<void> install_package(const std::filesystem::path& archive,
+                                   const std::filesystem::path& install,
+                                   const QString& current_version,
+                                   const PackageLimits& limits = {});
 
 /// At the start of the program from `install`: removes the old folder that the last install
 /// kept, and what an interrupted one left beside it.

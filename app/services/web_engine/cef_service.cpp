@@ -234,7 +234,7 @@ QCoro::Task<CefResult> CefService::install(QString source, std::optional<QString
                   .arg(archive, setup_.runtimeFolder, setup_.words.systemWord));
   setStatus(QStringLiteral("Configuring permissions..."));
   if (auto installed = install_runtime_archive(to_path(archive), runtime); !installed) {
-    co_return fail(CefError::Kind::General, installed.error());
+    co_return fail(CefError::Kind::General, installed.error().text);
   }
   if (version && !version->isEmpty()) {
     if (auto problem = write_version_json(runtime, *version, setup_.words.architecture,

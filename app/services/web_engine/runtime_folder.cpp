@@ -86,26 +86,28 @@ std::int64_t folder_size(const fs::path& folder) {
   return error ? 0 : total;
 }
 
-tl::expected<void, QString> install_runtime_archive(const fs::path& archive,
-                                                    const fs::path& runtime) {
+core::Result<void> install_runtime_archive(const fs::path& archive, const fs::path& runtime) {
   std::error_code error;
   fs::create_directories(runtime, error);
   if (error)
-    return tl::unexpected(error_text(QStringLiteral("Cannot create ") + path_text(runtime), error));
+    return core::fail(core::ErrorKind::Failed,
+                      error_text(QStringLiteral("Cannot create ") + path_text(runtime), error));
   // Beside the runtime, so that the moves into place stay on one file system.
   QTemporaryDir staging(path_text(runtime.parent_path() / ".orvel_web_engine-staging-XXXXXX"));
   if (!staging.isValid()) {
-    return tl::unexpected(QStringLiteral("Cannot create a staging folder beside ") +
-                          path_text(runtime));
+    return core::fail(
+        core::ErrorKind::Failed,
+        QStringLiteral("Cannot create a staging folder beside ") + path_text(runtime));
   }
   const fs::path staged = staging.path().toStdString();
   if (auto unpacked = confined_archive::unpack(archive, staged, kRuntimeLimits); !unpacked) {
-    return tl::unexpected(QString::fromStdString(unpacked.error().text));
+    return core::fail(core::ErrorKind::Failed, QString::fromStdString(unpacked.error().text));
   }
   if (!holds_runtime(staged)) {
-    return tl::unexpected(QStringLiteral("The archive holds no Orvel Web Engine: %1 is missing "
-                                         "at its top level")
-                              .arg(QLatin1String(platform::kWebEngineLibraryName)));
+    return core::fail(core::ErrorKind::NotFound,
+                      QStringLiteral("The archive holds no Orvel Web Engine: %1 is missing "
+                                     "at its top level")
+                          .arg(QLatin1String(platform::kWebEngineLibraryName)));
   }
   // The engine library is loaded by the renderer.
   fs::permissions(staged / platform::kWebEngineLibraryName,
@@ -113,13 +115,15 @@ tl::expected<void, QString> install_runtime_archive(const fs::path& archive,
                       fs::perms::others_read | fs::perms::others_exec,
                   error);
   if (error)
-    return tl::unexpected(error_text(QStringLiteral("Cannot set the engine's mode"), error));
+    return core::fail(core::ErrorKind::Failed,
+                      error_text(QStringLiteral("Cannot set the engine's mode"), error));
   // Each entry replaces its namesake by a rename: a renderer that has the old library mapped
   // keeps its copy, and a reader never sees a half-written file.
   std::vector<fs::directory_entry> entries;
   for (const auto& entry : fs::directory_iterator(staged, error)) entries.push_back(entry);
   if (error)
-    return tl::unexpected(error_text(QStringLiteral("Cannot read the staging folder"), error));
+    return core::fail(core::ErrorKind::Failed,
+                      error_text(QStringLiteral("Cannot read the staging folder"), error));
   for (const auto& entry : entries) {
     const fs::path target = runtime / entry.path().filename();
     // A file replaces a file by a rename alone; a folder, or a change of kind, replaces it whole.
@@ -128,11 +132,12 @@ tl::expected<void, QString> install_runtime_archive(const fs::path& archive,
     if (fs::exists(existing) && (entry.is_directory() || fs::is_directory(existing)))
       fs::remove_all(target, error);
     if (error)
-      return tl::unexpected(
-          error_text(QStringLiteral("Cannot replace ") + path_text(target), error));
+      return core::fail(core::ErrorKind::Failed,
+                        error_text(QStringLiteral("Cannot replace ") + path_text(target), error));
     fs::rename(entry.path(), target, error);
     if (error) {
-      return tl::unexpected(
+      return core::fail(
+          core::ErrorKind::Failed,
           error_text(QStringLiteral("Cannot move %1 into place").arg(path_text(target)), error));
     }
   }

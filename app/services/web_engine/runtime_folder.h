@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include <tl/expected.hpp>
+#include "app/core/error.h"
 
 namespace app::services::web_engine {
 
@@ -32,7 +32,7 @@ std::int64_t folder_size(const std::filesystem::path& folder);
 /// Unpacks `archive` and moves what it holds into `runtime`, which is created when missing.
 /// Nothing in `runtime` changes unless the archive unpacks whole and holds a runtime at its top
 /// level; files of `runtime` that the archive does not hold stay.
-tl::expected<void, QString> install_runtime_archive(const std::filesystem::path& archive,
-                                                    const std::filesystem::path& runtime);
+core::Result<void> install_runtime_archive(const std::filesystem::path& archive,
+                                           const std::filesystem::path& runtime);
 
 }  // namespace app::services::web_engine

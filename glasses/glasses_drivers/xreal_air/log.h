@@ -1,17 +1,21 @@
 #pragma once
-// The loggers of the XREAL Air driver, each named after its module's path.
+// The loggers of the XREAL Air driver, one per module: the log target is the module path.
 
-#include <memory>
-
-#include <spdlog/logger.h>
+#include "shared/common_kox/logging/module_logger.h"
 
 namespace glasses_drivers::xreal_air {
 
-/// "glasses_drivers::xreal_air": the driver and its opening.
-std::shared_ptr<spdlog::logger> log();
-/// "glasses_drivers::xreal_air::imu_device": the IMU's bring-up and calibration.
-std::shared_ptr<spdlog::logger> imu_log();
-/// "glasses_drivers::xreal_air::util": the search for the glasses' interfaces.
-std::shared_ptr<spdlog::logger> util_log();
+/// The driver and its opening.
+inline const auto& log() {
+  return common_kox::logging::module_logger<"glasses_drivers::xreal_air">();
+}
+/// The IMU's bring-up and calibration.
+inline const auto& imu_log() {
+  return common_kox::logging::module_logger<"glasses_drivers::xreal_air::imu_device">();
+}
+/// The search for the glasses' interfaces.
+inline const auto& util_log() {
+  return common_kox::logging::module_logger<"glasses_drivers::xreal_air::util">();
+}
 
 }  // namespace glasses_drivers::xreal_air

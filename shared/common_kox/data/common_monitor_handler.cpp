@@ -8,15 +8,13 @@
 #include "platform/monitors.h"
 #include "shared/common_kox/data/windows_follow_monitors.h"
 #include "shared/common_kox/json/reader.h"
-#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/log.h"
 #include "shared/common_kox/numeric.h"
 
 namespace common_kox::data {
 namespace {
 
-constexpr std::string_view kLogTarget = "common_kox::data::common_monitor_handler";
-
-auto log() { return logging::logger(kLogTarget); }
+const auto& log() { return common_monitor_handler_log(); }
 
 RenderingWindow to_rendering_window(const platform::MonitorInfo& monitor) {
   RenderingWindow window;

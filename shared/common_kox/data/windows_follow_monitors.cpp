@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "shared/common_kox/logging/logging.h"
+#include "shared/common_kox/log.h"
 
 namespace common_kox::data {
 namespace {
 
-constexpr std::string_view kLogTarget = "common_kox::data::windows_follow_monitors";
-
-auto log() { return logging::logger(kLogTarget); }
+const auto& log() { return windows_follow_monitors_log(); }
 
 std::int64_t overlap(const platform::WindowRect& w, const platform::DesktopRect& m) {
   const std::int64_t left = std::max<std::int64_t>(w.x, m.x);

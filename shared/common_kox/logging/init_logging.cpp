@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "shared/common_kox/console.h"
+#include "shared/common_kox/logging/filtering_sink.h"
 #include "shared/common_kox/logging/log_file.h"
 #include "shared/common_kox/logging/logging.h"
 
@@ -62,38 +63,6 @@ std::unique_ptr<spdlog::formatter> line_format() {
   formatter->add_flag<UpperLevel>('*').set_pattern("%*: %v");
   return formatter;
 }
-
-// Lets a record through when the filter gives its logger a level at or below the record's. The
-// line format is fixed: a formatter set on the loggers later does not reach the outputs.
-class FilterSink final : public spdlog::sinks::base_sink<std::mutex> {
- public:
-  FilterSink(LevelFilter filter, std::vector<spdlog::sink_ptr> outputs)
-      : filter_(std::move(filter)), outputs_(std::move(outputs)) {}
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    if (!filter_.passes(std::string_view(msg.logger_name.data(), msg.logger_name.size()),
-                        msg.level)) {
-      return;
-    }
-    // Each line reaches its file at once: a crash must not lose the lines before it.
-    for (auto& output : outputs_) {
-      if (output->should_log(msg.level)) {
-        output->log(msg);
-        output->flush();
-      }
-    }
-  }
-  void flush_() override {
-    for (auto& output : outputs_) output->flush();
-  }
-  void set_pattern_(const std::string&) override {}
-  void set_formatter_(std::unique_ptr<spdlog::formatter>) override {}
-
- private:
-  LevelFilter filter_;
-  std::vector<spdlog::sink_ptr> outputs_;
-};
 
 // Standard output through the console, which never lets a log call wait for its reader.
 class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -184,7 +153,8 @@ void init_logging(std::string_view app_name, std::string_view filter_text, Level
     logger("common_kox")->error("Failed to start logger: {}", e.what());
     return;
   }
-  sinks().set_sinks({std::make_shared<FilterSink>(*filter, std::move(outputs))});
+  // Each line reaches its file at once: a crash must not lose the lines before it.
+  sinks().set_sinks({filtering_sink(*filter, std::move(outputs), true)});
   // Module loggers made later take the default logger's level.
   spdlog::set_level(filter->lowest());
   started = true;

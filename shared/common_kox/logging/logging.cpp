@@ -7,6 +7,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "shared/common_kox/logging/filtering_sink.h"
+
 namespace common_kox::logging {
 namespace {
 
@@ -21,11 +23,14 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt>& shared_sinks() {
   return dist;
 }
 
-// Hands the records that pass its filter on to the sinks it was given.
+// Hands the records that pass its filter on to the sinks it was given. The outputs keep their
+// own line format: a formatter set on the loggers later does not reach them.
 class FilteringSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  FilteringSink(LevelFilter filter, std::vector<spdlog::sink_ptr> outputs)
-      : filter_(std::move(filter)), outputs_(std::move(outputs)) {}
+  FilteringSink(LevelFilter filter, std::vector<spdlog::sink_ptr> outputs, bool flush_each_line)
+      : filter_(std::move(filter)),
+        outputs_(std::move(outputs)),
+        flush_each_line_(flush_each_line) {}
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
@@ -34,23 +39,33 @@ class FilteringSink final : public spdlog::sinks::base_sink<std::mutex> {
       return;
     }
     for (auto& output : outputs_) {
-      if (output->should_log(msg.level)) output->log(msg);
+      if (!output->should_log(msg.level)) continue;
+      output->log(msg);
+      if (flush_each_line_) output->flush();
     }
   }
   void flush_() override {
     for (auto& output : outputs_) output->flush();
   }
+  void set_pattern_(const std::string&) override {}
+  void set_formatter_(std::unique_ptr<spdlog::formatter>) override {}
 
  private:
   LevelFilter filter_;
   std::vector<spdlog::sink_ptr> outputs_;
+  bool flush_each_line_;
 };
 
 }  // namespace
 
+spdlog::sink_ptr filtering_sink(LevelFilter filter, std::vector<spdlog::sink_ptr> outputs,
+                                bool flush_each_line) {
+  return std::make_shared<FilteringSink>(std::move(filter), std::move(outputs), flush_each_line);
+}
+
 void filter_records(LevelFilter filter) {
   const auto level = filter.lowest();
-  sinks().set_sinks({std::make_shared<FilteringSink>(std::move(filter), sinks().sinks())});
+  sinks().set_sinks({filtering_sink(std::move(filter), sinks().sinks(), false)});
   // Loggers made so far and later let every record the filter might pass reach it.
   spdlog::set_level(level);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 #include "engine/ui/ui.h"
 #include "shared/test_support/captured_stdout.h"
 #include "shared/test_support/facility.h"
-#include "shared/test_support/png_file.h"
+#include "xr_stage/testing/render_test_app.h"
 
 namespace xr_stage::stage_plugins {
 namespace {
@@ -232,23 +231,21 @@ TEST(PopupPlacement, a_bottom_popup_sits_50_px_from_the_left_and_bottom_edges) {
 // Drawn: the white text lies in the bottom-left corner, 50 px in from both edges, and nowhere
 // else. The picture goes to the build's screenshots folder.
 TEST(PopupPlacement, a_drawn_bottom_popup_shows_its_text_in_the_bottom_left_corner) {
-  if (!engine::render::vulkan_device_available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
-  engine::app::App app;
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
   constexpr std::uint32_t kWidth = 640, kHeight = 360;
-  const auto target = add_popup_ui(app, false, kWidth, kHeight);
+  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
+  ASSERT_TRUE(render.ready());
+  render.app.add_plugins(ui::UiPlugin{}, PopupPlugin{});
+  engine::render::Camera camera = render.camera_into(kWidth, kHeight);
+  camera.clear_color = engine::render::ClearColorConfig::custom(ui::Color::rgba(0.1f, 0.1f, 0.2f));
+  render.world().spawn(camera, engine::transform::Transform{},
+                       engine::transform::GlobalTransform{});
 
   ::test_support::capture_stdout();
-  app.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
-  const bool drawn = engine::render::update_until_drawn(app);
+  render.world().trigger(data::ShowPopupTrigger{"Glasses connected", PopupKind::Bottom});
+  const auto px = render.draw("popup_bottom.png");
   (void)::test_support::captured_stdout();
-  ASSERT_TRUE(drawn);
-  const auto px = engine::render::read_image(app, target);
-  ASSERT_TRUE(px) << px.error().text;
-  // The test programs live in the build's tests folder, beside its screenshots folder.
-  const auto screenshots =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
-  EXPECT_TRUE(
-      test_support::save_png(screenshots / "popup_bottom.png", px->width, px->height, px->data));
+  ASSERT_TRUE(px);
 
   std::uint32_t min_x = kWidth, max_x = 0, min_y = kHeight, max_y = 0;
   for (std::uint32_t y = 0; y < kHeight; ++y) {

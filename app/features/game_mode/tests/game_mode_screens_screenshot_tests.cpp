@@ -186,6 +186,25 @@ TEST(GameModeScreens, the_game_mode_screen_shows_the_handlers_and_the_driver) {
   const QRectF badge_box = badge->mapRectToScene(badge->boundingRect());
   EXPECT_GE(badge_box.left() - title_box.right(), 6.0);
   EXPECT_TRUE(screen.save("game_mode_view"));
+
+  // The editors hand their texts as typed to the controller, whose parsing makes the records.
+  QObject* endpoint = screen.window().findChild<QObject*>("endpointDialog");
+  ASSERT_NE(endpoint, nullptr);
+  endpoint->setProperty("kind", "opentrack");
+  QMetaObject::invokeMethod(endpoint, "open");
+  ASSERT_TRUE(DocumentWindow::until([&] { return screen.find("endpointSave") != nullptr; }));
+  screen.find("endpointHost")->setProperty("text", "10.0.0.5");
+  screen.find("endpointPort")->setProperty("text", " 4343 ");
+  QMetaObject::invokeMethod(screen.find("endpointSave"), "clicked");
+  EXPECT_EQ(storage.openTrackConfig(), (services::NetworkProtocolConfig{"10.0.0.5", 4343}));
+
+  QObject* mouse = screen.window().findChild<QObject*>("MouseEventHandlerConfigEditDialog");
+  ASSERT_NE(mouse, nullptr);
+  QMetaObject::invokeMethod(mouse, "open");
+  ASSERT_TRUE(DocumentWindow::until([&] { return screen.find("mouseSave") != nullptr; }));
+  screen.find("sensitivityField")->setProperty("text", " 1e3 ");
+  QMetaObject::invokeMethod(screen.find("mouseSave"), "clicked");
+  EXPECT_EQ(storage.mouseEventHandlerConfig(), (services::MouseEventHandlerConfig{1000.0, false}));
 }
 
 TEST(GameModeScreens, the_configuration_editor_shows_the_file_in_sections) {

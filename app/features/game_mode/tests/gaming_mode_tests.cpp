@@ -107,9 +107,13 @@ TEST_F(GamingMode, default_endpoints_show_in_the_cards) {
   EXPECT_EQ(screen->openTrackSubtitle(), "127.0.0.1:4242");
   EXPECT_EQ(screen->webXrSubtitle(), "ws://127.0.0.1:4242");
   EXPECT_EQ(screen->sensitivityText(), "Sensitivity: 2000.0");
-  screen->saveOpenTrack("10.0.0.2", 4343);
+  EXPECT_TRUE(screen->saveOpenTrack("10.0.0.2", " 4343 "));
   EXPECT_EQ(storage_.openTrackConfig(), (services::NetworkProtocolConfig{"10.0.0.2", 4343}));
   EXPECT_EQ(screen->openTrackSubtitle(), "10.0.0.2:4343");
+  EXPECT_FALSE(screen->saveOpenTrack("10.0.0.2", "65536")) << "a form that does not pass";
+  EXPECT_FALSE(screen->saveMouse("0", false));
+  EXPECT_EQ(storage_.openTrackConfig(), (services::NetworkProtocolConfig{"10.0.0.2", 4343}));
+  EXPECT_EQ(screen->sensitivityText(), "Sensitivity: 2000.0");
 }
 
 TEST_F(GamingMode, the_first_steamvr_start_opens_the_editor_and_the_second_starts) {
@@ -130,7 +134,7 @@ TEST_F(GamingMode, the_first_steamvr_start_opens_the_editor_and_the_second_start
   EXPECT_EQ(handler.value("feature"), "steamVR");
 
   display_index_ = 2;
-  screen->saveSteamVR("127.0.0.1", 4300);
+  screen->saveSteamVR("127.0.0.1", "4300");
   QCoro::waitFor(screen->_startSteamVR());
   EXPECT_EQ(json_.loadCompleteConfigFromJson()->integer("display_index"), 2);
   EXPECT_EQ(json_.loadCompleteConfigFromJson()->integer("open_track_port"), 4300);

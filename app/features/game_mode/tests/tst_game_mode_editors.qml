@@ -26,7 +26,7 @@ Item {
         name: "NetworkProtocolConfigEditor"
         when: windowShown
 
-        function test_a_valid_form_hands_over_the_trimmed_endpoint() {
+        function test_a_valid_form_hands_over_its_texts_as_typed() {
             const editor = createTemporaryObject(editorComponent, root)
             savedSpy.clear()
             savedSpy.target = editor
@@ -34,8 +34,8 @@ Item {
             findChild(editor, "endpointPort").text = " 8080 "
             editor.save()
             compare(savedSpy.count, 1)
-            compare(savedSpy.signalArguments[0][0], "10.0.0.2")
-            compare(savedSpy.signalArguments[0][1], 8080)
+            compare(savedSpy.signalArguments[0][0], " 10.0.0.2 ")
+            compare(savedSpy.signalArguments[0][1], " 8080 ")
         }
 
         function test_an_invalid_form_shows_its_messages_and_hands_over_nothing() {

@@ -129,7 +129,7 @@ TEST_F(ConfigEditor, a_broken_file_keeps_the_fields_and_says_why) {
   EXPECT_EQ(errors_,
             (std::vector<QString>{"Failed to load config: \"fov\" must be a real number"}));
   EXPECT_FALSE(editor->loading());
-  editor->endpointSaved("127.0.0.1", 4300);
+  editor->endpointSaved("127.0.0.1", "4300");
   EXPECT_EQ(editor->draft().openTrackPort, 4300);
 }
 

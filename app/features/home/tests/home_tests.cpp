@@ -1,5 +1,8 @@
 // The home screen: the remote address it offers, connecting the listed and the pseudo devices,
-// the refresh with its dialog, the one-time hot-key introduction; drawn with and without glasses.
+// the refresh with its dialog, the one-time hot-key introduction, the notice of glasses this user
+// cannot open; drawn with and without glasses.
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include "app/core/locator.h"
 #include "app/features/home/home_controller.h"
 #include "app/features/home/remote_address.h"
+#include "app/features/home/usb_access.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
@@ -26,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 namespace app::features::home {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using core::dialogs::DialogRoute;
 using core::dialogs::Presenters;
@@ -213,6 +218,57 @@ TEST_F(HomeTest, settings_changed_there_take_effect_when_they_close) {
   EXPECT_EQ(pushed, std::vector<QString>{core::pages::kSettings});
   EXPECT_EQ(settings, 1);
   EXPECT_TRUE(home.shouldUseOpenXrDevice());
+}
+
+// ---- glasses this user may not open ----
+
+TEST(UsbNode, a_listed_usb_device_names_its_node_and_any_other_id_none) {
+  const fs::path root = "/dev/bus/usb";
+  const std::vector<std::pair<std::string, std::optional<fs::path>>> cases{
+      {"DeviceId(Bus(1), Address(5))", root / "001" / "005"},
+      {"DeviceId(Bus(12), Address(127))", root / "012" / "127"},
+      {"virtual_id", std::nullopt},
+      {"openxr_id", std::nullopt},
+      {"DeviceId(Bus(1), Address(5))/..", std::nullopt},
+      {"DeviceId(Bus(../1), Address(5))", std::nullopt},
+      {"DeviceId(Bus(1234), Address(5))", std::nullopt},
+  };
+  for (const auto& [id, node] : cases) EXPECT_EQ(usb_node_path(id, root), node) << id;
+}
+
+TEST_F(HomeTest, listed_glasses_this_user_cannot_open_show_the_notice_and_its_rules_install) {
+  const ArDevice air{"DeviceId(Bus(3), Address(9))", "XREAL (#1060)", "XREAL", 0x3318, 0x0424, {}};
+  services::LinuxRuleManager::Setup rules;
+  rules.rules_folders = {folder / "rules"};
+  rules.target_folder = folder / "rules";
+  rules.temp_folder = folder.path();
+  rules.find_pkexec = [] { return QString(); };
+  rules.rules_needed = false;
+  std::set<fs::path> openable;
+  QString clipboard;
+  UsbAccessLinks l;
+  l.bridge = &bridge;
+  l.rules = std::make_shared<services::LinuxRuleManager>(rules);
+  l.usb_nodes = "/nodes";
+  l.can_open = [&](const fs::path& node) { return openable.count(node) > 0; };
+  l.copy_to_clipboard = [&](const QString& text) { clipboard = text; };
+  UsbAccessNotice notice(l);
+  EXPECT_FALSE(notice.shown()) << "nothing listed";
+
+  api.answer_value<std::vector<ArDevice>>("glasses_service_get_connected_devices", {air});
+  ASSERT_TRUE(QCoro::waitFor(bridge.refreshArDevices()).has_value());
+  EXPECT_TRUE(notice.shown());
+  openable.insert("/nodes/003/009");
+  notice.recheck();
+  EXPECT_FALSE(notice.shown()) << "the user may open them";
+
+  openable.clear();
+  notice.recheck();
+  QCoro::waitFor(notice.install());
+  ASSERT_NE(dialog(), nullptr) << "without pkexec: the command to run by hand";
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Install USB Udev Rules"));
+  dialog()->trigger(1);
+  EXPECT_TRUE(clipboard.startsWith(QStringLiteral("sudo cp '")));
 }
 
 TEST_F(HomeTest, the_screen_is_drawn_without_and_with_glasses_and_saved_as_screenshots) {

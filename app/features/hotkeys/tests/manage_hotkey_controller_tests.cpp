@@ -8,7 +8,7 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/core/preferences.h"
-#include "app/features/hotkeys/hotkey_recorder.h"
+#include "app/services/hotkey_binding.h"
 #include "app/services/hotkey_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/storage_service.h"
@@ -19,8 +19,9 @@
 namespace app::features::hotkeys {
 namespace {
 
-using M = HotkeyModifier;
+using M = services::HotkeyModifier;
 using services::HotKeyAction;
+using services::KeyBinding;
 
 std::uint32_t usage(std::string_view name) { return platform::physical_key_from_name(name)->usage; }
 
@@ -47,8 +48,8 @@ class ManageHotkeyTest : public ::testing::Test {
     return QVariant::fromValue(KeyBinding::make(usage(key), std::move(modifiers)));
   }
   int index(HotKeyAction action) const {
-    for (std::size_t i = 0; i < services::kHotKeyActions.size(); ++i)
-      if (services::kHotKeyActions[i] == action) return static_cast<int>(i);
+    for (std::size_t i = 0; i < services::kHotkeyActions.size(); ++i)
+      if (services::kHotkeyActions[i] == action) return static_cast<int>(i);
     return -1;
   }
 

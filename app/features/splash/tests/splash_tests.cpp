@@ -1,9 +1,7 @@
 // The start checks: the checks' order, where the splash leaves for, and what each fix button does;
-// the notice of glasses this user cannot open; the screen drawn with what is missing.
+// the screen drawn with what is missing.
 
 #include <sys/stat.h>
-
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +23,6 @@
 #include "app/core/l10n/s.h"
 #include "app/core/locator.h"
 #include "app/features/splash/splash_controller.h"
-#include "app/features/splash/usb_access.h"
 #include "app/services/native/native_bridge_service.h"
 #include "app/services/native/testing/fake_native_core_api.h"
 #include "app/services/native/testing/fake_renderer_link.h"
@@ -44,6 +41,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using core::dialogs::DialogRoute;
 using core::dialogs::Presenters;
+using services::ElevatedRun;
+using services::LinuxRuleManager;
 using services::native::testing::FakeNativeCoreApi;
 using services::testing::events_until;
 
@@ -293,52 +292,6 @@ TEST_F(SplashTest, usb_rules_with_pkexec_report_success_or_fall_back_to_the_manu
   EXPECT_EQ(installs, 2);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->title(), QStringLiteral("Install USB Udev Rules"));
-}
-
-// ---- glasses this user may not open ----
-
-TEST(UsbNode, a_listed_usb_device_names_its_node_and_any_other_id_none) {
-  const fs::path root = "/dev/bus/usb";
-  const std::vector<std::pair<std::string, std::optional<fs::path>>> cases{
-      {"DeviceId(Bus(1), Address(5))", root / "001" / "005"},
-      {"DeviceId(Bus(12), Address(127))", root / "012" / "127"},
-      {"virtual_id", std::nullopt},
-      {"openxr_id", std::nullopt},
-      {"DeviceId(Bus(1), Address(5))/..", std::nullopt},
-      {"DeviceId(Bus(../1), Address(5))", std::nullopt},
-      {"DeviceId(Bus(1234), Address(5))", std::nullopt},
-  };
-  for (const auto& [id, node] : cases) EXPECT_EQ(usb_node_path(id, root), node) << id;
-}
-
-TEST_F(SplashTest, listed_glasses_this_user_cannot_open_show_the_notice_and_its_rules_install) {
-  const native_core::api::models::ArDevice air{
-      "DeviceId(Bus(3), Address(9))", "XREAL (#1060)", "XREAL", 0x3318, 0x0424, {}};
-  std::set<fs::path> openable;
-  UsbAccessLinks l;
-  l.bridge = &bridge;
-  l.rules = links().rules;
-  l.usb_nodes = "/nodes";
-  l.can_open = [&](const fs::path& node) { return openable.count(node) > 0; };
-  l.copy_to_clipboard = [this](const QString& text) { clipboard = text; };
-  UsbAccessNotice notice(l);
-  EXPECT_FALSE(notice.shown()) << "nothing listed";
-
-  api.answer_value<std::vector<native_core::api::models::ArDevice>>(
-      "glasses_service_get_connected_devices", {air});
-  ASSERT_TRUE(QCoro::waitFor(bridge.refreshArDevices()).has_value());
-  EXPECT_TRUE(notice.shown());
-  openable.insert("/nodes/003/009");
-  notice.recheck();
-  EXPECT_FALSE(notice.shown()) << "the user may open them";
-
-  openable.clear();
-  notice.recheck();
-  QCoro::waitFor(notice.install());
-  ASSERT_NE(dialog(), nullptr) << "without pkexec: the command to run by hand";
-  EXPECT_EQ(dialog()->title(), QStringLiteral("Install USB Udev Rules"));
-  dialog()->trigger(1);
-  EXPECT_TRUE(clipboard.startsWith(QStringLiteral("sudo cp '")));
 }
 
 TEST_F(SplashTest, the_manual_command_dialog_is_saved_as_a_screenshot) {

@@ -138,7 +138,8 @@ TEST_F(WebXRHost, a_failed_bind_undoes_the_link_so_a_later_start_works) {
   auto webxr = make();
   const auto failed = QCoro::waitFor(webxr->startGlassesServer([](auto) {}));
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().contains(QString::number(port))) << failed.error().toStdString();
+  EXPECT_TRUE(failed.error().text.contains(QString::number(port)))
+      << failed.error().text.toStdString();
   EXPECT_FALSE(webxr->serverActive());
   EXPECT_FALSE(webxr->listener().listening());
   EXPECT_TRUE(renderer->starts.empty()) << "no renderer without a listener";
@@ -173,7 +174,7 @@ TEST_F(WebXRHost, the_virtual_device_starts_no_pose_server_and_says_why_at_once)
   WebXRHostController webxr(renderer, virtual_device, port);
   const auto started = QCoro::waitFor(webxr.startGlassesServer([](auto) {}));
   ASSERT_FALSE(started);
-  EXPECT_TRUE(started.error().contains(QStringLiteral("virtual device gives no head pose")));
+  EXPECT_TRUE(started.error().text.contains(QStringLiteral("virtual device gives no head pose")));
   EXPECT_TRUE(renderer->starts.empty());
   EXPECT_FALSE(webxr.serverActive());
 }

@@ -1,4 +1,4 @@
-// The WebXR screen drawn offscreen and saved for a person to look at.
+// The WebXR screen drawn offscreen and saved for a person to look at, with its drawer entries.
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -65,6 +65,18 @@ TEST(WebXRScreen, an_entered_session_shows_the_active_dot_and_the_received_pose)
   ASSERT_TRUE(DocumentWindow::until(
       [&] { return dot->isVisible() && webxr.lastPose().value("yaw").toDouble() == 30.0; }));
   EXPECT_TRUE(screen.save("webxr_tracking"));
+
+  // The browser is shown by its file: the screen's own drawer entries still reach it.
+  QObject* drawer = screen.window().findChild<QObject*>("webxrDrawer");
+  ASSERT_NE(drawer, nullptr);
+  QMetaObject::invokeMethod(drawer, "open");
+  ASSERT_TRUE(DocumentWindow::until([&] {
+    QQuickItem* tracking = screen.find("headTrackingEntry");
+    QQuickItem* hotkeys = screen.find("manageHotkeysEntry");
+    return drawer->property("position").toDouble() == 1.0 && tracking && tracking->isVisible() &&
+           hotkeys && hotkeys->isVisible();
+  }));
+  EXPECT_TRUE(screen.save("webxr_drawer"));
 }
 
 }  // namespace

@@ -93,11 +93,9 @@ parent.postMessage([typeof qt, typeof window.OrvelXRBridge,
 /// The host's glasses link, with the real pose listener on a free loopback port.
 class LoopbackGlasses final : public WebxrGlassesCallbacks {
  public:
-  QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) override {
+  QCoro::Task<core::Result<void>> startGlassesServer(PoseCallback callback) override {
     ++starts;
-    auto started = listener.start(std::move(callback), 0);
-    if (!started) co_return tl::unexpected(started.error().text);
-    co_return tl::expected<void, QString>{};
+    co_return listener.start(std::move(callback), 0);
   }
   QCoro::Task<void> stopGlassesServer() override {
     listener.stop();

@@ -27,11 +27,11 @@ using namespace std::chrono_literals;
 
 class FakeGlasses final : public WebxrGlassesCallbacks {
  public:
-  QCoro::Task<tl::expected<void, QString>> startGlassesServer(PoseCallback callback) override {
+  QCoro::Task<core::Result<void>> startGlassesServer(PoseCallback callback) override {
     ++starts;
     onPose = std::move(callback);
-    if (failWith) co_return tl::unexpected(*failWith);
-    co_return tl::expected<void, QString>{};
+    if (failWith) co_return core::fail(core::ErrorKind::Failed, *failWith);
+    co_return core::Result<void>{};
   }
   QCoro::Task<void> stopGlassesServer() override {
     ++stops;

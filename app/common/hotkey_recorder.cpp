@@ -1,4 +1,4 @@
-#include "app/features/hotkeys/hotkey_recorder.h"
+#include "app/common/hotkey_recorder.h"
 
 #include <QGuiApplication>
 
@@ -7,7 +7,7 @@
 
 #include "platform/keyboard_keys.h"
 
-namespace app::features::hotkeys {
+namespace app::common {
 namespace {
 
 // The modifier each modifier key belongs to, by USB HID usage.
@@ -110,4 +110,4 @@ void HotkeyRecorder::keyReleased(int nativeScanCode, int key) {
   if (usageOf(nativeScanCode, key) == kCapsLock) capsLockHeld_ = false;
 }
 
-}  // namespace app::features::hotkeys
+}  // namespace app::common

@@ -1,6 +1,6 @@
 #pragma once
-// The shortcut dialog's recorder: every key press replaces the pending binding with the pressed
-// physical key and the modifiers held at that moment.
+// The shortcut recorder of the hotkey dialog and of the app mover's shortcut button: every key
+// press replaces the pending binding with the pressed physical key and the modifiers held then.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -13,7 +13,7 @@
 
 #include "app/services/hotkey_binding.h"
 
-namespace app::features::hotkeys {
+namespace app::common {
 
 using services::HotkeyModifier;
 using services::KeyBinding;
@@ -70,4 +70,4 @@ class HotkeyRecorder : public QObject {
   bool capsLockHeld_ = false;
 };
 
-}  // namespace app::features::hotkeys
+}  // namespace app::common

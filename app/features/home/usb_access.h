@@ -23,7 +23,7 @@ namespace app::services::native {
 class NativeBridgeService;
 }  // namespace app::services::native
 
-namespace app::features::splash {
+namespace app::features::home {
 
 using services::copy_to_system_clipboard;
 using services::ElevatedRun;
@@ -73,4 +73,4 @@ class UsbAccessNotice : public QObject {
   bool shown_ = false;
 };
 
-}  // namespace app::features::splash
+}  // namespace app::features::home

@@ -1,4 +1,4 @@
-#include "app/features/splash/usb_access.h"
+#include "app/features/home/usb_access.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "app/core/locator.h"
 #include "app/services/native/native_bridge_service.h"
 
-namespace app::features::splash {
+namespace app::features::home {
 
 std::optional<std::filesystem::path> usb_node_path(std::string_view device_id,
                                                    const std::filesystem::path& root) {
@@ -70,4 +70,4 @@ QCoro::Task<void> UsbAccessNotice::install() {
   if (self) self->recheck();
 }
 
-}  // namespace app::features::splash
+}  // namespace app::features::home

@@ -1,12 +1,12 @@
 // The shortcut recorder: which physical key a key event names, which modifiers a press records,
 // and a sequence of presses as the dialog sees them.
-#include "app/features/hotkeys/hotkey_recorder.h"
+#include "app/common/hotkey_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/keyboard_keys.h"
 
-namespace app::features::hotkeys {
+namespace app::common {
 namespace {
 
 using M = HotkeyModifier;
@@ -105,4 +105,4 @@ TEST(HotkeyRecorder, the_last_key_pressed_decides_and_a_held_caps_lock_counts) {
 }
 
 }  // namespace
-}  // namespace app::features::hotkeys
+}  // namespace app::common
