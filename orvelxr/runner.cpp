@@ -167,6 +167,11 @@ int run(int argc, char** argv) {
   // The WebXR browser's web views need their shared context before the application exists.
   app::features::webxr_browser::prepareChromiumEnvironment();
   QtWebEngineQuick::initialize();
+  // With two or more monitors Qt takes each one's whole area as its visible area; the window
+  // manager's work area keeps the window's title bar clear of the panels along the edges.
+  if (!qEnvironmentVariableIsSet("QT_RELY_ON_NET_WORKAREA_ATOM")) {
+    qputenv("QT_RELY_ON_NET_WORKAREA_ATOM", "1");
+  }
   QApplication application(argc, argv);
   // The tray keeps the program when the window is hidden; the frame ends it.
   application.setQuitOnLastWindowClosed(false);

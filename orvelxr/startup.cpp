@@ -8,6 +8,7 @@
 #include "app/core/log.h"
 #include "app/core/router.h"
 #include "app/core/window_manager.h"
+#include "app/core/window_placement.h"
 #include "app/services/analytics/analytics_service.h"
 #include "app/services/app_mover.h"
 #include "app/services/deep_link_service.h"
@@ -173,6 +174,8 @@ QCoro::Task<tl::expected<void, StartupError>> initialize(NativeCoreLib& native,
 
   if (!window.ready_to_show()) co_return failed("window", QStringLiteral("the window is missing"));
   window.set_title(QString::fromLatin1(kWindowTitle));
+  // Its frame, title bar included, starts inside the work area.
+  window.set_position(app::core::initialWindowPosition(app::core::current_screens()));
   window.show();
   co_return tl::expected<void, StartupError>{};
 }

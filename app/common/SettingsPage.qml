@@ -36,8 +36,11 @@ Page {
 
     background: Rectangle { color: "#1E1B2E" }
 
+    // Light text on the dark bar, whatever theme the page itself uses.
     header: ToolBar {
+        Material.theme: Material.Dark
         Material.background: "#2A2540"
+        Material.foreground: AppColors.violet50
         RowLayout {
             anchors.fill: parent
             spacing: 4

@@ -46,10 +46,12 @@ void WindowManager::set_title(const QString& title) {
   if (window_) window_->setTitle(title);
 }
 
-QSize WindowManager::size() const { return window_ ? window_->size() : QSize(); }
+// The frame's size and position: a window placed by its inner area would leave its title bar
+// above the screen under a window manager that keeps that area where it was asked for.
+QSize WindowManager::size() const { return window_ ? window_->frameGeometry().size() : QSize(); }
 
 void WindowManager::set_position(QPoint position) {
-  if (window_) window_->setPosition(position);
+  if (window_) window_->setFramePosition(position);
 }
 
 void WindowManager::restore() {

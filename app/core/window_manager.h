@@ -27,6 +27,7 @@ class WindowManager : public QObject {
   void hide();
   void focus();
   void set_title(const QString& title);
+  /// The window's outer size and top-left, its frame included.
   QSize size() const;
   void set_position(QPoint position);
   void restore();

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,8 +87,16 @@ QPoint calcWindowPositionType(const ScreenSnapshot& screens, QSize window) {
   }
   const QPoint origin = chosen->visible_position.value_or(QPoint(0, 0));
   const QSize area = chosen->visible_size.value_or(chosen->size);
-  return {static_cast<int>(std::lround(origin.x() + area.width() / 2.0 - window.width() / 2.0)),
-          static_cast<int>(std::lround(origin.y() + area.height() / 2.0 - window.height() / 2.0))};
+  // A window larger than the area starts at its top-left: its title bar stays reachable.
+  const auto centred = [](int start, int length, int size) {
+    return std::max(start, static_cast<int>(std::lround(start + length / 2.0 - size / 2.0)));
+  };
+  return {centred(origin.x(), area.width(), window.width()),
+          centred(origin.y(), area.height(), window.height())};
+}
+
+QPoint initialWindowPosition(const ScreenSnapshot& screens) {
+  return screens.primary.visible_position.value_or(QPoint(0, 0)) + QPoint(10, 10);
 }
 
 }  // namespace app::core

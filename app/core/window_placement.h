@@ -28,8 +28,13 @@ struct ScreenSnapshot {
 /// The screens of the desktop and the pointer, now.
 ScreenSnapshot current_screens();
 
-/// The window's top-left: centred on the visible area of the first display that contains the
-/// pointer; else, with two or more displays, the one whose centre is nearest; else the primary.
+/// The window's top-left (its frame's): centred on the visible area of the first display that
+/// contains the pointer; else, with two or more displays, the one whose centre is nearest; else
+/// the primary. Never left of or above the area, so that the title bar stays on the screen.
 QPoint calcWindowPositionType(const ScreenSnapshot& screens, QSize window);
+
+/// Where the window's frame starts at launch: 10 pixels in from the top-left of the primary
+/// display's visible area (below a panel along the top, right of one along the left).
+QPoint initialWindowPosition(const ScreenSnapshot& screens);
 
 }  // namespace app::core

@@ -16,18 +16,34 @@ using core::dialogs::UI;
 void show_manual_command(const LinuxRuleManager& rules,
                          std::function<void(const QString&)> copy_to_clipboard) {
   const QString command = rules.manual_rules_install_command();
-  UI::kDialog(
-      {.title = localized("splashInstallUdevTitle", "Install USB Udev Rules"),
-       .message = localized("splashInstallUdevContent",
-                            "Run this command in terminal as root:\n\n{command}", {command}),
-       .confirmAction = [copy = std::move(copy_to_clipboard),
-                         command](core::dialogs::DialogRoute& route) {
-         if (copy) copy(command);
-         route.close();
-       }});
+  UI::kDialog({.title = localized("splashInstallUdevTitle", "Install USB Udev Rules"),
+               .message = localized("splashInstallUdevContent",
+                                    "Run this command in terminal as root:\n\n{command}",
+                                    {unbroken_words(command)}),
+               .confirmAction = [copy = std::move(copy_to_clipboard),
+                                 command](core::dialogs::DialogRoute& route) {
+                 route.close();
+                 if (!copy) return;
+                 copy(command);
+                 UI::presentSuccess(
+                     localized("splashUdevCommandCopied", "Command copied to the clipboard"));
+               }});
 }
 
 }  // namespace
+
+QString unbroken_words(const QString& text) {
+  // A word joiner after each slash and hyphen: a line may then break only at spaces, never
+  // inside a path ("/ etc/udev") or an option.
+  constexpr QChar kWordJoiner(0x2060);
+  QString shown;
+  shown.reserve(text.size() * 2);
+  for (const QChar c : text) {
+    shown += c;
+    if (c == QLatin1Char('/') || c == QLatin1Char('-')) shown += kWordJoiner;
+  }
+  return shown;
+}
 
 void copy_to_system_clipboard(const QString& text) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);

@@ -16,6 +16,10 @@
 
 namespace app::services {
 
+/// `text` as shown on screen with no line break inside its words (paths, options); what is
+/// copied stays `text` itself.
+QString unbroken_words(const QString& text);
+
 /// Puts `text` on the system's clipboard (the manual command's copy button).
 void copy_to_system_clipboard(const QString& text);
 

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -210,6 +211,40 @@ inline Placed placed(Display* display, Window window) {
   Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
   return {x, y, attributes.width, attributes.height};
+}
+
+// The window manager's frame around `window` (the child of the root that holds it) on the root.
+inline Placed frame_of(Display* display, Window window) {
+  Window root = 0, parent = 0, top = window;
+  Window* children = nullptr;
+  unsigned count = 0;
+  while (XQueryTree(display, top, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    children = nullptr;
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  return placed(display, top);
+}
+
+// The desktop's work area (_NET_WORKAREA of the first desktop), or the whole root.
+inline Placed work_area(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  Placed area{0, 0, DisplayWidth(display, DefaultScreen(display)),
+              DisplayHeight(display, DefaultScreen(display))};
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data != nullptr && format == 32 && items >= 4) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    area = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+            static_cast<int>(values[3])};
+  }
+  if (data) XFree(data);
+  return area;
 }
 
 /// Saves what `window` shows (`width` x `height` from its corner) as screenshot `name`.

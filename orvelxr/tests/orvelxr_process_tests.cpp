@@ -258,6 +258,21 @@ TEST_F(OrvelxrProcessTest, the_tray_icon_sits_in_a_tray_host_and_brings_the_wind
   Window window = 0;
   ASSERT_TRUE(test_support::eventually(
       [&] { return (window = find_window(display, "OrvelXR")) != 0; }, 20s));
+  // The window's frame, title bar included, starts inside the work area, at start and whenever
+  // the tray fetches it.
+  const auto frame_inside = [&] {
+    return test_support::eventually(
+        [&] {
+          const Window shown = find_window(display, "OrvelXR");
+          if (shown == 0) return false;
+          const Placed frame = frame_of(display, shown);
+          const Placed area = work_area(display);
+          return frame.width > 0 && frame.x >= area.x && frame.y >= area.y;
+        },
+        10s);
+  };
+  EXPECT_TRUE(frame_inside()) << "at start: frame at " << frame_of(display, window).x << ","
+                              << frame_of(display, window).y;
   // The icon is the tray host's embedded client: a small window that speaks XEmbed (Qt marks
   // its main window so too).
   const Atom xembed = XInternAtom(display, "_XEMBED_INFO", False);
@@ -318,6 +333,7 @@ TEST_F(OrvelxrProcessTest, the_tray_icon_sits_in_a_tray_host_and_brings_the_wind
   // A click on the icon fetches the minimised window.
   EXPECT_EQ(run({"mousemove", "--sync", cx, cy, "click", "1"}), 0);
   EXPECT_TRUE(shown()) << "a click on the icon";
+  EXPECT_TRUE(frame_inside()) << "fetched by the icon";
 
   // So does the menu's "Show", the only item of the icon's menu.
   ASSERT_TRUE(minimised());

@@ -56,8 +56,9 @@ TEST(LocalisationTable, every_language_has_every_english_entry_in_order_with_its
   // disconnect tooltip (three) and the splash's open-source driver sentence; and the messages that
   // keep no failure silent: confirmations, failed saves, resets and downloads, the reasons a WebXR
   // session or a stream cannot start, the window manager's own keys, and the German screens' rows;
-  // the AR space's own back keys, and the game mode's key kinds and gamepad buttons (thirteen).
-  EXPECT_EQ(english.keys.size(), 652);
+  // the AR space's own back keys, and the game mode's key kinds and gamepad buttons (thirteen);
+  // and the confirmation that the USB rules command was copied.
+  EXPECT_EQ(english.keys.size(), 653);
   qsizetype parameterised = 0;
   for (const QString& key : english.keys)
     parameterised += english.entries[key].parameters.isEmpty() ? 0 : 1;

@@ -79,6 +79,30 @@ Item {
     Component { id: primaryButton; PrimaryButton { text: "Configure hotkeys" } }
     Component { id: filledButton; FilledButton { text: "Refresh" } }
 
+    // The app's own window, so that the screens below take its theme (the accent above all).
+    Component {
+        id: themedWindow
+        AppWindow { width: 900; height: 700; visible: true }
+    }
+    Component { id: licensePage; LicensePage {} }
+    Component {
+        id: openUrlDialog
+        OpenUrlDialog {
+            controller: QtObject {
+                property string url: ""
+                property string title: ""
+                property string errorText: ""
+                property int coverageIndex: 1
+                property int stereoIndex: 2
+                property bool saveUrl: false
+                property var bookmarkRows: []
+            }
+        }
+    }
+    Component { id: calibrationPanel; VrLobbySettingsPanel { width: 400; height: 600 } }
+    Component { id: statusBadge; StatusBadge { text: "Connected" } }
+    Component { id: lobbyBadge; LobbyBadge { label: "Calibrated" } }
+
     // WCAG's contrast ratio of two opaque colours.
     function contrast(a, b) {
         const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
@@ -138,6 +162,58 @@ Item {
             const button = createTemporaryObject(data.button, root)
             const ratio = root.contrast(button.contentItem.color, button.background.color)
             verify(ratio >= 4.5, "contrast " + ratio.toFixed(2) + " is below 4.5:1")
+        }
+
+        // Each case gives the text's item and the opaque surface it is drawn on.
+        function test_state_and_choice_texts_are_readable_data() {
+            return [
+                { tag: "licence page title", make: licensePage,
+                  pick: page => [findChild(page, "pageTitle").color, page.header.background.color] },
+                { tag: "licence page back arrow", make: licensePage,
+                  pick: page => {
+                      const back = findChild(page, "backButton")
+                      return [back.contentItem.color, page.header.background.color]
+                  } },
+                { tag: "selected format chip", make: openUrlDialog,
+                  pick: dialog => {
+                      const chip = findChild(dialog, "chip_VR180°")
+                      verify(chip.highlighted)
+                      return [chip.contentItem.color, chip.background.color]
+                  } },
+                { tag: "play button", make: openUrlDialog,
+                  pick: dialog => {
+                      const play = findChild(dialog, "playButton")
+                      return [play.contentItem.color, play.background.color]
+                  } },
+                { tag: "disabled calibration button", make: calibrationPanel,
+                  pick: panel => {
+                      const button = findChild(panel, "calibrationButton")
+                      verify(!button.enabled)
+                      return [button.contentItem.color, button.background.color]
+                  } },
+                { tag: "connected badge", make: statusBadge, props: { tone: "success" },
+                  pick: badge => [badge.textColor, badge.color] },
+                { tag: "waiting badge", make: statusBadge, props: { tone: "waiting" },
+                  pick: badge => [badge.textColor, badge.color] },
+                { tag: "info badge", make: statusBadge, props: { tone: "info" },
+                  pick: badge => [badge.textColor, badge.color] },
+                { tag: "calibrated lobby badge", make: lobbyBadge,
+                  props: { tint: VrLobbyPanelRules.okBadge },
+                  pick: badge => [badge.children[0].color, badge.color] },
+                { tag: "uncalibrated lobby badge", make: lobbyBadge,
+                  props: { tint: VrLobbyPanelRules.waitBadge },
+                  pick: badge => [badge.children[0].color, badge.color] },
+            ]
+        }
+        function test_state_and_choice_texts_are_readable(data) {
+            const window = createTemporaryObject(themedWindow, root)
+            const item = createTemporaryObject(data.make, window.contentItem, data.props || {})
+            waitForRendering(item)
+            const [text, surface] = data.pick(item)
+            verify(surface.a === 1, "the surface " + surface + " is not opaque")
+            const ratio = root.contrast(text, surface)
+            verify(ratio >= 4.5, text + " on " + surface + ": contrast " + ratio.toFixed(2)
+                   + " is below 4.5:1")
         }
 
         function test_a_number_field_drops_every_character_but_digits() {

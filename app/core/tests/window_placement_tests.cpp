@@ -42,12 +42,26 @@ TEST(WindowPlacement, the_window_is_centred_on_the_chosen_displays_visible_area)
        {100, 1500},
        {0, 1232}},
       {"outside the only display: the primary", {kPrimary}, {5000, 5000}, {320, 160}},
-      {"a display without position counts from the origin", {kNoPosition}, {10, 10}, {-240, -60}},
+      {"a display without position counts from the origin", {kNoPosition}, {10, 10}, {0, 0}},
   };
   for (const auto& c : cases) {
     const ScreenSnapshot screens{kPrimary, c.displays, c.cursor};
     EXPECT_EQ(calcWindowPositionType(screens, window), c.expected) << c.what;
   }
+}
+
+TEST(WindowPlacement, a_window_larger_than_the_visible_area_starts_at_its_top_left) {
+  // A panel along the top (a tray host) leaves 868 of the 900 rows.
+  const DisplayRecord panelled{"panelled", {1280, 900}, QPoint(0, 32), QSize(1280, 868)};
+  const ScreenSnapshot screens{panelled, {panelled}, {600, 400}};
+  EXPECT_EQ(calcWindowPositionType(screens, QSize(1282, 902)), QPoint(0, 32));
+  EXPECT_EQ(calcWindowPositionType(screens, QSize(1000, 902)), QPoint(140, 32));
+}
+
+TEST(WindowPlacement, the_launch_position_lies_inside_the_primary_displays_visible_area) {
+  const DisplayRecord panelled{"panelled", {1280, 900}, QPoint(0, 32), QSize(1280, 868)};
+  EXPECT_EQ(initialWindowPosition({panelled, {panelled}, {}}), QPoint(10, 42));
+  EXPECT_EQ(initialWindowPosition({kPrimary, {kPrimary, kRight}, {2500, 300}}), QPoint(10, 10));
 }
 
 TEST(WindowPlacement, equal_distances_take_the_first_display_of_the_list) {

@@ -30,7 +30,8 @@ class QtScreenInfo final : public ScreenInfo {
 class QtMainWindow final : public MainWindow {
  public:
   QSize size() override { return window() ? window()->size() : QSize(); }
-  QPoint position() override { return window() ? window()->position() : QPoint(); }
+  // The frame's top-left, as the window manager's position is set.
+  QPoint position() override { return window() ? window()->framePosition() : QPoint(); }
   void setSize(QSize size) override {
     if (window()) window()->resize(size);
   }

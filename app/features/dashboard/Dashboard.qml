@@ -43,23 +43,10 @@ Item {
                 elide: Text.ElideRight
             }
             // While a link waits for glasses the virtual device is not the connected one.
-            Rectangle {
-                readonly property bool awaiting: page.controller.awaitingGlasses
-                implicitWidth: badge.implicitWidth + 16
-                implicitHeight: badge.implicitHeight + 6
-                radius: height / 2
-                color: awaiting ? Qt.rgba(1, 0.92, 0.23, 0.2) : Qt.rgba(0.30, 0.69, 0.31, 0.25)
-                border.color: awaiting ? AppColors.warning : AppColors.success
-                Label {
-                    id: badge
-                    objectName: "connectionBadge"
-                    anchors.centerIn: parent
-                    text: parent.awaiting ? S.current.gameModeWaitingGlasses : "Connected"
-                    textFormat: Text.PlainText
-                    color: parent.awaiting ? "#FFF59D" : "#A5D6A7"
-                    font.pixelSize: 12
-                    font.bold: true
-                }
+            StatusBadge {
+                objectName: "connectionBadge"
+                tone: page.controller.awaitingGlasses ? "waiting" : "success"
+                text: page.controller.awaitingGlasses ? S.current.gameModeWaitingGlasses : "Connected"
             }
             Item { Layout.fillWidth: true }
         }

@@ -119,7 +119,8 @@ Item {
         }
     }
 
-    // The grids: the middle row and column in front, their neighbours cut by the edges.
+    // The grids: the middle row and column in front, a third row's or column's neighbours cut
+    // by the edges; two columns stand side by side, both whole.
     Repeater {
         model: preview.ultrawide ? 0 : preview.rows * preview.columns
         Tile {
@@ -127,7 +128,9 @@ Item {
             readonly property int column: index % preview.columns
             readonly property int frontRow: preview.rows === 3 ? 1 : 0
             readonly property int frontColumn: preview.columns === 3 ? 1 : 0
-            readonly property real cellW: preview.columns === 1 ? preview.width * 0.8 : preview.width * 0.62
+            readonly property real cellW: preview.columns === 1 ? preview.width * 0.8
+                                          : preview.columns === 2 ? (preview.width - 24) / 2
+                                          : preview.width * 0.62
             readonly property real cellH: preview.rows === 1 ? preview.height * 0.8 : preview.height * 0.42
             // A column of one: its middle (or top) one; three rows of two: the middle row; else
             // the middle (or left) column of every row.
@@ -140,9 +143,8 @@ Item {
             height: cellH
             z: front ? 2 : 1
             // Three across: the neighbours lie partly under the front one and peek out past it.
-            x: (preview.width - cellW) / 2
-               + (column - frontColumn) * (preview.columns === 3 ? cellW * 0.8 : cellW + 8)
-               - (preview.columns === 2 ? preview.width * 0.12 : 0)
+            x: preview.columns === 2 ? 8 + column * (cellW + 8)
+               : (preview.width - cellW) / 2 + (column - frontColumn) * cellW * 0.8
             y: (preview.height - cellH) / 2 + (row - frontRow) * (cellH + 6)
                - (preview.rows === 2 ? preview.height * 0.22 : 0)
         }

@@ -87,20 +87,13 @@ Item {
                     font.pixelSize: 20
                     font.bold: true
                 }
-                Rectangle {
+                StatusBadge {
                     objectName: "statusChip"
-                    radius: 14
                     implicitHeight: 28
-                    implicitWidth: chipLabel.implicitWidth + 24
-                    color: view.ready ? "#1E88E5" : "#FB8C00"
-                    Label {
-                        id: chipLabel
-                        anchors.centerIn: parent
-                        text: (view.ready ? "\u{1F5A5} " + S.current.commonConnected
-                                          : "\u{1F50D} " + S.current.commonConnecting)
-                        textFormat: Text.PlainText
-                        color: "white"
-                    }
+                    pixelSize: 14
+                    tone: view.ready ? "info" : "waiting"
+                    // Plain text: emoji would show as boxes where no emoji font is installed.
+                    text: view.ready ? S.current.commonConnected : S.current.commonConnecting
                 }
             }
 

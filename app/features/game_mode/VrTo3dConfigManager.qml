@@ -97,6 +97,7 @@ Item {
                     onClicked: view.save()
                 }
                 BarIconButton {
+                    objectName: "actionsButton"
                     glyph: "\u2630"
                     iconColor: "white"
                     tooltipText: S.current.commonActions
@@ -340,9 +341,13 @@ Item {
 
     Drawer {
         id: actions
+        objectName: "actionsDrawer"
         edge: Qt.RightEdge
         width: Math.min(360, view.width * 0.8)
         height: view.height
+        // Opaque, over a dark dim: the page's texts must not show through the entries.
+        background: Rectangle { color: AppColors.violet900 }
+        Overlay.modal: Rectangle { color: "#99000000" }
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 16
@@ -358,10 +363,37 @@ Item {
                     { title: S.current.gameModeOpenConfigFolder, desc: S.current.gameModeOpenConfigFolderDesc, act: "folder" },
                     { title: S.current.gameModeResetToDefaults, desc: S.current.gameModeResetToDefaultsDesc, act: "reset" }
                 ]
+                // Title and description wrap, so that longer languages keep their whole text.
                 ItemDelegate {
+                    id: entry
                     required property var modelData
+                    objectName: "actionEntry_" + modelData.act
                     Layout.fillWidth: true
-                    text: modelData.title + "\n" + modelData.desc + "   \u203A"
+                    text: modelData.title
+                    contentItem: RowLayout {
+                        spacing: 8
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                objectName: "actionTitle"
+                                Layout.fillWidth: true
+                                text: entry.modelData.title
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                            }
+                            Label {
+                                objectName: "actionDescription"
+                                Layout.fillWidth: true
+                                text: entry.modelData.desc
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 12
+                                opacity: 0.75
+                            }
+                        }
+                        Label { text: "\u203A"; font.pixelSize: 20 }
+                    }
                     onClicked: {
                         actions.close()
                         if (modelData.act === "save") view.save()

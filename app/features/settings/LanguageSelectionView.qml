@@ -43,10 +43,29 @@ Page {
     component ChoiceTile: ItemDelegate {
         id: tile
         property string subtitle: ""
+        property string badge: ""
         property bool checkedChoice: false
         width: ListView.view ? ListView.view.width : parent.width
         contentItem: RowLayout {
             spacing: 12
+            Rectangle {
+                objectName: "languageBadge"
+                visible: tile.badge !== ""
+                implicitWidth: 36
+                implicitHeight: 24
+                radius: 4
+                color: "transparent"
+                border.width: 1
+                border.color: badgeText.color
+                Label {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: tile.badge
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.bold: true
+                }
+            }
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
@@ -103,6 +122,7 @@ Page {
         delegate: ChoiceTile {
             objectName: "languageTile_" + modelData.code
             text: modelData.title
+            badge: modelData.badge
             subtitle: modelData.subtitle
             checkedChoice: modelData.checked
             onClicked: controller.select(modelData.code)

@@ -24,11 +24,13 @@ LanguageSelectionController::LanguageSelectionController(services::StorageServic
 QVariantList LanguageSelectionController::languages() const {
   QVariantList tiles;
   for (const LangVo& language : AppLocales::languages()) {
-    tiles.append(
-        QVariantMap{{"title", language.flagChar + QStringLiteral("  ") + language.nativeName},
-                    {"subtitle", language.englishName},
-                    {"code", language.code},
-                    {"checked", stored_ == language.code}});
+    // The language code stands in a chip where the flag emoji would go: without an emoji font
+    // (a plain Debian desktop) the regional-indicator pairs show as boxed letters.
+    tiles.append(QVariantMap{{"title", language.nativeName},
+                             {"badge", language.code.toUpper()},
+                             {"subtitle", language.englishName},
+                             {"code", language.code},
+                             {"checked", stored_ == language.code}});
   }
   return tiles;
 }

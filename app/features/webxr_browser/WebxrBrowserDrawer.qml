@@ -21,6 +21,9 @@ Drawer {
     edge: Qt.RightEdge
     width: 340
     Material.background: "#241f36"
+    // No dim: the dark theme's is a light veil, which would wash out the page and the notice
+    // bar below it ("Incognito mode enabled") to white on pale lavender.
+    dim: false
 
     readonly property var settings: browser.sessionSettings
 

@@ -22,6 +22,8 @@ Item {
         ultrawide: true
     }
 
+    Component { id: layoutPreview; DisplayPreview {} }
+
     TestCase {
         name: "DisplayPreview"
         when: windowShown
@@ -30,6 +32,32 @@ Item {
             compare(grid.implicitWidth, 150)
             compare(curved.implicitWidth, 210)
             compare(grid.implicitHeight, 100)
+        }
+
+        // Layouts of one or two columns show every monitor whole inside the box.
+        function test_every_monitor_of_a_narrow_layout_is_whole_data() {
+            return [
+                { tag: "1x1", rows: 1, columns: 1 },
+                { tag: "1x2", rows: 1, columns: 2 },
+                { tag: "2x1", rows: 2, columns: 1 },
+                { tag: "2x2", rows: 2, columns: 2 },
+            ]
+        }
+        function test_every_monitor_of_a_narrow_layout_is_whole(data) {
+            const preview = createTemporaryObject(layoutPreview, root,
+                                                  { rows: data.rows, columns: data.columns })
+            waitForRendering(preview)
+            let faces = 0
+            for (let i = 0; i < preview.children.length; ++i) {
+                const tile = preview.children[i]
+                if (tile.front === undefined) continue
+                ++faces
+                verify(tile.x >= 0 && tile.x + tile.width <= preview.width,
+                       "a monitor spans " + tile.x + " to " + (tile.x + tile.width))
+                verify(tile.y >= 0 && tile.y + tile.height <= preview.height,
+                       "a monitor spans rows " + tile.y + " to " + (tile.y + tile.height))
+            }
+            compare(faces, data.rows * data.columns)
         }
     }
 }

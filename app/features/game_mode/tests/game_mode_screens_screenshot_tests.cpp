@@ -295,5 +295,48 @@ TEST(GameModeScreens, the_configuration_editor_in_german_names_buttons_and_kinds
   EXPECT_TRUE(screen.save("game_mode_config_editor_de"));
 }
 
+TEST(GameModeScreens, the_actions_drawer_keeps_the_whole_german_texts) {
+  core::l10n::S::instance().preheat(QStringLiteral("de"));
+  auto english = qScopeGuard([] { core::l10n::S::instance().preheat(QStringLiteral("en")); });
+  test_support::TempFolder folder;
+  folder.write("cfg/default_config.json", "{}");
+  const QString config = QString::fromStdString((folder / "cfg").string());
+  Vrto3dJsonManager json([config] { return SteamVrDriverResult::withConfigPath(config); });
+  json.init();
+  ConfigEditorLinks links;
+  links.json = &json;
+  links.presentError = [](const QString&) {};
+  links.presentSuccess = [](const QString&) {};
+  links.chosenDisplay = [](const auto&) { return std::nullopt; };
+  VrTo3dConfigController editor(links);
+  DocumentWindow screen;
+  screen.context().setContextProperty("editor", &editor);
+  ASSERT_TRUE(screen.load(page("VrTo3dConfigManager { controller: editor }", 900, 700)));
+  auto* button = screen.find("actionsButton");
+  ASSERT_NE(button, nullptr);
+  QMetaObject::invokeMethod(button, "clicked");
+  QQuickItem* last = nullptr;
+  ASSERT_TRUE(DocumentWindow::until([&] {
+    last = screen.find("actionEntry_reset");
+    // Until the drawer has slid wholly into the window.
+    return last != nullptr && last->isVisible() && last->width() > 0 &&
+           last->mapToScene(QPointF(last->width(), 0)).x() <= 900 - 16;
+  }));
+  QQuickItem* drawer = last->parentItem();
+  for (const char* act : {"save", "reload", "folder", "reset"}) {
+    auto* entry = screen.find((std::string("actionEntry_") + act).c_str());
+    ASSERT_NE(entry, nullptr) << act;
+    for (const char* part : {"actionTitle", "actionDescription"}) {
+      auto* label = app::testing::find_item(entry, QString::fromLatin1(part));
+      ASSERT_NE(label, nullptr) << act << " " << part;
+      const double shown = label->property("contentWidth").toDouble();
+      EXPECT_LE(shown, label->width() + 0.5) << act << " " << part << " runs past its line";
+      const QPointF end = label->mapToItem(drawer, QPointF(label->width(), label->height()));
+      EXPECT_LE(end.x(), drawer->width() + 0.5) << act << " " << part << " ends outside";
+    }
+  }
+  EXPECT_TRUE(screen.save("game_mode_actions_drawer_de"));
+}
+
 }  // namespace
 }  // namespace app::features::game_mode

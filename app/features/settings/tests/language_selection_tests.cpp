@@ -58,8 +58,9 @@ TEST_F(LanguageScreen, the_check_mark_stands_on_the_stored_choice_only) {
   LanguageSelectionController german(storage);
   EXPECT_FALSE(german.system_checked());
   EXPECT_EQ(checked(german), QStringList({"de"}));
-  EXPECT_EQ(german.languages()[3].toMap()["title"].toString(),
-            QString::fromUtf8("\U0001F1E9\U0001F1EA  Deutsch"));
+  // No emoji: the code stands in a chip, readable without an emoji font.
+  EXPECT_EQ(german.languages()[3].toMap()["title"].toString(), "Deutsch");
+  EXPECT_EQ(german.languages()[3].toMap()["badge"].toString(), "DE");
   EXPECT_EQ(german.languages()[3].toMap()["subtitle"].toString(), "German");
   // A code another version left behind marks nothing.
   storage.setAppLocale(QString("pt"));
@@ -136,6 +137,9 @@ TEST_F(LanguageScreen, the_screen_shows_the_choices_and_follows_a_new_language) 
   EXPECT_FALSE(find_item(root, "languageTile_en")->property("checkedChoice").toBool());
   EXPECT_FALSE(find_item(root, "systemTile")->property("checkedChoice").toBool());
   EXPECT_EQ(find_item(root, "systemTile")->property("text").toString(), "System");
+  EXPECT_EQ(find_item(root, "languageTile_ru")->property("badge").toString(), "RU");
+  EXPECT_TRUE(find_item(find_item(root, "languageTile_ru"), "languageBadge")->isVisible());
+  EXPECT_FALSE(find_item(find_item(root, "systemTile"), "languageBadge")->isVisible());
   ASSERT_TRUE(window->grabWindow().save(screenshot_path("language_selection_en.png")));
 
   QMetaObject::invokeMethod(find_item(root, "languageTile_ja"), "clicked");

@@ -15,6 +15,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTextLayout>
 
 #include <QCoro/QCoroTask>
 
@@ -253,10 +254,29 @@ TEST_F(SplashTest, usb_rules_without_pkexec_open_the_manual_dialog_whose_confirm
   EXPECT_EQ(shown->title(), QStringLiteral("Install USB Udev Rules"));
   EXPECT_TRUE(shown->message().startsWith(
       QStringLiteral("Run this command in terminal as root:\n\nsudo cp '")));
+  // Wrapped narrow, the command's lines break only at its spaces, never inside a path.
+  QFont font;
+  font.setPixelSize(15);
+  for (const QString& paragraph : shown->message().split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(260);
+      const int end = line.textStart() + line.textLength();
+      if (end < paragraph.size()) {
+        EXPECT_TRUE(paragraph[end - 1].isSpace())
+            << "a break inside " << paragraph.left(end).toStdString() << " | "
+            << paragraph.mid(end).toStdString();
+      }
+    }
+    layout.endLayout();
+  }
   shown->trigger(1);
   EXPECT_TRUE(clipboard.startsWith(QStringLiteral("sudo cp '")));
   EXPECT_TRUE(clipboard.endsWith(QStringLiteral("sudo udevadm trigger\n")));
+  EXPECT_FALSE(clipboard.contains(QChar(0x2060)));  // the copy is the plain command
   EXPECT_TRUE(Presenters::shared().dialogs().isEmpty());
+  EXPECT_EQ(message(), QStringLiteral("Command copied to the clipboard"));
 }
 
 TEST_F(SplashTest, usb_rules_with_pkexec_report_success_or_fall_back_to_the_manual_dialog) {
@@ -272,6 +292,27 @@ TEST_F(SplashTest, usb_rules_with_pkexec_report_success_or_fall_back_to_the_manu
   EXPECT_EQ(installs, 2);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->title(), QStringLiteral("Install USB Udev Rules"));
+}
+
+TEST_F(SplashTest, the_manual_command_dialog_is_saved_as_a_screenshot) {
+  udev_needed = true;
+  QQmlApplicationEngine engine;
+  auto* window = app::testing::load_window(engine, R"(
+import QtQuick
+import OrvelXr
+AppWindow { width: 900; height: 600; visible: true }
+)");
+  ASSERT_NE(window, nullptr);
+  auto controller = checked();
+  QCoro::waitFor(controller->installUdevRules());
+  QQuickItem* shown = nullptr;
+  ASSERT_TRUE(events_until([&] {
+    shown = app::testing::find_item(window, QStringLiteral("dialogAction1"));
+    return shown != nullptr && shown->isVisible();
+  }));
+  events_until([] { return false; }, 300ms);
+  EXPECT_TRUE(window->grabWindow().save(app::testing::screenshot_folder() +
+                                        QStringLiteral("/usb_rules_manual_command.png")));
 }
 
 // ---- the screen ----

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import OrvelXr
 
 Pane {
     id: dialog
@@ -15,6 +16,9 @@ Pane {
     height: Math.min(680, parent ? parent.height : 680)
     padding: 20
     Material.theme: Material.Dark
+    // The selected chips and the main button are filled with the accent under white text: the
+    // window's pale accent would leave that text unreadable.
+    Material.accent: AppColors.violet600
     Material.elevation: 8
 
     readonly property var rows: controller ? controller.bookmarkRows : []

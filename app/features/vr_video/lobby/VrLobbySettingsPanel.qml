@@ -93,15 +93,17 @@ Flickable {
                         text: calibrationButton.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: calibrationButton.enabled ? "white" : Qt.rgba(1, 1, 1, 0.45)
+                        // Disabled: a grey that still reads on the disabled fill.
+                        color: calibrationButton.enabled ? "white" : "#C8C3D4"
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                     }
                     background: Rectangle {
                         implicitHeight: 40
                         radius: 11
-                        color: panel.calibrated ? "#b8743a" : VrLobbyPanelRules.accent
-                        opacity: calibrationButton.enabled ? (calibrationButton.down ? 0.8 : 1) : 0.35
+                        color: !calibrationButton.enabled ? "#3A3447"
+                               : panel.calibrated ? "#b8743a" : VrLobbyPanelRules.accent
+                        opacity: calibrationButton.down ? 0.8 : 1
                     }
                     onClicked: {
                         if (panel.calibrationAction === "stop") panel.stopCalibration()

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import OrvelXr
 
 Item {
     id: browser
@@ -12,6 +13,9 @@ Item {
 
     objectName: "remoteMediaBrowser"
     Material.theme: Material.Dark
+    // The selected chips and the main button are filled with the accent under white text: the
+    // window's pale accent would leave that text unreadable.
+    Material.accent: AppColors.violet600
 
     ColumnLayout {
         anchors.fill: parent

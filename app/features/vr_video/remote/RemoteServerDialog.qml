@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import OrvelXr
 
 Pane {
     id: dialog
@@ -20,6 +21,9 @@ Pane {
                      + topPadding + bottomPadding)
     padding: 20
     Material.theme: Material.Dark
+    // The selected chips and the main button are filled with the accent under white text: the
+    // window's pale accent would leave that text unreadable.
+    Material.accent: AppColors.violet600
     Material.elevation: 8
 
     readonly property bool busy: controller !== null && controller.connecting

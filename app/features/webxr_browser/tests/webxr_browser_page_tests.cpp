@@ -316,5 +316,32 @@ TEST_F(WebxrBrowserPage, the_screen_with_its_drawer_history_and_bindings_editor)
   EXPECT_TRUE(save("webxr_browser_bindings"));
 }
 
+TEST_F(WebxrBrowserPage, the_incognito_notice_reads_at_full_contrast_beside_the_open_drawer) {
+  if (!testing::onOwnDisplay()) return testing::runOnOwnDisplay();
+  browser->navigateToUrl(site->url("/xr.html"));
+  ASSERT_TRUE(until([&] { return browser->bridgeReady(); }));
+  click("settingsButton");
+  ASSERT_TRUE(until([&] {
+    QQuickItem* toggle = find("incognitoSwitch");
+    return toggle && toggle->isVisible();
+  }));
+  QStringList handled;
+  QObject::connect(browser.get(), &WebxrBrowserState::bridgeMessageHandled,
+                   [&](const QString& type) { handled << type; });
+  click("incognitoSwitch");
+  ASSERT_TRUE(until([&] {
+    QQuickItem* notice = find("messageBarNotice");
+    return notice && notice->isVisible();
+  }));
+  QQuickItem* notice = find("messageBarNotice");
+  const QImage shown = window->grabWindow();
+  shown.save(app::testing::screenshot_folder() + "/webxr_browser_incognito_notice.png");
+  const QPoint inside = notice->mapToScene(QPointF(8, notice->height() / 2)).toPoint();
+  EXPECT_EQ(shown.pixelColor(inside * shown.devicePixelRatio()).name(),
+            notice->property("color").value<QColor>().name());
+  // The page made again in the private profile has loaded before the screen ends.
+  EXPECT_TRUE(until([&] { return handled.contains("ready"); }));
+}
+
 }  // namespace
 }  // namespace app::features::webxr_browser
