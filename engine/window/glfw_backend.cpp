@@ -14,6 +14,7 @@
 #include "engine/input/keyboard.h"
 #include "engine/window/glfw_keys.h"
 #include "engine/window/x11_key_arrivals.h"
+#include "engine/window/x11_pointer.h"
 
 // From GLFW's native access, declared here so that Xlib's macros stay out of this file.
 extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
@@ -446,7 +447,13 @@ void GlfwWindowBackend::update_window(BackendWindowId id, const WindowSpec& spec
   if (changes & ChangeCursorIcon) glfwSetCursor(h, cursor_for(spec.cursor_icon));
   if ((changes & ChangeCursorPosition) && w.physical_cursor_position) {
     const glm::dvec2 p = *w.physical_cursor_position;
-    glfwSetCursorPos(h, p.x, p.y);
+    // GLFW ignores the warp while another program's window holds the keyboard (the pointer
+    // stands over it as the hot key brings it back), so the warp goes through X then.
+    if (glfwGetWindowAttrib(h, GLFW_FOCUSED)) {
+      glfwSetCursorPos(h, p.x, p.y);
+    } else {
+      warp_x11_pointer(glfwGetX11Window(h), p);
+    }
     // GLFW reports no move to where it warps the pointer: the app learns it here, as a place
     // and not as motion.
     if (entry->grab != CursorGrabMode::Locked) {

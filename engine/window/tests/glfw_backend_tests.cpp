@@ -162,6 +162,45 @@ TEST(GlfwBackend, a_key_held_across_a_focus_hand_over_is_released_when_it_goes_u
   XCloseDisplay(x);
 }
 
+// The Back-to-AR hot key puts the pointer into the window while another program's window holds
+// the keyboard (the pointer stood over it); GLFW alone would ignore that warp.
+TEST(GlfwBackend, the_pointer_is_put_into_a_window_that_does_not_hold_the_keyboard) {
+  auto xvfb = test_support::XvfbServer::start("1280x720x24");
+  ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  test_support::DisplayEnvironment display_environment(*xvfb);
+  auto made = GlfwWindowBackend::create();
+  ASSERT_TRUE(made) << made.error().text;
+  auto backend = *made;
+  WindowSpec spec;
+  spec.window.resolution = WindowResolution(320.0f, 240.0f);
+  const auto id = backend->create_window(spec);
+  ASSERT_TRUE(id) << id.error().text;
+  auto* handle = static_cast<GLFWwindow*>(backend->native_handle(*id));
+  ASSERT_NE(handle, nullptr);
+  ::Display* x = XOpenDisplay(xvfb->display().c_str());
+  ASSERT_NE(x, nullptr);
+  const ::Window ours = glfwGetX11Window(handle);
+  const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 600, 300, 200, 200, 0, 0, 0);
+  XMapWindow(x, other);
+  XSync(x, False);
+  XSetInputFocus(x, other, RevertToParent, CurrentTime);
+  XWarpPointer(x, None, other, 0, 0, 0, 0, 100, 100);
+  XSync(x, False);
+  for (int i = 0; i < 100 && glfwGetWindowAttrib(handle, GLFW_FOCUSED); ++i) {
+    backend->wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(glfwGetWindowAttrib(handle, GLFW_FOCUSED));
+
+  spec.window.physical_cursor_position = glm::dvec2(160, 120);
+  backend->update_window(*id, spec, ChangeCursorPosition);
+  ::Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x_in = -1, y_in = -1;
+  unsigned int mask = 0;
+  ASSERT_TRUE(XQueryPointer(x, ours, &root, &child, &root_x, &root_y, &x_in, &y_in, &mask));
+  EXPECT_EQ(glm::ivec2(x_in, y_in), glm::ivec2(160, 120));
+  XCloseDisplay(x);
+}
+
 TEST(GlfwBackend, without_a_display_the_app_runs_windowless) {
   test_support::ScopedEnv no_display("DISPLAY", std::nullopt);
   auto made = GlfwWindowBackend::create();
