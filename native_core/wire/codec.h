@@ -479,7 +479,7 @@ struct Wire<T> {
   template <std::size_t... I>
   static bool decode_at(WireReader& r, T& out, std::size_t internal, std::index_sequence<I...>) {
     bool ok = false;
-    ((internal == I ? (ok = decode_one<I>(r, out), true) : false) || ...);
+    (void)((internal == I ? (ok = decode_one<I>(r, out), true) : false) || ...);
     return ok;
   }
 };

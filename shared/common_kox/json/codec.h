@@ -366,7 +366,7 @@ template <class C, class... F, std::size_t... I>
 bool read_field_at(Reader& r, C& out, const std::tuple<F...>& fields, std::size_t index,
                    std::index_sequence<I...>) {
   bool ok = false;
-  ((index == I ? (ok = read_field(r, out, std::get<I>(fields)), true) : false) || ...);
+  (void)((index == I ? (ok = read_field(r, out, std::get<I>(fields)), true) : false) || ...);
   return ok;
 }
 
@@ -374,8 +374,9 @@ template <class... F>
 std::size_t field_index(const std::tuple<F...>& fields, std::string_view key) {
   std::size_t found = sizeof...(F);
   std::size_t i = 0;
-  std::apply([&](const auto&... f) { ((f.name == key ? (found = i, true) : (++i, false)) || ...); },
-             fields);
+  std::apply(
+      [&](const auto&... f) { (void)((f.name == key ? (found = i, true) : (++i, false)) || ...); },
+      fields);
   return found;
 }
 
@@ -633,7 +634,7 @@ struct Codec<T> {
   static bool read_at(Reader& r, T& out, std::size_t index, bool object,
                       std::index_sequence<I...>) {
     bool ok = false;
-    ((index == I ? (ok = read_one<I>(r, out, object), true) : false) || ...);
+    (void)((index == I ? (ok = read_one<I>(r, out, object), true) : false) || ...);
     return ok;
   }
 };
