@@ -83,7 +83,7 @@ void spawn_popup(World& world, const QueuedPopup& p) {
     node.position_type = ui::PositionType::Absolute;
     node.left = ui::Val::px(50);
     node.bottom = ui::Val::px(50);
-    commands.spawn(node, ui::Text{p.message, 18.0f, Color::white()}, timer);
+    commands.spawn(node, ui::Text{p.message, 18.0f, Color::white()}, timer, ui::AboveGui{});
     return;
   }
   const CardLook look = card_look(p.kind);
@@ -93,7 +93,9 @@ void spawn_popup(World& world, const QueuedPopup& p) {
   overlay.height = ui::Val::percent(100);
   overlay.justify_content = ui::JustifyContent::Center;
   overlay.align_items = ui::AlignItems::Center;
-  const Entity root = commands.spawn(overlay, timer).id();
+  // Over the GUI's windows and backdrops, so a message about the open dialog is not hidden under it.
+  // Only the card's box takes the pointer; the full-window layout node draws nothing.
+  const Entity root = commands.spawn(overlay, timer, ui::AboveGui{}).id();
   ui::Node card;
   card.padding = ui::UiRect::axes(ui::Val::px(36), ui::Val::px(18));
   card.border = ui::UiRect::all(ui::Val::px(2));

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/ecs/hierarchy.h"
+#include "engine/gui/gui.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_plugin.h"
@@ -262,6 +264,55 @@ TEST(PopupPlacement, a_drawn_bottom_popup_shows_its_text_in_the_bottom_left_corn
   EXPECT_LT(max_y, kHeight - 50u);
   EXPECT_GT(max_y, kHeight - 60u);
   EXPECT_GT(min_y, kHeight / 2);
+}
+
+// A message about the open dialog shows over it: the card is drawn above the GUI's windows, which
+// take no click on it.
+TEST(PopupPlacement, a_card_shows_over_the_gui_windows_and_takes_their_clicks) {
+  if (!xr_stage::testing::RenderTestApp::available()) ORVELXR_FACILITY_SKIP() << "no Vulkan device";
+  constexpr std::uint32_t kWidth = 640, kHeight = 360;
+  xr_stage::testing::RenderTestApp render{xr_stage::testing::RenderTestApp::kRealTime};
+  ASSERT_TRUE(render.ready());
+  render.app.add_plugins(engine::gui::GuiPlugin{}, ui::UiPlugin{}, PopupPlugin{});
+  render.world().spawn(render.camera_into(kWidth, kHeight), engine::gui::GuiCamera{},
+                       engine::transform::Transform{}, engine::transform::GlobalTransform{});
+  render.world().resource_mut<engine::gui::GuiInput>().from_engine = false;
+  int clicks = 0;
+  // A green window over the whole target that counts the clicks it takes.
+  render.app.add_systems(engine::gui::GuiPass, [&clicks](engine::ecs::World&) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 1.0f, 0.0f, 1.0f));
+    ImGui::Begin("Dialog", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+    ImGui::InvisibleButton("whole", ImVec2(kWidth - 20.0f, kHeight - 20.0f));
+    if (ImGui::IsItemClicked()) ++clicks;
+    ImGui::End();
+    ImGui::PopStyleColor();
+  });
+
+  ::test_support::capture_stdout();
+  render.world().trigger(data::ShowPopupTrigger{"Invalid width", PopupKind::Error});
+  const auto px = render.draw("popup_card_over_gui.png");
+  (void)::test_support::captured_stdout();
+  ASSERT_TRUE(px);
+  // The card's dark red where the window's green lies below it; the window around it.
+  const auto centre = px->pixel(kWidth / 2 - 60, kHeight / 2);
+  EXPECT_GT(centre[0], centre[1]) << int(centre[0]) << "," << int(centre[1]);
+  EXPECT_LT(centre[1], 60);
+  EXPECT_GT(px->pixel(20, 20)[1], 200);
+
+  const auto click = [&](glm::vec2 at) {
+    for (const bool down : {false, true, false}) {
+      auto& in = render.world().resource_mut<engine::gui::GuiInput>();
+      in.mouse_position = at;
+      in.mouse_down[0] = down;
+      render.app.update();
+    }
+  };
+  click({kWidth / 2.0f, kHeight / 2.0f});
+  EXPECT_EQ(clicks, 0) << "a click on the card reached the window below";
+  click({30.0f, 30.0f});
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
