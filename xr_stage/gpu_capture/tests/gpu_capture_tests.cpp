@@ -468,9 +468,6 @@ TEST_F(GpuCaptureRenderTest, the_sources_pixels_show_at_the_panels_place_with_ro
   EXPECT_EQ(shown_at({1, 0, 0}), kGreen);
 }
 
-// Under the loop that draws on demand, with nothing else moving (a still head): every change of
-// the source reaches the panel, also while the renderer still holds the slots of the frames
-// before it, and a frame that shows nothing new still hands those slots back.
 // Frames whose fourth byte is padding (here 0) show opaque; frames with alpha of their own after
 // them reach the panel as before, through a texture of their own.
 TEST_F(GpuCaptureRenderTest, padding_shows_opaque_and_frames_with_alpha_after_it_show_theirs) {
@@ -483,6 +480,9 @@ TEST_F(GpuCaptureRenderTest, padding_shows_opaque_and_frames_with_alpha_after_it
   EXPECT_EQ(shown_at({1, 0, 0}), kWhite);
 }
 
+// Under the loop that draws on demand, with nothing else moving (a still head): every change of
+// the source reaches the panel, also while the renderer still holds the slots of the frames
+// before it, and a frame that shows nothing new still hands those slots back.
 TEST_F(GpuCaptureRenderTest, each_change_reaches_the_panel_when_only_its_capture_wakes_the_loop) {
   engine::window::FramePacingPlugin pacing;
   pacing.longest_idle = std::chrono::hours(1);  // no idle frame to make up for a missed wake
