@@ -27,7 +27,8 @@ namespace {
 
 using namespace xr_stage::gpu_capture::platform;
 
-// CPU time of the source's own grab, per frame, over `frames` frames; 0 when it fails.
+// CPU time of the source's own grab, per frame, over `frames` frames; 0 when it fails. Opened as
+// any consumer opens it: a picture without alpha comes with its padding made opaque.
 double bare_grab_cpu_ms(platform::ScreenCapture& capture, const platform::CaptureSource& source,
                         std::int64_t frames) {
   auto session = capture.open(source);

@@ -144,6 +144,7 @@ tl::expected<ExternalTextureId, RenderError> Renderer::import_external_image(
   view.image = t.image.image;
   view.viewType = VK_IMAGE_VIEW_TYPE_2D;
   view.format = desc.format;
+  if (desc.alpha_is_padding) view.components.a = VK_COMPONENT_SWIZZLE_ONE;
   view.subresourceRange = kColour;
   if (VkResult r = vkCreateImageView(d, &view, nullptr, &t.image.view); r != VK_SUCCESS) {
     t.image.destroy(d);

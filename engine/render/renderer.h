@@ -43,6 +43,8 @@ struct ExternalImage {
   VkExtent2D extent{0, 0};
   VkFormat format = VK_FORMAT_B8G8R8A8_UNORM;
   VkImageUsageFlags usage = 0;  // exactly as the exporter made the image
+  /// The fourth channel is padding, not alpha: sampled as 1 (read back as stored).
+  bool alpha_is_padding = false;
 };
 
 /// A texture imported with Renderer::import_external_image.

@@ -106,7 +106,8 @@ class MonitorSession final : public CaptureSession {
   MonitorSession(std::unique_ptr<Session> session, const CaptureSource& source)
       : session_(std::move(session)),
         reader_(*session_, DefaultVisual(session_->display(), DefaultScreen(session_->display())),
-                DefaultDepth(session_->display(), DefaultScreen(session_->display()))),
+                DefaultDepth(session_->display(), DefaultScreen(session_->display())),
+                source.opaque_padding),
         source_(source),
         watch_(*session_, session_->root(), source.with_cursor) {
     ::Display* d = session_->display();
@@ -245,7 +246,7 @@ class WindowSession final : public CaptureSession {
   WindowSession(std::unique_ptr<Session> session, const CaptureSource& source, ::Window window,
                 const XWindowAttributes& attributes)
       : session_(std::move(session)),
-        reader_(*session_, attributes.visual, attributes.depth),
+        reader_(*session_, attributes.visual, attributes.depth, source.opaque_padding),
         source_(source),
         window_(window),
         width_(static_cast<unsigned>(attributes.width)),

@@ -45,10 +45,11 @@ std::uint8_t blend(std::uint32_t src, std::uint32_t dst, std::uint32_t src_alpha
 
 }  // namespace
 
-ImageReader::ImageReader(Session& session, ::Visual* visual, int depth)
+ImageReader::ImageReader(Session& session, ::Visual* visual, int depth, bool opaque_padding)
     : session_(session),
       visual_(visual),
       depth_(depth),
+      opaque_padding_(opaque_padding),
       shm_available_(XShmQueryExtension(session.display()) != 0) {}
 
 ImageReader::~ImageReader() { drop_shared_image(); }
@@ -140,6 +141,7 @@ Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width
   ::Display* d = session_.display();
   const bool has_alpha = depth_ == 32;
   data_ = nullptr;
+  bool padded = false;
   if (shm_available_) {
     const bool fits = image_ != nullptr && static_cast<unsigned>(image_->width) == width &&
                       static_cast<unsigned>(image_->height) == height;
@@ -156,8 +158,9 @@ Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width
     const auto stride = static_cast<unsigned>(image_->bytes_per_line);
     for (const auto& r : rows) {
       if (!read_rows(drawable, x, y, r)) return tl::unexpected(refused());
-      if (!has_alpha) make_opaque(data, stride, width, r.first, r.second);
+      if (!has_alpha && opaque_padding_) make_opaque(data, stride, width, r.first, r.second);
     }
+    padded = !has_alpha && !opaque_padding_;
     current_ = true;
     drawable_ = drawable;
     x_ = x;
@@ -188,6 +191,7 @@ Result<void> ImageReader::read(::Drawable drawable, int x, int y, unsigned width
   frame.width = width;
   frame.height = height;
   frame.stride = stride_;
+  frame.padded = padded;
   frame.pixels.clear();
   frame.lent = {data_, std::size_t{stride_} * height};
   frame.lent_mapped = frame.lent.size();

@@ -22,7 +22,9 @@ namespace platform::x11 {
 /// One reader per connection and visual; used by one thread.
 class ImageReader {
  public:
-  ImageReader(Session& session, ::Visual* visual, int depth);
+  /// Without `opaque_padding`, a visual without alpha leaves its padding byte as the server wrote
+  /// it into the shared image, and the frames say so (`padded`).
+  ImageReader(Session& session, ::Visual* visual, int depth, bool opaque_padding);
   ~ImageReader();
   ImageReader(const ImageReader&) = delete;
   ImageReader& operator=(const ImageReader&) = delete;
@@ -52,6 +54,7 @@ class ImageReader {
   Session& session_;
   ::Visual* visual_;
   int depth_;
+  bool opaque_padding_;
   bool shm_available_ = false;
   ::XImage* image_ = nullptr;  // the shared image, sized to the last rectangle
   XShmSegmentInfo segment_{};

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,8 +79,9 @@ class X11CaptureTest : public testing::X11DisplayTest {
     return monitors && !monitors->empty() ? monitors->front().id : 0;
   }
 
-  std::unique_ptr<CaptureSession> open(Kind kind, std::uint64_t id, bool with_cursor = false) {
-    auto session = capture_->open({kind, id, with_cursor});
+  std::unique_ptr<CaptureSession> open(Kind kind, std::uint64_t id, bool with_cursor = false,
+                                       bool opaque_padding = true) {
+    auto session = capture_->open({kind, id, with_cursor, opaque_padding});
     EXPECT_TRUE(session) << (session ? "" : session.error().text);
     return session ? std::move(*session) : nullptr;
   }
@@ -255,15 +257,37 @@ TEST_F(X11CaptureTest, a_window_with_alpha_keeps_it) {
                     CWColormap | CWBackPixel | CWBorderPixel, &attributes);
   XMapWindow(display_, window);
   XSync(display_, False);
-  auto session = open(Kind::Window, window);
-  ASSERT_TRUE(session);
-  XClearWindow(display_, window);
-  XSync(display_, False);
-  CaptureFrame frame;
-  ASSERT_TRUE(session->grab(frame, 1s));
-  EXPECT_EQ(pixel_at(frame, 29, 19), (Bgra{0x00, 0x00, 0x80, 0x80}));
+  // Its alpha is no padding, whether the consumer reads padding as opaque or not.
+  for (const bool opaque_padding : {true, false}) {
+    auto session = open(Kind::Window, window, false, opaque_padding);
+    ASSERT_TRUE(session);
+    XClearWindow(display_, window);
+    XSync(display_, False);
+    CaptureFrame frame;
+    ASSERT_TRUE(session->grab(frame, 1s));
+    EXPECT_EQ(pixel_at(frame, 29, 19), (Bgra{0x00, 0x00, 0x80, 0x80}));
+    EXPECT_FALSE(frame.padded);
+  }
   XDestroyWindow(display_, window);
   XFreeColormap(display_, attributes.colormap);
+}
+
+// A consumer that reads padding as opaque gets the padding of a picture without alpha left as the
+// server wrote it, and told so; the colours are the same either way.
+TEST_F(X11CaptureTest, padding_is_made_opaque_unless_the_consumer_reads_it_so) {
+  make_window(100, 50, 200, 100, kRed);
+  for (const bool opaque_padding : {true, false}) {
+    auto session = open(Kind::Monitor, monitor_id(), false, opaque_padding);
+    ASSERT_TRUE(session);
+    CaptureFrame frame;
+    ASSERT_TRUE(session->grab(frame, 1s));
+    EXPECT_EQ(frame.padded, !opaque_padding);
+    for (const auto& [x, y, colour] : {std::tuple{150u, 100u, kRed}, std::tuple{0u, 0u, kDesk}}) {
+      Bgra p = pixel_at(frame, x, y);
+      if (frame.padded) p[3] = 0xFF;
+      EXPECT_EQ(p, bgra(colour)) << x << "," << y << " opaque_padding " << opaque_padding;
+    }
+  }
 }
 
 TEST_F(X11CaptureTest, a_hidden_window_times_out_until_shown_again) {

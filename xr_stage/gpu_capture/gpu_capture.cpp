@@ -88,6 +88,7 @@ std::optional<ImportedCapture> texture_from_shared_memory(const CaptureFrame& fr
       image.extent = {texture.width, texture.height};
       image.format = GpuCaptureBridge::format;
       image.usage = SharedCaptureTexture::usage;
+      image.alpha_is_padding = texture.padded;
       auto id = renderer.import_external_image(image);
       close(*fd);  // the import made its own duplicate
       if (id) {

@@ -23,6 +23,9 @@ struct CaptureSource {
   Kind kind = Kind::Monitor;
   std::uint64_t id = 0;
   bool with_cursor = true;
+  /// A source without alpha gets the padding byte of its pixels set opaque. A consumer that reads
+  /// that byte as opaque anyway turns this off and saves a pass over every changed pixel.
+  bool opaque_padding = true;
   bool operator==(const CaptureSource&) const = default;
 };
 
@@ -47,6 +50,9 @@ struct CaptureFrame {
   /// Bytes mapped from the lent image's start on while it is lent (whole pages of a shared
   /// segment, say); at least its size. A device may import that much of it in place.
   std::size_t lent_mapped = 0;
+  /// The fourth byte of each pixel is padding, left as the source had it (a source without alpha
+  /// opened without `opaque_padding`): it reads as opaque.
+  bool padded = false;
   std::uint64_t sequence = 0;  // grows by one with every image the source produced
   /// Where this image differs from the one grabbed before it; empty: anywhere.
   std::vector<CaptureArea> changed;

@@ -381,8 +381,8 @@ std::optional<engine::render::GpuBuffer> CaptureDevice::import_image(
 }
 
 SharedCaptureTexture::SharedCaptureTexture(std::shared_ptr<CaptureDevice> device, std::uint32_t w,
-                                           std::uint32_t h)
-    : width(w), height(h), device_(std::move(device)) {}
+                                           std::uint32_t h, bool padded)
+    : width(w), height(h), padded(padded), device_(std::move(device)) {}
 
 SharedCaptureTexture::~SharedCaptureTexture() {
   if (device_) device_->free_slots(*this);
@@ -562,12 +562,13 @@ std::optional<::platform::CaptureArea> changed_bounds(const ::platform::CaptureF
 // One grabbed frame: into the texture of its size, where each slot learns what it lacks.
 ::platform::Result<Step> on_capture_frame(WorkerState& s, const ::platform::CaptureFrame& f) {
   if (f.width == 0 || f.height == 0) return Step::Continue;
-  if (!s.texture || s.texture->width != f.width || s.texture->height != f.height) {
-    auto texture = std::make_shared<SharedCaptureTexture>(s.device, f.width, f.height);
+  const bool resized = s.texture && (s.texture->width != f.width || s.texture->height != f.height);
+  if (!s.texture || resized || s.texture->padded != f.padded) {
+    auto texture = std::make_shared<SharedCaptureTexture>(s.device, f.width, f.height, f.padded);
     if (auto ok = s.device->make_slots(*texture); !ok) return tl::unexpected(ok.error());
-    if (s.texture) {
+    if (resized) {
       log()->info("GPU capture stream resized to {}×{}", f.width, f.height);
-    } else {
+    } else if (!s.texture) {
       log()->info("GPU capture stream active ({}×{})", f.width, f.height);
     }
     s.texture = std::move(texture);  // frames in flight keep the old one alive
@@ -611,6 +612,8 @@ void pause_until(std::stop_token stop, std::chrono::steady_clock::time_point unt
   if (!s.request.target) return fail(ErrorKind::NotFound, "the capture target was not found");
   ::platform::CaptureSource source = *s.request.target;
   source.with_cursor = s.request.show_cursor;
+  // The renderer samples a padding byte as opaque: no pass of the source's to set it.
+  source.opaque_padding = false;
   auto session = s.capture->open(source);
   if (!session) {
     if (session.error().kind == ::platform::ErrorKind::NotFound) {

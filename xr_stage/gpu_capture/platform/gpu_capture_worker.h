@@ -83,13 +83,15 @@ class SharedCaptureTexture {
                                              VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
 
   SharedCaptureTexture(std::shared_ptr<CaptureDevice> device, std::uint32_t width,
-                       std::uint32_t height);
+                       std::uint32_t height, bool padded = false);
   ~SharedCaptureTexture();
   SharedCaptureTexture(const SharedCaptureTexture&) = delete;
   SharedCaptureTexture& operator=(const SharedCaptureTexture&) = delete;
 
   const std::uint32_t width;
   const std::uint32_t height;
+  /// The pixels' fourth byte is padding, not alpha: the renderer samples it as opaque.
+  const bool padded;
   /// Set by the first successful import into the renderer.
   std::atomic<bool> imported{false};
 

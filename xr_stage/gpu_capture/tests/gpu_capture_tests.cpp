@@ -67,16 +67,17 @@ using Bgra = std::array<std::uint8_t, 4>;
 constexpr std::uint64_t kGoneId = 404;
 
 // A source of our own: frames of the size set last, the left half one colour and the right half
-// another, so a test sees where the pixels land.
+// another, so a test sees where the pixels land; `padded` frames have no alpha, only padding.
 class TestCapture : public ::platform::ScreenCapture {
  public:
-  void set(std::uint32_t w, std::uint32_t h, Bgra left, Bgra right) {
+  void set(std::uint32_t w, std::uint32_t h, Bgra left, Bgra right, bool padded = false) {
     {
       std::lock_guard lock(mutex_);
       width_ = w;
       height_ = h;
       left_ = left;
       right_ = right;
+      padded_ = padded;
       ++version_;
     }
     changed_.notify_all();
@@ -118,6 +119,7 @@ class TestCapture : public ::platform::ScreenCapture {
       frame.width = owner_.width_;
       frame.height = owner_.height_;
       frame.stride = frame.width * 4;
+      frame.padded = owner_.padded_;
       frame.pixels.resize(std::size_t{frame.stride} * frame.height);
       for (std::uint32_t y = 0; y < frame.height; ++y) {
         for (std::uint32_t x = 0; x < frame.width; ++x) {
@@ -138,6 +140,7 @@ class TestCapture : public ::platform::ScreenCapture {
   std::condition_variable changed_;
   std::uint64_t version_ = 0, grabbed_ = 0;
   bool only_changes_ = false;
+  bool padded_ = false;
   std::uint32_t width_ = 64, height_ = 32;
   Bgra left_{0, 0, 255, 255}, right_{255, 0, 0, 255};
   std::atomic<int> open_sessions_{0};
@@ -463,6 +466,18 @@ TEST_F(GpuCaptureRenderTest, the_sources_pixels_show_at_the_panels_place_with_ro
   source->set(64, 32, {255, 255, 255, 255}, {0, 255, 0, 255});
   EXPECT_TRUE(shows({-1, 0, 0}, kWhite));
   EXPECT_EQ(shown_at({1, 0, 0}), kGreen);
+}
+
+// Frames whose fourth byte is padding (here 0) show opaque; frames with alpha of their own after
+// them reach the panel as before, through a texture of their own.
+TEST_F(GpuCaptureRenderTest, padding_shows_opaque_and_frames_with_alpha_after_it_show_theirs) {
+  source->set(64, 32, {0, 0, 255, 0}, {255, 0, 0, 0}, true);
+  open_panel(0.0f);
+  EXPECT_TRUE(shows({-1, 0, 0}, kRed));
+  EXPECT_EQ(shown_at({1, 0, 0}), kBlue);
+  source->set(64, 32, {0, 255, 0, 255}, {255, 255, 255, 255});
+  EXPECT_TRUE(shows({-1, 0, 0}, kGreen));
+  EXPECT_EQ(shown_at({1, 0, 0}), kWhite);
 }
 
 // Under the loop that draws on demand, with nothing else moving (a still head): every change of
