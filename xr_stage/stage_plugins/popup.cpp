@@ -93,8 +93,8 @@ void spawn_popup(World& world, const QueuedPopup& p) {
   overlay.height = ui::Val::percent(100);
   overlay.justify_content = ui::JustifyContent::Center;
   overlay.align_items = ui::AlignItems::Center;
-  // Over the GUI's windows and backdrops, so a message about the open dialog is not hidden under it.
-  // Only the card's box takes the pointer; the full-window layout node draws nothing.
+  // Over the GUI's windows and backdrops, so a message about the open dialog is not hidden under
+  // it. Only the card's box takes the pointer; the full-window layout node draws nothing.
   const Entity root = commands.spawn(overlay, timer, ui::AboveGui{}).id();
   ui::Node card;
   card.padding = ui::UiRect::axes(ui::Val::px(36), ui::Val::px(18));
