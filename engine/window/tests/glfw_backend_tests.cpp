@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,29 +101,57 @@ TEST(GlfwBackend, window_on_a_chosen_monitor_goes_borderless_full_screen) {
   EXPECT_TRUE(app.should_exit().has_value()) << "the primary window closed";
 }
 
+// A 320 × 240 window of the backend on an Xvfb of its own, beside a plain window of another
+// program's, with a connection of the test's own to that X server.
+class GlfwBackendBesideAnotherWindow : public ::testing::Test {
+  // First, so the server outlives the backend's window and the test's connection.
+  std::unique_ptr<test_support::XvfbServer> xvfb_;
+  std::optional<test_support::DisplayEnvironment> display_environment_;
+
+ protected:
+  void SetUp() override {
+    xvfb_ = test_support::XvfbServer::start("1280x720x24");
+    ASSERT_TRUE(xvfb_) << "Xvfb did not start";
+    display_environment_.emplace(*xvfb_);
+    auto made = GlfwWindowBackend::create();
+    ASSERT_TRUE(made) << made.error().text;
+    backend = *made;
+    spec.window.resolution = WindowResolution(320.0f, 240.0f);
+    auto made_id = backend->create_window(spec);
+    ASSERT_TRUE(made_id) << made_id.error().text;
+    id = *made_id;
+    handle = static_cast<GLFWwindow*>(backend->native_handle(id));
+    ASSERT_NE(handle, nullptr);
+    x = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(x, nullptr);
+    ours = glfwGetX11Window(handle);
+  }
+  void TearDown() override {
+    if (x) XCloseDisplay(x);
+  }
+  // The other program's window, mapped.
+  ::Window open_other(int left, int top, unsigned width, unsigned height) {
+    const ::Window other =
+        XCreateSimpleWindow(x, DefaultRootWindow(x), left, top, width, height, 0, 0, 0);
+    XMapWindow(x, other);
+    XSync(x, False);
+    return other;
+  }
+
+  std::shared_ptr<GlfwWindowBackend> backend;
+  WindowSpec spec;
+  BackendWindowId id = 0;
+  GLFWwindow* handle = nullptr;
+  ::Display* x = nullptr;
+  ::Window ours = 0;
+};
+
 // The keyboard focus leaves for a moment while a modifier is held (as when a key is handed to
 // another program): GLFW lets the modifier go as the focus leaves and drops its own release
 // later. That release is reported all the same, after the keys typed before it.
-TEST(GlfwBackend, a_key_held_across_a_focus_hand_over_is_released_when_it_goes_up) {
-  auto xvfb = test_support::XvfbServer::start("1280x720x24");
-  ASSERT_TRUE(xvfb) << "Xvfb did not start";
-  test_support::DisplayEnvironment display_environment(*xvfb);
-  auto made = GlfwWindowBackend::create();
-  ASSERT_TRUE(made) << made.error().text;
-  auto backend = *made;
-  WindowSpec spec;
-  spec.window.resolution = WindowResolution(320.0f, 240.0f);
-  const auto id = backend->create_window(spec);
-  ASSERT_TRUE(id) << id.error().text;
-  auto* handle = static_cast<GLFWwindow*>(backend->native_handle(*id));
-  ASSERT_NE(handle, nullptr);
-  ::Display* x = XOpenDisplay(xvfb->display().c_str());
-  ASSERT_NE(x, nullptr);
-  const ::Window ours = glfwGetX11Window(handle);
-  const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 400, 0, 100, 100, 0, 0, 0);
-  XMapWindow(x, other);
-  XSync(x, False);
-
+TEST_F(GlfwBackendBesideAnotherWindow,
+       a_key_held_across_a_focus_hand_over_is_released_when_it_goes_up) {
+  const ::Window other = open_other(400, 0, 100, 100);
   std::vector<backend_event::Key> keys;
   const auto until = [&](auto done) {
     for (int i = 0; i < 500; ++i) {
@@ -159,30 +188,13 @@ TEST(GlfwBackend, a_key_held_across_a_focus_hand_over_is_released_when_it_goes_u
     return k.native_code == kShift && !k.pressed && !k.focus_release;
   });
   EXPECT_LT(a, shift_up) << "the release came before a key typed while it was held";
-  XCloseDisplay(x);
 }
 
 // The Back-to-AR hot key puts the pointer into the window while another program's window holds
 // the keyboard (the pointer stood over it); GLFW alone would ignore that warp.
-TEST(GlfwBackend, the_pointer_is_put_into_a_window_that_does_not_hold_the_keyboard) {
-  auto xvfb = test_support::XvfbServer::start("1280x720x24");
-  ASSERT_TRUE(xvfb) << "Xvfb did not start";
-  test_support::DisplayEnvironment display_environment(*xvfb);
-  auto made = GlfwWindowBackend::create();
-  ASSERT_TRUE(made) << made.error().text;
-  auto backend = *made;
-  WindowSpec spec;
-  spec.window.resolution = WindowResolution(320.0f, 240.0f);
-  const auto id = backend->create_window(spec);
-  ASSERT_TRUE(id) << id.error().text;
-  auto* handle = static_cast<GLFWwindow*>(backend->native_handle(*id));
-  ASSERT_NE(handle, nullptr);
-  ::Display* x = XOpenDisplay(xvfb->display().c_str());
-  ASSERT_NE(x, nullptr);
-  const ::Window ours = glfwGetX11Window(handle);
-  const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 600, 300, 200, 200, 0, 0, 0);
-  XMapWindow(x, other);
-  XSync(x, False);
+TEST_F(GlfwBackendBesideAnotherWindow,
+       the_pointer_is_put_into_a_window_that_does_not_hold_the_keyboard) {
+  const ::Window other = open_other(600, 300, 200, 200);
   XSetInputFocus(x, other, RevertToParent, CurrentTime);
   XWarpPointer(x, None, other, 0, 0, 0, 0, 100, 100);
   XSync(x, False);
@@ -192,13 +204,12 @@ TEST(GlfwBackend, the_pointer_is_put_into_a_window_that_does_not_hold_the_keyboa
   ASSERT_FALSE(glfwGetWindowAttrib(handle, GLFW_FOCUSED));
 
   spec.window.physical_cursor_position = glm::dvec2(160, 120);
-  backend->update_window(*id, spec, ChangeCursorPosition);
+  backend->update_window(id, spec, ChangeCursorPosition);
   ::Window root = 0, child = 0;
   int root_x = 0, root_y = 0, x_in = -1, y_in = -1;
   unsigned int mask = 0;
   ASSERT_TRUE(XQueryPointer(x, ours, &root, &child, &root_x, &root_y, &x_in, &y_in, &mask));
   EXPECT_EQ(glm::ivec2(x_in, y_in), glm::ivec2(160, 120));
-  XCloseDisplay(x);
 }
 
 TEST(GlfwBackend, without_a_display_the_app_runs_windowless) {
