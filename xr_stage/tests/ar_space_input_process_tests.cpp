@@ -32,8 +32,7 @@
 #include "xr_stage/tests/two_monitor_xorg.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "xr_stage/tests/root_picture.h"
 
 namespace xr_stage {
 namespace {
@@ -141,25 +140,7 @@ class ArSpaceInputTest : public ::testing::Test {
     return {std::stoi(x.substr(2)), std::stoi(y.substr(2))};
   }
 
-  Picture picture() {
-    Picture p;
-    p.rgba.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    XImage* image =
-        XGetImage(x_, DefaultRootWindow(x_), kWidth, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (!image) return p;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const unsigned long c = XGetPixel(image, x, y);
-        const auto i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
-        p.rgba[i] = static_cast<std::uint8_t>((c >> 16) & 0xFF);
-        p.rgba[i + 1] = static_cast<std::uint8_t>((c >> 8) & 0xFF);
-        p.rgba[i + 2] = static_cast<std::uint8_t>(c & 0xFF);
-        p.rgba[i + 3] = 255;
-      }
-    }
-    XDestroyImage(image);
-    return p;
-  }
+  Picture picture() { return {root_rgba(x_, kWidth, 0, kWidth, kHeight)}; }
   // Pictures until one shows `shown` (at most 20 s); that one is saved as `name`.
   std::optional<Picture> until(const std::function<bool(const Picture&)>& shown,
                                const std::string& name) {
@@ -193,13 +174,7 @@ TEST_F(ArSpaceInputTest, the_renderers_windows_dock_and_keys_work_with_quick_cli
   test_support::ClickWindow desktop(display_, 0, 0, kWidth, kHeight, "desktop");
   ASSERT_TRUE(desktop.ok());
   common_kox::data::CliArgs cli;
-  common_kox::data::RenderingWindow glasses;
-  glasses.name = glasses.friendly_name = "DUMMY1";
-  glasses.x = kWidth;
-  glasses.width = kWidth;
-  glasses.height = kHeight;
-  glasses.scale_factor = 1.0;
-  cli.monitor = glasses;
+  cli.monitor = glasses_monitor();
   // The first monitor on a panel, found as the UI finds it.
   {
     const char* before = std::getenv("DISPLAY");

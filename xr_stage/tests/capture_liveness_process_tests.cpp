@@ -180,14 +180,8 @@ class CapturedPanelLiveness : public ::testing::TestWithParam<Case> {
   // The renderer on DUMMY1 with the virtual glasses or a still head, showing the canvas on a
   // panel as DUMMY0's monitor or as a window; onboarding done, so no set-up window covers it.
   void start_stage() {
-    common_kox::data::RenderingWindow glasses;
-    glasses.name = glasses.friendly_name = "DUMMY1";
-    glasses.x = kWidth;
-    glasses.width = kWidth;
-    glasses.height = kHeight;
-    glasses.scale_factor = 1.0;
     common_kox::data::CliArgs cli;
-    cli.monitor = glasses;
+    cli.monitor = glasses_monitor();
     if (GetParam().window_panel) {
       common_kox::data::RenderingWindow window;
       window.id = static_cast<std::uint32_t>(canvas_);

@@ -28,8 +28,7 @@
 #include "xr_stage/tests/two_monitor_xorg.h"
 
 // Last: Xlib's macros would clash with the test framework's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "xr_stage/tests/root_picture.h"
 
 namespace xr_stage {
 namespace {
@@ -47,23 +46,9 @@ std::string file_text(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The AR space's monitor (the second), as red, green, blue bytes per pixel.
+// The AR space's monitor (the second).
 std::vector<std::uint8_t> ar_monitor(Display* x) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4, 255);
-  XImage* image =
-      XGetImage(x, DefaultRootWindow(x), kWidth, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-  if (!image) return rgba;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int px = 0; px < kWidth; ++px) {
-      const unsigned long c = XGetPixel(image, px, y);
-      const auto i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(px)) * 4;
-      rgba[i] = static_cast<std::uint8_t>((c >> 16) & 0xFF);
-      rgba[i + 1] = static_cast<std::uint8_t>((c >> 8) & 0xFF);
-      rgba[i + 2] = static_cast<std::uint8_t>(c & 0xFF);
-    }
-  }
-  XDestroyImage(image);
-  return rgba;
+  return root_rgba(x, kWidth, 0, kWidth, kHeight);
 }
 
 // The middle of the strongly coloured pixels that `after` has and `before` has not: a tile
@@ -133,13 +118,7 @@ TEST(LaunchFocus, after_a_launch_from_the_launcher_keys_reach_the_ar_space_not_t
   ASSERT_NE(x, nullptr);
 
   common_kox::data::CliArgs cli;
-  common_kox::data::RenderingWindow glasses;
-  glasses.name = glasses.friendly_name = "DUMMY1";
-  glasses.x = kWidth;
-  glasses.width = kWidth;
-  glasses.height = kHeight;
-  glasses.scale_factor = 1.0;
-  cli.monitor = glasses;
+  cli.monitor = glasses_monitor();
   ChildProcess stage(XR_STAGE_BINARY,
                      {"--ar-device-type", "\"Virtual\"", "--json", *cli.stringify()}, env);
   ASSERT_TRUE(stage.wait_for_output("Pipelines is ready", 60s)) << stage.out() << stage.err();

@@ -11,10 +11,23 @@
 #include <sstream>
 #include <string>
 
+#include "shared/common_kox/data/rendering_window.h"
 #include "shared/test_support/child_process.h"
 #include "shared/test_support/eventually.h"
 
 namespace xr_stage {
+
+/// The glasses' monitor of that server as the renderer's start record names it: DUMMY1,
+/// 1920 x 1080, right of DUMMY0.
+inline common_kox::data::RenderingWindow glasses_monitor() {
+  common_kox::data::RenderingWindow glasses;
+  glasses.name = glasses.friendly_name = "DUMMY1";
+  glasses.x = 1920;
+  glasses.width = 1920;
+  glasses.height = 1080;
+  glasses.scale_factor = 1.0;
+  return glasses;
+}
 
 class TwoMonitorXorg {
  public:
