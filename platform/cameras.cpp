@@ -7,10 +7,12 @@
 namespace platform {
 namespace {
 
+// Never destroyed: the passthrough camera thread is detached and may still open a camera while
+// the process exits.
 detail::FacilitySlot<CamerasFacility>& slot() {
-  static detail::FacilitySlot<CamerasFacility> instance(
+  static auto* const instance = new detail::FacilitySlot<CamerasFacility>(
       [] { return make_default_fake_cameras(); }, [] { return v4l2::make_cameras_facility(); });
-  return instance;
+  return *instance;
 }
 
 }  // namespace

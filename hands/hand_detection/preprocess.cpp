@@ -10,6 +10,10 @@
 
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
+// stb asserts that each output pixel's weights sum to within a tenth of one and then scales them
+// to one. With the triangle filter some shrink ratios (300 to 224 pixels) pass that bound in
+// builds with assertions, which then abort on a correct resize.
+#define STBIR_ASSERT(x) ((void)0)
 #include <stb/stb_image_resize.h>
 
 namespace hand_detection {

@@ -48,6 +48,13 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 constexpr const char* kProgram = XR_STAGE_BINARY;
+// How long the renderer may take to end after SIGTERM. Built with AddressSanitizer its teardown
+// alone (the Vulkan device on lavapipe) takes about a second.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kEndAfterSigterm = 5s;
+#else
+constexpr auto kEndAfterSigterm = 1s;
+#endif
 
 // The plain progress lines of standard output, without the log records that share it.
 std::vector<std::string> prints(const std::string& out) {
@@ -79,14 +86,14 @@ class ProcessTest : public ::testing::Test {
     return p;
   }
   /// Runs until `line` shows on standard output, then sends SIGTERM; the process must end with
-  /// status 0 within a second.
+  /// status 0 within kEndAfterSigterm.
   std::unique_ptr<ChildProcess> run_until(const std::vector<std::string>& args,
                                           const std::string& line) {
     auto p = std::make_unique<ChildProcess>(kProgram, args, env_);
     EXPECT_TRUE(p->started());
     EXPECT_TRUE(p->wait_for_output(line, 30s)) << p->out() << p->err();
     p->signal(SIGTERM);
-    status_ = p->wait(1s);
+    status_ = p->wait(kEndAfterSigterm);
     EXPECT_EQ(status_, std::optional<int>(0)) << p->out() << p->err();
     return p;
   }
@@ -387,7 +394,7 @@ TEST_F(ProcessTest, under_xvfb_the_window_goes_full_screen_with_the_loading_scre
   EXPECT_LE(bright, 20);
 
   p.signal(SIGTERM);
-  EXPECT_EQ(p.wait(1s), std::optional<int>(0)) << p.err();
+  EXPECT_EQ(p.wait(kEndAfterSigterm), std::optional<int>(0)) << p.err();
   XCloseDisplay(display);
 }
 
@@ -414,7 +421,7 @@ TEST_F(ProcessTest, a_desktop_whose_window_manager_ended_does_not_stop_the_start
   EXPECT_TRUE(test_support::eventually(
       [&] { return find_window(display, "OrvelXR RiRidid").has_value(); }));
   p.signal(SIGTERM);
-  EXPECT_EQ(p.wait(1s), std::optional<int>(0)) << p.err();
+  EXPECT_EQ(p.wait(kEndAfterSigterm), std::optional<int>(0)) << p.err();
   XCloseDisplay(display);
 }
 

@@ -1,5 +1,8 @@
 #include "shared/common_kox/logging/logging.h"
 
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -18,9 +21,32 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt> make_sinks() {
   return dist;
 }
 
+// The sinks and the loggers made here are never destroyed: a detached thread may still log while
+// the process exits, after the destructors of other statics (spdlog's registry among them) ran.
 std::shared_ptr<spdlog::sinks::dist_sink_mt>& shared_sinks() {
-  static auto dist = make_sinks();
-  return dist;
+  static auto* const dist = new std::shared_ptr<spdlog::sinks::dist_sink_mt>(make_sinks());
+  return *dist;
+}
+
+struct MadeLoggers {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> by_name;
+  bool registry_gone = false;
+};
+
+MadeLoggers& made_loggers() {
+  static auto* const made = [] {
+    // spdlog's registry exists before the exit handler is registered, so the handler runs
+    // before the registry is destroyed; loggers made after it stay out of the registry.
+    spdlog::default_logger_raw();
+    auto* loggers = new MadeLoggers;
+    std::atexit([] {
+      std::lock_guard lock(made_loggers().mutex);
+      made_loggers().registry_gone = true;
+    });
+    return loggers;
+  }();
+  return *made;
 }
 
 // Hands the records that pass its filter on to the sinks it was given. The outputs keep their
@@ -73,14 +99,20 @@ void filter_records(LevelFilter filter) {
 spdlog::sinks::dist_sink_mt& sinks() { return *shared_sinks(); }
 
 std::shared_ptr<spdlog::logger> logger(std::string_view module_path) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
+  auto& made = made_loggers();
+  std::lock_guard lock(made.mutex);
+  if (const auto it = made.by_name.find(module_path); it != made.by_name.end()) return it->second;
   const std::string name(module_path);
-  if (auto existing = spdlog::get(name)) return existing;
-  auto made = std::make_shared<spdlog::logger>(name, shared_sinks());
-  made->set_level(spdlog::default_logger_raw()->level());
-  spdlog::register_logger(made);
-  return made;
+  auto found = made.registry_gone ? nullptr : spdlog::get(name);
+  if (!found) {
+    found = std::make_shared<spdlog::logger>(name, shared_sinks());
+    if (!made.registry_gone) {
+      found->set_level(spdlog::default_logger_raw()->level());
+      spdlog::register_logger(found);
+    }
+  }
+  made.by_name.emplace(name, found);
+  return found;
 }
 
 }  // namespace common_kox::logging

@@ -23,11 +23,12 @@ struct ModulePath {
   constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
-/// The logger whose log target is `Path`.
+/// The logger whose log target is `Path`. It is never destroyed: a detached thread may still log
+/// while the process exits.
 template <ModulePath Path>
 const std::shared_ptr<spdlog::logger>& module_logger() {
-  static const auto made = logger(Path.view());
-  return made;
+  static const auto* const made = new std::shared_ptr<spdlog::logger>(logger(Path.view()));
+  return *made;
 }
 
 }  // namespace common_kox::logging

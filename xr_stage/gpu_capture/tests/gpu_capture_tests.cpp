@@ -707,10 +707,10 @@ TEST_F(GpuCaptureRenderTest, a_failed_import_is_tried_again_each_frame_and_said_
     return n;
   };
   for (int i = 0; i < 10; ++i) app.update();
-  const std::size_t failed = failures();
   const bool placeholder = shown_at({0, 0, 0}) == kGreen;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  EXPECT_EQ(failed, 1u);  // tried every frame, said once
+  // The log is read with descriptors to spare: the sanitizer build's type checks open a pipe.
+  EXPECT_EQ(failures(), 1u);  // tried every frame, said once
   EXPECT_TRUE(placeholder);
   // With descriptors to spare again, a later frame imports the same texture.
   EXPECT_TRUE(shows({0, 0, 0}, kRed));
