@@ -51,9 +51,18 @@ AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) { return &shared(); }
 
 void AppRouter::attach(QQuickItem* navigator) {
   if (navigator_) disconnect(navigator_, nullptr, this, nullptr);
+  if (navigator != navigator_) complete_waiting();
   navigator_ = navigator;
-  if (navigator_) connect(navigator_, SIGNAL(pageLeft(int)), this, SLOT(page_left(int)));
+  if (navigator_) {
+    connect(navigator_, SIGNAL(pageLeft(int)), this, SLOT(page_left(int)));
+    // Its pages go with it: pushes waiting on them would otherwise never complete.
+    connect(navigator_, &QObject::destroyed, this, &AppRouter::complete_waiting);
+  }
   Q_EMIT depthChanged();
+}
+
+void AppRouter::complete_waiting() {
+  for (const int serial : std::exchange(waiting_, {})) Q_EMIT popped(serial, QVariant());
 }
 
 void AppRouter::page_left(int serial) {
@@ -88,7 +97,7 @@ void AppRouter::go(const QString& page, const QVariantMap& properties, bool with
   QMetaObject::invokeMethod(navigator_.data(), "replaceAll", Q_ARG(QVariant, url_of(page)),
                             Q_ARG(QVariant, properties), Q_ARG(QVariant, withAnimation));
   Q_EMIT depthChanged();
-  for (const int serial : std::exchange(waiting_, {})) Q_EMIT popped(serial, QVariant());
+  complete_waiting();
 }
 
 void AppRouter::pop(const QVariant& result) {

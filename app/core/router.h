@@ -81,9 +81,12 @@ class AppRouter : public QObject {
   int push_page(const QString& page, const QVariantMap& properties, bool animated);
   // A page that left through the stack view itself completes its push with none.
   Q_SLOT void page_left(int serial);
+  // Completes every waiting push with none: their pages are gone.
+  void complete_waiting();
   QPointer<QQuickItem> navigator_;
   int serial_ = 0;
-  // Pushes still waiting for their result; a page removed by `go` completes with none.
+  // Pushes still waiting for their result; a page removed by `go`, or with its navigator,
+  // completes with none.
   std::vector<int> waiting_;
 };
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "app/core/locator.h"
 #include "app/core/router.h"
 #include "app/testing/quick_screens.h"
 #include "shared/test_support/eventually.h"
@@ -51,6 +52,12 @@ AppWindow {
                                .arg(height)
                                .toUtf8();
     window_ = load_window(engine_, qml.constData(), api);
+  }
+  // The pushes still waiting on the window's pages complete before the test ends: their
+  // completions arrive through the event loop, which no longer runs after the test.
+  ~ScreenWindow() {
+    if (auto* router = core::Locator::instance().find<core::AppRouter>()) router->attach(nullptr);
+    QCoreApplication::processEvents();
   }
 
   QQuickWindow* window() const { return window_; }

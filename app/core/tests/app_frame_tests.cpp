@@ -11,6 +11,7 @@
 #include "app/core/app_frame.h"
 #include "app/core/program_restart.h"
 #include "app/core/window_manager.h"
+#include "shared/test_support/eventually.h"
 
 namespace app::core {
 namespace {
@@ -107,16 +108,27 @@ TEST_F(AppFrameTest, a_failed_cleanup_is_logged_and_the_program_ends_all_the_sam
 
 TEST_F(AppFrameTest, a_cleanup_that_never_ends_does_not_keep_the_program) {
   CloseServices services = recorder_.services(window_);
-  services.virtual_display_ids = []() -> QCoro::Task<Ids> {
+  QTimer* hanging = nullptr;
+  services.virtual_display_ids = [&hanging]() -> QCoro::Task<Ids> {
     QTimer never;
+    hanging = &never;
     never.start(std::chrono::hours(1));
     co_await never;
+    hanging = nullptr;
     co_return std::set<std::uint32_t>{};
   };
   AppFrame frame(WindowManager::shared(), services, std::chrono::milliseconds(50));
   frame.start();
   EXPECT_EQ(close_and_wait(), 0);
   EXPECT_EQ(recorder_.stops, 1);
+
+  // The clean-up ends before the test does, so that nothing of it is left suspended.
+  ASSERT_NE(hanging, nullptr);
+  hanging->start(0);
+  EXPECT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return hanging == nullptr;
+  }));
 }
 
 }  // namespace

@@ -99,5 +99,22 @@ TEST_F(RouterOnNavigator, a_page_that_leaves_through_the_stack_view_completes_it
   EXPECT_EQ(second->toInt(), 7);
 }
 
+TEST_F(RouterOnNavigator, pushes_waiting_on_a_navigator_that_goes_complete_with_none) {
+  std::optional<QVariant> result;
+  auto task = push_into(result);
+  delete window_;
+  window_ = nullptr;
+  ASSERT_TRUE(arrived(result));
+  EXPECT_FALSE(result->isValid());
+}
+
+TEST_F(RouterOnNavigator, pushes_waiting_on_a_replaced_navigator_complete_with_none) {
+  std::optional<QVariant> result;
+  auto task = push_into(result);
+  AppRouter::shared().attach(nullptr);
+  ASSERT_TRUE(arrived(result));
+  EXPECT_FALSE(result->isValid());
+}
+
 }  // namespace
 }  // namespace app::core

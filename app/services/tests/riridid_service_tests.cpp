@@ -442,6 +442,11 @@ TEST_F(FreeSetupTest, an_openxr_start_takes_the_enabled_monitors_and_no_start_mo
 class RendererLinkTest : public RiRididServiceTest {
  protected:
   RendererLinkTest() { QCoro::waitFor(service.init()); }
+  // The server start runs on after `init`; the test waits for it rather than leaving it
+  // suspended.
+  ~RendererLinkTest() override {
+    EXPECT_TRUE(events_until([&] { return log_mentions("ArSocket: Server started") > 0; }));
+  }
   void receive(ipc_messages::ClientMessage message) {
     api.client_messages.push(std::move(message));
   }

@@ -27,6 +27,14 @@
 
 Q_IMPORT_QML_PLUGIN(OrvelXrPlugin)
 
+#ifdef __SANITIZE_ADDRESS__
+// Chromium inside Qt WebEngine frees some objects through a base type of another size, which
+// AddressSanitizer reports as a new/delete type mismatch; that check is off for this program only,
+// the one that embeds the web engine. The sanitizer run's ASAN_OPTIONS leave it unset, so this
+// default holds.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 namespace app::features::webxr_browser {
 namespace {
 
