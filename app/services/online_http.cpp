@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include <QCoro/QCoroSignal>
+#include "app/core/signal_or_gone.h"
 
 namespace app::services::online {
 namespace {
@@ -83,7 +83,7 @@ QCoro::Task<tl::expected<HttpAnswer, HttpError>> drain(
       reply->abort();
     }
   });
-  if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+  if (!reply->isFinished()) co_await core::signal_or_gone(reply, &QNetworkReply::finished);
   if (!guard.reply) co_return failure(HttpError::Kind::Network, QStringLiteral("Cancelled"));
   if (!too_large && !write_failed) take();
   if (too_large) {

@@ -4,10 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <QCoro/QCoroTimer>
-
 #include "app/core/dialogs/presenters.h"
 #include "app/core/l10n/s.h"
+#include "app/core/signal_or_gone.h"
 #include "app/services/log.h"
 #include "app/services/riridid_service.h"
 #include "shared/common_kox/numeric.h"
@@ -53,9 +52,14 @@ QCoro::Task<void> RiRididService::_startIpcServer() {
         log()->error("ArSocket: Error: {}", error.display());
       },
       [] { log()->info("ArSocket: Done"); });
-  // Runs on after `init` has returned: it must notice a service that is gone meanwhile.
+  // Runs on after `init` has returned: it must notice a service that is gone meanwhile. The wait
+  // goes with the service, which ends this start at once.
   const QPointer<RiRididService> self(this);
-  co_await QCoro::sleepFor(delays_.ipcServerStart);
+  auto* wait = new QTimer(this);
+  wait->setSingleShot(true);
+  wait->start(delays_.ipcServerStart);
+  if (!co_await core::signal_or_gone(wait, &QTimer::timeout)) co_return;
+  wait->deleteLater();
   for (int attempt = 0; self && attempt < kServerStartTries; ++attempt) {
     auto started = co_await api_.socket_service_start_server(server_service_);
     if (!self) co_return;

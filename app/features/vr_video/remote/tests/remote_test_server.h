@@ -2,9 +2,7 @@
 // The scripted media server of the client tests: answers by request path (query left out) on
 // 127.0.0.1, over HTTP or, given a certificate, HTTPS, and records every request.
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QTimer>
 #include <QUrlQuery>
@@ -15,6 +13,7 @@
 #include <ostream>
 #include <utility>
 
+#include "app/core/signal_or_gone.h"
 #include "app/features/vr_video/remote/remote_media_client.h"
 #include "app/services/tests/local_http_server.h"
 
@@ -70,14 +69,14 @@ inline remote::RemoteMediaNode node(QString id, QString title, bool folder = tru
 }
 
 // A server in memory: listings by parent id, each answer after its own delay. Like a real
-// client's reply, an answer still pending when the client goes never comes.
+// client's request, an answer still pending when the client goes comes as a failure.
 class ListingClient final : public remote::RemoteMediaClient {
  public:
   explicit ListingClient(QString id) { config_.id = std::move(id); }
   const remote::RemoteServerConfig& config() const override { return config_; }
   QCoro::Task<remote::RemoteResult<remote::RemoteNodes>> getLibraries() override {
     calls.push_back("libraries");
-    co_await answerAfter(delay);
+    if (!co_await answerAfter(delay)) co_return tl::unexpected(gone());
     if (fail) co_return tl::unexpected(remote::RemoteMediaException{{}, "Network error: down", {}});
     remote::RemoteNodes copy = libraries;  // GCC 12 moves from a member named in co_return
     co_return copy;
@@ -86,14 +85,14 @@ class ListingClient final : public remote::RemoteMediaClient {
                                                                      QString search) override {
     calls.push_back(parentId + "|" + search);
     const auto wait = delays.count(parentId) ? delays[parentId] : delay;
-    co_await answerAfter(wait);
+    if (!co_await answerAfter(wait)) co_return tl::unexpected(gone());
     remote::RemoteNodes copy = children[parentId];
     co_return copy;
   }
   QCoro::Task<remote::RemoteResult<QString>> getStreamUrl(remote::RemoteMediaNode node,
                                                           remote::StreamQuality quality) override {
     streamRequests.push_back({node.id, quality});
-    co_await answerAfter(delay);
+    if (!co_await answerAfter(delay)) co_return tl::unexpected(gone());
     if (fail) co_return tl::unexpected(remote::RemoteMediaException{{}, "Network error: down", {}});
     QString address = streamUrl + node.id + "?q=" + QString::number(static_cast<int>(quality));
     co_return address;
@@ -116,14 +115,16 @@ class ListingClient final : public remote::RemoteMediaClient {
   std::vector<std::pair<QString, std::int64_t>> stops;
 
  private:
-  // The timer goes with the client, and the awaiting call with it.
-  QCoro::Task<void> answerAfter(std::chrono::milliseconds wait) {
+  // The timer goes with the client, which ends the awaiting call: false then.
+  QCoro::Task<bool> answerAfter(std::chrono::milliseconds wait) {
     auto* timer = new QTimer(&replies_);
     timer->setSingleShot(true);
     timer->start(wait);
-    co_await qCoro(timer, &QTimer::timeout);
+    if (!co_await core::signal_or_gone(timer, &QTimer::timeout)) co_return false;
     timer->deleteLater();
+    co_return true;
   }
+  static remote::RemoteMediaException gone() { return {{}, "Network error: Cancelled", {}}; }
   QObject replies_;
 };
 
