@@ -1,11 +1,11 @@
 #include "app/core/router.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QQmlEngine>
 
+#include <coroutine>
 #include <utility>
-
-#include <QCoro/QCoroSignal>
 
 #include "app/core/locator.h"
 #include "app/core/log.h"
@@ -49,6 +49,28 @@ AppRouter& AppRouter::shared() {
 
 AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) { return &shared(); }
 
+// Waits for the result of one pushed page.
+struct AppRouter::PageResult {
+  AppRouter* router;
+  int serial;
+  QVariant result;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    router->resumers_[serial] = [this, waiting](QVariant given) {
+      result = std::move(given);
+      waiting.resume();
+    };
+  }
+  QVariant await_resume() { return std::move(result); }
+};
+
+// Pushes still waiting when the router goes (at the program's end) complete with none, rather
+// than stay suspended for good.
+AppRouter::~AppRouter() {
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  for (auto& [serial, resume] : std::exchange(resumers_, {})) resume(QVariant());
+}
+
 void AppRouter::attach(QQuickItem* navigator) {
   if (navigator_) disconnect(navigator_, nullptr, this, nullptr);
   if (navigator != navigator_) complete_waiting();
@@ -62,12 +84,22 @@ void AppRouter::attach(QQuickItem* navigator) {
 }
 
 void AppRouter::complete_waiting() {
-  for (const int serial : std::exchange(waiting_, {})) Q_EMIT popped(serial, QVariant());
+  for (const int serial : std::exchange(waiting_, {})) finish(serial, QVariant());
 }
 
 void AppRouter::page_left(int serial) {
   Q_EMIT depthChanged();
-  if (std::erase(waiting_, serial) > 0) Q_EMIT popped(serial, QVariant());
+  if (std::erase(waiting_, serial) > 0) finish(serial, QVariant());
+}
+
+void AppRouter::finish(int serial, const QVariant& result) {
+  Q_EMIT popped(serial, result);
+  auto waiting = resumers_.extract(serial);
+  if (waiting.empty()) return;
+  // On a later turn of the loop, so that the page's own handlers end first.
+  QMetaObject::invokeMethod(
+      this, [resume = std::move(waiting.mapped()), result] { resume(result); },
+      Qt::QueuedConnection);
 }
 
 int AppRouter::depth() const { return navigator_ ? navigator_->property("depth").toInt() : 0; }
@@ -86,10 +118,7 @@ int AppRouter::push_page(const QString& page, const QVariantMap& properties, boo
 QCoro::Task<QVariant> AppRouter::push(const QString& page, const QVariantMap& properties) {
   const int serial = push_page(page, properties, true);
   if (serial < 0) co_return QVariant();
-  for (;;) {
-    const auto [popped_serial, result] = co_await qCoro(this, &AppRouter::popped);
-    if (popped_serial == serial) co_return result;
-  }
+  co_return co_await PageResult{this, serial, {}};
 }
 
 void AppRouter::go(const QString& page, const QVariantMap& properties, bool withAnimation) {
@@ -106,7 +135,7 @@ void AppRouter::pop(const QVariant& result) {
   QMetaObject::invokeMethod(navigator_.data(), "popPage", Q_RETURN_ARG(QVariant, serial));
   Q_EMIT depthChanged();
   std::erase(waiting_, serial.toInt());
-  Q_EMIT popped(serial.toInt(), result);
+  finish(serial.toInt(), result);
 }
 
 void AppRouter::goNamed(const QString& route, const QVariantMap& query, const QVariant& extra) {

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,6 +43,7 @@ class AppRouter : public QObject {
   Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 
  public:
+  ~AppRouter() override;
   static AppRouter& shared();
   static AppRouter* create(QQmlEngine*, QJSEngine*);
 
@@ -76,6 +79,7 @@ class AppRouter : public QObject {
   void popped(int serial, const QVariant& result);
 
  private:
+  struct PageResult;
   // One router per process: QML reaches it through create.
   AppRouter() = default;
   int push_page(const QString& page, const QVariantMap& properties, bool animated);
@@ -83,11 +87,15 @@ class AppRouter : public QObject {
   Q_SLOT void page_left(int serial);
   // Completes every waiting push with none: their pages are gone.
   void complete_waiting();
+  // Announces that the page of `serial` went with `result`, and completes its push.
+  void finish(int serial, const QVariant& result);
   QPointer<QQuickItem> navigator_;
   int serial_ = 0;
   // Pushes still waiting for their result; a page removed by `go`, or with its navigator,
   // completes with none.
   std::vector<int> waiting_;
+  // What resumes each awaiting push with its page's result.
+  std::map<int, std::function<void(QVariant)>> resumers_;
 };
 
 }  // namespace app::core

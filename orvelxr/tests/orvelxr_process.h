@@ -60,6 +60,10 @@ class OrvelxrProcessTest : public ::testing::Test {
                                            {"QT_QUICK_BACKEND", "software"},
                                            {"ORVELXR_PLATFORM", "fake"},
                                            {"ORVELXR_NATIVE_CORE", ORVELXR_TEST_NATIVE_CORE}};
+    // A sanitizer run's settings reach the program too, which then reports as the test does.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LD_PRELOAD"}) {
+      if (const char* value = std::getenv(name)) env[name] = value;
+    }
     for (const auto& [k, v] : extra) env[k] = v;
     std::vector<std::string> list;
     for (const auto& [k, v] : env) list.push_back(k + "=" + v);

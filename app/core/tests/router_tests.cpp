@@ -109,11 +109,16 @@ TEST_F(RouterOnNavigator, pushes_waiting_on_a_navigator_that_goes_complete_with_
 }
 
 TEST_F(RouterOnNavigator, pushes_waiting_on_a_replaced_navigator_complete_with_none) {
+  // Two at once: both complete, the second as well as the first.
   std::optional<QVariant> result;
+  std::optional<QVariant> second;
   auto task = push_into(result);
+  auto next = push_into(second);
   AppRouter::shared().attach(nullptr);
   ASSERT_TRUE(arrived(result));
+  ASSERT_TRUE(arrived(second));
   EXPECT_FALSE(result->isValid());
+  EXPECT_FALSE(second->isValid());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "app/services/auth/auth_service.h"
 #include "app/services/auth/auth_session_file.h"
 #include "app/services/auth/firebase_handler.h"
@@ -411,13 +413,15 @@ TEST(AuthServiceTest, signing_out_behind_the_progress_dialog_shows_a_failure_and
 struct Browser {
   std::function<QString(const QUrlQuery&)> answer_query;
   QUrl opened;
+  // The browser's connections end with it, answered or not.
+  std::unique_ptr<QObject> connections = std::make_unique<QObject>();
   bool open(const QUrl& url) {
     opened = url;
     const QUrlQuery query(url);
     const QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
     const QString target = answer_query(query);
-    QTimer::singleShot(0, [redirect, target] {
-      auto* socket = new QTcpSocket;
+    QTimer::singleShot(0, connections.get(), [this, redirect, target] {
+      auto* socket = new QTcpSocket(connections.get());
       socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(redirect.port()));
       QObject::connect(socket, &QTcpSocket::connected, socket, [socket, target] {
         socket->write("GET /?" + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");

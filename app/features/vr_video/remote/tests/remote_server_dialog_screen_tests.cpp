@@ -2,9 +2,11 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QTimer>
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroTask>
 
+#include "app/core/signal_or_gone.h"
 #include "app/features/vr_video/remote/remote_server_dialog_state.h"
 #include "app/features/vr_video/tests/gl_screen.h"
 
@@ -106,11 +108,16 @@ TEST(RemoteServerDialogScreen, shows_saved_servers_and_the_check_of_an_empty_add
 
 TEST(RemoteServerDialogScreen, the_fields_and_buttons_wait_while_the_sign_in_runs) {
   VR_VIDEO_WITH_OPENGL();
+  // The sign-in runs until the test lets it end.
+  QTimer answer;
+  answer.setSingleShot(true);
+  bool answered = false;
   RemoteServerDialogState state(
       {}, {},
-      [](RemoteSourceType, QString, QString, QString,
-         QString) -> QCoro::Task<RemoteResult<RemoteServerConfig>> {
-        co_await QCoro::sleepFor(std::chrono::seconds(3));
+      [&](RemoteSourceType, QString, QString, QString,
+          QString) -> QCoro::Task<RemoteResult<RemoteServerConfig>> {
+        co_await core::signal_or_gone(&answer, &QTimer::timeout);
+        answered = true;
         co_return tl::unexpected(RemoteMediaException{{}, "Network error: down", {}});
       });
   QQmlApplicationEngine engine;
@@ -130,6 +137,11 @@ TEST(RemoteServerDialogScreen, the_fields_and_buttons_wait_while_the_sign_in_run
   }));
   EXPECT_TRUE(app::testing::find_item(window, "connectSpinner")->isVisible());
   state.close();
+  answer.start(0);
+  EXPECT_TRUE(test_support::eventually([&] {
+    QCoreApplication::processEvents();
+    return answered;
+  }));
 }
 
 TEST(RemoteServerDialogScreen, secret_fields_show_bullets_until_their_button_shows_the_text) {
