@@ -5,9 +5,10 @@
 // Terms: `T` yields T& and counts as a change of T for every entity it yields (ask for `const T`
 // to only read); `Maybe<T>` yields T* (null when absent); the filters `With<T>`, `Without<T>`,
 // `Added<T>` and `Changed<T>` yield nothing. Added and Changed pass what happened since the running
-// system (or observer) last ran. The smallest required storage drives the iteration; a storage
-// whose dense order begins with the driver's is read at the driver's position, so a query over
-// components that were added together walks their arrays side by side.
+// system (or observer) last ran. The smallest required storage drives the iteration. When every
+// driver entity matches (each storage's dense order begins with the driver's, no filter to check),
+// every storage is read at the driver's position, so a query over components that were added
+// together walks their arrays side by side; otherwise each step looks the other terms up.
 //
 // While a query exists, structural changes of the world (spawning components, inserting new ones,
 // removing, despawning) are held back and applied when the last live query ends, so iterating never
@@ -123,8 +124,9 @@ class Query {
     const Entity* entities = nullptr;
     std::uint32_t size = 0;
     Tick now = 0;
-    Tick since_age = 0;        // newer means younger than this: the age of the system's last run
-    bool every_match = false;  // every driver entity matches: counting needs no lookup
+    Tick since_age = 0;           // newer means younger than this: the age of the system's last run
+    std::size_t driver_term = N;  // the first term whose storage drives: read without a lookup
+    bool every_match = false;     // every driver entity matches: no lookup, no filter to check
   };
 
  public:
@@ -149,15 +151,19 @@ class Query {
 
   struct sentinel {};
 
-  // Each step looks up the next matching entity; a storage in the driver's order is read at the
-  // driver's own position without a lookup, so a query over components added together walks
-  // their arrays side by side.
+  // Each step looks up the next matching entity, or, when every driver entity matches, moves to the
+  // next position and reads every storage there. Both ways share one compiled loop: it is kept
+  // free of state for the lined-up walk (a flag per term, a pointer per term) because the lookup
+  // walk needs every register, and the entity is read through a pointer only for a lookup.
   class iterator {
    public:
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
     explicit iterator(const Scan& scan) : scan_(scan) { settle(); }
-    Item operator*() const { return fetch(scan_, scan_.entities[i_], idx_); }
+    Item operator*() const {
+      if (scan_.every_match) return fetch_lined_up(scan_, scan_.entities[i_], i_);
+      return fetch(scan_, scan_.entities[i_], idx_);
+    }
     iterator& operator++() {
       ++i_;
       settle();
@@ -167,8 +173,9 @@ class Query {
 
    private:
     void settle() {
+      if (scan_.every_match) return;
       while (i_ < scan_.size &&
-             !match(scan_, scan_.entities[i_], static_cast<std::uint32_t>(i_), idx_)) {
+             !match(scan_, scan_.entities + i_, static_cast<std::uint32_t>(i_), idx_)) {
         ++i_;
       }
     }
@@ -187,7 +194,7 @@ class Query {
     if (scan_.every_match) return scan_.size;
     std::size_t n = 0;
     Indices idx{};
-    for (std::uint32_t i = 0; i < scan_.size; ++i) n += match(scan_, scan_.entities[i], i, idx);
+    for (std::uint32_t i = 0; i < scan_.size; ++i) n += match(scan_, scan_.entities + i, i, idx);
     return n;
   }
   bool empty() const { return begin() == end(); }
@@ -267,17 +274,25 @@ class Query {
     v.changed = s->changed_data();
     v.data = static_cast<SparseSet<typename Term<K>::Component>*>(s)->data();
     v.aligned = s->leads_with(*driver_);
+    if (s == driver_ && scan_.driver_term == N) scan_.driver_term = K;
   }
 
   bool find(Entity e, Indices& idx) const {
     if (!driver_ || !driver_->contains(e)) return false;
-    return match(scan_, e, driver_->index_of(e), idx);
+    return match(scan_, &e, driver_->index_of(e), idx);
   }
 
+  // Whether the entity passes term K, finding the term's dense position. Only the driver is read
+  // at its own position: a flag per lined-up term costs the lookup walk registers it needs.
   template <std::size_t K>
-  static bool match_term(const Scan& scan, Entity e, std::uint32_t i, std::uint32_t& idx) {
+  static bool match_term(const Scan& scan, const Entity* e, std::uint32_t i, std::uint32_t& idx) {
     const TermView& v = scan.views[K];
-    idx = v.aligned ? i : (e.index < v.sparse_size ? v.sparse[e.index] : StorageBase::npos);
+    if (K == scan.driver_term) {
+      idx = i;
+    } else {
+      const std::uint32_t index = e->index;
+      idx = index < v.sparse_size ? v.sparse[index] : StorageBase::npos;
+    }
     constexpr auto kind = Term<K>::kind;
     if constexpr (kind == detail::TermKind::Without) {
       return idx == StorageBase::npos;
@@ -295,11 +310,11 @@ class Query {
     }
   }
 
-  static bool match(const Scan& scan, Entity e, std::uint32_t i, Indices& idx) {
+  static bool match(const Scan& scan, const Entity* e, std::uint32_t i, Indices& idx) {
     return match_all(scan, e, i, idx, std::make_index_sequence<N>{});
   }
   template <std::size_t... K>
-  static bool match_all(const Scan& scan, Entity e, std::uint32_t i, Indices& idx,
+  static bool match_all(const Scan& scan, const Entity* e, std::uint32_t i, Indices& idx,
                         std::index_sequence<K...>) {
     return (match_term<K>(scan, e, i, idx[K]) && ...);
   }
@@ -332,6 +347,23 @@ class Query {
   static Item fetch_found(const Scan& scan, Entity e, const Indices& idx,
                           std::index_sequence<K...>) {
     return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, found_at<K>(idx[K]))...);
+  }
+  // The items of the entity at driver position i when every storage lines up with the driver.
+  static Item fetch_lined_up(const Scan& scan, Entity e, std::size_t i) {
+    return fetch_lined_up_at(scan, e, i, std::make_index_sequence<N>{});
+  }
+  template <std::size_t... K>
+  static Item fetch_lined_up_at(const Scan& scan, Entity e, std::size_t i,
+                                std::index_sequence<K...>) {
+    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, lined_up_at<K>(scan, i))...);
+  }
+  // An optional term lines up or has no storage at all.
+  template <std::size_t K>
+  static std::size_t lined_up_at(const Scan& scan, std::size_t i) {
+    if constexpr (Term<K>::kind == detail::TermKind::Maybe) {
+      return scan.views[K].aligned ? i : absent;
+    }
+    return i;
   }
   template <std::size_t K>
   static std::size_t found_at(std::uint32_t idx) {

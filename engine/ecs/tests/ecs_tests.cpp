@@ -139,6 +139,13 @@ TEST(EcsQuery, storages_in_the_same_order_still_pair_each_entity_with_its_own_co
     }
     EXPECT_EQ(seen, both);
     EXPECT_EQ((w.query<const Vel, With<Pos>>().count()), both.size());
+    for (Entity e : es) {
+      const auto item = w.query<const Pos, const Vel>().get(e);
+      EXPECT_EQ(item.has_value(), both.count(e) == 1) << fmt::format("{}", e);
+      if (item) {
+        EXPECT_EQ(std::get<1>(*item).x, std::get<2>(*item).dx) << fmt::format("{}", e);
+      }
+    }
     for (auto [e, pos, vel] : w.query<const Pos, Maybe<const Vel>>()) {
       if (vel) {
         EXPECT_EQ(pos.x, vel->dx) << fmt::format("{}", e);
