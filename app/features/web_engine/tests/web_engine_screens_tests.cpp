@@ -83,6 +83,7 @@ class WebEngineScreens : public ::testing::Test {
     auto* host = qobject_cast<QQuickItem*>(component->create());
     ASSERT_NE(host, nullptr) << component->errorString().toStdString();
     host->setParentItem(screen.window()->contentItem());
+    host->setParent(screen.window()->contentItem());  // it goes with the window
   }
   static QString shown(ScreenWindow& screen, const char* name) {
     QQuickItem* item = screen.find(name);
