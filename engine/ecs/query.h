@@ -14,6 +14,7 @@
 // removing, despawning) are held back and applied when the last live query ends, so iterating never
 // sees a storage move under it.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -105,8 +106,6 @@ class Query {
                 "a query needs a term that requires a component (T, With, Added or Changed)");
   static constexpr std::size_t N = sizeof...(Terms);
   using Indices = std::array<std::uint32_t, N>;
-  // The dense position of an optional component the entity does not have.
-  static constexpr std::size_t absent = SIZE_MAX;
   using TermList = std::tuple<Terms...>;
 
   // Raw arrays of one term's storage. The loop reads them from its own copy, so the compiler can
@@ -126,8 +125,31 @@ class Query {
     Tick now = 0;
     Tick since_age = 0;           // newer means younger than this: the age of the system's last run
     std::size_t driver_term = N;  // the first term whose storage drives: read without a lookup
-    bool every_match = false;     // every driver entity matches: no lookup, no filter to check
+    // Entities from this index up lack a required component: below it, a required term's lookup
+    // needs no bounds check of its own.
+    std::uint32_t required_below = UINT32_MAX;
+    bool every_match = false;  // every driver entity matches: no lookup, no filter to check
   };
+
+  // Where an item term reads its component and writes its change tick; a filter has nothing.
+  template <class T, bool Items = detail::QueryTerm<T>::kind == detail::TermKind::Fetch ||
+                                  detail::QueryTerm<T>::kind == detail::TermKind::Maybe>
+  struct Cursor {
+    void step() {}
+  };
+  template <class T>
+  struct Cursor<T, true> {
+    typename detail::QueryTerm<T>::Component* data = nullptr;  // null: an absent optional
+    Tick* changed = nullptr;
+    void step() {
+      if constexpr (detail::QueryTerm<T>::kind == detail::TermKind::Maybe) {
+        if (!data) return;  // an optional term without a storage stays absent
+      }
+      ++data;
+      if constexpr (detail::QueryTerm<T>::writes) ++changed;
+    }
+  };
+  using Cursors = std::tuple<Cursor<Terms>...>;
 
  public:
   /// (entity, then one item per fetching term in the order written).
@@ -151,39 +173,62 @@ class Query {
 
   struct sentinel {};
 
-  // Each step looks up the next matching entity, or, when every driver entity matches, moves to the
-  // next position and reads every storage there. Both ways share one compiled loop: it is kept
-  // free of state for the lined-up walk (a flag per term, a pointer per term) because the lookup
-  // walk needs every register, and the entity is read through a pointer only for a lookup.
+  // The iterator holds a pointer per item term (and per change tick it writes) and steps them all
+  // with its position, so a walk over lined-up storages is a run of increments, as a loop over
+  // plain arrays is. A lookup walk stops at every position: it finds the next matching entity and
+  // points the cursors at that entity's components, without stepping them first.
   class iterator {
    public:
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
-    explicit iterator(const Scan& scan) : scan_(scan) { settle(); }
-    Item operator*() const {
-      if (scan_.every_match) return fetch_lined_up(scan_, scan_.entities[i_], i_);
-      return fetch(scan_, scan_.entities[i_], idx_);
+    explicit iterator(const Scan& scan) : scan_(scan) {
+      if (scan_.every_match) {
+        stop_ = scan_.size;
+        aim_lined_up(std::make_index_sequence<N>{});
+      } else {
+        settle();
+      }
     }
+    Item operator*() const { return items(scan_, scan_.entities[i_], cursors_); }
     iterator& operator++() {
-      ++i_;
-      settle();
+      if (++i_ == stop_) {
+        settle();
+      } else {
+        step_cursors(std::make_index_sequence<N>{});
+      }
       return *this;
     }
     friend bool operator==(const iterator& it, sentinel) { return it.i_ >= it.scan_.size; }
 
    private:
-    void settle() {
-      if (scan_.every_match) return;
+    // Finds the next match from the current position; a lined-up walk only gets here at its end.
+    // Kept inline: out of line, the iterator lives in memory and a lookup walk pays a call for
+    // every entity, which doubles its cost.
+    [[gnu::always_inline]] void settle() {
+      Indices idx{};
       while (i_ < scan_.size &&
-             !match(scan_, scan_.entities + i_, static_cast<std::uint32_t>(i_), idx_)) {
+             !match(scan_, scan_.entities + i_, static_cast<std::uint32_t>(i_), idx)) {
         ++i_;
       }
+      if (i_ >= scan_.size) return;
+      cursors_ = cursors_at(scan_, idx);
+      stop_ = i_ + 1;
     }
-    // The position is size_t, not Tick-sized, so writing a change tick cannot alias it and the
-    // loop keeps it in a register.
+    template <std::size_t... K>
+    void aim_lined_up(std::index_sequence<K...>) {
+      ((std::get<K>(cursors_) = lined_up_cursor<K>(scan_)), ...);
+    }
+    template <std::size_t... K>
+    void step_cursors(std::index_sequence<K...>) {
+      (std::get<K>(cursors_).step(), ...);
+    }
+
     Scan scan_;
+    // Sizes, not Tick-sized, so writing a change tick cannot alias them and the loop keeps them in
+    // registers.
     std::size_t i_ = 0;
-    Indices idx_{};
+    std::size_t stop_ = 0;  // where the walk next looks entities up
+    Cursors cursors_{};
   };
 
   iterator begin() const { return iterator(scan_); }
@@ -213,7 +258,7 @@ class Query {
   std::optional<Item> get(Entity e) const {
     Indices idx{};
     if (!find(e, idx)) return std::nullopt;
-    return fetch(scan_, e, idx);
+    return items(scan_, e, cursors_at(scan_, idx));
   }
   bool contains(Entity e) const {
     Indices idx{};
@@ -274,7 +319,11 @@ class Query {
     v.changed = s->changed_data();
     v.data = static_cast<SparseSet<typename Term<K>::Component>*>(s)->data();
     v.aligned = s->leads_with(*driver_);
-    if (s == driver_ && scan_.driver_term == N) scan_.driver_term = K;
+    if (s == driver_ && scan_.driver_term == N) {
+      scan_.driver_term = K;
+    } else if (detail::is_required<std::tuple_element_t<K, TermList>>) {
+      scan_.required_below = std::min(scan_.required_below, v.sparse_size);
+    }
   }
 
   bool find(Entity e, Indices& idx) const {
@@ -289,6 +338,8 @@ class Query {
     const TermView& v = scan.views[K];
     if (K == scan.driver_term) {
       idx = i;
+    } else if constexpr (detail::is_required<std::tuple_element_t<K, TermList>>) {
+      idx = v.sparse[e->index];
     } else {
       const std::uint32_t index = e->index;
       idx = index < v.sparse_size ? v.sparse[index] : StorageBase::npos;
@@ -311,6 +362,7 @@ class Query {
   }
 
   static bool match(const Scan& scan, const Entity* e, std::uint32_t i, Indices& idx) {
+    if (e->index >= scan.required_below) return false;
     return match_all(scan, e, i, idx, std::make_index_sequence<N>{});
   }
   template <std::size_t... K>
@@ -319,59 +371,63 @@ class Query {
     return (match_term<K>(scan, e, i, idx[K]) && ...);
   }
 
-  // The items of term K from its storage's dense position `at` (`absent`: an optional component
-  // the entity lacks).
+  // Term K's cursor at its storage's dense position `at` (npos: an optional component the entity
+  // lacks).
   template <std::size_t K>
-  static typename Term<K>::Items fetch_term(const Scan& scan, std::size_t at) {
+  static Cursor<std::tuple_element_t<K, TermList>> cursor_at(const Scan& scan, std::uint32_t at) {
+    Cursor<std::tuple_element_t<K, TermList>> c;
+    if constexpr (Term<K>::kind == detail::TermKind::Fetch ||
+                  Term<K>::kind == detail::TermKind::Maybe) {
+      if constexpr (Term<K>::kind == detail::TermKind::Maybe) {
+        if (at == StorageBase::npos) return c;  // only an optional term can be missing
+      }
+      const TermView& v = scan.views[K];
+      c.data = static_cast<typename Term<K>::Component*>(v.data) + at;
+      c.changed = v.changed + at;
+    }
+    return c;
+  }
+  template <std::size_t... K>
+  static Cursors cursors_at(const Scan& scan, const Indices& idx, std::index_sequence<K...>) {
+    return Cursors(cursor_at<K>(scan, idx[K])...);
+  }
+  static Cursors cursors_at(const Scan& scan, const Indices& idx) {
+    return cursors_at(scan, idx, std::make_index_sequence<N>{});
+  }
+  // Term K's cursor at the first position when every storage lines up with the driver: an optional
+  // term lines up or has no storage at all.
+  template <std::size_t K>
+  static Cursor<std::tuple_element_t<K, TermList>> lined_up_cursor(const Scan& scan) {
+    if constexpr (Term<K>::kind == detail::TermKind::Maybe) {
+      if (!scan.views[K].aligned) return cursor_at<K>(scan, StorageBase::npos);
+    }
+    return cursor_at<K>(scan, 0);
+  }
+
+  // The items of term K where its cursor points, counting a written component as changed.
+  template <std::size_t K>
+  static typename Term<K>::Items item(const Scan& scan, const Cursors& cursors) {
     using Items = typename Term<K>::Items;
     constexpr auto kind = Term<K>::kind;
-    const TermView& v = scan.views[K];
-    auto* data = static_cast<typename Term<K>::Component*>(v.data);
+    const auto& c = std::get<K>(cursors);
     if constexpr (kind == detail::TermKind::Fetch) {
-      if constexpr (Term<K>::writes) v.changed[at] = scan.now;
-      return Items(data[at]);
+      if constexpr (Term<K>::writes) *c.changed = scan.now;
+      return Items(*c.data);
     } else if constexpr (kind == detail::TermKind::Maybe) {
-      if (at == absent) return Items(nullptr);
-      if constexpr (Term<K>::writes) v.changed[at] = scan.now;
-      return Items(&data[at]);
+      if constexpr (Term<K>::writes) {
+        if (c.data) *c.changed = scan.now;
+      }
+      return Items(c.data);
     } else {
       return {};
     }
   }
-
-  // The items of the entity whose components were found at `idx`.
-  static Item fetch(const Scan& scan, Entity e, const Indices& idx) {
-    return fetch_found(scan, e, idx, std::make_index_sequence<N>{});
-  }
   template <std::size_t... K>
-  static Item fetch_found(const Scan& scan, Entity e, const Indices& idx,
-                          std::index_sequence<K...>) {
-    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, found_at<K>(idx[K]))...);
+  static Item items(const Scan& scan, Entity e, const Cursors& cursors, std::index_sequence<K...>) {
+    return std::tuple_cat(std::tuple<Entity>(e), item<K>(scan, cursors)...);
   }
-  // The items of the entity at driver position i when every storage lines up with the driver.
-  static Item fetch_lined_up(const Scan& scan, Entity e, std::size_t i) {
-    return fetch_lined_up_at(scan, e, i, std::make_index_sequence<N>{});
-  }
-  template <std::size_t... K>
-  static Item fetch_lined_up_at(const Scan& scan, Entity e, std::size_t i,
-                                std::index_sequence<K...>) {
-    return std::tuple_cat(std::tuple<Entity>(e), fetch_term<K>(scan, lined_up_at<K>(scan, i))...);
-  }
-  // An optional term lines up or has no storage at all.
-  template <std::size_t K>
-  static std::size_t lined_up_at(const Scan& scan, std::size_t i) {
-    if constexpr (Term<K>::kind == detail::TermKind::Maybe) {
-      return scan.views[K].aligned ? i : absent;
-    }
-    return i;
-  }
-  template <std::size_t K>
-  static std::size_t found_at(std::uint32_t idx) {
-    // Only an optional term can be missing from a matching entity.
-    if constexpr (Term<K>::kind == detail::TermKind::Maybe) {
-      return idx == StorageBase::npos ? absent : idx;
-    }
-    return idx;
+  static Item items(const Scan& scan, Entity e, const Cursors& cursors) {
+    return items(scan, e, cursors, std::make_index_sequence<N>{});
   }
 
   World* world_;

@@ -172,6 +172,20 @@ TEST(EcsQuery, storages_in_the_same_order_still_pair_each_entity_with_its_own_co
   EXPECT_EQ(with_vel, 3);
 }
 
+TEST(EcsQuery, an_entity_past_the_end_of_a_required_storage_does_not_match) {
+  // Velocity, the smaller storage, drives; its last entity has an index that the position
+  // storage never reached.
+  World w;
+  const Entity both = w.spawn(Pos{1}, Vel{1});
+  w.spawn(Pos{2});
+  for (int i = 0; i < 8; ++i) w.spawn(Tag{});
+  const Entity far = w.spawn(Vel{3});
+  EXPECT_EQ(entities_of(w.query<const Vel, const Pos>()), (std::set{both}));
+  EXPECT_EQ(entities_of(w.query<const Vel, Maybe<const Pos>>()), (std::set{both, far}));
+  EXPECT_EQ(entities_of(w.query<const Vel, Without<Pos>>()), (std::set{far}));
+  EXPECT_FALSE((w.query<const Vel, const Pos>().get(far).has_value()));
+}
+
 // ---- change detection ----
 
 TEST(EcsChangeDetection, systems_see_changes_since_their_own_last_run) {
@@ -246,6 +260,33 @@ TEST(EcsChangeDetection, a_loop_that_stops_early_changes_only_the_entities_it_re
   // The fourth entity is reached by the loop that stops: its item is taken before the break.
   EXPECT_EQ(pos_changed, (std::vector<std::size_t>{10, 4, 0, 10}));
   EXPECT_EQ(vel_changed, (std::vector<std::size_t>{10, 0, 0, 0}));
+}
+
+TEST(EcsChangeDetection, a_written_optional_term_changes_only_the_entities_that_have_it) {
+  World w;
+  for (int i = 0; i < 6; ++i) {
+    const Entity e = w.spawn(Pos{i});
+    if (i % 2 == 0) w.insert(e, Vel{i});
+  }
+  World lined_up;
+  for (int i = 0; i < 6; ++i) lined_up.spawn(Pos{i}, Vel{i});
+  for (World* world : {&w, &lined_up}) {
+    SystemState writer("writer"), reader("reader");
+    std::size_t changed = 0;
+    auto read = [&](World& wd) { changed = wd.query<const Vel, Changed<Vel>>().count(); };
+    world->run_system(reader, read);
+    world->run_system(writer, [](World& wd) {
+      int n = 0;
+      for (auto [e, pos, vel] : wd.query<const Pos, Maybe<Vel>>()) {
+        if (++n > 4) break;
+        if (vel) vel->dx += 1;
+      }
+    });
+    world->run_system(reader, read);
+    // The loop reaches five entities (the fifth item is taken before the break): three of them
+    // have a velocity in the mixed world, all five in the lined-up one.
+    EXPECT_EQ(changed, world == &w ? 3u : 5u);
+  }
 }
 
 TEST(EcsChangeDetection, resources_change_through_write_access_or_when_marked) {
