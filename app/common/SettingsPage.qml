@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import OrvelXr
 
@@ -36,11 +37,22 @@ Page {
 
     background: Rectangle { color: "#1E1B2E" }
 
-    // Light text on the dark bar, whatever theme the page itself uses.
+    // Light text on the dark bar, whatever theme the page itself uses. The style draws the bar
+    // inside its shadow effect, which the software renderer does not draw: there the bar is drawn
+    // plain, so a light page never shows through it.
     header: ToolBar {
+        id: bar
         Material.theme: Material.Dark
-        Material.background: "#2A2540"
         Material.foreground: AppColors.violet50
+        background: Rectangle {
+            implicitHeight: 48
+            color: "#2A2540"
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+            layer.effect: ElevationEffect {
+                elevation: bar.Material.elevation
+                fullWidth: true
+            }
+        }
         RowLayout {
             anchors.fill: parent
             spacing: 4

@@ -365,10 +365,22 @@ TEST_F(SettingsScreens, the_app_information_page_on_top_of_another_has_no_contin
 TEST_F(SettingsScreens, the_licence_page_names_the_app_and_its_version) {
   core::addLicenses();
   ScreenWindow screen(1000, 720);
-  ASSERT_NE(screen.show("features/settings/LicensePage.qml"), nullptr);
-  EXPECT_TRUE(screen.find("licenseVersion")->property("text").toString().startsWith("v"));
+  // Opened from the settings, as the program does, so the picture shows its real background.
+  ASSERT_NE(screen.show("features/settings/SettingsView.qml"), nullptr);
+  (void)core::AppRouter::shared().push("features/settings/LicensePage.qml");
+  QQuickItem* page = nullptr;
+  ASSERT_TRUE(settle([&] {
+    page = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+    return page != nullptr && app::testing::find_item(page, "licenseVersion") != nullptr &&
+           page->width() > 0;
+  }));
+  EXPECT_TRUE(
+      app::testing::find_item(page, "licenseVersion")->property("text").toString().startsWith("v"));
   screen.drawFrames(6);
-  screen.save("license_page.png");
+  const QImage shot = screen.save("license_page.png");
+  // The light page keeps the dark title bar that its light title is drawn on.
+  EXPECT_LT(qGray(shot.pixel(shot.width() - 5, 5)), 80);
+  EXPECT_GT(qGray(shot.pixel(shot.width() - 5, shot.height() - 5)), 200);
 }
 
 }  // namespace
