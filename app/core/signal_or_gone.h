@@ -6,8 +6,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <coroutine>
+
+#include <QCoro/QCoroTask>
 
 namespace app::core {
 
@@ -43,6 +47,17 @@ class SignalOrGone {
 template <class T, class Signal>
 SignalOrGone<T, Signal> signal_or_gone(T* object, Signal signal) {
   return {object, signal};
+}
+
+/// Waits `wait` on a timer owned by `owner`: true when the time is up, false when `owner` went
+/// first (the timer goes with it, which ends the wait at once).
+inline QCoro::Task<bool> wait_or_gone(QObject* owner, std::chrono::milliseconds wait) {
+  auto* timer = new QTimer(owner);
+  timer->setSingleShot(true);
+  timer->start(wait);
+  if (!co_await signal_or_gone(timer, &QTimer::timeout)) co_return false;
+  timer->deleteLater();
+  co_return true;
 }
 
 }  // namespace app::core

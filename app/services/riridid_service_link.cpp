@@ -55,11 +55,7 @@ QCoro::Task<void> RiRididService::_startIpcServer() {
   // Runs on after `init` has returned: it must notice a service that is gone meanwhile. The wait
   // goes with the service, which ends this start at once.
   const QPointer<RiRididService> self(this);
-  auto* wait = new QTimer(this);
-  wait->setSingleShot(true);
-  wait->start(delays_.ipcServerStart);
-  if (!co_await core::signal_or_gone(wait, &QTimer::timeout)) co_return;
-  wait->deleteLater();
+  if (!co_await core::wait_or_gone(this, delays_.ipcServerStart)) co_return;
   for (int attempt = 0; self && attempt < kServerStartTries; ++attempt) {
     auto started = co_await api_.socket_service_start_server(server_service_);
     if (!self) co_return;

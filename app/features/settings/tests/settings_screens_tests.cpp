@@ -81,6 +81,18 @@ class SettingsScreens : public ::testing::Test {
     core::Locator::instance().clear();
   }
 
+  // The settings page with `page` pushed over it, once that page is shown; null if it is not.
+  static QQuickItem* pushed_over_settings(ScreenWindow& screen, const QString& page) {
+    if (screen.show("features/settings/SettingsView.qml") == nullptr) return nullptr;
+    (void)core::AppRouter::shared().push(page);
+    QQuickItem* shown = nullptr;
+    const bool ready = settle([&] {
+      shown = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
+      return shown != nullptr && shown->objectName() != "SettingsView" && shown->width() > 0;
+    });
+    return ready ? shown : nullptr;
+  }
+
   test_support::TempFolder folder;
   std::shared_ptr<core::Preferences> store =
       std::make_shared<core::Preferences>(folder / "ui_preferences.json");
@@ -347,13 +359,8 @@ TEST_F(SettingsScreens, the_app_information_page_as_the_first_page_offers_contin
 
 TEST_F(SettingsScreens, the_app_information_page_on_top_of_another_has_no_continue_button) {
   ScreenWindow screen(1000, 720);
-  ASSERT_NE(screen.show("features/settings/SettingsView.qml"), nullptr);
-  (void)core::AppRouter::shared().push("features/settings/AppInfoView.qml");
-  QQuickItem* info = nullptr;
-  ASSERT_TRUE(settle([&] {
-    info = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
-    return info != nullptr && info->objectName() == "AppInfoView" && info->width() > 0;
-  }));
+  QQuickItem* info = pushed_over_settings(screen, "features/settings/AppInfoView.qml");
+  ASSERT_NE(info, nullptr);
   QQuickItem* continueButton = app::testing::find_item(info, "continueButton");
   QQuickItem* back = app::testing::find_item(info, "backButton");
   ASSERT_NE(continueButton, nullptr);
@@ -366,14 +373,8 @@ TEST_F(SettingsScreens, the_licence_page_names_the_app_and_its_version) {
   core::addLicenses();
   ScreenWindow screen(1000, 720);
   // Opened from the settings, as the program does, so the picture shows its real background.
-  ASSERT_NE(screen.show("features/settings/SettingsView.qml"), nullptr);
-  (void)core::AppRouter::shared().push("features/settings/LicensePage.qml");
-  QQuickItem* page = nullptr;
-  ASSERT_TRUE(settle([&] {
-    page = screen.find("navigator")->property("currentItem").value<QQuickItem*>();
-    return page != nullptr && app::testing::find_item(page, "licenseVersion") != nullptr &&
-           page->width() > 0;
-  }));
+  QQuickItem* page = pushed_over_settings(screen, "features/settings/LicensePage.qml");
+  ASSERT_NE(page, nullptr);
   EXPECT_TRUE(
       app::testing::find_item(page, "licenseVersion")->property("text").toString().startsWith("v"));
   screen.drawFrames(6);

@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <chrono>
@@ -115,14 +114,9 @@ class ListingClient final : public remote::RemoteMediaClient {
   std::vector<std::pair<QString, std::int64_t>> stops;
 
  private:
-  // The timer goes with the client, which ends the awaiting call: false then.
+  // The wait goes with the client, which ends the awaiting call: false then.
   QCoro::Task<bool> answerAfter(std::chrono::milliseconds wait) {
-    auto* timer = new QTimer(&replies_);
-    timer->setSingleShot(true);
-    timer->start(wait);
-    if (!co_await core::signal_or_gone(timer, &QTimer::timeout)) co_return false;
-    timer->deleteLater();
-    co_return true;
+    return core::wait_or_gone(&replies_, wait);
   }
   static remote::RemoteMediaException gone() { return {{}, "Network error: Cancelled", {}}; }
   QObject replies_;
